@@ -71,6 +71,9 @@ inline bool blnKopfdatenVomHauptfenster = false;
 // A run was started from the toolbar (read values or event mode); never cleared. The
 // report writer and the exceed dialog read it.
 inline bool blnManuellerLauf = false;
+// The Excel form was chosen with the dialog's read-only box ticked: the report writer asks
+// for a name to save under.
+inline bool blnFormularReadOnly = false;
 // Excel's version text read at start-up: "no Excel" when none was obtained, "andere" when
 // Excel reported an empty version.
 inline QString ExcelVersion;

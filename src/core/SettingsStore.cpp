@@ -144,6 +144,13 @@ void WriteIni(const QString& section, const QString& key, const std::optional<QS
 
 void SaveLastUsedConfig() { saveReportValue(QStringLiteral("LastUsedConfig"), LastUsedConfig); }
 
+void SaveLastUsedFolder() {
+    if (CurrentUser == 0)
+        WriteIni(QStringLiteral("ProgSettings"), QStringLiteral("LastUsedFolder"), LastUsedFolder);
+    else if (CurrentUser == 1)
+        shell().RegWrite(kRegistryLastUsedFolderPath, LastUsedFolder);
+}
+
 void SaveKopfdatenCount() {
     saveReportValue(QStringLiteral("AnzahlDerKopfdatenZeilen"), AnzahlDerKopfdatenZeilen);
 }

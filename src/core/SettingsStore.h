@@ -72,6 +72,10 @@ void WriteIni(const QString& section, const QString& key, const std::optional<QS
 // Store LastUsedConfig / AnzahlDerKopfdatenZeilen alone in section ExcelReportSettings of
 // the current store. Errors (and an unknown store mode) go to the caller.
 void SaveLastUsedConfig();
+// Store LastUsedFolder alone: key LastUsedFolder of section ProgSettings of the settings INI
+// file in mode 0, the registry value kRegistryLastUsedFolderPath in mode 1, nothing in any
+// other mode. Errors go to the caller.
+void SaveLastUsedFolder();
 void SaveKopfdatenCount();
 
 // Header-data cell position normalised for storing: kind 1 a row, kind 2 a column.

@@ -17,8 +17,6 @@
 #include "mainwindow/frm_Hauptfenster.h"
 
 void frm_Hauptfenster::wireEvents() {
-    connect(Toolbar1, &platform::Toolbar::ButtonClick, this,
-            &frm_Hauptfenster::Toolbar1_ButtonClick);
     connect(TimerTvxConnect, &QTimer::timeout, this, &frm_Hauptfenster::TimerTvxConnect_Timer);
     connect(TimerPPIsOpen, &QTimer::timeout, this, &frm_Hauptfenster::TimerPPIsOpen_Timer);
     connect(Timer_Schrottgraenze, &QTimer::timeout, this,
@@ -61,12 +59,29 @@ void frm_Hauptfenster::wireEvents() {
     for (const auto& [button, name, handler] : marks)
         connect(button, &QPushButton::clicked, this, guarded(QLatin1String(name), handler));
 
+    connect(Toolbar1, &platform::Toolbar::ButtonClick, this, [this](int index) {
+        try {
+            Toolbar1_ButtonClick(index);
+        } catch (const std::exception& e) {
+            core::ReportError(e, QStringLiteral("frm_Hauptfenster"),
+                              QStringLiteral("Toolbar1_ButtonClick"), 0);
+        }
+    });
     connect(Menue_Beenden, &QAction::triggered, this, &frm_Hauptfenster::Menue_Beenden_Click);
-    connect(Menue_Info, &QAction::triggered, this,
-            guarded(QStringLiteral("Menue_Info_Click"), &frm_Hauptfenster::Menue_Info_Click));
-    connect(Menue_Window_Pos, &QAction::triggered, this,
-            guarded(QStringLiteral("Menue_Window_Pos_Click"),
-                    &frm_Hauptfenster::Menue_Window_Pos_Click));
+    const std::tuple<QAction*, const char*, void (frm_Hauptfenster::*)()> items[] = {
+        {menuAusgabedatei, "menuAusgabedatei_Click", &frm_Hauptfenster::menuAusgabedatei_Click},
+        {menuASCII, "menuASCII_Click", &frm_Hauptfenster::menuASCII_Click},
+        {menuKopfdaten, "menuKopfdaten_Click", &frm_Hauptfenster::menuKopfdaten_Click},
+        {menuFormular, "menuFormular_Click", &frm_Hauptfenster::menuFormular_Click},
+        {Menue_Window_Pos, "Menue_Window_Pos_Click", &frm_Hauptfenster::Menue_Window_Pos_Click},
+        {Menue_SchrottgrenzenEinrichten, "Menue_SchrottgrenzenEinrichten_Click",
+         &frm_Hauptfenster::Menue_SchrottgrenzenEinrichten_Click},
+        {Menue_BatchFile, "Menue_BatchFile_Click", &frm_Hauptfenster::Menue_BatchFile_Click},
+        {Menue_Stavra, "Menue_Stavra_Click", &frm_Hauptfenster::Menue_Stavra_Click},
+        {menuManual, "menuManual_Click", &frm_Hauptfenster::menuManual_Click},
+        {Menue_Info, "Menue_Info_Click", &frm_Hauptfenster::Menue_Info_Click}};
+    for (const auto& [item, name, handler] : items)
+        connect(item, &QAction::triggered, this, guarded(QLatin1String(name), handler));
     const std::pair<QAction*, void (frm_Hauptfenster::*)()> languages[] = {
         {menuEnglish, &frm_Hauptfenster::menuEnglish_Click},
         {menuFrench, &frm_Hauptfenster::menuFrench_Click},

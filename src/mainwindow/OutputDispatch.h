@@ -60,6 +60,26 @@ class DefaultOutputWriters : public OutputWriters {
     void checkScrapLimits() override;
 };
 
+// The writers the main window runs: DefaultOutputWriters unless others are put in (the
+// report writer once it is there, or a test's fakes). Forwards every call.
+class OutputWriterSlot : public OutputWriters {
+  public:
+    // Not owned; nullptr goes back to the default writers.
+    void use(OutputWriters* writers) { current_ = writers ? writers : &defaults_; }
+    bool writeAscii() override { return current_->writeAscii(); }
+    bool importReportDescription(const QString& descriptionFile) override {
+        return current_->importReportDescription(descriptionFile);
+    }
+    bool writeExcelReport(const QString& templatePath, bool outOfTolerance) override {
+        return current_->writeExcelReport(templatePath, outOfTolerance);
+    }
+    void checkScrapLimits() override { current_->checkScrapLimits(); }
+
+  private:
+    DefaultOutputWriters defaults_;
+    OutputWriters* current_ = &defaults_;
+};
+
 // Exit status of an unattended run that ends without its output.
 inline constexpr int kExitWithoutOutput = 1;
 

@@ -143,10 +143,29 @@ class frm_Hauptfenster : public QMainWindow,
     void menuCzech_Click();
 
     // --- toolbar, menus, start options and output dispatch (Toolbar.cpp, Dispatch.cpp,
-    // StartOptions.cpp; only what the run-time driver needs so far) ---
+    // StartOptions.cpp) ---
     void Toolbar1_ButtonClick(int index);
-    void Menue_Info_Click();
+    // Toolbar button 3 after a successful attach: the live sheet takes over, the main window
+    // hides until the sheet is stopped.
+    void ShowOnlineSheet();
+    // Toolbar button 6: the Excel-form dialog, then the report writer.
+    void ExcelReportFromToolbar();
+    void menuAusgabedatei_Click();
+    void menuASCII_Click();
+    void menuKopfdaten_Click();
+    void menuFormular_Click();
     void Menue_Window_Pos_Click();
+    void Menue_SchrottgrenzenEinrichten_Click();
+    void Menue_BatchFile_Click();
+    // The K-field import with its file dialog (also toolbar button 10).
+    void Menue_Stavra_Click();
+    void menuManual_Click();
+    void Menue_Info_Click();
+    // F1 (key code 112) opens the manual and is consumed (set to 0); other keys pass.
+    void Form_KeyDown(qint16& keyCode, int shift);
+    // The writers the dispatch, the Excel-form button and start option Q run; nullptr goes
+    // back to the default ones. Not owned.
+    void setOutputWriters(mainwindow::OutputWriters* writers) { outputWriters_.use(writers); }
     void StartoptionenAuswerten();
     // The start option of argument 1, carried out at the end of the load.
     void StartoptionBeimStart();
@@ -295,6 +314,11 @@ class frm_Hauptfenster : public QMainWindow,
     void wireEvents();
 
     void checkpoint(int number) const;
+    void StartoptionQ();
+    // Opens a window of another subsystem; false (and a status text) when it is not there.
+    bool openNeighbour(const std::function<bool(std::function<void()>)>& opener,
+                       const QString& windowName, std::function<void()> onClosed = {});
+    void keyPressEvent(QKeyEvent* event) override;
     void obtainExcel();
     void loadHeaderDataNames();
     void recordSize();
@@ -309,7 +333,7 @@ class frm_Hauptfenster : public QMainWindow,
     void tickMenu(const QString& current);
 
     EventModeState eventMode_;
-    mainwindow::DefaultOutputWriters outputWriters_;
+    mainwindow::OutputWriterSlot outputWriters_;
     mainwindow::OutputDispatch dispatch_{*this, outputWriters_};
     QString appIniPath_;
     QSize recordedSize_;  // twips; (0, 0) until recorded

@@ -1,0 +1,342 @@
+// The toolbar buttons, the menu items, F1 and the two file dialogs of the main window, and
+// the start option Q.
+
+#include <QAction>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTimer>
+
+#include "MainWindowTestSupport.h"
+#include "core/UploadFiles.h"
+#include "mainwindow/NeighbourWindows.h"
+#include "platform/CommonDialog.h"
+#include "platform/IniFile.h"
+#include "platform/Registry.h"
+#include "platform/Shell.h"
+
+namespace {
+
+using mwtest::MainWindowRun;
+
+// Records what the main window asks of the report side.
+class RecordingWriters : public mainwindow::OutputWriters {
+  public:
+    QStringList calls;
+    bool importResult = true;
+    bool reportResult = true;
+    QList<int> selectedWhenWriting;
+    std::function<QList<int>()> selection;
+
+    bool writeAscii() override {
+        calls << QStringLiteral("ascii");
+        return true;
+    }
+    bool importReportDescription(const QString& file) override {
+        calls << QStringLiteral("description:") + file;
+        return importResult;
+    }
+    bool writeExcelReport(const QString& templatePath, bool outOfTolerance) override {
+        calls << QStringLiteral("report:%1:%2").arg(templatePath).arg(outOfTolerance);
+        if (selection) selectedWhenWriting = selection();
+        return reportResult;
+    }
+    void checkScrapLimits() override { calls << QStringLiteral("scrap"); }
+};
+
+// An opener of another subsystem's window that records its use and can be closed.
+struct FakeWindow {
+    int opened = 0;
+    std::function<void()> onClosed;
+    mainwindow::NeighbourWindows::Opener opener() {
+        return [this](std::function<void()> closed) {
+            ++opened;
+            onClosed = std::move(closed);
+            return true;
+        };
+    }
+};
+
+class ToolbarAndMenus : public MainWindowRun {
+  protected:
+    void SetUp() override {
+        MainWindowRun::SetUp();
+        platform::CommonDialog::reset();
+        mainwindow::setNeighbourWindows({});
+        platform::SetShellOpenHandler([this](const QString& target) {
+            opened << target;
+            return true;
+        });
+        core::blnFormularReadOnly = false;
+    }
+    void TearDown() override {
+        if (window) window->setOutputWriters(nullptr);
+        mainwindow::setNeighbourWindows({});
+        platform::SetShellOpenHandler({});
+        platform::CommonDialog::reset();
+        MainWindowRun::TearDown();
+    }
+
+    // Loads the window on the host's example program and reads it.
+    void loadAndRead() {
+        startHost();
+        load();
+        window->setOutputWriters(&writers);
+        window->Toolbar1_ButtonClick(2);
+        ASSERT_EQ(window->lst_MM_ID->count(), 4);
+    }
+    QString debugLog() const {
+        QFile f(core::DebugLogPath());
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    }
+    QString iniValue(const QString& section, const QString& key) const {
+        return platform::IniFile(dataFolder() + "/mensarix.ini").read(section, key, "<none>");
+    }
+
+    RecordingWriters writers;
+    QStringList opened;  // what the desktop was asked to open
+};
+
+TEST_F(ToolbarAndMenus, ButtonsWithoutACommandLeaveAnEventModeRunAlone) {
+    startHost();
+    load();
+    window->Toolbar1_ButtonClick(1);
+    ASSERT_TRUE(window->eventMode().isOn());
+    for (int button : {4, 8, 9}) {
+        window->Toolbar1_ButtonClick(button);
+        EXPECT_TRUE(window->eventMode().isOn()) << button;
+        EXPECT_TRUE(acquisition::blnEventModus) << button;
+    }
+    EXPECT_TRUE(boxTexts().isEmpty());
+    EXPECT_TRUE(platform::CommonDialog::records().isEmpty());
+    EXPECT_TRUE(dispatches().isEmpty());
+}
+
+TEST_F(ToolbarAndMenus, TheExcelButtonNeedsAFilledListAndASelection) {
+    startHost();
+    load();
+    window->setOutputWriters(&writers);
+    window->Toolbar1_ButtonClick(6);
+    window->Toolbar1_ButtonClick(2);
+    window->cmdMarkDelete_Click();
+    window->Toolbar1_ButtonClick(6);
+    EXPECT_EQ(boxTexts(), QStringList({boxText(23), boxText(24)}));
+    for (const auto& r : platform::MessageBoxes::records())
+        EXPECT_EQ(r.icon, platform::MsgIcon::Information);
+    EXPECT_TRUE(platform::CommonDialog::records().isEmpty());
+    EXPECT_TRUE(writers.calls.isEmpty());
+}
+
+TEST_F(ToolbarAndMenus, TheExcelFormFilterFollowsExcelsVersion) {
+    loadAndRead();
+    window->cmdMarkAll_Click();
+    const QString previous = QStringLiteral("Earlier (*.abc)|*.abc");
+    const struct {
+        const char* version;
+        QString filter;
+    } cases[] = {
+        {"16.0", "Excel Files (*.xls;*.xlsx;*.xlsm)|*.xls*"},
+        {"12.0", "Excel Files (*.xls;*.xlsx;*.xlsm)|*.xls*"},
+        {"11.0", "Excel Workbook (*.xls)|*.xls|"},
+        {"andere", "Excel Workbook (*.xls)|*.xls|"},
+        {"no Excel", previous},
+        {"13.0", previous},
+    };
+    for (const auto& c : cases) {
+        platform::CommonDialog::reset();
+        platform::CommonDialog::setScript({QStringLiteral("CANCEL")});
+        window->CommonDialog1.Filter = previous;
+        core::ExcelVersion = QString::fromLatin1(c.version);
+        window->Toolbar1_ButtonClick(6);
+        const auto records = platform::CommonDialog::records();
+        ASSERT_EQ(records.size(), 1) << c.version;
+        EXPECT_EQ(records[0].filter, c.filter) << c.version;
+        EXPECT_EQ(records[0].filterIndex, 1);
+    }
+    EXPECT_TRUE(writers.calls.isEmpty());
+}
+
+TEST_F(ToolbarAndMenus, TheChosenFormIsRememberedAndGoesToTheReportWriter) {
+    loadAndRead();
+    window->cmdMarkAll_Click();
+    core::LastUsedFolder = QStringLiteral("/start/");
+    const QString form = tmp_->filePath(QStringLiteral("forms/Report.xlsx"));
+    const QString folder = tmp_->filePath(QStringLiteral("forms/"));
+
+    // Cancelled: nothing stored, nothing written.
+    platform::CommonDialog::setScript(
+        {QStringLiteral("CANCEL"), form, QStringLiteral("READONLY:") + form});
+    window->Toolbar1_ButtonClick(6);
+    EXPECT_EQ(core::LastUsedFolder, "/start/");
+    EXPECT_TRUE(writers.calls.isEmpty());
+
+    window->Toolbar1_ButtonClick(6);
+    EXPECT_EQ(platform::CommonDialog::records().at(1).initDir, "/start/");
+    EXPECT_EQ(core::LastUsedFolder, folder);
+    EXPECT_EQ(iniValue("ProgSettings", "LastUsedFolder"), folder);
+    EXPECT_FALSE(core::blnFormularReadOnly);
+    EXPECT_EQ(writers.calls, QStringList({"report:" + form + ":0"}));
+
+    window->Toolbar1_ButtonClick(6);
+    EXPECT_EQ(platform::CommonDialog::records().at(2).initDir, folder);
+    EXPECT_TRUE(core::blnFormularReadOnly);
+    EXPECT_EQ(writers.calls.size(), 2);
+    EXPECT_TRUE(boxTexts().isEmpty());
+}
+
+TEST_F(ToolbarAndMenus, InRegistryModeTheFolderIsStoredInTheRegistry) {
+    loadAndRead();
+    window->cmdMarkAll_Click();
+    core::CurrentUser = 1;
+    const QString form = tmp_->filePath(QStringLiteral("Report.xlsm"));
+    platform::CommonDialog::setScript({form});
+    window->Toolbar1_ButtonClick(6);
+    EXPECT_EQ(core::shell().RegReadText(core::kRegistryLastUsedFolderPath), tmp_->path() + "/");
+    EXPECT_EQ(writers.calls.size(), 1);
+}
+
+TEST_F(ToolbarAndMenus, TheKFieldDialogOffersBothKindsAndACancelImportsNothing) {
+    loadAndRead();
+    platform::CommonDialog::setScript({QStringLiteral("CANCEL")});
+    window->Menue_Stavra_Click();
+    const auto records = platform::CommonDialog::records();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].filter, "Shared file (*.dfq)|*.dfq|Description file (*.dfd)|*.dfd|");
+    EXPECT_FALSE(acquisition::blnImportModus);
+    EXPECT_EQ(window->lst_MM_ID->count(), 4);  // the values read before stay
+    EXPECT_TRUE(boxTexts().isEmpty());
+}
+
+TEST_F(ToolbarAndMenus, WindowsOfOtherPartsOpenAndBringTheMainWindowBack) {
+    startHost();
+    load();
+    window->show();
+    FakeWindow design, batch, live, scrap;
+    mainwindow::NeighbourWindows windows;
+    windows.reportDesign = design.opener();
+    windows.batchFile = batch.opener();
+    windows.liveSheet = live.opener();
+    windows.scrapLimitEditor = scrap.opener();
+    mainwindow::setNeighbourWindows(windows);
+
+    window->menuFormular_Click();
+    ASSERT_EQ(design.opened, 1);
+    design.onClosed();
+    EXPECT_TRUE(window->isVisible());
+
+    window->Menue_BatchFile_Click();
+    EXPECT_EQ(batch.opened, 1);
+    EXPECT_TRUE(window->isVisible());
+
+    acquisition::blnImportModus = true;
+    window->Toolbar1_ButtonClick(3);
+    ASSERT_EQ(live.opened, 1);
+    EXPECT_FALSE(acquisition::blnImportModus);
+    EXPECT_EQ(window->Frame3->title(), mainText(30));
+    EXPECT_FALSE(window->isVisible());
+    live.onClosed();
+    EXPECT_TRUE(window->isVisible());
+
+    acquisition::PartProgName = QStringLiteral("/elsewhere/OTHER.PRG");
+    window->Menue_SchrottgrenzenEinrichten_Click();
+    ASSERT_EQ(scrap.opened, 1);
+    // Emptied, then found afresh by the attach.
+    EXPECT_FALSE(acquisition::PartProgName.isEmpty());
+    EXPECT_NE(acquisition::PartProgName, "/elsewhere/OTHER.PRG");
+    EXPECT_FALSE(window->isVisible());
+    scrap.onClosed();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(boxTexts().isEmpty());
+}
+
+TEST_F(ToolbarAndMenus, AWindowThatIsNotThereIsSaidSoAndTheMainWindowStays) {
+    startHost();
+    load();
+    window->show();
+    const struct {
+        std::function<void()> click;
+        const char* name;
+    } cases[] = {
+        {[this] { window->menuFormular_Click(); }, "frm_BerichtDesign"},
+        {[this] { window->Menue_BatchFile_Click(); }, "frm_BatchFile"},
+        {[this] { window->Toolbar1_ButtonClick(3); }, "frm_Online"},
+        {[this] { window->Menue_SchrottgrenzenEinrichten_Click(); }, "frm_Schrottgrenzen"},
+    };
+    for (const auto& c : cases) {
+        c.click();
+        const QString text = QString::fromLatin1(c.name) + " not available";
+        EXPECT_TRUE(window->isVisible()) << c.name;
+        EXPECT_EQ(window->StatusBar1->panelText(1), text) << c.name;
+        EXPECT_TRUE(debugLog().contains(text)) << c.name;
+    }
+    EXPECT_TRUE(boxTexts().isEmpty());
+}
+
+TEST_F(ToolbarAndMenus, WithoutTheHostTheLiveSheetAndTheScrapEditorOnlySaySo) {
+    noHost();
+    load();
+    window->show();
+    FakeWindow live, scrap;
+    mainwindow::NeighbourWindows windows;
+    windows.liveSheet = live.opener();
+    windows.scrapLimitEditor = scrap.opener();
+    mainwindow::setNeighbourWindows(windows);
+    window->Toolbar1_ButtonClick(3);
+    window->Menue_SchrottgrenzenEinrichten_Click();
+    EXPECT_EQ(live.opened + scrap.opened, 0);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(platform::MessageBoxes::records().size(), 2u);  // the connection message, twice
+}
+
+TEST_F(ToolbarAndMenus, F1AndTheManualItemOpenTheManualInInteractiveRunsOnly) {
+    noHost();
+    load();
+    qint16 key = 112;
+    window->Form_KeyDown(key, 0);
+    EXPECT_EQ(key, 0);
+    qint16 other = 113;
+    window->Form_KeyDown(other, 0);
+    EXPECT_EQ(other, 113);
+    window->menuManual->trigger();
+    EXPECT_EQ(opened, QStringList({core::ManualPath(), core::ManualPath()}));
+
+    core::Startoptionen.set(1, QStringLiteral("A"));
+    window->menuManual_Click();
+    EXPECT_EQ(opened.size(), 2);
+}
+
+// --- start option Q ---
+
+class StartOptionQ : public ToolbarAndMenus {
+  protected:
+    // The start-up with start option Q and these arguments 2 to 4; the writers are in
+    // place before the load runs the option.
+    void loadQ(const QString& kField, const QString& form, const QString& description) {
+        noHost();
+        giveDefaultSettings();
+        core::CommandLineArguments = {"Q", kField, form, description};
+        window = new frm_Hauptfenster;
+        window->setOutputWriters(&writers);
+        writers.selection = [this] { return selectedRows(); };
+        window->Form_Load();
+    }
+};
+
+TEST_F(StartOptionQ, WithoutAKFieldFileNothingHappens) {
+    loadQ("", "/forms/R.xlsx", "/forms/R.cfg");
+    EXPECT_TRUE(writers.calls.isEmpty());
+    EXPECT_TRUE(endStatuses.empty());
+    EXPECT_TRUE(boxTexts().isEmpty());
+}
+
+TEST_F(StartOptionQ, AFailedDescriptionShowsLineNineAndEndsWithoutOutput) {
+    writers.importResult = false;
+    loadQ("/data/part.dfq", "/forms/R.xlsx", "");
+    EXPECT_EQ(writers.calls, QStringList({"description:"}));
+    EXPECT_EQ(boxTexts(), QStringList({boxText(9)}));
+    EXPECT_EQ(platform::MessageBoxes::records().at(0).icon, platform::MsgIcon::Critical);
+    EXPECT_EQ(endStatuses, std::vector<int>({mainwindow::kExitWithoutOutput}));
+    EXPECT_FALSE(acquisition::blnImportModus);  // nothing imported
+}
+
+}  // namespace
