@@ -10,8 +10,10 @@
 
 #include "SettingsDialogTestSupport.h"
 #include "core/AppInfo.h"
+#include "platform/Shell.h"
 #include "platform/TextCodec.h"
 #include "resultfiles/frm_ASCII_Setup.h"
+#include "resultfiles/frm_Kopfdaten.h"
 
 namespace {
 
@@ -379,6 +381,32 @@ TEST_F(AsciiSetupDialog, ShowModelessShowsTheOneWindow) {
     EXPECT_FALSE(d->isModal());
     frm_ASCII_Setup::showModeless();
     EXPECT_EQ(dialog(), d);
+}
+
+TEST_F(AsciiSetupDialog, BothDialogsStayOnTopWhenAskedAndOpenTheManualOnF1) {
+    QStringList opened;
+    platform::SetShellOpenHandler([&opened](const QString& target) {
+        opened << target;
+        return true;
+    });
+    core::AktuelleSprache = "English";
+    for (qint16 onTop : {0, 1}) {
+        core::AlwaysOnTop = onTop;
+        const QList<QWidget*> windows{frm_ASCII_Setup::instance(),
+                                      resultfiles::frm_Kopfdaten::instance()};
+        for (QWidget* w : windows) {
+            EXPECT_EQ(bool(w->windowFlags() & Qt::WindowStaysOnTopHint), onTop == 1)
+                << w->objectName().toStdString();
+            QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+            QCoreApplication::sendEvent(w, &f1);
+            w->close();
+        }
+        flushDeletes();
+    }
+    platform::SetShellOpenHandler({});
+    ASSERT_EQ(opened.size(), 4);
+    for (const QString& target : opened)
+        EXPECT_TRUE(target.endsWith("/Docs/User Manual.pdf")) << target.toStdString();
 }
 
 }  // namespace
