@@ -25,6 +25,7 @@ class SilentView : public MainView {
     void clearCommentList() override {}
     void clearCharacteristicList() override {}
     void stopConnectionTimer() override {}
+    void enableToolbar() override {}
     void startQzvTimer() override {}
     void fillCharacteristicList() override {}
     void toggleEventMode() override {}

@@ -68,6 +68,8 @@ class MainView {
     // The main window's own routines that the acquisition starts:
     // TimerTvxConnect switched off (a refused host version).
     virtual void stopConnectionTimer() = 0;
+    // Toolbar1 enabled: after a K-field import the operator goes on without the host.
+    virtual void enableToolbar() = 0;
     // TimerQZVCommentDetected switched on (a "QZV" comment in event mode).
     virtual void startQzvTimer() = 0;
     // WerteInListeEintragen: fills the characteristic list and the value grid from the table.

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "acquisition/HostConnection.h"
+#include "acquisition/ImportStavra.h"
 #include "core/AdvFunctions.h"
 #include "core/AppStart.h"
 #include "core/CommandLine.h"
@@ -79,6 +80,10 @@ void frm_Hauptfenster::Form_Load() {
         resultfiles::OutputHooks hooks;
         hooks.OIDateiFilesSchreiben = &mainwindow::OIDateiFilesSchreiben;
         hooks.SchrottgrenzenPrueffen = dispatch_.scrapCheckHook();
+        hooks.importedProgramIdentity = [] {
+            return resultfiles::ProgramIdentity{acquisition::ProgName, acquisition::ProgIndex,
+                                                acquisition::ProgZgNr};
+        };
         resultfiles::setOutputHooks(std::move(hooks));
         core::setLanguageMenuTicker([this](const QString& current) { tickMenu(current); });
         checkpoint(1);

@@ -189,6 +189,7 @@ class frm_Hauptfenster : public QMainWindow,
     void clearCommentList() override;
     void clearCharacteristicList() override;
     void stopConnectionTimer() override;
+    void enableToolbar() override;
     void startQzvTimer() override;
     void fillCharacteristicList() override;
     void toggleEventMode() override;

@@ -52,6 +52,7 @@ class FakeView : public acquisition::MainView {
     QStringList headerValues;  // rows 1..n
     int qzvTimerStarts = 0;
     int connectionTimerStops = 0;
+    int toolbarEnables = 0;
     int listFills = 0;
     int eventToggles = 0;
     // Thrown by fillCharacteristicList when set (a list fill that fails).
@@ -115,6 +116,7 @@ class FakeView : public acquisition::MainView {
     void clearCommentList() override { calls << QStringLiteral("clearCommentList"); }
     void clearCharacteristicList() override { calls << QStringLiteral("clearCharacteristicList"); }
     void stopConnectionTimer() override { ++connectionTimerStops; }
+    void enableToolbar() override { ++toolbarEnables; }
     void startQzvTimer() override { ++qzvTimerStarts; }
     void fillCharacteristicList() override {
         calls << QStringLiteral("fillCharacteristicList");

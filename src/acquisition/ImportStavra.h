@@ -1,0 +1,86 @@
+#pragma once
+
+// The import of an AQDEF K-field file (.dfq, or .dfd with the .dfx of the same name) into
+// the characteristic table, in place of a reading from the host.
+//
+// What the parser reads: every line, with "," turned into "." first; lines of five
+// characters or fewer are skipped; the key is the first five characters, upper-cased; a
+// sixth character "/" names the characteristic ("K2001/3 ..."), and K-lines without it apply
+// to the characteristic named last. K0100 gives the count; K1001, K1002, K1004 the drawing
+// number, part name and revision; K0001, K0004, K2001, K2009, K2101, K2112, K2113, K2142 and
+// K2900 fill the characteristic; any other key goes to the header-data grid row of the same
+// name. A line not starting with "K" is a value line: one part per characteristic split at
+// character 15 (with a trailing separator), each part split at character 20 into value,
+// attribute and date/time.
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace acquisition {
+
+// One characteristic as collected from the file.
+struct KFeldMerkmal {
+    double Messwert = 0.0;  // K0001 or the value field of a value line
+    double Nennwert = 0.0;  // K2101
+    double OTol = 0.0;      // K2113, upper allowance
+    double UTol = 0.0;      // K2112, lower allowance with its sign
+    QString Ausgabe;        // "BEIDE" once a K2001 line was read
+    QString Datum;          // date and time: K0004 or the value line's date/time field
+    QString Zeit;
+    QString ID;                            // K2001
+    QString Bemerkung;                     // K2900
+    QString Einheit;                       // K2142
+    QString Typ;                           // K2009 as a type name, or empty
+    QString Element1, Element2, Element3;  // the format has none; they stay empty
+};
+
+// Records 0..AnzahlKMerkmale; record 0 takes K-lines before the first "/" index and never
+// becomes a characteristic.
+inline std::vector<KFeldMerkmal> KFeldMerkmale;
+// The count of the last K0100 line.
+inline int AnzahlKMerkmale = 0;
+// The lines of the file read last.
+inline QStringList ImportZeilen;
+
+// Part name (K1002), revision (K1004) and drawing number (K1001) of the file; the report and
+// the file naming read them. An import of a file without these keys keeps the earlier ones.
+inline QString ProgName;
+inline QString ProgIndex;
+inline QString ProgZgNr;
+
+// The largest characteristic count a K0100 line may give. A larger one is refused with
+// error 6 (Overflow) instead of reserving memory for it.
+constexpr int MaxKFeldMerkmale = 1000000;
+
+// Imports the .dfq file, or the .dfd file and the .dfx beside it, at `path`: sets import mode,
+// resets the table and the display, reads the file(s), evaluates and fills the list. Any
+// other extension does nothing. Errors are shown (critical, system-modal) and logged.
+void ImportStavra(const QString& path);
+
+// The text after the last "." of `path`, or "" without one.
+QString GetFileExtension(const QString& path);
+
+// Progress bar (maximum: the lines of the file read last), status "IMPORT: <path>", and the
+// characteristic and comment lists emptied. Errors reach the caller.
+void ShowImportProgress(const QString& path);
+
+// Parses one file into KFeldMerkmale and rebuilds Merkmale from it. True when at least one
+// characteristic record was built. A parse error is shown and logged and gives false.
+bool ReadStavraFile(const QString& path);
+
+// The text after the line's first blank, trimmed; the whole line trimmed without a blank.
+QString GetKValueText(const QString& line);
+// The leading number of the value text ("." decimal point; 0 without one), rounded to five
+// decimals.
+double GetKValueNumber(const QString& line);
+// The value text before (part 0) or after (part 1) its last "/". Without a "/", part 0 is
+// empty and part 1 the whole value text; any other part gives "".
+QString SplitKValue(const QString& line, int part);
+// Writes the line's value text into every header-data grid row named by its key (trimmed,
+// any letter case). Never fails.
+void SetHeaderFieldFromKLine(const QString& line);
+// The type name of a K2009 code ("109" -> "TRUE_DIAM_LOCATION"); "" for an unknown code.
+QString GetK2009TypeName(const QString& line);
+
+}  // namespace acquisition

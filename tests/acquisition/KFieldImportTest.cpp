@@ -1,0 +1,511 @@
+// The K-field file import: parsing, the records built from it, the display and the errors.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <initializer_list>
+
+#include "AcquisitionTestSupport.h"
+#include "acquisition/CharacteristicTable.h"
+#include "acquisition/ImportStavra.h"
+#include "core/AdvFunctions.h"
+#include "core/Globals.h"
+#include "platform/MessageBoxes.h"
+#include "platform/RuntimeErrors.h"
+
+namespace {
+
+using namespace acquisition;
+
+// Value-line separators: between characteristics, and between the fields of one.
+const QString P = QString(QChar(15));
+const QString F = QString(QChar(20));
+
+// A value-line part: value, attribute, date/time.
+QString part(const QString& value, const QString& when) { return value + F + "0" + F + when; }
+
+// Lines as an AQDEF writer ends them.
+QByteArray crlf(std::initializer_list<QString> lines) {
+    QByteArray bytes;
+    for (const QString& l : lines) bytes += l.toLatin1() + "\r\n";
+    return bytes;
+}
+
+// The import's own fields besides the common ones.
+QString describeImported(const Merkmal& m) {
+    QStringList parts;
+    const QString common = acqtest::describe(m);
+    if (!common.isEmpty()) parts << common;
+    if (!m.Bemerkung.isEmpty()) parts << "Bemerkung=" + m.Bemerkung;
+    if (!m.Datum.isEmpty()) parts << "Datum=" + m.Datum;
+    if (!m.Zeit.isEmpty()) parts << "Zeit=" + m.Zeit;
+    return parts.join(' ');
+}
+
+class KFieldImport : public acqtest::AcquisitionFixture {
+  protected:
+    void SetUp() override {
+        AcquisitionFixture::SetUp();
+        KFeldMerkmale.clear();
+        AnzahlKMerkmale = 0;
+        ImportZeilen.clear();
+        ProgName.clear();
+        ProgIndex.clear();
+        ProgZgNr.clear();
+        ASSERT_TRUE(QDir(dir_.path()).mkpath("files"));
+    }
+
+    QString file(const QString& name, const QByteArray& bytes) {
+        const QString path = dir_.path() + "/files/" + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    QString import(const QString& name, const QByteArray& bytes) {
+        const QString path = file(name, bytes);
+        ImportStavra(path);
+        return path;
+    }
+    QStringList records() const {
+        QStringList out;
+        for (const Merkmal& m : Merkmale) out << describeImported(m);
+        return out;
+    }
+    QStringList traceLog() const {
+        QFile f(core::LogFileName);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromLatin1(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    }
+};
+
+TEST_F(KFieldImport, KLinesFillTheirCharacteristic) {
+    struct Case {
+        const char* name;
+        QStringList lines;  // after "K0100 1"
+        QString record;     // record 1 as built
+    };
+    const Case cases[] = {
+        {"key in lower case", {"k2001/1 Shaft"}, "ID=Shaft Ausgabe=BEIDE"},
+        {"comma in a text", {"K2001/1 A,B"}, "ID=A.B Ausgabe=BEIDE"},
+        {"blanks around a value", {"K2001/1    Bore 2   "}, "ID=Bore 2 Ausgabe=BEIDE"},
+        {"comma decimal",
+         {"K2101/1 10,5"},
+         "Abweichung=-10.5 Max=10.5 Min=10.5 Nennwert=10.5 ATol=-10.5"},
+        {"value rounded to five decimals",
+         {"K0001/1 1.234567"},
+         "Abweichung=1.23457 Messwert=1.23457 ATol=1.23457"},
+        {"leading number of a text",
+         {"K2101/1 7.5mm"},
+         "Abweichung=-7.5 Max=7.5 Min=7.5 "
+         "Nennwert=7.5 ATol=-7.5"},
+        {"no number", {"K2101/1 abc"}, ""},
+        {"type code", {"K2009/1 109"}, "Typ=TRUE_DIAM_LOCATION"},
+        {"type code with blanks", {"k2009/1  663 "}, "Typ=COAXIALITY"},
+        {"type code with a leading zero", {"K2009/1 0109"}, ""},
+        {"unknown type code", {"K2009/1 999"}, ""},
+        {"unit and remark", {"K2142/1 mm", "K2900/1 Reworked"}, "Einheit=mm Bemerkung=Reworked"},
+        {"date and time", {"K0004/1 15.03.2021/10:30:00"}, "Datum=15.03.2021 Zeit=10:30:00"},
+        {"time without date", {"K0004/1 10:30:00"}, "Zeit=10:30:00"},
+        {"K-lines without index follow the last one",
+         {"K2001/1 A", "K2900 note"},
+         "ID=A Ausgabe=BEIDE Bemerkung=note"},
+        {"index 0 is not a characteristic", {"K2001/0 Zero", "K2900 x"}, ""},
+        {"description ignored", {"K2002/1 Outer diameter"}, ""},
+        {"negative index skipped", {"K2001/1 A", "K2001/-1 B", "K2900 x"}, "ID=A Ausgabe=BEIDE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = crlf({"K0100 1"});
+        for (const QString& l : c.lines) bytes += crlf({l});
+        import("case.dfq", bytes);
+        EXPECT_TRUE(boxTexts().isEmpty());
+        EXPECT_EQ(records(), QStringList{c.record});
+        platform::MessageBoxes::clearRecords();
+    }
+}
+
+TEST_F(KFieldImport, LimitsAndOutOfToleranceAmounts) {
+    struct Case {
+        QString lines;  // nominal and allowances
+        double value, min, max, deviation, outOfTolerance;
+    };
+    const QString both = "K2101/1 10\r\nK2112/1 -0.1\r\nK2113/1 0.1\r\n";
+    const QString upperOnly = "K2101/1 5\r\nK2113/1 0.1\r\n";
+    const Case cases[] = {
+        {both, 10.25, 10 + -0.1, 10 + 0.1, 0.25, 0.15},
+        {both, 9.85, 10 + -0.1, 10 + 0.1, -0.15, -0.05},
+        {both, 10.05, 10 + -0.1, 10 + 0.1, 0.05, 0},
+        {both, 10.1, 10 + -0.1, 10 + 0.1, 0.1, 0},
+        {upperOnly, 4.99, 5, 5 + 0.1, -0.01, -0.01},
+        {upperOnly, 5.0, 5, 5 + 0.1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("%1 with %2").arg(c.lines).arg(c.value).toStdString());
+        import("limits.dfq", "K0100 1\r\n" + c.lines.toLatin1() + "K0001/1 " +
+                                 QByteArray::number(c.value) + "\r\n");
+        ASSERT_EQ(AnzahlDerMerkmale(), 1);
+        const Merkmal& m = Merkmale[1];
+        EXPECT_DOUBLE_EQ(m.Messwert, c.value);
+        EXPECT_DOUBLE_EQ(m.Min, c.min);
+        EXPECT_DOUBLE_EQ(m.Max, c.max);
+        EXPECT_DOUBLE_EQ(m.Abweichung, c.deviation);
+        EXPECT_DOUBLE_EQ(m.ATol, c.outOfTolerance);
+        EXPECT_DOUBLE_EQ(m.OTol, 0.1);
+        EXPECT_DOUBLE_EQ(m.UTol, c.lines == both ? -0.1 : 0.0);
+        EXPECT_EQ(m.KommentarNr, 0);
+        EXPECT_TRUE(m.Achse.isEmpty());
+    }
+}
+
+TEST_F(KFieldImport, IndexAboveTheCountSkipsItsLines) {
+    import("three.dfq", crlf({"K0100 3", "K2001/1 A", "K2001/2 B", "K2001/3 C", "K2001/4 D",
+                              "K2900 not for 3", "K2101 7"}));
+    EXPECT_EQ(records(),
+              (QStringList{"ID=A Ausgabe=BEIDE", "ID=B Ausgabe=BEIDE", "ID=C Ausgabe=BEIDE"}));
+    EXPECT_EQ(AnzahlKMerkmale, 3);
+    EXPECT_EQ(KFeldMerkmale.size(), 4u);
+    EXPECT_TRUE(boxTexts().isEmpty());
+}
+
+TEST_F(KFieldImport, CountAndIndexBeyondSixteenBits) {
+    QByteArray bytes = crlf({"K0100 40000", "K2001/40000 Last", "K2101/39999 2"});
+    import("many.dfq", bytes);
+    ASSERT_EQ(AnzahlDerMerkmale(), 40000);
+    EXPECT_EQ(Merkmale[40000].ID, "Last");
+    EXPECT_DOUBLE_EQ(Merkmale[39999].Nennwert, 2.0);
+    EXPECT_TRUE(boxTexts().isEmpty());
+}
+
+TEST_F(KFieldImport, ValueLines) {
+    struct Case {
+        const char* name;
+        QStringList lines;  // after "K0100 2"
+        QStringList records;
+    };
+    const QString a = part("1.5", "01.02.2026/08:00:00");
+    const QString b = part("2,5", "01.02.2026/08:01:00");
+    const Case cases[] = {
+        {"one part per characteristic and a last one",
+         {a + P + b + P},
+         {"Abweichung=1.5 Messwert=1.5 ATol=1.5 Datum=01.02.2026 Zeit=08:00:00",
+          "Abweichung=2.5 Messwert=2.5 ATol=2.5 Datum=01.02.2026 Zeit=08:01:00"}},
+        {"without the last part", {a + P + b}, {"", ""}},
+        {"one part too many", {a + P + b + P + P}, {"", ""}},
+        {"empty part leaves its characteristic",
+         {P + b + P},
+         {"", "Abweichung=2.5 Messwert=2.5 ATol=2.5 Datum=01.02.2026 Zeit=08:01:00"}},
+        {"the later line wins",
+         {a + P + b + P, P + part("3", "02.02.2026/09:00:00") + P},
+         {"Abweichung=1.5 Messwert=1.5 ATol=1.5 Datum=01.02.2026 Zeit=08:00:00",
+          "Abweichung=3 Messwert=3 ATol=3 Datum=02.02.2026 Zeit=09:00:00"}},
+        {"date/time without date",
+         {P + part("4", "09:00:00") + P},
+         {"", "Abweichung=4 Messwert=4 ATol=4 Zeit=09:00:00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = crlf({"K0100 2"});
+        for (const QString& l : c.lines) bytes += crlf({l});
+        import("values.dfq", bytes);
+        EXPECT_TRUE(boxTexts().isEmpty());
+        EXPECT_EQ(records(), c.records);
+    }
+}
+
+TEST_F(KFieldImport, ParseErrorsAreShownAndLogged) {
+    struct Case {
+        QStringList lines;
+        QString error;  // "<number> (<description>)" without the parentheses' end
+        int line;
+        int n;
+    };
+    const Case cases[] = {
+        {{"K0100  "}, "13 (Type mismatch", 30, 0},
+        {{"K0100 three"}, "13 (Type mismatch", 30, 0},
+        {{"K0100 -1"}, "9 (Subscript out of range", 30, 0},
+        {{"K0100 99999999"}, "6 (Overflow", 30, 0},
+        {{"K0100 2", "K2001/ A"}, "13 (Type mismatch", 50, 0},
+        {{"K0100 2", "K2001/1x A"}, "13 (Type mismatch", 50, 0},
+        {{"K0100 2", "K2001/2 B", part("1", "01.01.2026/00:00:00") + P + "1" + F + "0" + P},
+         "9 (Subscript out of range",
+         70,
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.join(" | ").toStdString());
+        platform::MessageBoxes::clearRecords();
+        QFile::remove(core::DebugLogPath());
+        view.listFills = 0;
+        QByteArray bytes;
+        for (const QString& l : c.lines) bytes += crlf({l});
+        import("bad.dfq", bytes);
+        const auto boxes = platform::MessageBoxes::records();
+        ASSERT_EQ(boxes.size(), 1);
+        const QString number = c.error.section(' ', 0, 0);
+        const QString description = c.error.section('(', 1);
+        EXPECT_EQ(boxes[0].text,
+                  QString("Error %1 (%2) in procedure ReadStavraFile, line %3.\r\n\r\n"
+                          "Dimension count = %4")
+                      .arg(number, description)
+                      .arg(c.line)
+                      .arg(c.n));
+        EXPECT_EQ(boxes[0].icon, platform::MsgIcon::Critical);
+        EXPECT_EQ(boxes[0].buttons, platform::MsgButtons::OK);
+        EXPECT_TRUE(boxes[0].systemModal);
+        const QStringList log = debugLog();
+        ASSERT_EQ(log.size(), 1);
+        EXPECT_TRUE(log[0].endsWith(QString("Error: %1; Dimension count = %2); mdl_ImportStavra "
+                                            "in Procedure ReadStavraFile, Line %3.")
+                                        .arg(c.error)
+                                        .arg(c.n)
+                                        .arg(c.line)))
+            << log[0].toStdString();
+        EXPECT_EQ(view.listFills, 0);  // no evaluation, no list
+    }
+}
+
+TEST_F(KFieldImport, FailedParseKeepsTheTableItHad) {
+    import("good.dfq", crlf({"K0100 1", "K2001/1 Kept"}));
+    ASSERT_EQ(AnzahlDerMerkmale(), 1);
+    // The .dfx of a pair is parsed onto the table of its .dfd; a broken count must leave it.
+    ASSERT_FALSE(ReadStavraFile(file("broken.dfx", crlf({"K0100 x"}))));
+    EXPECT_EQ(AnzahlKMerkmale, 1);
+    EXPECT_EQ(KFeldMerkmale.size(), 2u);
+    EXPECT_EQ(records(), QStringList{"ID=Kept Ausgabe=BEIDE"});
+}
+
+TEST_F(KFieldImport, LineEnds) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString id;
+    };
+    const Case cases[] = {
+        {"CR LF", "K0100 1\r\nK2001/1 Shaft\r\n", "Shaft"},
+        {"last line without line end", "K0100 1\r\nK2001/1 Shaft", "Shaft"},
+        {"LF only", "K0100 1\nK2001/1 Shaft\n", "Shaft"},
+        {"lone CR stays in its line", "K0100 1\r\nK2001/1 A\rB\r\n", "A\rB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        import("ends.dfq", c.bytes);
+        ASSERT_EQ(AnzahlDerMerkmale(), 1);
+        EXPECT_EQ(Merkmale[1].ID, c.id);
+        EXPECT_EQ(ImportZeilen.size(), 2);
+    }
+}
+
+TEST_F(KFieldImport, HeaderKeysFillEveryRowOfTheirName) {
+    view.setHeaderNames({"K1003", "PARTNO", " k1003 ", "K1001"});
+    import("header.dfq",
+           crlf({"K0100 1", "K1003 Bracket, raw", "K0010 unknown key", "K1001/1 Z-1"}));
+    EXPECT_EQ(view.headerValues, (QStringList{"Bracket. raw", "", "Bracket. raw", "Z-1"}));
+    EXPECT_EQ(ProgZgNr, "Z-1");
+
+    view.setHeaderNames({"PARTNO"});
+    import("header.dfq", crlf({"K0100 1", "K1003 Bracket"}));
+    EXPECT_EQ(view.headerValues, QStringList{""});
+    EXPECT_TRUE(boxTexts().isEmpty());
+}
+
+TEST_F(KFieldImport, PartIdentityIsKeptWhenTheFileLacksIt) {
+    ProgName = "Earlier part";
+    ProgIndex = "B";
+    ProgZgNr = "Z-1";
+    import("plain.dfq", crlf({"K0100 1", "K2001/1 A"}));
+    EXPECT_EQ(ProgName, "Earlier part");
+    EXPECT_EQ(ProgIndex, "B");
+    EXPECT_EQ(ProgZgNr, "Z-1");
+    EXPECT_EQ(view.labels[ProgramLabel::ProgramName], "Earlier part");
+
+    // The keys count before K0100 and without any characteristic too.
+    import("ident.dfq", crlf({"K1002 Bracket", "K1004 C", "K1001 Z-2"}));
+    EXPECT_EQ(ProgName, "Bracket");
+    EXPECT_EQ(ProgIndex, "C");
+    EXPECT_EQ(ProgZgNr, "Z-2");
+    // Nothing was built, so the labels stay empty.
+    EXPECT_EQ(view.labels[ProgramLabel::ProgramName], "");
+    EXPECT_EQ(view.connectionTimerStops, 1);
+}
+
+TEST_F(KFieldImport, DescriptionFileWithItsValuesFile) {
+    const QByteArray description =
+        crlf({"K0100 2", "K2001/1 A", "K2101/1 1", "K2113/1 0.1", "K2112/1 -0.1", "K2001/2 B",
+              "K2101/2 2", "K2113/2 0.1", "K2112/2 -0.1"});
+    file("Part.dfx",
+         crlf({part("1.05", "01.01.2026/10:00:00") + P + part("2.5", "01.01.2026/10:01:00") + P}));
+    const QString path = import("Part.DFD", description);
+    ASSERT_EQ(AnzahlDerMerkmale(), 2);
+    EXPECT_DOUBLE_EQ(Merkmale[1].Messwert, 1.05);
+    EXPECT_DOUBLE_EQ(Merkmale[2].ATol, 0.4);
+    EXPECT_EQ(Merkmale[2].Zeit, "10:01:00");
+    EXPECT_EQ(view.listFills, 1);
+    EXPECT_EQ(view.counts[CountLabel::OutOfTolerance], "1");
+    EXPECT_EQ(view.status, "IMPORT: " + path);
+    // The progress shows the description file's lines.
+    EXPECT_EQ(view.progressMaximum, 9);
+    EXPECT_TRUE(boxTexts().isEmpty());
+}
+
+TEST_F(KFieldImport, MissingValuesFileIsReported) {
+    const QString path = import("Lonely.dfd", crlf({"K0100 1", "K2001/1 A"}));
+    const QString values = path.chopped(3) + "dfx";
+    const auto boxes = platform::MessageBoxes::records();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, "File \r\n\r\n" + values + "\r\n\r\nnot found.");
+    EXPECT_EQ(boxes[0].icon, platform::MsgIcon::Critical);
+    EXPECT_EQ(boxes[0].buttons, platform::MsgButtons::OK);
+    EXPECT_EQ(boxes[0].title, "Mensarix");
+    // The description's records stay, but nothing is evaluated or listed.
+    EXPECT_EQ(records(), QStringList{"ID=A Ausgabe=BEIDE"});
+    EXPECT_EQ(view.listFills, 0);
+    EXPECT_EQ(view.counts[CountLabel::Ok], "");
+}
+
+TEST_F(KFieldImport, ExtensionDecides) {
+    struct Case {
+        const char* name;
+        bool imported;
+    };
+    const Case cases[] = {{"a.dfq", true},  {"b.Dfq", true},        {"c.DFQ", true},
+                          {"d.txt", false}, {"noextension", false}, {"e.dfx", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.listFills = 0;
+        const QString path = import(c.name, crlf({"K0100 1", "K2001/1 A"}));
+        EXPECT_EQ(AnzahlDerMerkmale(), c.imported ? 1 : 0);
+        EXPECT_EQ(view.listFills, c.imported ? 1 : 0);
+        EXPECT_EQ(view.labels[ProgramLabel::FileName], path);
+        EXPECT_TRUE(blnImportModus);
+        EXPECT_TRUE(boxTexts().isEmpty());
+    }
+}
+
+TEST_F(KFieldImport, FileWithoutCharacteristicsEndsQuietly) {
+    for (const QByteArray& bytes : {crlf({"K1002 Part"}), crlf({"K0100 0", "K2001/1 A"})}) {
+        import("empty.dfq", bytes);
+        EXPECT_EQ(AnzahlDerMerkmale(), 0);
+        EXPECT_EQ(view.listFills, 0);
+        EXPECT_EQ(view.connectionTimerStops, 0);
+        EXPECT_EQ(view.toolbarEnables, 0);
+        EXPECT_FALSE(view.progressVisible);
+        EXPECT_TRUE(boxTexts().isEmpty());
+    }
+}
+
+TEST_F(KFieldImport, MissingFileIsReportedAndNotEvaluated) {
+    ImportStavra(dir_.path() + "/files/absent.dfq");
+    // The file reader names the failure; the import adds nothing of its own.
+    const QStringList boxes = boxTexts();
+    ASSERT_FALSE(boxes.isEmpty());
+    for (const QString& text : boxes)
+        EXPECT_TRUE(text.contains("(File not found)")) << text.toStdString();
+    EXPECT_EQ(view.listFills, 0);
+    EXPECT_EQ(AnzahlDerMerkmale(), 0);
+}
+
+TEST_F(KFieldImport, FailureAfterTheParseIsReportedByTheImport) {
+    struct FailingView : acqtest::FakeView {
+        void fillCharacteristicList() override {
+            throw platform::runtimeError(platform::err::SubscriptOutOfRange);
+        }
+    } failing;
+    setMainView(&failing);
+    import("fails.dfq", crlf({"K0100 1", "K2001/1 A"}));
+    const auto boxes = platform::MessageBoxes::records();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text,
+              "Error 9 (Subscript out of range) in procedure ImportStavra, line 90.");
+    EXPECT_EQ(boxes[0].icon, platform::MsgIcon::Critical);
+    EXPECT_TRUE(boxes[0].systemModal);
+    const QStringList log = debugLog();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].endsWith(
+        "Error: 9 (Subscript out of range); mdl_ImportStavra in Procedure ImportStavra, Line 90."))
+        << log[0].toStdString();
+}
+
+TEST_F(KFieldImport, TraceLogLines) {
+    core::StartTraceLog();
+    import("trace.dfq", crlf({"K0100 1", "K0001/1 12,5", "K0001 3"}));
+    QStringList lines = traceLog();
+    ASSERT_EQ(lines.size(), 6);
+    lines.removeFirst();                                  // date, time and version
+    for (QString& l : lines) l = l.section('\t', 1, -1);  // without the time stamp
+    EXPECT_EQ(lines,
+              (QStringList{"K0100 1", "Count = 1\tLine  value = K0001/1 12.5",
+                           "Count = 1\tField value = 12.5", "Count = 1\tLine  value = K0001 3",
+                           "Count = 1\tField value = 3"}));
+
+    core::blnLogging = false;
+    QFile::remove(core::LogFileName);
+    import("trace.dfq", crlf({"K0100 1", "K0001/1 12,5"}));
+    EXPECT_FALSE(QFileInfo::exists(core::LogFileName));
+}
+
+TEST_F(KFieldImport, SmallRoutines) {
+    EXPECT_EQ(GetFileExtension("/data/run.1/part.dfq"), "dfq");
+    EXPECT_EQ(GetFileExtension("/data/run.1/part"), "1/part");
+    EXPECT_EQ(GetFileExtension("part"), "");
+    EXPECT_EQ(GetKValueText("K2001/1"), "K2001/1");
+    EXPECT_EQ(GetKValueText("K2001/1  a b  "), "a b");
+    EXPECT_DOUBLE_EQ(GetKValueNumber(" -1.000004 "), -1.0);
+    EXPECT_DOUBLE_EQ(GetKValueNumber("K2101/1 1.000005"), 1.00001);
+    EXPECT_EQ(SplitKValue("K0004/1 a/b/c", 0), "a/b");
+    EXPECT_EQ(SplitKValue("K0004/1 a/b/c", 1), "c");
+    EXPECT_EQ(SplitKValue("K0004/1 a/b/c", 2), "");
+    EXPECT_EQ(GetK2009TypeName("K2009/1 251"), "TEMPERATURE");
+    EXPECT_EQ(GetK2009TypeName("K2009/1"), "");
+}
+
+TEST_F(KFieldImport, ExampleFileImportsAndIsEvaluated) {
+    const QString path = QStringLiteral(MENSARIX_EXAMPLES_DIR) + "/bracket.dfq";
+    ImportStavra(path);
+    EXPECT_TRUE(boxTexts().isEmpty());
+    ASSERT_EQ(AnzahlDerMerkmale(), 6);
+    EXPECT_EQ(ProgName, "Bracket 4711");
+    EXPECT_EQ(ProgIndex, "C");
+    EXPECT_EQ(ProgZgNr, "Z-4711-03");
+    QStringList ids, types;
+    for (const Merkmal& m : Merkmale) {
+        ids << m.ID;
+        types << m.Typ;
+        EXPECT_EQ(m.Ausgabe, "BEIDE");
+        EXPECT_EQ(m.Datum, "14.12.2026");
+    }
+    EXPECT_EQ(ids, (QStringList{"LOC1_X", "LOC1_Y", "LOC1_D", "DIST1", "ANG1", "TP1"}));
+    EXPECT_EQ(types, (QStringList{"X_LOCATION", "Y_LOCATION", "D_LOCATION", "DISTANCE", "ANGLE",
+                                  "TRUE_DIAM_LOCATION"}));
+    EXPECT_DOUBLE_EQ(Merkmale[3].ATol, 0.021);
+    EXPECT_TRUE(Merkmale[4].Kritisch);
+    EXPECT_EQ(AnzOOT, 1);
+    EXPECT_EQ(AnzKritisch, 1);
+    EXPECT_EQ(AnzOK, 4);
+
+    // What the main window was told, in order.
+    EXPECT_TRUE(blnImportModus);
+    EXPECT_EQ(view.frameCaption, "K-field file");
+    EXPECT_EQ(view.labels[ProgramLabel::FileName], path);
+    EXPECT_EQ(view.labels[ProgramLabel::ProgramName], "Bracket 4711");
+    EXPECT_EQ(view.fileNameColor, QColor(0, 0, 0));
+    EXPECT_FALSE(view.fileNameCentred);
+    EXPECT_EQ(view.connectionTimerStops, 1);
+    EXPECT_EQ(view.toolbarEnables, 1);
+    EXPECT_TRUE(view.progressVisible);
+    EXPECT_EQ(view.progressMaximum, ImportZeilen.size());
+    EXPECT_EQ(view.status, "IMPORT: " + path);
+    EXPECT_EQ(view.counts[CountLabel::OutOfTolerance], "1");
+    EXPECT_EQ(view.lamps[Lamp::OutOfTolerance], LampRed);
+    const qsizetype shown =
+        view.calls.indexOf(QStringLiteral("showProgress(%1)").arg(ImportZeilen.size()));
+    ASSERT_GE(shown, 0);
+    EXPECT_EQ(view.calls.mid(shown + 1, 2),
+              (QStringList{"clearCharacteristicList", "clearCommentList"}));
+    EXPECT_EQ(view.calls.last(), "fillCharacteristicList");
+    EXPECT_EQ(view.listFills, 1);
+}
+
+}  // namespace
