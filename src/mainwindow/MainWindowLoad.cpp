@@ -30,6 +30,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/TextCodec.h"
 #include "platform/Twips.h"
+#include "resultfiles/frm_Kopfdaten.h"
 #include "spreadsheet/Spreadsheet.h"
 
 namespace {
@@ -85,6 +86,7 @@ void frm_Hauptfenster::Form_Load() {
                                                 acquisition::ProgZgNr};
         };
         resultfiles::setOutputHooks(std::move(hooks));
+        resultfiles::frm_Kopfdaten::setHeaderGridHook([this] { return FlexGridKopfdaten; });
         core::setLanguageMenuTicker([this](const QString& current) { tickMenu(current); });
         checkpoint(1);
         line = 50;

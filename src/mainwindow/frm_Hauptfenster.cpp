@@ -1,4 +1,5 @@
 #include "mainwindow/frm_Hauptfenster.h"
+#include "resultfiles/frm_Kopfdaten.h"
 
 #include <QAction>
 #include <QApplication>
@@ -121,6 +122,7 @@ frm_Hauptfenster::~frm_Hauptfenster() {
     if (&resultfiles::outputView() == static_cast<resultfiles::OutputView*>(this)) {
         resultfiles::setOutputView(nullptr);
         resultfiles::setOutputHooks({});
+        resultfiles::frm_Kopfdaten::setHeaderGridHook({});
     }
 }
 

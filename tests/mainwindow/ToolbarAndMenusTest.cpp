@@ -14,10 +14,13 @@
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
+#include "resultfiles/FileNaming.h"
 
 namespace {
 
 using mwtest::MainWindowRun;
+
+const QString kExampleKField = QStringLiteral(MENSARIX_EXAMPLES_DIR "/bracket.dfq");
 
 // Records what the main window asks of the report side.
 class RecordingWriters : public mainwindow::OutputWriters {
@@ -207,6 +210,36 @@ TEST_F(ToolbarAndMenus, TheKFieldDialogOffersBothKindsAndACancelImportsNothing) 
     EXPECT_TRUE(boxTexts().isEmpty());
 }
 
+TEST_F(ToolbarAndMenus, AChosenKFieldFileReplacesTheValuesAndTheHost) {
+    loadAndRead();
+    platform::CommonDialog::setScript({kExampleKField});
+    window->Toolbar1_ButtonClick(10);
+    EXPECT_TRUE(acquisition::blnImportModus);
+    EXPECT_EQ(window->lst_MM_ID->count(), 6);
+    EXPECT_EQ(window->lblAnzOOT->text(), "1");
+    EXPECT_EQ(window->lblProgName->text(), "Bracket 4711");
+    EXPECT_EQ(window->Frame3->title(), mainText(81));
+    EXPECT_TRUE(window->Toolbar1->isEnabled());
+    // The file's identity names the result files now.
+    const resultfiles::ProgramIdentity identity = resultfiles::CurrentProgramIdentity();
+    EXPECT_EQ(identity.ProgName, "Bracket 4711");
+    EXPECT_EQ(identity.ProgIndex, "C");
+    EXPECT_EQ(identity.ProgZgNr, "Z-4711-03");
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+}
+
+TEST_F(ToolbarAndMenus, AnImportDuringEventModeKeepsEventModeOn) {
+    startHost();
+    load();
+    window->Toolbar1_ButtonClick(1);
+    ASSERT_TRUE(window->eventMode().isOn());
+    platform::CommonDialog::setScript({kExampleKField});
+    window->Menue_Stavra_Click();
+    EXPECT_TRUE(window->eventMode().isOn());
+    EXPECT_EQ(window->lst_MM_ID->count(), 6);
+    EXPECT_TRUE(dispatches().isEmpty());
+}
+
 TEST_F(ToolbarAndMenus, WindowsOfOtherPartsOpenAndBringTheMainWindowBack) {
     startHost();
     load();
@@ -337,6 +370,39 @@ TEST_F(StartOptionQ, AFailedDescriptionShowsLineNineAndEndsWithoutOutput) {
     EXPECT_EQ(platform::MessageBoxes::records().at(0).icon, platform::MsgIcon::Critical);
     EXPECT_EQ(endStatuses, std::vector<int>({mainwindow::kExitWithoutOutput}));
     EXPECT_FALSE(acquisition::blnImportModus);  // nothing imported
+}
+
+TEST_F(StartOptionQ, AKFieldFileBecomesAReportOfAllItsCharacteristics) {
+    for (const bool written : {true, false}) {
+        SCOPED_TRACE(written);
+        writers.calls.clear();
+        writers.reportResult = written;
+        loadQ(kExampleKField, "/forms/R.xlsx", "/forms/R");
+        EXPECT_EQ(writers.calls, QStringList({"description:/forms/R", "report:/forms/R.xlsx:0"}));
+        EXPECT_EQ(writers.selectedWhenWriting, QList<int>({0, 1, 2, 3, 4, 5}));
+        EXPECT_TRUE(acquisition::blnImportModus);
+        // A report that was not written does not end the run as a success.
+        EXPECT_EQ(endStatuses, std::vector<int>({written ? 0 : mainwindow::kExitWithoutOutput}));
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(StartOptionQ, WithoutAFormTheImportedValuesStayOnShow) {
+    loadQ(kExampleKField, "", "/forms/R.cfg");
+    EXPECT_EQ(writers.calls, QStringList({"description:/forms/R.cfg"}));
+    EXPECT_EQ(window->lst_MM_ID->count(), 6);
+    EXPECT_TRUE(endStatuses.empty());
+}
+
+TEST_F(StartOptionQ, TheLetterCountsInEitherCase) {
+    noHost();
+    giveDefaultSettings();
+    core::CommandLineArguments = {"q", kExampleKField, "", "R"};
+    window = new frm_Hauptfenster;
+    window->setOutputWriters(&writers);
+    window->Form_Load();
+    EXPECT_EQ(window->lst_MM_ID->count(), 6);
 }
 
 }  // namespace
