@@ -72,29 +72,36 @@ bool isImportableFolderText(const QString& text) {
 }
 
 bool ValidateOutputSettings(const QStringList& items) {
-    if (items.size() < kOutputSettingsCheckedItems) return false;
+    return outputSettingsProblem(items).isEmpty();
+}
+
+QString outputSettingsProblem(const QStringList& items) {
+    if (items.size() < kOutputSettingsCheckedItems)
+        return QStringLiteral("The file holds %1 items; %2 are needed.")
+            .arg(items.size())
+            .arg(kOutputSettingsCheckedItems);
     for (int i = 0; i < kOutputSettingsCheckedItems; ++i) {
         const QString& item = items.at(i);
         const int number = i + 1;
-        bool ok = false;
+        const QString head = QStringLiteral("Item %1: \"%2\" ").arg(number).arg(item);
         switch (number) {
             case 1:
             case 2:
-                ok = isImportableFolderText(item);
+                if (!isImportableFolderText(item)) return head + QStringLiteral("names no folder.");
                 break;
             case 3:
             case 12:
             case 14:
             case 16:
-                ok = holdsBooleanWord(item);
+                if (!holdsBooleanWord(item))
+                    return head + QStringLiteral("holds neither TRUE nor FALSE.");
                 break;
             default:
-                ok = platform::isNumeric(item);
+                if (!platform::isNumeric(item)) return head + QStringLiteral("is not a number.");
                 break;
         }
-        if (!ok) return false;
     }
-    return true;
+    return QString();
 }
 
 int labelHeightTwips(int textPixels, int minimumTwips) {

@@ -64,6 +64,9 @@ QStringList readOutputSettingsFile(const QString& path);
 // a folder, items 3, 12, 14, 16 hold TRUE or FALSE and the others are numbers in the
 // locale. Items 20 and 21 are not checked.
 bool ValidateOutputSettings(const QStringList& items);
+// What keeps the item list from being imported, for the message that refuses the file
+// (the first failing item, or the missing items); "" when it may be imported.
+QString outputSettingsProblem(const QStringList& items);
 
 // The folder rule of items 1 and 2: an existing folder, or a drive-qualified path that
 // may simply be missing on this station. On Windows stations that is a text with a

@@ -640,20 +640,25 @@ void frm_Ausgabedatei_Setup::cmdImport_Click() {
     if (path.isEmpty()) return;
 
     QStringList items;
-    bool valid = false;
+    QString problem;
     try {
         items = readOutputSettingsFile(path);
-        valid = ValidateOutputSettings(items);
-    } catch (const std::exception&) {
+        problem = outputSettingsProblem(items);
+    } catch (const platform::ComError& e) {
         // An unreadable file is refused like a malformed one.
-        valid = false;
+        problem = e.description();
+    } catch (const std::exception& e) {
+        problem = QString::fromLocal8Bit(e.what());
     }
-    if (!valid) {
+    if (problem.isEmpty() && items.size() < kOutputSettingsCheckedItems)
+        problem = QStringLiteral("The file cannot be read.");
+    if (!problem.isEmpty()) {
         const QString crlf = QStringLiteral("\r\n");
         platform::MessageBoxes::show(
             messageLine(2, "The file is not a valid settings file:") + crlf + crlf +
                 QLatin1Char('<') + path + QLatin1Char('>') + crlf + crlf +
-                messageLine(3, "Nothing was imported. Please choose another file."),
+                messageLine(3, "Nothing was imported. Please choose another file.") + crlf + crlf +
+                problem,
             platform::mb::OKOnly + platform::mb::Information, QString(), this);
         return;
     }

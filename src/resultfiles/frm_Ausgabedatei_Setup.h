@@ -108,7 +108,7 @@ class frm_Ausgabedatei_Setup : public QDialog {
     void cmdExport_Click();
     // Reads an output settings file chosen in an open dialog into the controls. A file
     // that cannot be read or does not pass ValidateOutputSettings changes nothing and is
-    // named in an information box.
+    // named in an information box, with what is wrong with it.
     void cmdImport_Click();
 
     // The height, in twips, of Label_Verzeichnis for `text` word-wrapped at `widthTwips`;

@@ -429,15 +429,19 @@ TEST_F(OutputSetup, ImportRefusesABadFileAndChangesNothing) {
     struct Case {
         const char* name;
         std::optional<QByteArray> content;  // nullopt: no file at all
+        const char* problem;
     } const cases[] = {
-        {"missing file", std::nullopt},
-        {"empty file", QByteArray()},
+        {"missing file", std::nullopt, "File not found"},
+        {"empty file", QByteArray(), "The file holds 0 items; 19 are needed."},
         {"eighteen items",
-         platform::TextCodec::encodeAnsi(platform::joinLinesCrLf(good.mid(0, 18)))},
-        {"folder that cannot be", spoiled(2, "\"//nas/results\"")},
-        {"option without a word", spoiled(3, "1")},
-        {"tolerance no number", spoiled(15, "\"ninety\"")},
-        {"some other file", QByteArray("[Settings]\r\nLanguage=English\r\n")},
+         platform::TextCodec::encodeAnsi(platform::joinLinesCrLf(good.mid(0, 18))),
+         "The file holds 18 items; 19 are needed."},
+        {"network folder", spoiled(2, "\"//nas/results\""),
+         "Item 2: \"//nas/results\" names no folder."},
+        {"option without a word", spoiled(3, "1"), "Item 3: \"1\" holds neither TRUE nor FALSE."},
+        {"tolerance no number", spoiled(15, "\"ninety\""), "Item 15: \"ninety\" is not a number."},
+        {"some other file", QByteArray("[Settings]\r\nLanguage=English\r\n"),
+         "The file holds 2 items; 19 are needed."},
     };
     core::useOutputFilter = true;
     core::OutputOption = "3";
@@ -452,8 +456,10 @@ TEST_F(OutputSetup, ImportRefusesABadFileAndChangesNothing) {
         const auto boxes = platform::MessageBoxes::records();
         ASSERT_EQ(boxes.size(), 1);
         EXPECT_EQ(boxes[0].icon, platform::MsgIcon::Information);
-        EXPECT_EQ(boxes[0].text, "The file is not a valid settings file:\r\n\r\n<" + file +
-                                     ">\r\n\r\nNothing was imported. Please choose another file.");
+        EXPECT_EQ(boxes[0].text,
+                  "The file is not a valid settings file:\r\n\r\n<" + file +
+                      ">\r\n\r\nNothing was imported. Please choose another file.\r\n\r\n" +
+                      c.problem);
         EXPECT_EQ(controlState(), before);
         EXPECT_EQ(core::DIR, out_);
         EXPECT_TRUE(core::useOutputFilter);
