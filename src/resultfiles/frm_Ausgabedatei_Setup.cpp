@@ -192,6 +192,7 @@ frm_Ausgabedatei_Setup::frm_Ausgabedatei_Setup()
     Label_Verzeichnis->setFixedHeight(2 * QFontMetrics(Label_Verzeichnis->font()).height());
     cmdBrowseFolder = named(new QPushButton(QStringLiteral("..."), Frame1), "cmdBrowseFolder");
     cmdBrowseFolder->setAutoDefault(false);
+    cmdBrowseFolder->setFixedWidth(40);
     {
         auto* grid = new QGridLayout(Frame1);
         grid->addWidget(optUsePartProgramFolder, 0, 0, 1, 2);
