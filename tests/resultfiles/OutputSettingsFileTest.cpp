@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include "TestSupport.h"
+#include "platform/ComError.h"
+#include "resultfiles/OutputSettingsFile.h"
+
+namespace {
+
+using resultfiles::OutputSettingsItems;
+
+// A full set of items with every kind of value.
+OutputSettingsItems sampleItems(const QString& folder) {
+    OutputSettingsItems items;
+    items.drive = QStringLiteral("/ [DATA]");
+    items.folder = folder;
+    items.partProgFolder = false;
+    items.fileName = {1, 3, 0, 2, -1};
+    items.separator = 4;
+    items.header = 1;
+    items.fileCounter = 0;
+    items.selectFolder = true;
+    items.multiLine = 1;
+    items.defaultFolder = false;
+    items.tolProzent = QStringLiteral("85");
+    items.currentUser = true;
+    items.minimize = 0;
+    items.scrapLimitCheck = 1;
+    items.merrinRegel = 0;
+    items.useOutputFilter = true;
+    items.outputOption = QStringLiteral("3");
+    return items;
+}
+
+// The items of a valid file as the reader gives them.
+QStringList validItems(const QString& folder) {
+    return resultfiles::parseOutputSettings(resultfiles::formatOutputSettings(sampleItems(folder)));
+}
+
+TEST(OutputSettingsFile, WritesTwentyOneItemsInAnsiWithCrLf) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("OutputSettings.cfg");
+    resultfiles::writeOutputSettingsFile(path, sampleItems(QStringLiteral("/data/Pr\u00fcfung")));
+    const QByteArray expected =
+        "\"/ [DATA]\"\r\n\"/data/Pr\xFC"
+        "fung\"\r\n#FALSE#\r\n1\r\n3\r\n0\r\n2\r\n-1\r\n4\r\n1\r\n0\r\n#TRUE#\r\n1\r\n"
+        "#FALSE#\r\n\"85\"\r\n#TRUE#\r\n0\r\n1\r\n0\r\n#TRUE#\r\n\"3\"\r\n";
+    EXPECT_EQ(testsupport::readBytes(path), expected);
+    // Nothing of the temporary file stays behind.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"OutputSettings.cfg"});
+}
+
+TEST(OutputSettingsFile, ReadsItemsAsWritten) {
+    struct Case {
+        const char* text;
+        QStringList items;
+    } const cases[] = {
+        {"\"a b, c\"\r\n#TRUE#\r\n#FALSE#\r\n-1\r\n", {"a b, c", "TRUE", "FALSE", "-1"}},
+        // A text with quotes of its own keeps them; blanks around an item go.
+        {"\"say \"hi\"\"\r\n  12  \r\n", {"say \"hi\"", "12"}},
+        // Lines edited on Linux, and a last line without a line end.
+        {"\"x\"\n7", {"x", "7"}},
+        {"\"\"\r\n\r\n", {"", ""}},
+        {"", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(resultfiles::parseOutputSettings(QString::fromUtf8(c.text)), c.items) << c.text;
+}
+
+TEST(OutputSettingsFile, WriteIntoMissingFolderRaisesAndCreatesNothing) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("missing/OutputSettings.cfg");
+    EXPECT_THROW(resultfiles::writeOutputSettingsFile(path, sampleItems(dir.path())),
+                 platform::ComError);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST(OutputSettingsFile, ValidationOfTheFirstNineteenItems) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        int item;  // 1-based; 0 = leave the list as it is
+        QString value;
+        bool valid;
+    } const cases[] = {
+        {"as written", 0, {}, true},
+        {"existing folder", 2, dir.path(), true},
+        {"missing folder with a drive colon", 2, "Q:\\Results\\gone", true},
+        {"missing absolute local folder", 2, "/no/such/folder", true},
+        {"missing network folder", 2, "//nas/results", false},
+        {"relative folder", 2, "results", false},
+        {"empty folder", 2, "", false},
+        {"drive text with a colon", 1, "C: [System]", true},
+        {"empty drive text", 1, "", false},
+        {"option word in lower case", 3, "true", false},
+        {"option word inside other text", 12, "xTRUEx", true},
+        {"option without a word", 16, "1", false},
+        {"name part no number", 4, "one", false},
+        {"tolerance no number", 15, "ninety", false},
+        {"tolerance with decimals", 15, "92.5", true},
+        {"sign rule no number", 19, "", false},
+        {"filter switch not checked", 20, "maybe", true},
+        {"filter option not checked", 21, "x", true},
+    };
+    for (const Case& c : cases) {
+        QStringList items = validItems(dir.path());
+        if (c.item > 0) items[c.item - 1] = c.value;
+        EXPECT_EQ(resultfiles::ValidateOutputSettings(items), c.valid) << c.name;
+    }
+}
+
+TEST(OutputSettingsFile, NineteenItemsAreEnoughEighteenAreNot) {
+    QTemporaryDir dir;
+    QStringList items = validItems(dir.path());
+    items = items.mid(0, 19);
+    EXPECT_TRUE(resultfiles::ValidateOutputSettings(items));
+    items.removeLast();
+    EXPECT_FALSE(resultfiles::ValidateOutputSettings(items));
+    EXPECT_FALSE(resultfiles::ValidateOutputSettings({}));
+}
+
+TEST(OutputSettingsFile, LabelHeightIsOneAndAHalfTextHeightsAtLeastTheDesignedOne) {
+    struct Case {
+        int textPixels, minimumTwips, twips;
+    } const cases[] = {
+        {13, 0, 292},                   // 292.5 goes to the even neighbour
+        {15, 0, 338},                   // 337.5 likewise
+        {16, 0, 360},  {16, 400, 400},  // never below the label's designed height
+        {0, 300, 300},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(resultfiles::labelHeightTwips(c.textPixels, c.minimumTwips), c.twips)
+            << c.textPixels << " " << c.minimumTwips;
+}
+
+}  // namespace
