@@ -30,6 +30,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/TextCodec.h"
 #include "platform/Twips.h"
+#include "resultfiles/frm_Ausgabedatei_Setup.h"
 #include "resultfiles/frm_Kopfdaten.h"
 #include "spreadsheet/Spreadsheet.h"
 
@@ -87,6 +88,11 @@ void frm_Hauptfenster::Form_Load() {
         };
         resultfiles::setOutputHooks(std::move(hooks));
         resultfiles::frm_Kopfdaten::setHeaderGridHook([this] { return FlexGridKopfdaten; });
+        resultfiles::frm_Ausgabedatei_Setup::setMainWindowHooks(
+            [this](bool headerVisible, bool scrapMenuVisible) {
+                Frame4->setVisible(headerVisible);
+                Menue_SchrottgrenzenEinrichten->setVisible(scrapMenuVisible);
+            });
         core::setLanguageMenuTicker([this](const QString& current) { tickMenu(current); });
         checkpoint(1);
         line = 50;

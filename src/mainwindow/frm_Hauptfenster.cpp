@@ -1,4 +1,5 @@
 #include "mainwindow/frm_Hauptfenster.h"
+#include "resultfiles/frm_Ausgabedatei_Setup.h"
 #include "resultfiles/frm_Kopfdaten.h"
 
 #include <QAction>
@@ -123,6 +124,7 @@ frm_Hauptfenster::~frm_Hauptfenster() {
         resultfiles::setOutputView(nullptr);
         resultfiles::setOutputHooks({});
         resultfiles::frm_Kopfdaten::setHeaderGridHook({});
+        resultfiles::frm_Ausgabedatei_Setup::setMainWindowHooks({});
     }
 }
 

@@ -15,6 +15,9 @@
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 #include "resultfiles/FileNaming.h"
+#include "resultfiles/frm_ASCII_Setup.h"
+#include "resultfiles/frm_Ausgabedatei_Setup.h"
+#include "resultfiles/frm_Kopfdaten.h"
 
 namespace {
 
@@ -238,6 +241,42 @@ TEST_F(ToolbarAndMenus, AnImportDuringEventModeKeepsEventModeOn) {
     EXPECT_TRUE(window->eventMode().isOn());
     EXPECT_EQ(window->lst_MM_ID->count(), 6);
     EXPECT_TRUE(dispatches().isEmpty());
+}
+
+TEST_F(ToolbarAndMenus, TheSettingsItemsOpenTheirDialogsWhoseOkReachesTheMainWindow) {
+    noHost();
+    load();
+    window->show();
+    window->menuAusgabedatei->trigger();
+    ASSERT_TRUE(resultfiles::frm_Ausgabedatei_Setup::isLoaded());
+    auto* output = resultfiles::frm_Ausgabedatei_Setup::instance();
+    EXPECT_TRUE(output->isVisible());
+    EXPECT_FALSE(output->isModal());
+    output->chkUseSchrottgrenzenTest->setChecked(true);
+    output->chkUseHeaderData->setChecked(true);
+    output->OKButton_Click();
+    EXPECT_TRUE(window->Menue_SchrottgrenzenEinrichten->isVisible());
+    EXPECT_TRUE(window->Frame4->isVisible());
+
+    window->menuASCII->trigger();
+    ASSERT_TRUE(resultfiles::frm_ASCII_Setup::isLoaded());
+    EXPECT_TRUE(resultfiles::frm_ASCII_Setup::instance()->isVisible());
+    resultfiles::frm_ASCII_Setup::instance()->close();
+
+    // The header-data names go into the main window's header grid.
+    testsupport::writeBytes(dataFolder() + "/HeaderData.cfg", "OPERATOR\r\n");
+    window->menuKopfdaten_Click();
+    ASSERT_TRUE(resultfiles::frm_Kopfdaten::isLoaded());
+    auto* names = resultfiles::frm_Kopfdaten::instance();
+    names->lstVariables->clear();
+    names->lstVariables->addItems({"OPERATOR", "ORDER"});
+    EXPECT_TRUE(names->cmdOK_Click());
+    ASSERT_EQ(window->FlexGridKopfdaten->Rows(), 3);
+    EXPECT_EQ(window->FlexGridKopfdaten->TextMatrix(2, 0).trimmed(), "ORDER");
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+    for (QWidget* dialog :
+         std::initializer_list<QWidget*>{output, resultfiles::frm_ASCII_Setup::instance(), names})
+        delete dialog;
 }
 
 TEST_F(ToolbarAndMenus, WindowsOfOtherPartsOpenAndBringTheMainWindowBack) {
