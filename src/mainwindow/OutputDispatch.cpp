@@ -247,4 +247,11 @@ void EndWithoutHost(DispatchView& view) {
     view.endProgram(isUnattendedLetter(option1) ? kExitWithoutOutput : 0);
 }
 
+void EndWithoutOutput(DispatchView& view, const QString& reason) {
+    core::writeDebugFile(QStringLiteral("Start option ") + core::Startoptionen[1] +
+                             QStringLiteral(": ") + reason + QStringLiteral(", the program ends"),
+                         kModule, QStringLiteral("Form_Load"), 0);
+    view.endProgram(kExitWithoutOutput);
+}
+
 }  // namespace mainwindow

@@ -125,5 +125,8 @@ void AktuelleKopfInformationenAnzeigen(DispatchView& view, const QString& descri
 // Start option A, M or O, or an unrecognised word, found no host: logs the reason in
 // Debug.log and ends the program, with a non-zero status for A, M and O.
 void EndWithoutHost(DispatchView& view);
+// An unattended run that cannot reach its output: logs the reason in Debug.log and ends
+// the program with kExitWithoutOutput.
+void EndWithoutOutput(DispatchView& view, const QString& reason);
 
 }  // namespace mainwindow

@@ -112,7 +112,8 @@ bool EndToEnd::recorded(const QString& role, const QString& member) const {
     if (!f.open(QIODevice::ReadOnly)) return false;
     for (const QByteArray& line : f.readAll().split('\n')) {
         const QJsonObject call = QJsonDocument::fromJson(line).object();
-        if (call.value("role").toString() == role && call.value("member").toString() == member)
+        if (call.value("role").toString() == role &&
+            (member.isEmpty() || call.value("member").toString() == member))
             return true;
     }
     return false;

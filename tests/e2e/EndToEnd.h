@@ -53,8 +53,8 @@ class EndToEnd : public ::testing::Test {
     // host's bus name.
     void startSim(QStringList args);
     QString record() const { return dir_.filePath("calls.jsonl"); }
-    // The simulator answered this member of an object of this role.
-    bool recorded(const QString& role, const QString& member) const;
+    // The simulator answered this member (any member when empty) of an object of this role.
+    bool recorded(const QString& role, const QString& member = {}) const;
     // Queues a step of the simulator (its control interface).
     void run(const QString& step);
 
