@@ -46,8 +46,9 @@ class OutputWriters {
     virtual bool importReportDescription(const QString& descriptionFile) = 0;
     // Excel_Formular_schreiben: true when the report was written.
     virtual bool writeExcelReport(const QString& templatePath, bool outOfTolerance) = 0;
-    // SchrottgrenzenPrueffen: the scrap-limit check after an output.
-    virtual void checkScrapLimits() = 0;
+    // SchrottgrenzenPrueffen: the scrap-limit check after an output. True when a check ran
+    // (it then ends an unattended run itself); false when no check is available.
+    virtual bool checkScrapLimits() = 0;
 };
 
 // The writers as far as they exist: the ASCII/CSV writer; the report writer and the
@@ -57,7 +58,7 @@ class DefaultOutputWriters : public OutputWriters {
     bool writeAscii() override;
     bool importReportDescription(const QString& descriptionFile) override;
     bool writeExcelReport(const QString& templatePath, bool outOfTolerance) override;
-    void checkScrapLimits() override;
+    bool checkScrapLimits() override;
 };
 
 // Exit status of an unattended run that ends without its output.

@@ -139,12 +139,14 @@ QProcessEnvironment EndToEnd::environment(const QStringList& answers) {
     env.insert("MENSARIX_MSGBOX_SCRIPT", file("answers.txt", answers.join('\n').toUtf8()));
     // The operator-interface folder, so that the run file gets its blocks.
     QDir().mkpath(runFileFolder());
-    // The output folder: the first start builds its settings file from the registry, so the
-    // folder goes there (the machine key serves the INI mode).
     QDir().mkpath(outputFolder());
-    platform::Registry(dir_.filePath("registry"))
-        .RegWrite(core::kRegistryBaseMode0 + "FileSettings\\DIR", outputFolder());
+    presetSetting("FileSettings\\DIR", outputFolder());
     return env;
+}
+
+void EndToEnd::presetSetting(const QString& path, const QString& value) {
+    // With no settings file, the first start builds one from the registry's machine key.
+    platform::Registry(dir_.filePath("registry")).RegWrite(core::kRegistryBaseMode0 + path, value);
 }
 
 void EndToEnd::startProgram(const QStringList& options, const QStringList& answers) {

@@ -61,6 +61,9 @@ class EndToEnd : public ::testing::Test {
     // The program's environment: the private bus, the temporary folders, offscreen, the C
     // locale (numbers with "."), message-box answers from `answers` and a record of every box.
     QProcessEnvironment environment(const QStringList& answers = {});
+    // A setting that the first start takes into its new settings file from the registry:
+    // "FileSettings\\DIR", or a bare name for a value of the settings key itself.
+    void presetSetting(const QString& path, const QString& value);
     // Starts mensarix with these start options.
     void startProgram(const QStringList& options, const QStringList& answers = {});
     // Waits for the program to end by itself; false when it is still running after ms.

@@ -128,6 +128,23 @@ INSTANTIATE_TEST_SUITE_P(
                   "BORE_H7 GG", "BORE_H7 M",  "WIDTH1 GG",    "WIDTH1 LOCAL", "GAGE1 M"}}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
+class ScrapLimitEndToEnd : public e2e::EndToEnd {};
+
+// The scrap-limit check would end the batch run; while there is none, the run still ends
+// once its output is written.
+TEST_F(ScrapLimitEndToEnd, MWithTheCheckSwitchedOnEndsAfterItsOutput) {
+    presetSetting("SchrottgrenzenTest", "1");
+    startSim({file("classes.json", kClasses)});
+    startProgram({"M"});
+    ASSERT_TRUE(waitForProgram()) << output().toStdString();
+    EXPECT_EQ(program_.exitCode(), 0) << output().toStdString();
+    ASSERT_FALSE(recordedFile().isEmpty()) << runFileLines().join('|').toStdString();
+    EXPECT_EQ(e2e::readResultFile(recordedFile()).rows.size(), 1);
+    const QStringList log = e2e::fileLines(dataFolder() + "/Debug.log");
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log.last().contains("Scrap-limit check not available")) << log.last().toStdString();
+}
+
 enum class Host { Absent, WithoutPartProgram, GoneDuringTheRead };
 
 struct FailedReadCase {
