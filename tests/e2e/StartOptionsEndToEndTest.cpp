@@ -42,6 +42,9 @@ struct ReadCase {
     const char* counts;       // "<OOT> <OK> <critical>"
     // ID and axis of each row of the result file, in order.
     QStringList rows;
+    // HeaderData.cfg of the data folder (none when null) and the header-data lines it gives.
+    const char* headerData = nullptr;
+    QStringList headerLines = {};
 };
 
 std::ostream& operator<<(std::ostream& out, const ReadCase& c) { return out << c.name; }
@@ -52,6 +55,10 @@ class ReadOnDemandEndToEnd : public e2e::EndToEnd,
 TEST_P(ReadOnDemandEndToEnd, WritesTheSelectedCharacteristicsAndEnds) {
     const ReadCase& c = GetParam();
     startSim({c.exampleFile ? example(c.exampleFile) : file("classes.json", kClasses)});
+    if (c.headerData) {
+        ASSERT_TRUE(QDir().mkpath(dataFolder()));
+        file("documents/Korvane/Mensarix/HeaderData.cfg", c.headerData);
+    }
     startProgram({c.option});
     if (QString::fromLatin1(c.option) == QLatin1String("O")) {
         // Event mode waits for the execution: once its subscription stands (it asked for the
@@ -89,6 +96,9 @@ TEST_P(ReadOnDemandEndToEnd, WritesTheSelectedCharacteristicsAndEnds) {
         rows << row.mid(0, 2).join(' ');
     }
     EXPECT_EQ(rows, c.rows);
+    if (c.headerData) {
+        EXPECT_EQ(result.headerLines, c.headerLines);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -116,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
             {"DIA_H6 GG CT", "DIA2 M", "DIA2 GG", "DIA3 M", "LEN1 M", "RUNOUT1 M.CYL1",
              "RUNOUT1 M.CYL2", "CYLIN1 M.1", "CYLIN1 M.2", "FCF_PERP1 M", "COLLAR X", "COLLAR_T "}},
         // The bracket carries the results-file directive, so the classes are BEIDE and
-        // STATISTIK: the temperatures are written, the angle ANG1 (PROTOKOLL) is not.
+        // STATISTIK: the temperatures are written, the angle ANG1 (PROTOKOLL) is not. Its
+        // assignments fill the header data named in HeaderData.cfg.
         ReadCase{"BracketAll",
                  "A",
                  "bracket.json",
@@ -125,7 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"TEMP1 X",    "TEMP1 PART", "LOC1 X",       "LOC1 Y",       "LOC1 D",
                   "DIST1 M",    "TP1 X",      "TP1 Y",        "TP1 TP",       "FCF_POS1 M",
                   "FCF_POS1 M", "FLAT1 M",    "POS1 TP.CIR5", "PROF1 M.1",    "PROF1 M.2",
-                  "BORE_H7 GG", "BORE_H7 M",  "WIDTH1 GG",    "WIDTH1 LOCAL", "GAGE1 M"}}),
+                  "BORE_H7 GG", "BORE_H7 M",  "WIDTH1 GG",    "WIDTH1 LOCAL", "GAGE1 M"},
+                 "PARTNO\r\nORDER\r\nDRAWING\r\n",
+                 {"PARTNO,4711-A", "ORDER,0815", "DRAWING,"}}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 class ScrapLimitEndToEnd : public e2e::EndToEnd {};
