@@ -188,10 +188,11 @@ TEST_P(FailedReadEndToEnd, EndsWithAnErrorStatusAndALogLine) {
     ASSERT_TRUE(waitForProgram(30000)) << output().toStdString();
     EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program_.exitCode(), 1);
-    if (*c.box)
+    if (*c.box) {
         EXPECT_TRUE(boxText().contains(c.box)) << boxText().toStdString();
-    else
+    } else {
         EXPECT_TRUE(boxText().isEmpty()) << boxText().toStdString();
+    }
     EXPECT_TRUE(runFileLines().isEmpty()) << runFileLines().join('|').toStdString();
     EXPECT_TRUE(QDir(outputFolder()).entryList(QDir::Files).isEmpty());
     const QStringList log = e2e::fileLines(dataFolder() + "/Debug.log");
