@@ -36,7 +36,7 @@ const char* const kClasses = R"({"name": "CLASSES", "programName": "Classes 1", 
 
 struct ReadCase {
     const char* name;
-    const char* option;
+    QStringList options;
     const char* exampleFile;  // an example program, or nullptr for kClasses
     const char* programName;  // the run block's "Name=" (host member 1)
     const char* counts;       // "<OOT> <OK> <critical>"
@@ -59,8 +59,8 @@ TEST_P(ReadOnDemandEndToEnd, WritesTheSelectedCharacteristicsAndEnds) {
         ASSERT_TRUE(QDir().mkpath(dataFolder()));
         file("documents/Korvane/Mensarix/HeaderData.cfg", c.headerData);
     }
-    startProgram({c.option});
-    if (QString::fromLatin1(c.option) == QLatin1String("O")) {
+    startProgram(c.options);
+    if (c.options == QStringList{"O"}) {
         // Event mode waits for the execution: once its subscription stands (it asked for the
         // event source), nothing is written until the host executes the program.
         ASSERT_TRUE(waitUntil([&] { return recorded("application", "27"); }))
@@ -106,20 +106,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A: every characteristic of the report classes BEIDE and PROTOKOLL, marked or not.
         ReadCase{"AllOfTheReportClasses",
-                 "A",
+                 {"A"},
                  nullptr,
                  "Classes 1",
                  "1 4 0",
                  {"P_OUT M", "B_IN M", "B_UNMARKED M"}},
         // M: only those also marked in the host.
-        ReadCase{"MarkedOfTheReportClasses", "M", nullptr, "Classes 1", "1 4 0", {"B_IN M"}},
-        ReadCase{"LowerCaseM", "m", nullptr, "Classes 1", "1 4 0", {"B_IN M"}},
+        ReadCase{"MarkedOfTheReportClasses", {"M"}, nullptr, "Classes 1", "1 4 0", {"B_IN M"}},
+        ReadCase{"LowerCaseM", {"m"}, nullptr, "Classes 1", "1 4 0", {"B_IN M"}},
         // O: the same selection as M once the host has executed the program.
-        ReadCase{"MarkedAfterTheExecution", "O", nullptr, "Classes 1", "1 4 0", {"B_IN M"}},
-        // Every record but the gage GAGE2, whose class is STATISTIK (field 165 is 1).
+        ReadCase{"MarkedAfterTheExecution", {"O"}, nullptr, "Classes 1", "1 4 0", {"B_IN M"}},
+        // Every record but the gage GAGE2, whose class is STATISTIK (field 165 is 1); the
+        // batch-file form "/A".
         ReadCase{
             "ShaftAll",
-            "A",
+            {"/A"},
             "shaft.json",
             "Drive shaft 220",
             "1 12 0",
@@ -129,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         // STATISTIK: the temperatures are written, the angle ANG1 (PROTOKOLL) is not. Its
         // assignments fill the header data named in HeaderData.cfg.
         ReadCase{"BracketAll",
-                 "A",
+                 {"A", "", "", "ALL"},
                  "bracket.json",
                  "Bracket 4711",
                  "3 18 0",
