@@ -42,12 +42,12 @@ QList<automation::HostWindow> topLevelWindows() {
 
 }  // namespace
 
-void frm_Hauptfenster::Werte_lesen() {
+bool frm_Hauptfenster::Werte_lesen() {
     using acquisition::TvxObjekte;
     int line = 10;
     QString workingCopy;  // exists from the copy until Talvex has taken it back
     try {
-        if (!acquisition::CheckTvxConnection(true)) return;
+        if (!acquisition::CheckTvxConnection(true)) return false;
         line = 20;
         PrepareOtherReading();
         const qint16 state =
@@ -83,6 +83,7 @@ void frm_Hauptfenster::Werte_lesen() {
         WerteInListeEintragen();
         line = 90;
         StartoptionenAuswerten();
+        return true;
     } catch (const std::exception& e) {
         // The working copy exists only during the read; a failed read does not leave it.
         if (!workingCopy.isEmpty()) {
@@ -93,4 +94,5 @@ void frm_Hauptfenster::Werte_lesen() {
         }
         core::ReportError(e, kModule, QStringLiteral("Werte_lesen"), line);
     }
+    return false;
 }

@@ -54,9 +54,10 @@ bool DefaultOutputWriters::writeExcelReport(const QString& templatePath, bool) {
     return false;
 }
 
-void DefaultOutputWriters::checkScrapLimits() {
+bool DefaultOutputWriters::checkScrapLimits() {
     core::writeDebugFile(QStringLiteral("Scrap-limit check not available"), kModule,
                          QStringLiteral("SchrottgrenzenPrueffen"), 0);
+    return false;
 }
 
 bool PassesClassFilter(const QString& ausgabe, bool resultsFileActive) {
@@ -154,9 +155,10 @@ void OutputDispatch::StartoptionenAuswerten() {
             line = 90;
             // The check the writers asked for runs now that every output is written; it
             // ends the run itself.
+            bool scrapCheckRan = false;
             if (scrapPending_) {
                 scrapPending_ = false;
-                writers_.checkScrapLimits();
+                scrapCheckRan = writers_.checkScrapLimits();
             }
             if (!core::SchrottgrenzenTest) {
                 ended_ = true;
@@ -169,6 +171,12 @@ void OutputDispatch::StartoptionenAuswerten() {
                                      QStringLiteral("StartoptionenAuswerten"), line);
                 ended_ = true;
                 view_.endProgram(kExitWithoutOutput);
+                return;
+            }
+            if (!scrapCheckRan) {
+                // Without a check nothing else would end this batch run either.
+                ended_ = true;
+                view_.endProgram(produced ? 0 : kExitWithoutOutput);
                 return;
             }
         }
@@ -245,6 +253,13 @@ void EndWithoutHost(DispatchView& view) {
                              QStringLiteral(": Talvex is not running, the program ends"),
                          kModule, QStringLiteral("Form_Load"), 0);
     view.endProgram(isUnattendedLetter(option1) ? kExitWithoutOutput : 0);
+}
+
+void EndWithoutOutput(DispatchView& view, const QString& reason) {
+    core::writeDebugFile(QStringLiteral("Start option ") + core::Startoptionen[1] +
+                             QStringLiteral(": ") + reason + QStringLiteral(", the program ends"),
+                         kModule, QStringLiteral("Form_Load"), 0);
+    view.endProgram(kExitWithoutOutput);
 }
 
 }  // namespace mainwindow

@@ -46,8 +46,9 @@ class OutputWriters {
     virtual bool importReportDescription(const QString& descriptionFile) = 0;
     // Excel_Formular_schreiben: true when the report was written.
     virtual bool writeExcelReport(const QString& templatePath, bool outOfTolerance) = 0;
-    // SchrottgrenzenPrueffen: the scrap-limit check after an output.
-    virtual void checkScrapLimits() = 0;
+    // SchrottgrenzenPrueffen: the scrap-limit check after an output. True when a check ran
+    // (it then ends an unattended run itself); false when no check is available.
+    virtual bool checkScrapLimits() = 0;
 };
 
 // The writers as far as they exist: the ASCII/CSV writer; the report writer and the
@@ -57,7 +58,7 @@ class DefaultOutputWriters : public OutputWriters {
     bool writeAscii() override;
     bool importReportDescription(const QString& descriptionFile) override;
     bool writeExcelReport(const QString& templatePath, bool outOfTolerance) override;
-    void checkScrapLimits() override;
+    bool checkScrapLimits() override;
 };
 
 // The writers the main window runs: DefaultOutputWriters unless others are put in (the
@@ -73,7 +74,7 @@ class OutputWriterSlot : public OutputWriters {
     bool writeExcelReport(const QString& templatePath, bool outOfTolerance) override {
         return current_->writeExcelReport(templatePath, outOfTolerance);
     }
-    void checkScrapLimits() override { current_->checkScrapLimits(); }
+    bool checkScrapLimits() override { return current_->checkScrapLimits(); }
 
   private:
     DefaultOutputWriters defaults_;
@@ -145,5 +146,8 @@ void AktuelleKopfInformationenAnzeigen(DispatchView& view, const QString& descri
 // Start option A, M or O, or an unrecognised word, found no host: logs the reason in
 // Debug.log and ends the program, with a non-zero status for A, M and O.
 void EndWithoutHost(DispatchView& view);
+// An unattended run that cannot reach its output: logs the reason in Debug.log and ends
+// the program with kExitWithoutOutput.
+void EndWithoutOutput(DispatchView& view, const QString& reason);
 
 }  // namespace mainwindow

@@ -1,7 +1,8 @@
 // The start option of argument 1, carried out at the end of the start-up: Q turns a K-field
 // file into an Excel report; DEBUG, LOG and LOGGING start the trace log; A, M and O attach to
 // the host (ending the program when it is absent) and start their run, O after showing the
-// header-data names of its report description.
+// header-data names of its report description. A and M end the program when their read
+// fails.
 
 #include "acquisition/HostConnection.h"
 #include "acquisition/ImportStavra.h"
@@ -30,9 +31,13 @@ void frm_Hauptfenster::StartoptionBeimStart() {
     }
     if (TvxObjekte.TvxApp.isNothing()) return;
     if (TvxObjekte.TvxPartProg.isNothing()) TvxObjekte.TvxPartProg = TvxObjekte.TvxApp.getObject(2);
-    if (option == QLatin1String("A") || option == QLatin1String("M"))
-        Werte_lesen();
-    else if (option == QLatin1String("O")) {
+    if (option == QLatin1String("A") || option == QLatin1String("M")) {
+        // A batch read that stops before its output (no part program open, the host gone
+        // during the read) has shown why; waiting for a person would hang the batch.
+        if (!Werte_lesen())
+            mainwindow::EndWithoutOutput(*this,
+                                         QStringLiteral("the read stopped before the output"));
+    } else if (option == QLatin1String("O")) {
         if (!core::Startoptionen[3].isEmpty())
             mainwindow::AktuelleKopfInformationenAnzeigen(*this, core::Startoptionen[3]);
         EventToggleOnline();

@@ -106,7 +106,9 @@ class frm_Hauptfenster : public QMainWindow,
     const EventModeState& eventMode() const { return eventMode_; }
 
     // --- reading on demand ---
-    void Werte_lesen();
+    // False when the read stopped before the output dispatch (no host or part program, a
+    // failed read); the reason has been shown.
+    bool Werte_lesen();
 
     // --- characteristic list, value grid, comments ---
     void WerteInListeEintragen();

@@ -79,6 +79,7 @@ class FakeWriters : public mainwindow::OutputWriters {
     bool importResult = true;
     bool reportResult = true;
     std::function<void()> scrapHook;
+    bool scrapAvailable = true;
 
     bool writeAscii() override {
         const bool ok = asciiResult && !view_.selected.isEmpty();
@@ -97,7 +98,10 @@ class FakeWriters : public mainwindow::OutputWriters {
         if (reportResult && core::SchrottgrenzenTest && scrapHook) scrapHook();
         return reportResult;
     }
-    void checkScrapLimits() override { events() << QStringLiteral("scrap"); }
+    bool checkScrapLimits() override {
+        events() << QStringLiteral("scrap");
+        return scrapAvailable;
+    }
 
   private:
     FakeDispatchView& view_;

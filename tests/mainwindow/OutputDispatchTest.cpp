@@ -172,6 +172,17 @@ TEST_F(Dispatch, ScrapCheckOnWithMAndAReportLeavesTheEndToTheCheck) {
                                         "refresh"}));
 }
 
+// A check that is not available cannot end the run, so the dispatch does.
+TEST_F(Dispatch, ScrapCheckNotAvailableStillEndsTheBatchRun) {
+    core::SchrottgrenzenTest = true;
+    writers.scrapAvailable = false;
+    addRecord("BEIDE", true);
+    setOptions({"M", "R.xlsx", "R.cfg"});
+    dispatch.StartoptionenAuswerten();
+    EXPECT_EQ(view.events,
+              QStringList({"runblock", "import:R.cfg", "report:R.xlsx:all[0]", "scrap", "end:0"}));
+}
+
 TEST_F(Dispatch, ScrapCheckOnButNoOutputStillEndsTheBatchRun) {
     core::SchrottgrenzenTest = true;
     addRecord("BEIDE");

@@ -47,7 +47,10 @@ class RecordingWriters : public mainwindow::OutputWriters {
         if (selection) selectedWhenWriting = selection();
         return reportResult;
     }
-    void checkScrapLimits() override { calls << QStringLiteral("scrap"); }
+    bool checkScrapLimits() override {
+        calls << QStringLiteral("scrap");
+        return true;
+    }
 };
 
 // An opener of another subsystem's window that records its use and can be closed.

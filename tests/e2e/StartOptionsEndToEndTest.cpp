@@ -1,0 +1,250 @@
+// Unattended runs of the real program against talvex-sim: start options A and M read the
+// active part program (O waits for the host to execute it), write the ASCII/CSV file of the
+// selected characteristics into the output folder, record it in the operator-interface run
+// file and end the program; DEBUG starts a fresh trace log and leaves the program running for
+// the operator.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <ostream>
+
+#include "EndToEnd.h"
+
+namespace {
+
+using e2e::waitUntil;
+
+QString example(const char* name) {
+    return QStringLiteral(MENSARIX_EXAMPLES_DIR "/") + QLatin1String(name);
+}
+
+// One plain dimension per output class: 0 statistics, 1 report, 2 both, 3 none. Marked in
+// the host as the flag says; P_OUT lies outside its tolerance.
+const char* const kClasses = R"({"name": "CLASSES", "programName": "Classes 1", "commands": [
+  {"type": 1106, "id": "S_IN", "marked": true, "dimension": {"nominal": 10, "measured": 10,
+   "plusTol": 0.1, "minusTol": 0.1, "output": 0}},
+  {"type": 1106, "id": "P_OUT", "marked": false, "dimension": {"nominal": 10,
+   "measured": 10.3, "plusTol": 0.1, "minusTol": 0.1, "output": 1}},
+  {"type": 1106, "id": "B_IN", "marked": true, "dimension": {"nominal": 10, "measured": 10,
+   "plusTol": 0.1, "minusTol": 0.1, "output": 2}},
+  {"type": 1106, "id": "K_IN", "marked": true, "dimension": {"nominal": 10, "measured": 10,
+   "plusTol": 0.1, "minusTol": 0.1, "output": 3}},
+  {"type": 1106, "id": "B_UNMARKED", "marked": false, "dimension": {"nominal": 20,
+   "measured": 20.01, "plusTol": 0.1, "minusTol": 0.1, "output": 2}}]})";
+
+struct ReadCase {
+    const char* name;
+    QStringList options;
+    const char* exampleFile;  // an example program, or nullptr for kClasses
+    const char* programName;  // the run block's "Name=" (host member 1)
+    const char* counts;       // "<OOT> <OK> <critical>"
+    // ID and axis of each row of the result file, in order.
+    QStringList rows;
+    // HeaderData.cfg of the data folder (none when null) and the header-data lines it gives.
+    const char* headerData = nullptr;
+    QStringList headerLines = {};
+};
+
+std::ostream& operator<<(std::ostream& out, const ReadCase& c) { return out << c.name; }
+
+class ReadOnDemandEndToEnd : public e2e::EndToEnd,
+                             public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ReadOnDemandEndToEnd, WritesTheSelectedCharacteristicsAndEnds) {
+    const ReadCase& c = GetParam();
+    startSim({c.exampleFile ? example(c.exampleFile) : file("classes.json", kClasses)});
+    if (c.headerData) {
+        ASSERT_TRUE(QDir().mkpath(dataFolder()));
+        file("documents/Korvane/Mensarix/HeaderData.cfg", c.headerData);
+    }
+    startProgram(c.options);
+    if (c.options == QStringList{"O"}) {
+        // Event mode waits for the execution: once its subscription stands (it asked for the
+        // event source), nothing is written until the host executes the program.
+        ASSERT_TRUE(waitUntil([&] { return recorded("application", "27"); }))
+            << output().toStdString();
+        EXPECT_FALSE(waitUntil([&] { return program_.state() == QProcess::NotRunning; }, 500));
+        EXPECT_TRUE(runFileLines().isEmpty());
+        run("execute interval=5");
+    }
+    ASSERT_TRUE(waitForProgram()) << output().toStdString();
+    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program_.exitCode(), 0) << output().toStdString();
+    EXPECT_TRUE(boxText().isEmpty()) << boxText().toStdString();
+
+    // One run block, then the result file and "no file" for the second report.
+    const QStringList counts = QString::fromLatin1(c.counts).split(' ');
+    const QString written = recordedFile();
+    EXPECT_EQ(runFileLines(),
+              QStringList({"New Part", QStringLiteral("Name=") + c.programName, "OOT=" + counts[0],
+                           "OK=" + counts[1], "Critical=" + counts[2], "File OK=" + written,
+                           "File OOT=no file"}));
+    ASSERT_FALSE(written.isEmpty());
+    EXPECT_EQ(QFileInfo(written).absolutePath(), QDir(outputFolder()).absolutePath());
+    EXPECT_TRUE(written.endsWith(".csv")) << written.toStdString();
+    EXPECT_EQ(QDir(outputFolder()).entryList(QDir::Files),
+              QStringList{QFileInfo(written).fileName()});
+
+    const e2e::ResultFile result = e2e::readResultFile(written);
+    ASSERT_GE(result.title.size(), 3) << written.toStdString();
+    EXPECT_EQ(result.title.mid(0, 3), QStringList({"ID", "Achse", "Nennwert"}));
+    QStringList rows;
+    for (const QStringList& row : result.rows) {
+        EXPECT_EQ(row.size(), result.title.size()) << row.join(',').toStdString();
+        rows << row.mid(0, 2).join(' ');
+    }
+    EXPECT_EQ(rows, c.rows);
+    if (c.headerData) {
+        EXPECT_EQ(result.headerLines, c.headerLines);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StartOptions, ReadOnDemandEndToEnd,
+    ::testing::Values(
+        // A: every characteristic of the report classes BEIDE and PROTOKOLL, marked or not.
+        ReadCase{"AllOfTheReportClasses",
+                 {"A"},
+                 nullptr,
+                 "Classes 1",
+                 "1 4 0",
+                 {"P_OUT M", "B_IN M", "B_UNMARKED M"}},
+        // M: only those also marked in the host.
+        ReadCase{"MarkedOfTheReportClasses", {"M"}, nullptr, "Classes 1", "1 4 0", {"B_IN M"}},
+        ReadCase{"LowerCaseM", {"m"}, nullptr, "Classes 1", "1 4 0", {"B_IN M"}},
+        // O: the same selection as M once the host has executed the program.
+        ReadCase{"MarkedAfterTheExecution", {"O"}, nullptr, "Classes 1", "1 4 0", {"B_IN M"}},
+        // Every record but the gage GAGE2, whose class is STATISTIK (field 165 is 1); the
+        // batch-file form "/A".
+        ReadCase{
+            "ShaftAll",
+            {"/A"},
+            "shaft.json",
+            "Drive shaft 220",
+            "1 12 0",
+            {"DIA_H6 GG CT", "DIA2 M", "DIA2 GG", "DIA3 M", "LEN1 M", "RUNOUT1 M.CYL1",
+             "RUNOUT1 M.CYL2", "CYLIN1 M.1", "CYLIN1 M.2", "FCF_PERP1 M", "COLLAR X", "COLLAR_T "}},
+        // The bracket carries the results-file directive, so the classes are BEIDE and
+        // STATISTIK: the temperatures are written, the angle ANG1 (PROTOKOLL) is not. Its
+        // assignments fill the header data named in HeaderData.cfg.
+        ReadCase{"BracketAll",
+                 {"A", "", "", "ALL"},
+                 "bracket.json",
+                 "Bracket 4711",
+                 "3 18 0",
+                 {"TEMP1 X",    "TEMP1 PART", "LOC1 X",       "LOC1 Y",       "LOC1 D",
+                  "DIST1 M",    "TP1 X",      "TP1 Y",        "TP1 TP",       "FCF_POS1 M",
+                  "FCF_POS1 M", "FLAT1 M",    "POS1 TP.CIR5", "PROF1 M.1",    "PROF1 M.2",
+                  "BORE_H7 GG", "BORE_H7 M",  "WIDTH1 GG",    "WIDTH1 LOCAL", "GAGE1 M"},
+                 "PARTNO\r\nORDER\r\nDRAWING\r\n",
+                 {"PARTNO,4711-A", "ORDER,0815", "DRAWING,"}}),
+    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+class ScrapLimitEndToEnd : public e2e::EndToEnd {};
+
+// The scrap-limit check would end the batch run; while there is none, the run still ends
+// once its output is written.
+TEST_F(ScrapLimitEndToEnd, MWithTheCheckSwitchedOnEndsAfterItsOutput) {
+    presetSetting("SchrottgrenzenTest", "1");
+    startSim({file("classes.json", kClasses)});
+    startProgram({"M"});
+    ASSERT_TRUE(waitForProgram()) << output().toStdString();
+    EXPECT_EQ(program_.exitCode(), 0) << output().toStdString();
+    ASSERT_FALSE(recordedFile().isEmpty()) << runFileLines().join('|').toStdString();
+    EXPECT_EQ(e2e::readResultFile(recordedFile()).rows.size(), 1);
+    const QStringList log = e2e::fileLines(dataFolder() + "/Debug.log");
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log.last().contains("Scrap-limit check not available")) << log.last().toStdString();
+}
+
+enum class Host { Absent, WithoutPartProgram, GoneDuringTheRead };
+
+struct FailedReadCase {
+    const char* name;
+    Host host;
+    const char* box;  // part of the message shown, or "" for none
+    const char* log;  // part of the last Debug.log line
+};
+
+std::ostream& operator<<(std::ostream& out, const FailedReadCase& c) { return out << c.name; }
+
+class FailedReadEndToEnd : public e2e::EndToEnd,
+                           public ::testing::WithParamInterface<FailedReadCase> {};
+
+// A batch read that cannot produce its output ends with a non-zero status instead of waiting
+// for a person, and says why in Debug.log.
+TEST_P(FailedReadEndToEnd, EndsWithAnErrorStatusAndALogLine) {
+    const FailedReadCase& c = GetParam();
+    if (c.host == Host::WithoutPartProgram) startSim({"--no-open", example("bracket.json")});
+    // Every answer takes a while, so that the read is still going when the host goes.
+    if (c.host == Host::GoneDuringTheRead)
+        startSim({"--answer-delay", "20", example("bracket.json")});
+    startProgram({"A"});
+    if (c.host == Host::GoneDuringTheRead) {
+        ASSERT_TRUE(waitUntil([&] { return recorded("command"); })) << output().toStdString();
+        sim_->kill();
+    }
+    ASSERT_TRUE(waitForProgram(30000)) << output().toStdString();
+    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program_.exitCode(), 1);
+    if (*c.box) {
+        EXPECT_TRUE(boxText().contains(c.box)) << boxText().toStdString();
+    } else {
+        EXPECT_TRUE(boxText().isEmpty()) << boxText().toStdString();
+    }
+    EXPECT_TRUE(runFileLines().isEmpty()) << runFileLines().join('|').toStdString();
+    EXPECT_TRUE(QDir(outputFolder()).entryList(QDir::Files).isEmpty());
+    const QStringList log = e2e::fileLines(dataFolder() + "/Debug.log");
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log.last().contains(c.log)) << log.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StartOptions, FailedReadEndToEnd,
+    ::testing::Values(
+        FailedReadCase{"NoHost", Host::Absent, "", "Start option A: Talvex is not running"},
+        FailedReadCase{"NoPartProgram", Host::WithoutPartProgram,
+                       "No part program is open in Talvex",
+                       "Start option A: the read stopped before the output"},
+        FailedReadCase{"HostGoneDuringTheRead", Host::GoneDuringTheRead, "in procedure Werte_lesen",
+                       "Start option A: the read stopped before the output"}),
+    [](const ::testing::TestParamInfo<FailedReadCase>& info) {
+        return std::string(info.param.name);
+    });
+
+class TraceLogEndToEnd : public e2e::EndToEnd, public ::testing::WithParamInterface<const char*> {};
+
+// The logging options need no host: the program stays open for the operator, and the trace
+// log of an earlier run is gone.
+TEST_P(TraceLogEndToEnd, AnEarlierTraceLogMakesWayForAFreshOne) {
+    const QString log = dataFolder() + "/Mensarix.log";
+    ASSERT_TRUE(QDir().mkpath(dataFolder()));
+    {
+        QFile old(log);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("01/02/2020 10:00:00 - V0.9.0\r\n10:00:01\tearlier run\r\n");
+    }
+    startProgram({GetParam()});
+    const auto earlierGone = [&] {
+        QFile f(log);
+        return !f.open(QIODevice::ReadOnly) || !f.readAll().contains("earlier run");
+    };
+    ASSERT_TRUE(waitUntil(earlierGone)) << output().toStdString();
+    EXPECT_FALSE(waitUntil([&] { return program_.state() == QProcess::NotRunning; }, 1000))
+        << output().toStdString();
+    // A trace log written since starts with the date, the time and the version.
+    const QStringList lines = e2e::fileLines(log);
+    if (!lines.isEmpty()) {
+        EXPECT_TRUE(QRegularExpression(R"(^\S+ \d\d:\d\d:\d\d - V\d+\.\d+\.\d+$)")
+                        .match(lines[0])
+                        .hasMatch())
+            << lines[0].toStdString();
+    }
+    EXPECT_TRUE(boxText().isEmpty()) << boxText().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(StartOptions, TraceLogEndToEnd, ::testing::Values("DEBUG", "log"));
+
+}  // namespace
