@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "MainWindowTestSupport.h"
+#include "core/AppInfo.h"
 #include "core/UploadFiles.h"
 #include "mainwindow/NeighbourWindows.h"
 #include "platform/CommonDialog.h"
@@ -232,6 +233,22 @@ TEST_F(ToolbarAndMenus, AChosenKFieldFileReplacesTheValuesAndTheHost) {
     EXPECT_EQ(identity.ProgIndex, "C");
     EXPECT_EQ(identity.ProgZgNr, "Z-4711-03");
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+}
+
+TEST_F(ToolbarAndMenus, WithDebugAnImportTracesIntoAFreshLog) {
+    noHost();
+    QDir().mkpath(dataFolder());
+    const QString log = dataFolder() + "/Mensarix.log";
+    testsupport::writeBytes(log, "left by an earlier run\r\n");
+    load({"debug"});
+    EXPECT_FALSE(QFile::exists(log));
+    platform::CommonDialog::setScript({kExampleKField});
+    window->Menue_Stavra_Click();
+    const QStringList lines = QString::fromLatin1(testsupport::readBytes(log)).split("\r\n");
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines[0].contains(" - V" + core::VersionText())) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith("\tK0100 6")) << lines[1].toStdString();
+    EXPECT_FALSE(lines.join("\n").contains("earlier run"));
 }
 
 TEST_F(ToolbarAndMenus, AnImportDuringEventModeKeepsEventModeOn) {
