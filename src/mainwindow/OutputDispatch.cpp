@@ -11,6 +11,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/TextCodec.h"
 #include "resultfiles/AsciiOutput.h"
+#include "scraplimits/ScrapLimitCheck.h"
 
 namespace mainwindow {
 
@@ -54,10 +55,7 @@ bool DefaultOutputWriters::writeExcelReport(const QString& templatePath, bool) {
     return false;
 }
 
-void DefaultOutputWriters::checkScrapLimits() {
-    core::writeDebugFile(QStringLiteral("Scrap-limit check not available"), kModule,
-                         QStringLiteral("SchrottgrenzenPrueffen"), 0);
-}
+void DefaultOutputWriters::checkScrapLimits() { scraplimits::SchrottgrenzenPrueffen(); }
 
 bool PassesClassFilter(const QString& ausgabe, bool resultsFileActive) {
     if (ausgabe == QLatin1String("BEIDE")) return true;

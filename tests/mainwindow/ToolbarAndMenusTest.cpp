@@ -11,6 +11,7 @@
 #include "core/UploadFiles.h"
 #include "mainwindow/NeighbourWindows.h"
 #include "platform/CommonDialog.h"
+#include "platform/FlexGrid.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
@@ -18,6 +19,7 @@
 #include "resultfiles/frm_ASCII_Setup.h"
 #include "resultfiles/frm_Ausgabedatei_Setup.h"
 #include "resultfiles/frm_Kopfdaten.h"
+#include "scraplimits/frm_Schrottgrenzen.h"
 
 namespace {
 
@@ -324,6 +326,8 @@ TEST_F(ToolbarAndMenus, WindowsOfOtherPartsOpenAndBringTheMainWindowBack) {
 TEST_F(ToolbarAndMenus, AWindowThatIsNotThereIsSaidSoAndTheMainWindowStays) {
     startHost();
     load();
+    // A build without these windows: the load registered the ones this build has.
+    mainwindow::setNeighbourWindows({});
     window->show();
     const struct {
         std::function<void()> click;
@@ -342,6 +346,21 @@ TEST_F(ToolbarAndMenus, AWindowThatIsNotThereIsSaidSoAndTheMainWindowStays) {
         EXPECT_TRUE(debugLog().contains(text)) << c.name;
     }
     EXPECT_TRUE(boxTexts().isEmpty());
+}
+
+TEST_F(ToolbarAndMenus, ScrapLimitItemOpensTheEditorRegisteredAtTheLoad) {
+    startHost();
+    load();
+    window->show();
+    window->Menue_SchrottgrenzenEinrichten_Click();
+    ASSERT_TRUE(scraplimits::frm_Schrottgrenzen::isLoaded());
+    scraplimits::frm_Schrottgrenzen* editor = scraplimits::frm_Schrottgrenzen::instance();
+    EXPECT_FALSE(window->isVisible());
+    // Read from the part program: its four toleranced distances.
+    EXPECT_EQ(editor->FlexGridSchrottgrenzen->Rows(), 5);
+    editor->cmd_SchrottGraenzenSchliessen_Click();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(scraplimits::frm_Schrottgrenzen::isLoaded());
 }
 
 TEST_F(ToolbarAndMenus, WithoutTheHostTheLiveSheetAndTheScrapEditorOnlySaySo) {
