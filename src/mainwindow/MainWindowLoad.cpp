@@ -96,9 +96,18 @@ void frm_Hauptfenster::Form_Load() {
         };
         mainwindow::setNeighbourWindows(std::move(windows));
         // The scrap-limit windows hide, show and enable this window, and the check and the
-        // exceed dialog end an unattended run by unloading it.
-        scraplimits::setMainWindowHooks({[this] { show(); }, [this] { hide(); },
-                                         [this] { setEnabled(true); }, [this] { endProgram(0); }});
+        // exceed dialog end an unattended run by unloading it. A window closed by this
+        // window's own unload must not show it again or unload it a second time.
+        scraplimits::MainWindowHooks scrapHooks;
+        scrapHooks.show = [this] {
+            if (!unloading_) show();
+        };
+        scrapHooks.hide = [this] { hide(); };
+        scrapHooks.enable = [this] { setEnabled(true); };
+        scrapHooks.unload = [this] {
+            if (!unloading_) endProgram(0);
+        };
+        scraplimits::setMainWindowHooks(std::move(scrapHooks));
         resultfiles::frm_Kopfdaten::setHeaderGridHook([this] { return FlexGridKopfdaten; });
         resultfiles::frm_Ausgabedatei_Setup::setMainWindowHooks(
             [this](bool headerVisible, bool scrapMenuVisible) {
