@@ -13,7 +13,7 @@ namespace scraplimits {
 
 QString scrapText(int line, const QString& builtIn) {
     const QStringList& section = core::LanguageStrings.CheckingScrapLimit;
-    if (core::blnLanguageLoaded && line >= 0 && line < section.size()) return section.at(line);
+    if (line >= 0 && line < section.size()) return section.at(line);
     return builtIn;
 }
 

@@ -14,8 +14,8 @@ class FlexGrid;
 
 namespace scraplimits {
 
-// Line `line` of the scrap-limit language section, or the built-in text while no language
-// file is loaded or the loaded one lacks the line.
+// Line `line` of the scrap-limit language section, or the built-in text when the section
+// lacks the line (no language file loaded, or an older one).
 QString scrapText(int line, const QString& builtIn);
 
 // Places a child widget, all values in twips.

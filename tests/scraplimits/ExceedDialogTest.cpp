@@ -39,7 +39,6 @@ class ExceedDialog : public ScrapFixture {
 };
 
 TEST_F(ExceedDialog, ShowsOneRowPerExceedanceWithTheMeasuredValueOfTheCharacteristic) {
-    core::blnLanguageLoaded = true;
     QStringList section{QString(), "[Language Strings For Checking scrap limit]"};
     for (int line = 2; line <= 53; ++line) section << QStringLiteral("L%1").arg(line);
     core::LanguageStrings.CheckingScrapLimit = section;
