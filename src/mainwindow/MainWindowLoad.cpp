@@ -23,6 +23,7 @@
 #include "core/SettingsStore.h"
 #include "core/UploadFiles.h"
 #include "core/WindowOnTop.h"
+#include "mainwindow/NeighbourWindows.h"
 #include "mainwindow/RunFile.h"
 #include "mainwindow/frm_Hauptfenster.h"
 #include "platform/Conversions.h"
@@ -32,6 +33,8 @@
 #include "platform/Twips.h"
 #include "resultfiles/frm_Ausgabedatei_Setup.h"
 #include "resultfiles/frm_Kopfdaten.h"
+#include "scraplimits/ScrapLimitCheck.h"
+#include "scraplimits/frm_Schrottgrenzen.h"
 #include "spreadsheet/Spreadsheet.h"
 
 namespace {
@@ -87,6 +90,24 @@ void frm_Hauptfenster::Form_Load() {
                                                 acquisition::ProgZgNr};
         };
         resultfiles::setOutputHooks(std::move(hooks));
+        mainwindow::NeighbourWindows windows = mainwindow::neighbourWindows();
+        windows.scrapLimitEditor = [](std::function<void()> onClosed) {
+            return scraplimits::frm_Schrottgrenzen::showModeless(std::move(onClosed));
+        };
+        mainwindow::setNeighbourWindows(std::move(windows));
+        // The scrap-limit windows hide, show and enable this window, and the check and the
+        // exceed dialog end an unattended run by unloading it. A window closed by this
+        // window's own unload must not show it again or unload it a second time.
+        scraplimits::MainWindowHooks scrapHooks;
+        scrapHooks.show = [this] {
+            if (!unloading_) show();
+        };
+        scrapHooks.hide = [this] { hide(); };
+        scrapHooks.enable = [this] { setEnabled(true); };
+        scrapHooks.unload = [this] {
+            if (!unloading_) endProgram(0);
+        };
+        scraplimits::setMainWindowHooks(std::move(scrapHooks));
         resultfiles::frm_Kopfdaten::setHeaderGridHook([this] { return FlexGridKopfdaten; });
         resultfiles::frm_Ausgabedatei_Setup::setMainWindowHooks(
             [this](bool headerVisible, bool scrapMenuVisible) {

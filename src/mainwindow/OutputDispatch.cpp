@@ -11,6 +11,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/TextCodec.h"
 #include "resultfiles/AsciiOutput.h"
+#include "scraplimits/ScrapLimitCheck.h"
 
 namespace mainwindow {
 
@@ -55,9 +56,8 @@ bool DefaultOutputWriters::writeExcelReport(const QString& templatePath, bool) {
 }
 
 bool DefaultOutputWriters::checkScrapLimits() {
-    core::writeDebugFile(QStringLiteral("Scrap-limit check not available"), kModule,
-                         QStringLiteral("SchrottgrenzenPrueffen"), 0);
-    return false;
+    scraplimits::SchrottgrenzenPrueffen();
+    return true;
 }
 
 bool PassesClassFilter(const QString& ausgabe, bool resultsFileActive) {

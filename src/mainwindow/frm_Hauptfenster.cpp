@@ -20,6 +20,7 @@
 
 #include "core/Language.h"
 #include "platform/Twips.h"
+#include "scraplimits/ScrapLimitCheck.h"
 
 namespace {
 
@@ -125,6 +126,7 @@ frm_Hauptfenster::~frm_Hauptfenster() {
         resultfiles::setOutputHooks({});
         resultfiles::frm_Kopfdaten::setHeaderGridHook({});
         resultfiles::frm_Ausgabedatei_Setup::setMainWindowHooks({});
+        scraplimits::setMainWindowHooks({});
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Model.h"
 #include "resultfiles/AsciiOutput.h"
 #include "resultfiles/OutputView.h"
+#include "scraplimits/ScrapLimitCheck.h"
 
 namespace dispatchtest {
 namespace {
@@ -64,6 +65,7 @@ class DispatchWithWriters : public DispatchFixture {
         setOptions({"A"});
     }
     void TearDown() override {
+        scraplimits::setMainWindowHooks({});
         resultfiles::setOutputView(nullptr);
         resultfiles::setOutputHooks({});
         DispatchFixture::TearDown();
@@ -107,11 +109,30 @@ TEST_F(DispatchWithWriters, MissingOutputFolderIsAFailureEverywhere) {
     EXPECT_FALSE(QDir(core::DIR).exists());
 }
 
-TEST_F(DispatchWithWriters, ScrapCheckNotBuiltYetIsLoggedOnce) {
+TEST_F(DispatchWithWriters, ScrapCheckRunsOnceWritesTheScrapLimitFileAndEndsTheRun) {
+    // The part program lies in a folder of the test's own, where its scrap-limit file goes.
+    const QString parts = tmp_.filePath(QStringLiteral("parts"));
+    QDir().mkpath(parts);
+    host_ = hostsim::inProcess(
+        QStringLiteral(R"({"name": "BRACKET", "programName": "Bracket 4711", "path": "%1"})")
+            .arg(parts + QStringLiteral("/BRACKET.PRG")));
+    acquisition::TvxObjekte.TvxApp = host_.application();
+    acquisition::TvxObjekte.TvxPartProg = acquisition::TvxObjekte.TvxApp.getObject(2);
+    acquisition::Merkmal& toleranced = acquisition::Merkmale[1];
+    toleranced.Nennwert = 1.5;
+    toleranced.OTol = 0.1;
+    toleranced.UTol = -0.1;
+    scraplimits::setMainWindowHooks(
+        {{}, {}, {}, [this] { view.events << QStringLiteral("check:unload"); }});
     core::SchrottgrenzenTest = true;
     dispatch_.StartoptionenAuswerten();
-    EXPECT_EQ(view.events, QStringList({"end:0"}));
-    EXPECT_EQ(debugLog().count("Scrap-limit check not available"), 1);
+    // Nothing exceeded: the check unloads the main window, and start option A ends the
+    // program after the ASCII/CSV file anyway.
+    EXPECT_EQ(view.events, QStringList({"check:unload", "end:0"}));
+    QFile xml(parts + QStringLiteral("/BRACKET.XML"));
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    EXPECT_EQ(xml.readAll().count("<myData>"), 1);
+    EXPECT_FALSE(debugLog().contains("Scrap-limit check not available"));
 }
 
 TEST_F(DispatchWithWriters, ReportWriterNotBuiltYetEndsWithoutOutput) {

@@ -12,6 +12,7 @@
 #include "core/UploadFiles.h"
 #include "mainwindow/NeighbourWindows.h"
 #include "platform/CommonDialog.h"
+#include "platform/FlexGrid.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
@@ -19,6 +20,8 @@
 #include "resultfiles/frm_ASCII_Setup.h"
 #include "resultfiles/frm_Ausgabedatei_Setup.h"
 #include "resultfiles/frm_Kopfdaten.h"
+#include "scraplimits/frm_AnzeigeSchrottgrenzenUeberschritten.h"
+#include "scraplimits/frm_Schrottgrenzen.h"
 
 namespace {
 
@@ -344,6 +347,8 @@ TEST_F(ToolbarAndMenus, WindowsOfOtherPartsOpenAndBringTheMainWindowBack) {
 TEST_F(ToolbarAndMenus, AWindowThatIsNotThereIsSaidSoAndTheMainWindowStays) {
     startHost();
     load();
+    // A build without these windows: the load registered the ones this build has.
+    mainwindow::setNeighbourWindows({});
     window->show();
     const struct {
         std::function<void()> click;
@@ -362,6 +367,46 @@ TEST_F(ToolbarAndMenus, AWindowThatIsNotThereIsSaidSoAndTheMainWindowStays) {
         EXPECT_TRUE(debugLog().contains(text)) << c.name;
     }
     EXPECT_TRUE(boxTexts().isEmpty());
+}
+
+TEST_F(ToolbarAndMenus, ScrapLimitItemOpensTheEditorRegisteredAtTheLoad) {
+    startHost();
+    load();
+    window->show();
+    window->Menue_SchrottgrenzenEinrichten_Click();
+    ASSERT_TRUE(scraplimits::frm_Schrottgrenzen::isLoaded());
+    scraplimits::frm_Schrottgrenzen* editor = scraplimits::frm_Schrottgrenzen::instance();
+    EXPECT_FALSE(window->isVisible());
+    // Read from the part program: its four toleranced distances.
+    EXPECT_EQ(editor->FlexGridSchrottgrenzen->Rows(), 5);
+    editor->cmd_SchrottGraenzenSchliessen_Click();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(scraplimits::frm_Schrottgrenzen::isLoaded());
+}
+
+TEST_F(ToolbarAndMenus, AnUnattendedRunWithExceededScrapLimitsEndsWhenTheDialogCloses) {
+    // The part program lies in a folder of the test's own, where its scrap-limit file goes.
+    const QString parts = docs_ + QStringLiteral("/parts");
+    const QString out = docs_ + QStringLiteral("/out");
+    QDir().mkpath(parts);
+    QDir().mkpath(out);
+    QString program = QString::fromUtf8(mwtest::kFourDimensions);
+    program.replace(QStringLiteral("/parts/BLOCK.PRG"), parts + QStringLiteral("/BLOCK.PRG"));
+    startHost(program);
+    giveDefaultSettings();
+    platform::IniFile ini(dataFolder() + QStringLiteral("/mensarix.ini"));
+    ini.write("FileSettings", "SchrottgrenzenTest", QString("1"));
+    ini.write("FileSettings", "DIR", out);
+    load({"M"});
+    // DIST3 and DIST4 lie outside their tolerance, which is the new file's scrap limits.
+    EXPECT_TRUE(QFile::exists(parts + QStringLiteral("/BLOCK.XML")));
+    const auto dialogs = scraplimits::frm_AnzeigeSchrottgrenzenUeberschritten::instances();
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(dialogs[0]->FlexGridSchrottgrenzen->Rows(), 3);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(endStatuses.empty());
+    dialogs[0]->close();
+    EXPECT_EQ(endStatuses, std::vector<int>{0});
 }
 
 TEST_F(ToolbarAndMenus, WithoutTheHostTheLiveSheetAndTheScrapEditorOnlySaySo) {

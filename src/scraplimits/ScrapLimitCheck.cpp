@@ -1,0 +1,169 @@
+#include "scraplimits/ScrapLimitCheck.h"
+
+#include <QWidget>
+#include <exception>
+
+#include "acquisition/CharacteristicTable.h"
+#include "acquisition/HostConnection.h"
+#include "core/AdvFunctions.h"
+#include "core/DataFolderAccess.h"
+#include "core/DialogSupport.h"
+#include "core/Globals.h"
+#include "core/UploadFiles.h"
+#include "platform/MessageBoxes.h"
+#include "scraplimits/ScrapLimitList.h"
+#include "scraplimits/frm_AnzeigeSchrottgrenzenUeberschritten.h"
+
+namespace scraplimits {
+
+namespace {
+
+const QString kModule = QStringLiteral("mdl_Schrottgrenzen");
+
+MainWindowHooks g_hooks;
+std::function<void()> g_dialogOpener;
+
+QWidget* mainWindow() { return core::FindForm(core::kMainWindowForm); }
+
+void report(const std::exception& error, const QString& procedure, int line) {
+    core::ReportError(error, kModule, procedure, line, core::ErrorBox::CriticalSystemModal);
+}
+
+}  // namespace
+
+void setMainWindowHooks(MainWindowHooks hooks) { g_hooks = std::move(hooks); }
+
+void ShowMainWindow() {
+    if (g_hooks.show) {
+        g_hooks.show();
+    } else if (QWidget* w = mainWindow()) {
+        w->show();
+    }
+}
+
+void HideMainWindow() {
+    if (g_hooks.hide) {
+        g_hooks.hide();
+    } else if (QWidget* w = mainWindow()) {
+        w->hide();
+    }
+}
+
+void EnableMainWindow() {
+    if (g_hooks.enable) {
+        g_hooks.enable();
+    } else if (QWidget* w = mainWindow()) {
+        w->setEnabled(true);
+    }
+}
+
+void UnloadMainWindow() {
+    if (g_hooks.unload)
+        g_hooks.unload();
+    else
+        core::endProgramAtOnce(0);
+}
+
+bool IsUnattendedRun() {
+    const QString option = core::Startoptionen[1];
+    return option.compare(QLatin1String("A"), Qt::CaseInsensitive) == 0 ||
+           option.compare(QLatin1String("M"), Qt::CaseInsensitive) == 0 ||
+           option.compare(QLatin1String("O"), Qt::CaseInsensitive) == 0;
+}
+
+void setExceedDialogOpener(std::function<void()> opener) { g_dialogOpener = std::move(opener); }
+
+void SchrottgrenzenPrueffen() {
+    int line = 10;
+    try {
+        SchrottgrenzenListe.clear();
+        Ueberschreitungen.clear();
+        line = 20;
+        if (acquisition::TvxObjekte.TvxApp.isNothing()) {
+            platform::MessageBoxes::show(
+                QStringLiteral("Talvex not connected!"),
+                platform::mb::OKOnly + platform::mb::Exclamation + platform::mb::SystemModal);
+            return;
+        }
+        line = 30;
+        if (core::FileExistsNonEmpty(SchrottgrenzenDateiPfad())) {
+            line = 40;
+            Schrottgrenze(QStringLiteral("AusDatei"));
+        } else {
+            line = 50;
+            Schrottgrenze(QStringLiteral("AusProgramm"));
+        }
+    } catch (const std::exception& error) {
+        report(error, QStringLiteral("SchrottgrenzenPrueffen"), line);
+    }
+}
+
+void Schrottgrenze(const QString& Quelle) {
+    int line = 10;
+    try {
+        if (Quelle == QLatin1String("AusDatei")) {
+            line = 20;
+            blnOhneAbgleich = false;
+            SchrottgrenzenXMLLesen();
+        } else if (Quelle == QLatin1String("AusProgramm")) {
+            line = 30;
+            SchrottgrenzenListe.clear();
+            for (const acquisition::Merkmal& m : acquisition::Merkmale) {
+                if (!isToleranced(m.OTol, m.UTol)) continue;
+                SchrottgrenzenEintrag e;
+                e.Merkmalsname = m.ID;
+                e.Richtung = m.Achse;
+                e.Sollwert = m.Nennwert;
+                e.ObereToleranz = m.OTol;
+                e.UntereToleranz = m.UTol;
+                e.Istwert = m.Messwert;
+                e.ObereSchrottgrenze = m.Nennwert + m.OTol;
+                e.UntereSchrottgrenze = m.Nennwert + m.UTol;
+                SchrottgrenzenListe.push_back(e);
+            }
+            line = 40;
+            SchrottgrenzenXMLSchreiben(QStringLiteral("AusProgramm"));
+        }
+        line = 50;
+        VergleichStarten();
+    } catch (const std::exception& error) {
+        report(error, QStringLiteral("Schrottgrenze"), line);
+    }
+}
+
+void VergleichStarten() {
+    int line = 10;
+    try {
+        EnableMainWindow();
+        line = 20;
+        std::vector<Ueberschreitung> found;
+        for (int i = 1; i <= acquisition::AnzahlDerMerkmale(); ++i) {
+            const acquisition::Merkmal& m = acquisition::Merkmale[i];
+            const QString key = m.ID + QLatin1Char('.') + m.Achse;
+            for (int j = 1; j <= AnzahlSchrottgrenzen(); ++j) {
+                const SchrottgrenzenEintrag& e = Eintrag(j);
+                if (e.key() != key) continue;
+                // Written so that a measured value that is no number exceeds as well.
+                const bool within =
+                    e.UntereSchrottgrenze <= m.Messwert && m.Messwert <= e.ObereSchrottgrenze;
+                if (!within) found.push_back({j, i, m.Abweichung});
+            }
+        }
+        line = 30;
+        Ueberschreitungen = std::move(found);
+        if (Ueberschreitungen.empty()) {
+            line = 40;
+            if (IsUnattendedRun()) UnloadMainWindow();
+            return;
+        }
+        line = 50;
+        if (g_dialogOpener)
+            g_dialogOpener();
+        else
+            frm_AnzeigeSchrottgrenzenUeberschritten::openNew();
+    } catch (const std::exception& error) {
+        report(error, QStringLiteral("VergleichStarten"), line);
+    }
+}
+
+}  // namespace scraplimits

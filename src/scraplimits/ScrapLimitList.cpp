@@ -1,0 +1,265 @@
+#include "scraplimits/ScrapLimitList.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <pugixml.hpp>
+#include <string>
+
+#include "acquisition/CharacteristicTable.h"
+#include "acquisition/HostConnection.h"
+#include "acquisition/HostMembers.h"
+#include "platform/ComError.h"
+#include "platform/Conversions.h"
+
+namespace scraplimits {
+
+namespace {
+
+const char* const kRoot = "Messwertgrenzen";
+const char* const kRecord = "myData";
+
+std::function<QList<QStringList>()> g_editorGrid;
+
+[[noreturn]] void raise(long number, const QString& description) {
+    throw platform::ComError(number, description, QStringLiteral("mdl_XML"));
+}
+
+// The file holds ISO-8859-1; pugixml works in UTF-8 inside.
+std::string utf8(const QString& text) { return text.toStdString(); }
+QString fromUtf8(const char* text) { return QString::fromUtf8(text); }
+
+// The number as the file and the grids hold it, and back.
+QString numberText(double value) { return platform::numberToText(value); }
+double roundTrip(double value) { return platform::toDouble(numberText(value)); }
+
+QStringList recordOf(const QString& name, const QString& direction,
+                     std::initializer_list<double> numbers) {
+    QStringList record{name, direction};
+    for (double n : numbers) record << numberText(n);
+    return record;
+}
+
+// An entry made from a characteristic: its tolerance limits are the scrap limits.
+SchrottgrenzenEintrag entryFromCharacteristic(const acquisition::Merkmal& m) {
+    SchrottgrenzenEintrag e;
+    e.Merkmalsname = m.ID;
+    e.Richtung = m.Achse;
+    e.Sollwert = m.Nennwert;
+    e.ObereToleranz = m.OTol;
+    e.UntereToleranz = m.UTol;
+    e.Istwert = m.Messwert;
+    e.ObereSchrottgrenze = m.Nennwert + m.OTol;
+    e.UntereSchrottgrenze = m.Nennwert + m.UTol;
+    return e;
+}
+
+// The element's name without a namespace prefix.
+QString localName(const pugi::xml_node& node) {
+    const QString name = fromUtf8(node.name());
+    const int colon = name.indexOf(QLatin1Char(':'));
+    return colon < 0 ? name : name.mid(colon + 1);
+}
+
+// Text of an element: all text below it, as an XML document object gives it.
+QString elementText(const pugi::xml_node& node) {
+    QString text;
+    for (pugi::xml_node n = node.first_child(); n; n = n.next_sibling()) {
+        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
+            text += fromUtf8(n.value());
+        else if (n.type() == pugi::node_element)
+            text += elementText(n);
+    }
+    return text;
+}
+
+struct StringWriter : pugi::xml_writer {
+    std::string out;
+    void write(const void* data, size_t size) override {
+        out.append(static_cast<const char*>(data), size);
+    }
+};
+
+}  // namespace
+
+SchrottgrenzenEintrag& Eintrag(int i) {
+    if (i < 1 || i > AnzahlSchrottgrenzen()) raise(9, QStringLiteral("Subscript out of range"));
+    return SchrottgrenzenListe[static_cast<size_t>(i - 1)];
+}
+
+const QStringList& FeldNamen() {
+    static const QStringList names{
+        QStringLiteral("Merkmalsname"),       QStringLiteral("Richtung"),
+        QStringLiteral("Sollwert"),           QStringLiteral("ObereToleranz"),
+        QStringLiteral("UntereToleranz"),     QStringLiteral("Istwert"),
+        QStringLiteral("ObereSchrottgrenze"), QStringLiteral("UntereSchrottgrenze")};
+    return names;
+}
+
+bool isToleranced(double oTol, double uTol) { return oTol != 0.0 || uTol != 0.0; }
+
+QString SchrottgrenzenDateiPfad() {
+    const automation::Object& program = acquisition::TvxObjekte.TvxPartProg;
+    if (program.isNothing())
+        raise(91, QStringLiteral("Object variable or With block variable not set"));
+    const QString folder = program.get(2).toText();
+    const QString fileName = program.get(acquisition::host::program::FileName).toText();
+    if (fileName.size() < 4)
+        raise(5, QStringLiteral("Invalid procedure call or argument: part-program file name \"") +
+                     fileName + QStringLiteral("\""));
+    return folder + fileName.left(fileName.size() - 4) + QStringLiteral(".XML");
+}
+
+void setEditorGridSource(std::function<QList<QStringList>()> source) {
+    g_editorGrid = std::move(source);
+}
+
+void SchrottgrenzenListeErstellen(const QString& Quelle) {
+    XMLSaetze.clear();
+    if (Quelle == QLatin1String("AusGrid")) {
+        if (!g_editorGrid) return;
+        for (QStringList row : g_editorGrid()) {
+            while (row.size() < 8) row << QString();
+            XMLSaetze << row.mid(0, 8);
+        }
+    } else if (Quelle == QLatin1String("AusProgramm")) {
+        for (const acquisition::Merkmal& m : acquisition::Merkmale) {
+            if (!isToleranced(m.OTol, m.UTol)) continue;
+            XMLSaetze << recordOf(
+                m.ID, m.Achse,
+                {m.Nennwert, m.OTol, m.UTol, m.Messwert, m.Nennwert + m.OTol, m.Nennwert + m.UTol});
+        }
+    } else if (Quelle == QLatin1String("AusAuflistung")) {
+        for (const SchrottgrenzenEintrag& e : SchrottgrenzenListe)
+            XMLSaetze << recordOf(e.Merkmalsname, e.Richtung,
+                                  {e.Sollwert, e.ObereToleranz, e.UntereToleranz, e.Istwert,
+                                   e.ObereSchrottgrenze, e.UntereSchrottgrenze});
+    }
+}
+
+void writeScrapLimitFile(const QString& path, const QList<QStringList>& records) {
+    pugi::xml_document doc;
+    pugi::xml_node declaration = doc.append_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    declaration.append_attribute("encoding") = "iso-8859-1";
+    pugi::xml_node root = doc.append_child(kRoot);
+    const QStringList& names = FeldNamen();
+    for (const QStringList& record : records) {
+        pugi::xml_node data = root.append_child(kRecord);
+        for (int f = 0; f < names.size(); ++f) {
+            pugi::xml_node element = data.append_child(utf8(names[f]).c_str());
+            const QString value = f < record.size() ? record[f] : QString();
+            element.text().set(utf8(value).c_str());
+        }
+    }
+    StringWriter writer;
+    doc.save(writer, "", pugi::format_raw, pugi::encoding_latin1);
+
+    // Replace the old file only once the new one is complete.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(writer.out.data(), static_cast<qint64>(writer.out.size())) !=
+            static_cast<qint64>(writer.out.size()) ||
+        !file.commit()) {
+        raise(75, QStringLiteral("Path/File access error: ") + path +
+                      (file.errorString().isEmpty()
+                           ? QString()
+                           : QStringLiteral(" (") + file.errorString() + QLatin1Char(')')));
+    }
+}
+
+void SchrottgrenzenXMLSchreiben(const QString& Quelle) {
+    SchrottgrenzenListeErstellen(Quelle);
+    writeScrapLimitFile(SchrottgrenzenDateiPfad(), XMLSaetze);
+}
+
+std::vector<SchrottgrenzenEintrag> readScrapLimitFile(const QString& path) {
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed =
+        doc.load_file(QFileInfo(path).absoluteFilePath().toLocal8Bit().constData(),
+                      pugi::parse_default, pugi::encoding_auto);
+    if (!parsed) {
+        raise(91, QStringLiteral("Scrap-limit file ") + path + QStringLiteral(" cannot be read: ") +
+                      fromUtf8(parsed.description()) +
+                      (parsed.status == pugi::status_file_not_found
+                           ? QString()
+                           : QStringLiteral(" at offset ") + QString::number(parsed.offset)));
+    }
+    pugi::xml_node root;
+    for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
+        if (n.type() == pugi::node_element && localName(n) == QLatin1String(kRoot)) {
+            root = n;
+            break;
+        }
+    }
+    if (!root)
+        raise(91, QStringLiteral("Scrap-limit file ") + path +
+                      QStringLiteral(" has no root element Messwertgrenzen"));
+
+    std::vector<SchrottgrenzenEintrag> entries;
+    for (pugi::xml_node record = root.first_child(); record; record = record.next_sibling()) {
+        SchrottgrenzenEintrag& e = entries.emplace_back();
+        for (pugi::xml_node field = record.first_child(); field; field = field.next_sibling()) {
+            if (field.type() != pugi::node_element)
+                raise(438, QStringLiteral("Scrap-limit file ") + path +
+                               QStringLiteral(": record ") + QString::number(entries.size()) +
+                               QStringLiteral(" holds text outside its elements"));
+            const QString name = localName(field);
+            const QString text = elementText(field);
+            auto number = [&]() {
+                try {
+                    return platform::toDouble(text);
+                } catch (const platform::ComError&) {
+                    raise(13, QStringLiteral("Type mismatch: ") + name + QStringLiteral(" \"") +
+                                  text + QStringLiteral("\" of record ") +
+                                  QString::number(entries.size()) + QStringLiteral(" in ") + path);
+                }
+            };
+            if (name == QLatin1String("Merkmalsname"))
+                e.Merkmalsname = text;
+            else if (name == QLatin1String("Richtung"))
+                e.Richtung = text;
+            else if (name == QLatin1String("Sollwert"))
+                e.Sollwert = number();
+            else if (name == QLatin1String("ObereToleranz"))
+                e.ObereToleranz = number();
+            else if (name == QLatin1String("UntereToleranz"))
+                e.UntereToleranz = number();
+            else if (name == QLatin1String("Istwert"))
+                e.Istwert = number();
+            else if (name == QLatin1String("ObereSchrottgrenze"))
+                e.ObereSchrottgrenze = number();
+            else if (name == QLatin1String("UntereSchrottgrenze"))
+                e.UntereSchrottgrenze = number();
+        }
+    }
+    return entries;
+}
+
+void SchrottgrenzenXMLLesen() {
+    SchrottgrenzenListe.clear();
+    SchrottgrenzenListe = readScrapLimitFile(SchrottgrenzenDateiPfad());
+    if (!blnOhneAbgleich) SchrottgrenzenListeAbgleichen();
+}
+
+void SchrottgrenzenListeAbgleichen() {
+    std::vector<SchrottgrenzenEintrag> merged;
+    for (const acquisition::Merkmal& m : acquisition::Merkmale) {
+        if (!isToleranced(m.OTol, m.UTol)) continue;
+        const QString key = m.ID + QLatin1Char('.') + m.Achse;
+        const SchrottgrenzenEintrag* found = nullptr;
+        for (const SchrottgrenzenEintrag& e : SchrottgrenzenListe) {
+            if (e.key() == key) {
+                found = &e;
+                break;
+            }
+        }
+        SchrottgrenzenEintrag entry = found ? *found : entryFromCharacteristic(m);
+        entry.Sollwert = roundTrip(entry.Sollwert);
+        entry.ObereSchrottgrenze = roundTrip(entry.ObereSchrottgrenze);
+        entry.UntereSchrottgrenze = roundTrip(entry.UntereSchrottgrenze);
+        merged.push_back(entry);
+    }
+    SchrottgrenzenListe = std::move(merged);
+}
+
+}  // namespace scraplimits

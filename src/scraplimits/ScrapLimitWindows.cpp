@@ -1,0 +1,44 @@
+#include "scraplimits/ScrapLimitWindows.h"
+
+#include <QHeaderView>
+#include <QTableWidgetItem>
+#include <QWidget>
+
+#include "core/Globals.h"
+#include "core/Language.h"
+#include "platform/FlexGrid.h"
+#include "platform/Twips.h"
+
+namespace scraplimits {
+
+QString scrapText(int line, const QString& builtIn) {
+    const QStringList& section = core::LanguageStrings.CheckingScrapLimit;
+    if (line >= 0 && line < section.size()) return section.at(line);
+    return builtIn;
+}
+
+void placeTwips(QWidget* widget, int left, int top, int width, int height) {
+    widget->setGeometry(platform::twipsToPixels(left), platform::twipsToPixels(top),
+                        platform::twipsToPixels(width), platform::twipsToPixels(height));
+}
+
+int twipsLeft(const QWidget* widget) { return platform::pixelsToTwips(widget->x()); }
+int twipsTop(const QWidget* widget) { return platform::pixelsToTwips(widget->y()); }
+int twipsWidth(const QWidget* widget) { return platform::pixelsToTwips(widget->width()); }
+int twipsHeight(const QWidget* widget) { return platform::pixelsToTwips(widget->height()); }
+
+void setButtonColour(QWidget* button, const QColor& colour) {
+    if (!colour.isValid()) return;
+    button->setStyleSheet(QStringLiteral("background-color: %1;").arg(colour.name()));
+}
+
+void setCellColour(platform::FlexGrid* grid, int row, int column, const QColor& colour) {
+    if (!colour.isValid()) return;
+    if (QTableWidgetItem* item = grid->item(row, column)) item->setBackground(colour);
+}
+
+int rowHeightTwips(const platform::FlexGrid* grid) {
+    return platform::pixelsToTwips(grid->verticalHeader()->defaultSectionSize());
+}
+
+}  // namespace scraplimits

@@ -1,0 +1,301 @@
+#include "scraplimits/frm_Schrottgrenzen.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <exception>
+
+#include "acquisition/CharacteristicTable.h"
+#include "acquisition/CommandReader.h"
+#include "core/AdvFunctions.h"
+#include "core/DialogSupport.h"
+#include "core/Globals.h"
+#include "core/UploadFiles.h"
+#include "core/WindowOnTop.h"
+#include "platform/Conversions.h"
+#include "platform/FlexGrid.h"
+#include "platform/Twips.h"
+#include "scraplimits/GridCellEditor.h"
+#include "scraplimits/ScrapLimitCheck.h"
+#include "scraplimits/ScrapLimitList.h"
+#include "scraplimits/ScrapLimitWindows.h"
+#include "scraplimits/frm_AnzeigeSchrottgrenzenDateiImport.h"
+
+namespace scraplimits {
+
+namespace {
+
+const QString kForm = QStringLiteral("frm_Schrottgrenzen");
+constexpr int kWidths[8] = {1700, 600, 1400, 1200, 1200, 0, 1400, 1400};
+
+QString text(double value) { return platform::numberToText(value); }
+
+}  // namespace
+
+QPointer<frm_Schrottgrenzen> frm_Schrottgrenzen::loaded_;
+
+frm_Schrottgrenzen* frm_Schrottgrenzen::instance() {
+    if (!loaded_) {
+        loaded_ = new frm_Schrottgrenzen;
+        loaded_->Form_Load();
+    }
+    return loaded_;
+}
+
+bool frm_Schrottgrenzen::isLoaded() { return !loaded_.isNull(); }
+
+bool frm_Schrottgrenzen::showModeless(std::function<void()> onClosed) {
+    frm_Schrottgrenzen* editor = instance();
+    editor->onClosed_ = std::move(onClosed);
+    editor->show();
+    editor->raise();
+    editor->activateWindow();
+    return true;
+}
+
+frm_Schrottgrenzen::frm_Schrottgrenzen() : QWidget(nullptr, Qt::Window) {
+    setObjectName(kForm);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Schrottgrenzen"));
+    auto button = [this](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QString::fromLatin1(name));
+        return b;
+    };
+    cmd_SchrottGraenzenAusPPLaden = button("cmd_SchrottGraenzenAusPPLaden",
+                                           QStringLiteral("Schrottgrenzen aus Programm laden"));
+    cmd_SchrottGraenzenLaden =
+        button("cmd_SchrottGraenzenLaden", QStringLiteral("Schrottgrenzen laden"));
+    cmd_SchrottGraenzenImportieren =
+        button("cmd_SchrottGraenzenImportieren", QStringLiteral("Schrottgrenzen Importieren"));
+    cmd_SchrottGraenzenSchreiben =
+        button("cmd_SchrottGraenzenSchreiben", QStringLiteral("Schrottgrenzendatei erstellen"));
+    cmd_SchrottGraenzenSchliessen =
+        button("cmd_SchrottGraenzenSchliessen", QStringLiteral("Schliessen"));
+    placeTwips(cmd_SchrottGraenzenAusPPLaden, 120, 120, 3000, 975);
+    placeTwips(cmd_SchrottGraenzenLaden, 3300, 120, 3000, 495);
+    placeTwips(cmd_SchrottGraenzenImportieren, 3300, 600, 3000, 495);
+    placeTwips(cmd_SchrottGraenzenSchreiben, 6450, 120, 3000, 975);
+    FlexGridSchrottgrenzen = new platform::FlexGrid(this);
+    FlexGridSchrottgrenzen->setObjectName(QStringLiteral("FlexGridSchrottgrenzen"));
+    placeTwips(FlexGridSchrottgrenzen, 120, 1200, 9000, 6000);
+    FlexGridSchrottgrenzen->setCols(8);
+    FlexGridSchrottgrenzen->setRows(1);
+    FlexGridSchrottgrenzen->setFixedRows(1);
+    FlexGridSchrottgrenzen->setFixedCols(1);
+    placeTwips(cmd_SchrottGraenzenSchliessen, 120, 7300, 9000, 855);
+    Text1 = new QLineEdit(this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->hide();
+    cellEditor_ = new GridCellEditor(
+        FlexGridSchrottgrenzen, Text1, [](int column) { return column > 4; }, this);
+    setEditorGridSource([self = QPointer<frm_Schrottgrenzen>(this)] {
+        QList<QStringList> rows;
+        if (!self) return rows;
+        for (int r = 1; r < self->FlexGridSchrottgrenzen->Rows(); ++r) {
+            QStringList row;
+            for (int c = 0; c < 8; ++c) row << self->FlexGridSchrottgrenzen->TextMatrix(r, c);
+            rows << row;
+        }
+        return rows;
+    });
+    connect(cmd_SchrottGraenzenAusPPLaden, &QPushButton::clicked, this,
+            [this] { cmd_SchrottGraenzenAusPPLaden_Click(); });
+    connect(cmd_SchrottGraenzenLaden, &QPushButton::clicked, this,
+            [this] { cmd_SchrottGraenzenLaden_Click(); });
+    connect(cmd_SchrottGraenzenImportieren, &QPushButton::clicked, this,
+            [this] { cmd_SchrottGraenzenImportieren_Click(); });
+    connect(cmd_SchrottGraenzenSchreiben, &QPushButton::clicked, this,
+            [this] { cmd_SchrottGraenzenSchreiben_Click(); });
+    connect(cmd_SchrottGraenzenSchliessen, &QPushButton::clicked, this,
+            [this] { cmd_SchrottGraenzenSchliessen_Click(); });
+}
+
+frm_Schrottgrenzen::~frm_Schrottgrenzen() = default;
+
+void frm_Schrottgrenzen::Form_Load() {
+    if (core::AlwaysOnTop == 1) core::WindowOnTop(this, true);
+    setWindowTitle(scrapText(2, windowTitle()));
+    cmd_SchrottGraenzenLaden->setText(scrapText(3, cmd_SchrottGraenzenLaden->text()));
+    cmd_SchrottGraenzenAusPPLaden->setText(scrapText(4, cmd_SchrottGraenzenAusPPLaden->text()));
+    cmd_SchrottGraenzenSchreiben->setText(scrapText(5, cmd_SchrottGraenzenSchreiben->text()));
+    cmd_SchrottGraenzenSchliessen->setText(scrapText(6, cmd_SchrottGraenzenSchliessen->text()));
+    cmd_SchrottGraenzenImportieren->setText(scrapText(45, cmd_SchrottGraenzenImportieren->text()));
+    for (QPushButton* b :
+         {cmd_SchrottGraenzenLaden, cmd_SchrottGraenzenImportieren, cmd_SchrottGraenzenAusPPLaden})
+        setButtonColour(b, core::FarbeOrange);
+    setButtonColour(cmd_SchrottGraenzenSchreiben, core::FarbeHellrot);
+    blnOhneAbgleich = true;
+    SchrottGraenzenLaden();
+    blnOhneAbgleich = false;
+    if (FlexGridSchrottgrenzen->Rows() > 1) FlexGridSchrottgrenzen->setCurrentCell(1, 1);
+}
+
+void frm_Schrottgrenzen::reportError(const std::exception& error, const QString& procedure) {
+    core::ReportError(error, kForm, procedure, 0);
+}
+
+void frm_Schrottgrenzen::SchrottGraenzenLaden() {
+    try {
+        if (core::FileExistsNonEmpty(SchrottgrenzenDateiPfad())) {
+            FillGrid(QStringLiteral("AusDatei"));
+        } else {
+            if (acquisition::AnzahlDerMerkmale() == 0) acquisition::ReadAllDimensions();
+            FillGrid(QStringLiteral("AusProgramm"));
+        }
+    } catch (const std::exception& error) {
+        reportError(error, QStringLiteral("SchrottGraenzenLaden"));
+    }
+}
+
+void frm_Schrottgrenzen::GridLayout() {
+    int sum = 0;
+    for (int c = 0; c < 8; ++c) {
+        FlexGridSchrottgrenzen->setColWidth(c, kWidths[c]);
+        if (kWidths[c] == 0) FlexGridSchrottgrenzen->setColumnWidth(c, 0);
+        sum += kWidths[c];
+    }
+    const int gridLeft = twipsLeft(FlexGridSchrottgrenzen);
+    const int gridWidth = sum + 350;
+    placeTwips(FlexGridSchrottgrenzen, gridLeft, twipsTop(FlexGridSchrottgrenzen), gridWidth,
+               twipsHeight(FlexGridSchrottgrenzen));
+    const int closeLeft = twipsLeft(cmd_SchrottGraenzenSchliessen);
+    const int closeWidth = gridLeft + gridWidth - closeLeft;
+    placeTwips(cmd_SchrottGraenzenSchliessen, closeLeft, twipsTop(cmd_SchrottGraenzenSchliessen),
+               closeWidth, twipsHeight(cmd_SchrottGraenzenSchliessen));
+    const int buttonWidth = closeWidth / 3 - 100;
+    const int ppLeft = twipsLeft(cmd_SchrottGraenzenAusPPLaden);
+    placeTwips(cmd_SchrottGraenzenAusPPLaden, ppLeft, 120, buttonWidth, 975);
+    const int loadLeft = ppLeft + buttonWidth + 150;
+    placeTwips(cmd_SchrottGraenzenLaden, loadLeft, 120, buttonWidth, 495);
+    placeTwips(cmd_SchrottGraenzenImportieren, loadLeft, 600, buttonWidth, 495);
+    placeTwips(cmd_SchrottGraenzenSchreiben, loadLeft + buttonWidth + 150, 120, buttonWidth, 975);
+    resize(platform::twipsToPixels(gridLeft + gridWidth + 200), height());
+    static const char* const builtIn[] = {"Merkmal",
+                                          "Richtung",
+                                          "Sollwert",
+                                          "Obere Toleranz",
+                                          "Untere Toleranz",
+                                          "Messwert",
+                                          "Obere Schrottgrenze",
+                                          "Untere Schrottgrenze"};
+    for (int c = 0; c < 8; ++c)
+        FlexGridSchrottgrenzen->setTextMatrix(0, c,
+                                              scrapText(7 + c, QString::fromUtf8(builtIn[c])));
+}
+
+void frm_Schrottgrenzen::FillGrid(const QString& Quelle) {
+    platform::FlexGrid* grid = FlexGridSchrottgrenzen;
+    grid->setRows(1);
+    cellEditor_->reset();
+    Text1->hide();
+    GridLayout();
+    QList<QStringList> rows;
+    if (Quelle == QLatin1String("AusDatei")) {
+        SchrottgrenzenXMLLesen();
+        for (const SchrottgrenzenEintrag& e : SchrottgrenzenListe)
+            rows << QStringList{e.Merkmalsname,
+                                e.Richtung,
+                                text(e.Sollwert),
+                                text(e.ObereToleranz),
+                                text(e.UntereToleranz),
+                                text(e.Istwert),
+                                text(e.ObereSchrottgrenze),
+                                text(e.UntereSchrottgrenze)};
+    } else if (Quelle == QLatin1String("AusProgramm")) {
+        for (const acquisition::Merkmal& m : acquisition::Merkmale) {
+            if (!isToleranced(m.OTol, m.UTol)) continue;
+            rows << QStringList{m.ID,
+                                m.Achse,
+                                text(m.Nennwert),
+                                text(m.OTol),
+                                text(m.UTol),
+                                text(m.Messwert),
+                                text(m.Nennwert + m.OTol),
+                                text(m.Nennwert + m.UTol)};
+        }
+    }
+    grid->setRows(static_cast<int>(rows.size()) + 1);
+    for (int r = 1; r <= rows.size(); ++r) {
+        for (int c = 0; c < 8; ++c) grid->setTextMatrix(r, c, rows[r - 1][c]);
+        for (int c = 1; c <= 4; ++c) setCellColour(grid, r, c, core::FarbeHellgruen);
+        setCellColour(grid, r, 5, core::FarbeHellorange);
+        setCellColour(grid, r, 6, core::FarbeOrange);
+        setCellColour(grid, r, 7, core::FarbeOrange);
+    }
+    if (grid->Rows() <= core::MaxZeilenOhneScrollen) {
+        const int gridHeight = (rowHeightTwips(grid) + 30) * grid->Rows();
+        placeTwips(grid, twipsLeft(grid), twipsTop(grid), twipsWidth(grid), gridHeight);
+        const int closeTop = twipsTop(grid) + gridHeight + 100;
+        placeTwips(cmd_SchrottGraenzenSchliessen, twipsLeft(cmd_SchrottGraenzenSchliessen),
+                   closeTop, twipsWidth(cmd_SchrottGraenzenSchliessen),
+                   twipsHeight(cmd_SchrottGraenzenSchliessen));
+        resize(width(), platform::twipsToPixels(closeTop +
+                                                twipsHeight(cmd_SchrottGraenzenSchliessen) + 600));
+    }
+}
+
+void frm_Schrottgrenzen::fillFromProgram() {
+    if (acquisition::AnzahlDerMerkmale() == 0) acquisition::ReadAllDimensions();
+    FillGrid(QStringLiteral("AusProgramm"));
+}
+
+void frm_Schrottgrenzen::cmd_SchrottGraenzenLaden_Click() {
+    hide();
+    blnOhneAbgleich = true;
+    SchrottGraenzenLaden();
+    blnOhneAbgleich = false;
+    show();
+}
+
+void frm_Schrottgrenzen::cmd_SchrottGraenzenAusPPLaden_Click() {
+    hide();
+    try {
+        fillFromProgram();
+    } catch (const std::exception& error) {
+        reportError(error, QStringLiteral("cmd_SchrottGraenzenAusPPLaden_Click"));
+    }
+    show();
+}
+
+void frm_Schrottgrenzen::cmd_SchrottGraenzenImportieren_Click() {
+    hide();
+    frm_AnzeigeSchrottgrenzenDateiImport::showModeless();
+}
+
+bool frm_Schrottgrenzen::cmd_SchrottGraenzenSchreiben_Click() {
+    try {
+        SchrottgrenzenXMLSchreiben(QStringLiteral("AusGrid"));
+        return true;
+    } catch (const std::exception& error) {
+        reportError(error, QStringLiteral("cmd_SchrottGraenzenSchreiben_Click"));
+        return false;
+    }
+}
+
+void frm_Schrottgrenzen::cmd_SchrottGraenzenSchliessen_Click() { close(); }
+
+void frm_Schrottgrenzen::closeEvent(QCloseEvent* event) {
+    if (!unloading_) {
+        unloading_ = true;
+        if (frm_AnzeigeSchrottgrenzenDateiImport::isLoaded())
+            frm_AnzeigeSchrottgrenzenDateiImport::instance()->close();
+        setEditorGridSource({});
+        const std::function<void()> onClosed = std::move(onClosed_);
+        if (onClosed)
+            onClosed();
+        else
+            ShowMainWindow();
+        // Unloaded: the next opening loads a fresh window.
+        if (loaded_ == this) loaded_.clear();
+    }
+    event->accept();
+}
+
+void frm_Schrottgrenzen::keyPressEvent(QKeyEvent* event) {
+    if (core::HandleHelpKey(this, event)) return;
+    QWidget::keyPressEvent(event);
+}
+
+}  // namespace scraplimits

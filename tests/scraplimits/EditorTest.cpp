@@ -1,0 +1,164 @@
+// The scrap-limit editor: loading from the file as stored or from the part program, in-cell
+// editing, writing the grid, and failures that leave the editor usable.
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "ScrapLimitTestSupport.h"
+#include "platform/FlexGrid.h"
+#include "platform/Twips.h"
+#include "scraplimits/GridCellEditor.h"
+
+namespace scraptest {
+namespace {
+
+using Editor = scraplimits::frm_Schrottgrenzen;
+
+class ScrapEditor : public ScrapFixture {
+  protected:
+    Editor* open(std::function<void()> onClosed = {}) {
+        Editor::showModeless(std::move(onClosed));
+        Editor* e = Editor::instance();
+        grid = e->FlexGridSchrottgrenzen;
+        return e;
+    }
+    QStringList row(int r) const {
+        QStringList cells;
+        for (int c = 0; c < 8; ++c) cells << grid->TextMatrix(r, c);
+        return cells;
+    }
+    platform::FlexGrid* grid = nullptr;
+};
+
+TEST_F(ScrapEditor, WithoutFileItReadsTheProgramAndShowsTheToleranceLimits) {
+    attach();
+    open();
+    // D3 has no tolerance.
+    ASSERT_EQ(grid->Rows(), 3);
+    EXPECT_EQ(acquisition::AnzahlDerMerkmale(), 3);
+    const acquisition::Merkmal& d1 = acquisition::Merkmale[1];
+    EXPECT_EQ(row(1), QStringList({"D1", d1.Achse, "10", "0.1", "-0.1", "10.05", "10.1", "9.9"}));
+    EXPECT_EQ(row(2)[0], QStringLiteral("D2"));
+    EXPECT_EQ(grid->ColWidth(5), 0);
+    EXPECT_FALSE(QFile::exists(xmlPath()));
+    EXPECT_EQ(grid->currentRow(), 1);
+    EXPECT_EQ(grid->currentColumn(), 1);
+}
+
+TEST_F(ScrapEditor, ShowsTheFileAsStoredWithoutMerging) {
+    attach();
+    addCharacteristic("D1", "X", 10, 0.1, -0.1, 10.05);
+    writeText(xmlPath(), fileOf({{"OLD", "Z", "1", "0.5", "-0.5", "1", "3", "-1"}}));
+    open();
+    ASSERT_EQ(grid->Rows(), 2);
+    EXPECT_EQ(row(1), QStringList({"OLD", "Z", "1", "0.5", "-0.5", "1", "3", "-1"}));
+    EXPECT_FALSE(scraplimits::blnOhneAbgleich);
+}
+
+TEST_F(ScrapEditor, TypedTextGoesIntoTheFileAsTypedAndTheCheckThenReportsIt) {
+    attach();
+    Editor* e = open();
+    e->show();
+    grid->setCurrentCell(1, 6);
+    ASSERT_TRUE(e->Text1->isVisible());
+    e->Text1->setText(QStringLiteral("10.4"));
+    e->cellEditor()->keyDown(Qt::Key_Return);  // down in the same column
+    EXPECT_EQ(grid->currentRow(), 2);
+    EXPECT_EQ(grid->currentColumn(), 6);
+    e->Text1->setText(QStringLiteral("viel"));
+    ASSERT_TRUE(e->cmd_SchrottGraenzenSchreiben_Click());
+    const QByteArray file = readBytes(xmlPath());
+    EXPECT_TRUE(file.contains(record(
+        {"D1", acquisition::Merkmale[1].Achse, "10", "0.1", "-0.1", "10.05", "10.4", "9.9"})));
+    EXPECT_TRUE(file.contains("<ObereSchrottgrenze>viel</ObereSchrottgrenze>"));
+
+    scraplimits::setExceedDialogOpener([] {});
+    scraplimits::SchrottgrenzenPrueffen();
+    ASSERT_EQ(boxTexts().size(), 1);
+    EXPECT_TRUE(boxTexts()[0].startsWith(QStringLiteral("Error 13 (")));
+}
+
+TEST_F(ScrapEditor, KeysMoveThroughTheDataCellsAndTheHiddenColumnStillEdits) {
+    attach();
+    Editor* e = open();
+    e->show();
+    scraplimits::GridCellEditor* editor = e->cellEditor();
+    grid->setCurrentCell(1, 7);
+    editor->keyDown(Qt::Key_Right);
+    EXPECT_EQ(editor->editRow(), 2);
+    EXPECT_EQ(editor->editColumn(), 1);
+    EXPECT_FALSE(e->Text1->isVisible());
+    grid->setCurrentCell(1, 4);
+    editor->keyDown(Qt::Key_Right);
+    EXPECT_EQ(editor->editColumn(), 5);
+    EXPECT_TRUE(e->Text1->isVisible());
+    EXPECT_EQ(e->Text1->width(), 0);
+    e->Text1->setText(QStringLiteral("10.07"));
+    EXPECT_EQ(grid->TextMatrix(1, 5), QStringLiteral("10.07"));
+}
+
+TEST_F(ScrapEditor, LoadButtonsReplaceTheGrid) {
+    attach();
+    Editor* e = open();
+    ASSERT_EQ(grid->Rows(), 3);
+    writeText(xmlPath(), fileOf({{"F1", "X", "1", "1", "-1", "1", "2", "0"}}));
+    e->cmd_SchrottGraenzenLaden_Click();
+    ASSERT_EQ(grid->Rows(), 2);
+    EXPECT_EQ(row(1)[0], QStringLiteral("F1"));
+    e->cmd_SchrottGraenzenAusPPLaden_Click();
+    EXPECT_EQ(grid->Rows(), 3);
+    EXPECT_TRUE(e->isVisible());
+}
+
+TEST_F(ScrapEditor, OnlyTheHeadingLeftWritesAnEmptyRoot) {
+    attach();
+    Editor* e = open();
+    grid->setRows(1);
+    ASSERT_TRUE(e->cmd_SchrottGraenzenSchreiben_Click());
+    EXPECT_EQ(readBytes(xmlPath()),
+              QByteArray("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><Messwertgrenzen/>"));
+}
+
+TEST_F(ScrapEditor, BrokenFileIsReportedAndTheEditorStaysUsable) {
+    attach();
+    const QByteArray broken = "<Messwertgrenzen><myData><Sollwert>1";
+    writeText(xmlPath(), broken);
+    Editor* e = open();
+    ASSERT_EQ(boxTexts().size(), 1);
+    EXPECT_TRUE(boxTexts()[0].contains(QStringLiteral("cannot be read")));
+    EXPECT_EQ(grid->Rows(), 1);
+    EXPECT_EQ(readBytes(xmlPath()), broken);
+    e->cmd_SchrottGraenzenAusPPLaden_Click();
+    EXPECT_EQ(grid->Rows(), 3);
+}
+
+TEST_F(ScrapEditor, GridFitsUpToFortyRows) {
+    attach();
+    for (int rows : {39, 40}) {
+        SCOPED_TRACE(rows);
+        QList<QStringList> records;
+        for (int i = 0; i < rows; ++i)
+            records << QStringList{
+                QStringLiteral("M%1").arg(i), "X", "1", "1", "-1", "1", "2", "0"};
+        writeText(xmlPath(), fileOf(records));
+        Editor* e = open();
+        const int close = e->cmd_SchrottGraenzenSchliessen->y();
+        if (rows == 39)
+            EXPECT_GT(close, platform::twipsToPixels(1200 + 39 * 200));
+        else
+            EXPECT_EQ(close, platform::twipsToPixels(7300));
+        delete e;
+    }
+}
+
+TEST_F(ScrapEditor, ClosingRunsTheMainWindowsRoutineOnce) {
+    attach();
+    int closed = 0;
+    Editor* e = open([&closed] { ++closed; });
+    e->cmd_SchrottGraenzenSchliessen_Click();
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(Editor::isLoaded());
+}
+
+}  // namespace
+}  // namespace scraptest

@@ -1,0 +1,268 @@
+// The dialog of exceeded scrap limits and the shifting of the marked rows' limits.
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "ScrapLimitTestSupport.h"
+#include "platform/FlexGrid.h"
+#include "platform/Twips.h"
+#include "scraplimits/GridCellEditor.h"
+
+namespace scraptest {
+namespace {
+
+using Dialog = scraplimits::frm_AnzeigeSchrottgrenzenUeberschritten;
+
+class ExceedDialog : public ScrapFixture {
+  protected:
+    // Entry 1 (band 9.5 .. 10.5) exceeded by a measured 11, entry 2 (4.5 .. 5.5) by 4.
+    void SetUp() override {
+        ScrapFixture::SetUp();
+        attach();
+        addCharacteristic("D1", "X", 10, 0.1, -0.1, 11);
+        addCharacteristic("D2", "Y", 5, 0.1, -0.1, 4);
+        scraplimits::SchrottgrenzenListe = {{"D1", "X", 10, 0.1, -0.1, 10.05, 10.5, 9.5},
+                                            {"D2", "Y", 5, 0.1, -0.1, 5.0, 5.5, 4.5}};
+        scraplimits::Ueberschreitungen = {{1, 1, 1.0}, {2, 2, -1.0}};
+    }
+    Dialog* open() {
+        Dialog* d = Dialog::openNew();
+        grid = d->FlexGridSchrottgrenzen;
+        return d;
+    }
+    QString cell(int row, int col) const { return grid->TextMatrix(row, col); }
+    QStringList limits(int row) const { return {cell(row, 6), cell(row, 7)}; }
+
+    platform::FlexGrid* grid = nullptr;
+};
+
+TEST_F(ExceedDialog, ShowsOneRowPerExceedanceWithTheMeasuredValueOfTheCharacteristic) {
+    QStringList section{QString(), "[Language Strings For Checking scrap limit]"};
+    for (int line = 2; line <= 53; ++line) section << QStringLiteral("L%1").arg(line);
+    core::LanguageStrings.CheckingScrapLimit = section;
+    Dialog* d = open();
+    EXPECT_EQ(events, QStringList({"hide"}));
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("L16"));
+    EXPECT_EQ(d->cmd_SchrottGraenzenSchreiben->text(), QStringLiteral("L34"));
+    ASSERT_EQ(grid->Rows(), 3);
+    EXPECT_EQ(cell(0, 0), QStringLiteral("L36"));
+    EXPECT_EQ(cell(0, 7), QStringLiteral("L43"));
+    EXPECT_EQ(cell(0, 8), QString());
+    QStringList row1;
+    for (int c = 0; c <= 8; ++c) row1 << cell(1, c);
+    EXPECT_EQ(row1, QStringList({"D1", "X", "10", "0.1", "-0.1", "11", "10.5", "9.5", ""}));
+    EXPECT_FALSE(d->Text1->isVisible());
+    EXPECT_FALSE(d->tbx_Wert->isEnabled());
+    EXPECT_TRUE(d->cbx_ObereUndUntereGrenze->isChecked());
+    EXPECT_TRUE(d->rbt_Vergroessen->isChecked());
+}
+
+TEST_F(ExceedDialog, GridFitsUpToFortyRowsThenScrolls) {
+    const struct {
+        int exceedances;
+        bool fitted;
+    } cases[] = {{39, true}, {40, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exceedances);
+        scraplimits::Ueberschreitungen.assign(static_cast<size_t>(c.exceedances), {1, 1, 1.0});
+        Dialog* d = open();
+        const int designed = platform::twipsToPixels(5955);
+        if (c.fitted)
+            EXPECT_GT(grid->height(), designed);
+        else
+            EXPECT_EQ(grid->height(), designed);
+        delete d;
+    }
+}
+
+TEST_F(ExceedDialog, ClickInTheMarkColumnTogglesTheMark) {
+    Dialog* d = open();
+    grid->setCurrentCell(1, 8);
+    d->FlexGridSchrottgrenzen_Click();
+    EXPECT_EQ(cell(1, 8), QStringLiteral("P"));
+    d->FlexGridSchrottgrenzen_Click();
+    EXPECT_EQ(cell(1, 8), QString());
+    grid->setTextMatrix(1, 8, QStringLiteral("x"));
+    d->FlexGridSchrottgrenzen_Click();
+    EXPECT_EQ(cell(1, 8), QString());
+    grid->setCurrentCell(1, 6);
+    d->FlexGridSchrottgrenzen_Click();
+    EXPECT_EQ(cell(1, 8), QString());
+    d->cmd_Markieren_Click();
+    EXPECT_EQ((QStringList{cell(1, 8), cell(2, 8)}), QStringList({"P", "P"}));
+    d->cmd_Demarkieren_Click();
+    EXPECT_EQ((QStringList{cell(1, 8), cell(2, 8)}), QStringList({"", ""}));
+}
+
+TEST_F(ExceedDialog, ShiftsTheMarkedRowsFromTheStoredLimitsEveryTime) {
+    enum Kind { Percent, Increment };
+    enum Side { Both, Upper, Lower };
+    struct Case {
+        const char* what;
+        Kind kind;
+        bool widen;
+        Side side;
+        const char* value;
+        QStringList row1;
+    };
+    const Case cases[] = {
+        {"widen 10 %", Percent, true, Both, "10", {"10.6", "9.4"}},
+        {"narrow 10 %", Percent, false, Both, "10", {"10.4", "9.6"}},
+        {"20 % after 10 % is 20 %", Percent, true, Both, "20", {"10.7", "9.3"}},
+        {"upper by 10 % of the whole band", Percent, true, Upper, "10", {"10.6", "9.5"}},
+        {"lower by an increment", Increment, true, Lower, "0.2", {"10.5", "9.3"}},
+        {"upper increment", Increment, true, Upper, "0.2", {"10.7", "9.5"}},
+        {"narrow past the middle", Increment, false, Both, "0.75", {"9.75", "10.25"}},
+        {"value 0", Percent, true, Both, "0", {"10.5", "9.5"}},
+        {"negative becomes 0", Percent, true, Both, "-5", {"10.5", "9.5"}},
+    };
+    Dialog* d = open();
+    grid->setTextMatrix(1, 8, QStringLiteral("P"));  // row 2 stays unmarked
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        (c.kind == Percent ? d->rbt_Proc : d->rbt_Inkr)->setChecked(true);
+        (c.widen ? d->rbt_Vergroessen : d->rbt_Verkleinern)->setChecked(true);
+        QCheckBox* box = c.side == Both    ? d->cbx_ObereUndUntereGrenze
+                         : c.side == Upper ? d->cbx_ObereGrenze
+                                           : d->cbx_UntereGrenze;
+        box->setChecked(true);
+        d->tbx_Wert->setText(QString::fromLatin1(c.value));
+        EXPECT_EQ(limits(1), c.row1);
+        EXPECT_EQ(limits(2), QStringList({"5.5", "4.5"}));
+    }
+    EXPECT_EQ(d->tbx_Wert->text(), QStringLiteral("0"));
+    EXPECT_TRUE(d->tbx_Wert->isEnabled());
+}
+
+TEST_F(ExceedDialog, ToTheMeasuredValueMovesOnlyTheExceededLimitOfMarkedRows) {
+    scraplimits::SchrottgrenzenListe.push_back({"D3", "Z", 1, 1, -1, 1, 2, 0});
+    addCharacteristic("D3", "Z", 1, 1, -1, 1.5);  // between the limits
+    scraplimits::Ueberschreitungen.push_back({3, 3, 0.5});
+    Dialog* d = open();
+    d->cmd_Markieren_Click();
+    d->rbt_AnMesswert->setChecked(true);
+    EXPECT_EQ(limits(1), QStringList({"11", "9.5"}));
+    EXPECT_EQ(limits(2), QStringList({"5.5", "4"}));
+    EXPECT_EQ(limits(3), QStringList({"2", "0"}));
+    EXPECT_FALSE(d->tbx_Wert->isEnabled());
+    // A change of direction restores without shifting; reset clears the kind.
+    d->rbt_Verkleinern->setChecked(true);
+    EXPECT_EQ(limits(1), QStringList({"10.5", "9.5"}));
+    d->rbt_Inkr->setChecked(true);
+    d->tbx_Wert->setText(QStringLiteral("1"));
+    EXPECT_EQ(limits(1), QStringList({"9.5", "10.5"}));
+    d->cmd_AenderungenZueueck_Click();
+    EXPECT_FALSE(d->rbt_Inkr->isChecked() || d->rbt_Proc->isChecked() ||
+                 d->rbt_AnMesswert->isChecked());
+    EXPECT_EQ(d->tbx_Wert->text(), QStringLiteral("0"));
+    EXPECT_EQ(limits(1), QStringList({"10.5", "9.5"}));
+}
+
+TEST_F(ExceedDialog, SideBoxesActAsOneChoice) {
+    Dialog* d = open();
+    d->rbt_Proc->setChecked(true);
+    d->cbx_ObereUndUntereGrenze->setChecked(false);  // clearing the ticked "both"
+    EXPECT_TRUE(d->cbx_ObereGrenze->isChecked());
+    EXPECT_FALSE(d->cbx_ObereUndUntereGrenze->isChecked());
+    d->cbx_UntereGrenze->setChecked(true);
+    EXPECT_FALSE(d->cbx_ObereGrenze->isChecked());
+    d->cbx_UntereGrenze->setChecked(false);
+    EXPECT_TRUE(d->cbx_ObereUndUntereGrenze->isChecked());
+    EXPECT_FALSE(d->cbx_UntereGrenze->isChecked() || d->cbx_ObereGrenze->isChecked());
+}
+
+TEST_F(ExceedDialog, EditorFollowsTheKeysAndWritesIntoItsCell) {
+    Dialog* d = open();
+    d->show();
+    scraplimits::GridCellEditor* editor = d->cellEditor();
+    grid->setCurrentCell(1, 6);
+    EXPECT_TRUE(d->Text1->isVisible());
+    EXPECT_EQ(d->Text1->text(), QStringLiteral("10.5"));
+    d->Text1->setText(QStringLiteral("12"));
+    EXPECT_EQ(cell(1, 6), QStringLiteral("12"));
+    const struct {
+        int key;
+        int fromRow, fromCol, toRow, toCol;
+    } moves[] = {
+        {Qt::Key_Right, 1, 7, 1, 8},  {Qt::Key_Right, 1, 8, 2, 1}, {Qt::Key_Right, 2, 8, 2, 8},
+        {Qt::Key_Left, 2, 1, 1, 8},   {Qt::Key_Left, 1, 1, 1, 1},  {Qt::Key_Up, 1, 6, 1, 6},
+        {Qt::Key_Return, 1, 6, 2, 6}, {Qt::Key_Down, 2, 6, 2, 6},
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(testing::Message() << m.key << " from " << m.fromRow << "," << m.fromCol);
+        grid->setCurrentCell(m.fromRow, m.fromCol);
+        editor->keyDown(m.key);
+        EXPECT_EQ(editor->editRow(), m.toRow);
+        EXPECT_EQ(editor->editColumn(), m.toCol);
+        EXPECT_EQ(d->Text1->isVisible(), m.toCol == 6 || m.toCol == 7);
+    }
+}
+
+TEST_F(ExceedDialog, WriteBackTakesEveryRowIntoListAndFileThenShowsTheMainWindow) {
+    Dialog* d = open();
+    grid->setTextMatrix(2, 6, QStringLiteral("6"));  // typed, unmarked, no shift
+    ASSERT_TRUE(d->cmd_SchrottGraenzenSchreiben_Click());
+    const auto& list = scraplimits::SchrottgrenzenListe;
+    EXPECT_DOUBLE_EQ(list[1].ObereSchrottgrenze, 6);
+    EXPECT_DOUBLE_EQ(list[1].Istwert, 5.0);  // never from the measured-value column
+    EXPECT_TRUE(
+        readBytes(xmlPath()).contains(record({"D2", "Y", "5", "0.1", "-0.1", "5", "6", "4.5"})));
+    EXPECT_EQ(events, QStringList({"hide", "show"}));
+    EXPECT_TRUE(Dialog::instances().isEmpty());
+}
+
+TEST_F(ExceedDialog, WriteBackRefusesATextThatIsNoNumber) {
+    const QByteArray old = fileOf({});
+    writeText(xmlPath(), old);
+    Dialog* d = open();
+    grid->setTextMatrix(1, 7, QStringLiteral("abc"));
+    EXPECT_FALSE(d->cmd_SchrottGraenzenSchreiben_Click());
+    ASSERT_EQ(boxTexts().size(), 1);
+    EXPECT_TRUE(boxTexts()[0].contains(QStringLiteral("\"abc\" in row 1")));
+    EXPECT_EQ(readBytes(xmlPath()), old);
+    EXPECT_DOUBLE_EQ(scraplimits::SchrottgrenzenListe[0].UntereSchrottgrenze, 9.5);
+    EXPECT_EQ(Dialog::instances().size(), 1);
+}
+
+TEST_F(ExceedDialog, WaysOutFollowTheRunMode) {
+    const struct {
+        const char* what;
+        const char* option;
+        bool manual;
+        bool byButton;
+        QStringList events;
+    } cases[] = {
+        {"close button after a toolbar run", "", true, true, {"hide", "show", "enable"}},
+        {"close button, no toolbar run", "", false, true, {"hide", "show", "end:0"}},
+        {"close box, no toolbar run", "", false, false, {"hide", "show"}},
+        {"close button, unattended", "M", false, true, {"hide", "unload"}},
+        {"close box, unattended", "o", true, false, {"hide", "unload"}},
+        {"start option Q", "Q", true, true, {"hide", "show", "enable"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        events.clear();
+        core::Startoptionen.set(1, QString::fromLatin1(c.option));
+        core::blnManuellerLauf = c.manual;
+        Dialog* d = open();
+        if (c.byButton)
+            d->cmd_SchrottGraenzenSchliessen_Click();
+        else
+            d->close();
+        EXPECT_EQ(events, c.events);
+    }
+}
+
+TEST_F(ExceedDialog, EveryCheckWithExceedancesOpensAnotherDialog) {
+    scraplimits::setExceedDialogOpener({});
+    scraplimits::SchrottgrenzenPrueffen();
+    scraplimits::SchrottgrenzenPrueffen();
+    const auto dialogs = Dialog::instances();
+    ASSERT_EQ(dialogs.size(), 2);
+    EXPECT_EQ(dialogs[1]->FlexGridSchrottgrenzen->Rows(), 3);
+}
+
+}  // namespace
+}  // namespace scraptest

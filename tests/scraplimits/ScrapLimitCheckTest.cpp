@@ -1,0 +1,137 @@
+// The check after an output: the file is made from the tolerance limits when missing, read
+// and merged otherwise; the exceedances are collected; nothing exceeded ends an unattended
+// run; failures are reported and end nothing.
+
+#include "ScrapLimitTestSupport.h"
+
+namespace scraptest {
+namespace {
+
+using scraplimits::Ueberschreitungen;
+
+class ScrapLimitCheck : public ScrapFixture {
+  protected:
+    void SetUp() override {
+        ScrapFixture::SetUp();
+        scraplimits::setExceedDialogOpener([this] { events << QStringLiteral("dialog"); });
+    }
+};
+
+TEST_F(ScrapLimitCheck, WithoutTheHostItSaysSoAndDoesNothingElse) {
+    core::Startoptionen.set(1, QStringLiteral("M"));
+    addCharacteristic("D1", "X", 10, 0.1, -0.1, 10.5);
+    scraplimits::SchrottgrenzenPrueffen();
+    const auto records = platform::MessageBoxes::records();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].text, QStringLiteral("Talvex not connected!"));
+    EXPECT_EQ(records[0].icon, platform::MsgIcon::Exclamation);
+    EXPECT_TRUE(records[0].systemModal);
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_FALSE(QFile::exists(xmlPath()));
+}
+
+TEST_F(ScrapLimitCheck, MissingFileIsWrittenFromTheToleranceLimitsAndLimitsAreInclusive) {
+    attach();
+    struct Case {
+        const char* id;
+        double measured;
+        bool exceeds;
+    };
+    const Case cases[] = {
+        {"ON_UPPER", 10.1, false},   {"ON_LOWER", 9.9, false},   {"INSIDE", 10.0, false},
+        {"ABOVE", 10.1000001, true}, {"BELOW", 9.8999999, true},
+    };
+    for (const Case& c : cases) addCharacteristic(c.id, "X", 10, 0.1, -0.1, c.measured);
+    addCharacteristic("NOTOL", "X", 10, 0, 0, 99);  // never in the list, never exceeds
+    scraplimits::SchrottgrenzenPrueffen();
+
+    ASSERT_TRUE(QFile::exists(xmlPath()));
+    scraplimits::blnOhneAbgleich = true;
+    scraplimits::SchrottgrenzenXMLLesen();
+    EXPECT_EQ(scraplimits::AnzahlSchrottgrenzen(), 5);
+
+    QStringList exceeded;
+    for (const auto& u : Ueberschreitungen) exceeded << acquisition::Merkmale[u.MerkmalIndex].ID;
+    EXPECT_EQ(exceeded, QStringList({"ABOVE", "BELOW"}));
+    EXPECT_EQ(Ueberschreitungen[0].ListenIndex, 4);
+    EXPECT_DOUBLE_EQ(Ueberschreitungen[1].Abweichung, 9.8999999 - 10);
+    EXPECT_EQ(events, QStringList({"enable", "dialog"}));
+}
+
+TEST_F(ScrapLimitCheck, StoredLimitsDecideAndEmptyFileCountsAsMissing) {
+    attach();
+    addCharacteristic("D1", "X", 10, 0.1, -0.1, 10.25);  // out of tolerance, within 10.3
+    writeText(xmlPath(), fileOf({{"D1", "X", "10", "0.1", "-0.1", "10", "10.3", "9.7"}}));
+    scraplimits::SchrottgrenzenPrueffen();
+    EXPECT_TRUE(Ueberschreitungen.empty());
+
+    writeText(xmlPath(), QByteArray());
+    scraplimits::SchrottgrenzenPrueffen();
+    EXPECT_EQ(scraplimits::AnzahlUeberschreitungen(), 1);
+    EXPECT_TRUE(readBytes(xmlPath()).contains("<ObereSchrottgrenze>10.1</ObereSchrottgrenze>"));
+}
+
+TEST_F(ScrapLimitCheck, NothingExceededEndsOnlyAnUnattendedRun) {
+    attach();
+    addCharacteristic("D1", "X", 10, 0.1, -0.1, 10.0);
+    const struct {
+        const char* option;
+        bool ends;
+    } cases[] = {{"A", true}, {"m", true}, {"O", true}, {"", false}, {"Q", false}, {"AX", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        events.clear();
+        core::Startoptionen.set(1, QString::fromLatin1(c.option));
+        scraplimits::SchrottgrenzenPrueffen();
+        EXPECT_EQ(events, c.ends ? QStringList({"enable", "unload"}) : QStringList({"enable"}));
+    }
+}
+
+TEST_F(ScrapLimitCheck, EveryCharacteristicMeetsEveryEntryOfItsKey) {
+    attach();
+    // Two characteristics with one key make two entries; the exceeding one exceeds both.
+    addCharacteristic("D1", "X", 10, 0.1, -0.1, 10.0);
+    addCharacteristic("D1", "X", 10, 0.1, -0.1, 10.5);
+    scraplimits::SchrottgrenzenPrueffen();
+    ASSERT_EQ(scraplimits::AnzahlUeberschreitungen(), 2);
+    EXPECT_EQ(Ueberschreitungen[0].MerkmalIndex, 2);
+    EXPECT_EQ(Ueberschreitungen[0].ListenIndex, 1);
+    EXPECT_EQ(Ueberschreitungen[1].ListenIndex, 2);
+}
+
+TEST_F(ScrapLimitCheck, BrokenFileIsReportedLeftAloneAndEndsNothing) {
+    attach();
+    core::Startoptionen.set(1, QStringLiteral("M"));
+    addCharacteristic("D1", "X", 10, 0.1, -0.1, 10.5);
+    const struct {
+        const char* what;
+        QByteArray content;
+        const char* message;
+    } cases[] = {
+        {"not well-formed", "<Messwertgrenzen><myData>", "Error 91 ("},
+        {"no number", fileOf({{"D1", "X", "10", "0.1", "-0.1", "10", "viel", "9.7"}}),
+         "Error 13 ("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::MessageBoxes::clearRecords();
+        events.clear();
+        writeText(xmlPath(), c.content);
+        scraplimits::SchrottgrenzenPrueffen();
+        const auto records = platform::MessageBoxes::records();
+        ASSERT_EQ(records.size(), 1);
+        EXPECT_TRUE(records[0].text.startsWith(QString::fromLatin1(c.message)));
+        EXPECT_TRUE(
+            records[0].text.endsWith(QStringLiteral("in procedure Schrottgrenze, line 20.")))
+            << records[0].text.toStdString();
+        EXPECT_EQ(records[0].icon, platform::MsgIcon::Critical);
+        EXPECT_TRUE(records[0].systemModal);
+        EXPECT_TRUE(events.isEmpty());
+        EXPECT_EQ(readBytes(xmlPath()), c.content);
+    }
+    EXPECT_TRUE(
+        debugLog().contains(QStringLiteral("mdl_Schrottgrenzen in Procedure Schrottgrenze")));
+}
+
+}  // namespace
+}  // namespace scraptest

@@ -1,0 +1,179 @@
+// The scrap-limit list and its XML file: path rule, writing from each source, reading back,
+// the merge with the characteristics, and the failures that must leave the file whole.
+
+#include "ScrapLimitTestSupport.h"
+#include "platform/ComError.h"
+
+namespace scraptest {
+namespace {
+
+using scraplimits::SchrottgrenzenListe;
+
+class ScrapLimitList : public ScrapFixture {};
+
+TEST_F(ScrapLimitList, FileLiesBesideThePartProgramWithAnUpperCaseExtension) {
+    // The part program's extension is lower case here; the file's is upper case anyway.
+    sim_ = hostsim::inProcess(programJson(tmp_.filePath(QStringLiteral("parts/x.prg"))));
+    acquisition::setHostConnector(sim_.connector);
+    ASSERT_TRUE(acquisition::CheckTvxConnection(false));
+    EXPECT_EQ(scraplimits::SchrottgrenzenDateiPfad(), tmp_.filePath(QStringLiteral("parts/x.XML")));
+}
+
+TEST_F(ScrapLimitList, NoPartProgramRaises) {
+    try {
+        scraplimits::SchrottgrenzenDateiPfad();
+        FAIL() << "no error";
+    } catch (const platform::ComError& e) {
+        EXPECT_EQ(e.number(), 91);
+    }
+}
+
+TEST_F(ScrapLimitList, ProgramSourceWritesTolerancedCharacteristicsAsTheFileFormatSays) {
+    attach();
+    addCharacteristic("D1", "X", 10, 0.1, -0.1, 10.05);
+    addCharacteristic("FLAT", "M", 0, 0, 0, 0.02);  // no tolerance: no record
+    addCharacteristic("D2", "", 5, 0.25, -0.5, 4.9);
+    scraplimits::SchrottgrenzenXMLSchreiben(QStringLiteral("AusProgramm"));
+    EXPECT_EQ(readBytes(xmlPath()),
+              QByteArray("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><Messwertgrenzen>") +
+                  record({"D1", "X", "10", "0.1", "-0.1", "10.05", "10.1", "9.9"}) +
+                  record({"D2", "", "5", "0.25", "-0.5", "4.9", "5.25", "4.5"}) +
+                  "</Messwertgrenzen>");
+}
+
+TEST_F(ScrapLimitList, WriteAndReadRoundTripKeepsTextsInLatin1) {
+    attach();
+    addCharacteristic(QStringLiteral("Ø-Bohrung <1> & \"a\""), "X", 10, 0.1, -0.1, 10.05);
+    scraplimits::SchrottgrenzenXMLSchreiben(QStringLiteral("AusProgramm"));
+    EXPECT_TRUE(readBytes(xmlPath()).contains("\xD8-Bohrung &lt;1&gt; &amp;"));
+    scraplimits::blnOhneAbgleich = true;
+    scraplimits::SchrottgrenzenXMLLesen();
+    ASSERT_EQ(scraplimits::AnzahlSchrottgrenzen(), 1);
+    EXPECT_EQ(SchrottgrenzenListe[0].Merkmalsname, QStringLiteral("Ø-Bohrung <1> & \"a\""));
+    EXPECT_DOUBLE_EQ(SchrottgrenzenListe[0].UntereSchrottgrenze, 9.9);
+}
+
+TEST_F(ScrapLimitList, EmptySourcesGiveAnEmptyRootAndEarlierRecordsNeverReappear) {
+    attach();
+    addCharacteristic("D1", "X", 10, 0.1, -0.1, 10.05);
+    scraplimits::SchrottgrenzenXMLSchreiben(QStringLiteral("AusProgramm"));
+    const QByteArray empty = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><Messwertgrenzen/>";
+    for (const char* source : {"AusGrid", "AusAuflistung", "Unbekannt"}) {
+        SCOPED_TRACE(source);
+        scraplimits::SchrottgrenzenXMLSchreiben(QString::fromLatin1(source));
+        EXPECT_EQ(readBytes(xmlPath()), empty);
+        scraplimits::blnOhneAbgleich = true;
+        scraplimits::SchrottgrenzenXMLLesen();
+        EXPECT_EQ(scraplimits::AnzahlSchrottgrenzen(), 0);
+    }
+}
+
+TEST_F(ScrapLimitList, ReaderAcceptsOtherOrderExtraElementsAndIndentation) {
+    attach();
+    writeText(xmlPath(),
+              "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<Messwertgrenzen>\n  <myData>\n"
+              "    <UntereSchrottgrenze>9.8</UntereSchrottgrenze>\n    <Extra>x</Extra>\n"
+              "    <Richtung>X</Richtung>\n    <Merkmalsname>D1</Merkmalsname>\n"
+              "    <ObereSchrottgrenze>10.2</ObereSchrottgrenze>\n  </myData>\n"
+              "  <other><Merkmalsname>D2</Merkmalsname><Merkmalsname>D2b</Merkmalsname></other>\n"
+              "</Messwertgrenzen>\n");
+    scraplimits::blnOhneAbgleich = true;
+    scraplimits::SchrottgrenzenXMLLesen();
+    ASSERT_EQ(scraplimits::AnzahlSchrottgrenzen(), 2);
+    EXPECT_EQ(SchrottgrenzenListe[0].key(), QStringLiteral("D1.X"));
+    EXPECT_DOUBLE_EQ(SchrottgrenzenListe[0].ObereSchrottgrenze, 10.2);
+    EXPECT_DOUBLE_EQ(SchrottgrenzenListe[0].UntereSchrottgrenze, 9.8);
+    EXPECT_DOUBLE_EQ(SchrottgrenzenListe[0].Sollwert, 0.0);                 // missing element
+    EXPECT_EQ(SchrottgrenzenListe[1].Merkmalsname, QStringLiteral("D2b"));  // the later counts
+}
+
+TEST_F(ScrapLimitList, BadFilesRaiseAClearErrorAndLeaveTheListEmpty) {
+    attach();
+    struct Case {
+        const char* what;
+        QByteArray content;
+        long number;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {"not well-formed", "<Messwertgrenzen><myData>", 91, "cannot be read"},
+        {"other root", "<Grenzen></Grenzen>", 91, "no root element Messwertgrenzen"},
+        {"number", fileOf({{"D1", "X", "zehn", "0", "0", "0", "0", "0"}}), 13, "zehn"},
+        {"text in a record", "<Messwertgrenzen><myData>loose</myData></Messwertgrenzen>", 438,
+         "text outside"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeText(xmlPath(), c.content);
+        SchrottgrenzenListe.push_back({});
+        try {
+            scraplimits::SchrottgrenzenXMLLesen();
+            ADD_FAILURE() << "no error";
+        } catch (const platform::ComError& e) {
+            EXPECT_EQ(e.number(), c.number);
+            EXPECT_TRUE(e.description().contains(QString::fromLatin1(c.mentions)))
+                << e.description().toStdString();
+        }
+        EXPECT_EQ(scraplimits::AnzahlSchrottgrenzen(), 0);
+        EXPECT_EQ(readBytes(xmlPath()), c.content);
+    }
+}
+
+TEST_F(ScrapLimitList, WriteIntoAMissingFolderRaisesAndLeavesNothingBehind) {
+    sim_ = hostsim::inProcess(programJson(tmp_.filePath(QStringLiteral("gone/BLOCK.PRG"))));
+    acquisition::setHostConnector(sim_.connector);
+    ASSERT_TRUE(acquisition::CheckTvxConnection(false));
+    addCharacteristic("D1", "X", 10, 0.1, -0.1, 10.05);
+    try {
+        scraplimits::SchrottgrenzenXMLSchreiben(QStringLiteral("AusProgramm"));
+        FAIL() << "no error";
+    } catch (const platform::ComError& e) {
+        EXPECT_EQ(e.number(), 75);
+        EXPECT_TRUE(e.description().contains(QStringLiteral("gone/BLOCK.XML")));
+    }
+    EXPECT_FALSE(QDir(tmp_.filePath(QStringLiteral("gone"))).exists());
+}
+
+TEST_F(ScrapLimitList, MergeKeepsStoredLimitsByKeyAndFollowsTheCharacteristics) {
+    attach();
+    writeText(xmlPath(), fileOf({{"D2", "Y", "5", "0.2", "-0.2", "5", "5.5", "4.5"},
+                                 {"GONE", "X", "1", "0.1", "-0.1", "1", "2", "0"},
+                                 {"D1", "X", "10", "0.1", "-0.1", "10", "10.3", "9.7"},
+                                 {"D1", "X", "10", "0.1", "-0.1", "10", "99", "-99"},
+                                 {"FLAT", "M", "0", "0", "0", "0", "1", "-1"},
+                                 {"d1", "X", "10", "0.1", "-0.1", "10", "77", "-77"}}));
+    addCharacteristic("D1", "X", 10, 0.1, -0.1, 10.05);
+    addCharacteristic("FLAT", "M", 0, 0, 0, 0.5);        // no tolerance: never in the list
+    addCharacteristic("NEW", "Z", 3, 0.05, -0.05, 3.1);  // added: tolerance limits
+    addCharacteristic("D2", "Y", 5, 0.2, -0.2, 5.1);
+    scraplimits::SchrottgrenzenXMLLesen();
+    ASSERT_EQ(scraplimits::AnzahlSchrottgrenzen(), 3);
+    QStringList keys;
+    for (const auto& e : SchrottgrenzenListe) keys << e.key();
+    EXPECT_EQ(keys, QStringList({"D1.X", "NEW.Z", "D2.Y"}));
+    EXPECT_DOUBLE_EQ(SchrottgrenzenListe[0].ObereSchrottgrenze, 10.3);  // the first of two
+    EXPECT_DOUBLE_EQ(SchrottgrenzenListe[1].ObereSchrottgrenze, 3.05);
+    EXPECT_DOUBLE_EQ(SchrottgrenzenListe[1].UntereSchrottgrenze, 2.95);
+    EXPECT_DOUBLE_EQ(SchrottgrenzenListe[1].Istwert, 3.1);
+    EXPECT_DOUBLE_EQ(SchrottgrenzenListe[2].UntereSchrottgrenze, 4.5);
+}
+
+TEST_F(ScrapLimitList, KeysArePlainConcatenations) {
+    attach();
+    writeText(xmlPath(), fileOf({{"A.B", "X", "1", "1", "-1", "1", "7", "-7"}}));
+    addCharacteristic("A", "B.X", 1, 1, -1, 1);
+    scraplimits::SchrottgrenzenXMLLesen();
+    ASSERT_EQ(scraplimits::AnzahlSchrottgrenzen(), 1);
+    EXPECT_DOUBLE_EQ(SchrottgrenzenListe[0].ObereSchrottgrenze, 7);
+}
+
+TEST_F(ScrapLimitList, ListSourceWritesTheListAsNumberTexts) {
+    attach();
+    SchrottgrenzenListe.push_back({"D1", "X", 10, 0.1, -0.1, 10.05, 1e-5, 1e15});
+    scraplimits::SchrottgrenzenXMLSchreiben(QStringLiteral("AusAuflistung"));
+    EXPECT_TRUE(readBytes(xmlPath()).contains(
+        record({"D1", "X", "10", "0.1", "-0.1", "10.05", "1E-05", "1E+15"})));
+}
+
+}  // namespace
+}  // namespace scraptest

@@ -1,0 +1,172 @@
+// The text import of scrap limits into the editor's grid.
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "ScrapLimitTestSupport.h"
+#include "platform/FlexGrid.h"
+#include "platform/Twips.h"
+
+namespace scraptest {
+namespace {
+
+using Import = scraplimits::frm_AnzeigeSchrottgrenzenDateiImport;
+using Editor = scraplimits::frm_Schrottgrenzen;
+
+TEST(TextImportSplit, FieldsAtTheSeparator) {
+    QStringList many;
+    for (int i = 1; i <= 150; ++i) many << QString::number(i);
+    const QStringList split = Import::splitFields(many.join(';'), QStringLiteral(";"));
+    ASSERT_EQ(split.size(), 100);
+    EXPECT_EQ(split[98], QStringLiteral("99"));
+    EXPECT_TRUE(split[99].startsWith(QStringLiteral("100;101;")));
+    EXPECT_TRUE(split[99].endsWith(QStringLiteral(";150")));
+
+    const struct {
+        const char* line;
+        const char* separator;
+        QStringList parts;
+    } cases[] = {
+        {"A;;3", ";", {"A", "", "3"}},
+        {"a1Xb2xc", "x", {"a1", "b2", "c"}},
+        {"A;B", "", {"A;B"}},
+        {"A<>B", "<>", {"A", "B"}},
+        {"", ",", {""}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            Import::splitFields(QString::fromLatin1(c.line), QString::fromLatin1(c.separator)),
+            c.parts)
+            << c.line;
+}
+
+class TextImport : public ScrapFixture {
+  protected:
+    // The editor with D1, D2 from the part program, then the import window over it.
+    void SetUp() override {
+        ScrapFixture::SetUp();
+        attach();
+        Editor::showModeless();
+        editor = Editor::instance();
+        editor->cmd_SchrottGraenzenImportieren_Click();
+        ASSERT_TRUE(Import::isLoaded());
+        import = Import::instance();
+        grid = import->FlexGridSchrottgrenzenImport;
+    }
+    QString file(const QByteArray& content) {
+        const QString path = tmp_.filePath(QStringLiteral("limits.txt"));
+        writeText(path, content);
+        return path;
+    }
+    void pick(int row, int column) {
+        grid->setCurrentCell(row, column);
+        import->FlexGridSchrottgrenzenImport_DblClick();
+    }
+    QStringList editorLimits(int row) const {
+        return {editor->FlexGridSchrottgrenzen->TextMatrix(row, 6),
+                editor->FlexGridSchrottgrenzen->TextMatrix(row, 7)};
+    }
+
+    Editor* editor = nullptr;
+    Import* import = nullptr;
+    platform::FlexGrid* grid = nullptr;
+};
+
+TEST_F(TextImport, ReadsLinesAtEveryLineEndIntoTheGrid) {
+    EXPECT_FALSE(editor->isVisible());
+    import->tbx_Trennzeichen->setText(QStringLiteral(";"));
+    platform::CommonDialog::setScript({file("Name;Upper;Lower\r\nA;;3\rB;1\nC;2;3;4")});
+    import->cmd_SG_ASCIImport_Click();
+    EXPECT_EQ(platform::CommonDialog::records().value(0).filterIndex, 2);
+    ASSERT_EQ(import->linesRead(), 4);
+    EXPECT_EQ(grid->Cols(), 4);
+    EXPECT_EQ(grid->TextMatrix(1, 0), QStringLiteral("A"));
+    EXPECT_EQ(grid->TextMatrix(1, 1), QString());
+    EXPECT_EQ(grid->TextMatrix(1, 2), QStringLiteral("3"));
+    EXPECT_EQ(grid->TextMatrix(3, 3), QStringLiteral("4"));
+    EXPECT_FALSE(import->fra_Bereiche->isHidden());
+    EXPECT_EQ(grid->height(), platform::twipsToPixels(4 * 200));
+}
+
+TEST_F(TextImport, GridHeightFollowsTheLinesUpToTwenty) {
+    for (int lines : {20, 25}) {
+        QByteArray content;
+        for (int i = 0; i < lines; ++i) content += "x,1,2\r\n";
+        ASSERT_TRUE(import->readFile(file(content)));
+        EXPECT_EQ(grid->height(), platform::twipsToPixels(lines == 20 ? 4000 : 5400));
+    }
+}
+
+TEST_F(TextImport, CancelChangesNothing) {
+    ASSERT_TRUE(import->readFile(file("a,b\r\n")));
+    platform::CommonDialog::setScript({QStringLiteral("CANCEL")});
+    import->cmd_SG_ASCIImport_Click();
+    EXPECT_EQ(import->linesRead(), 1);
+    EXPECT_EQ(grid->TextMatrix(0, 1), QStringLiteral("b"));
+}
+
+TEST_F(TextImport, UnreadableFileIsReported) {
+    EXPECT_FALSE(import->readFile(tmp_.filePath(QStringLiteral("missing.txt"))));
+    ASSERT_EQ(boxTexts().size(), 1);
+    EXPECT_TRUE(boxTexts()[0].contains(QStringLiteral("missing.txt")));
+    EXPECT_TRUE(Import::isLoaded());
+}
+
+TEST_F(TextImport, DoubleClicksAssignTheRolesInTurn) {
+    ASSERT_TRUE(import->readFile(file("Name,Lower,Upper\r\nD1,9.8,10.3\r\n")));
+    EXPECT_FALSE(import->but_Uebernehmen->isEnabled());
+    pick(1, 0);
+    EXPECT_TRUE(import->rbt_ObereSG->isChecked());
+    pick(1, 2);
+    EXPECT_TRUE(import->rbt_UntereSG->isChecked());
+    EXPECT_FALSE(import->but_Uebernehmen->isEnabled());
+    pick(1, 1);
+    EXPECT_TRUE(import->rbt_Merkmal->isChecked());
+    EXPECT_TRUE(import->but_Uebernehmen->isEnabled());
+    EXPECT_EQ(import->upperCell.column, 2);
+    EXPECT_EQ(import->lowerCell.column, 1);
+    pick(0, 1);  // a fourth assigns the name anew
+    EXPECT_EQ(import->nameCell.column, 1);
+    EXPECT_EQ(import->nameCell.row, 0);
+}
+
+TEST_F(TextImport, TakeOverMatchesNamesExactlyInFileOrder) {
+    // The editor gets a second D1 row and a row whose name differs only in case.
+    platform::FlexGrid* eg = editor->FlexGridSchrottgrenzen;
+    eg->setRows(5);
+    const QStringList extra[] = {{"D1", "", "10", "0.1", "-0.1", "10", "10.1", "9.9"},
+                                 {"d2", "", "5", "0.1", "-0.1", "5", "5.1", "4.9"}};
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 8; ++c) eg->setTextMatrix(r + 3, c, extra[r][c]);
+    ASSERT_TRUE(
+        import->readFile(file("Name,Upper,Lower\r\nD1,10.3,9.7\r\nX9,1,0\r\n"
+                              "D1,10.4,9.6\r\nD2,5.5,abc\r\n")));
+    pick(1, 0);
+    pick(1, 1);
+    pick(0, 2);  // the limit roles' rows do not matter
+    ASSERT_TRUE(import->but_Uebernehmen_Click());
+    EXPECT_EQ(editorLimits(1), QStringList({"10.3", "9.7"}));
+    EXPECT_EQ(editorLimits(2), QStringList({"5.5", "abc"}));
+    EXPECT_EQ(editorLimits(3), QStringList({"10.4", "9.6"}));
+    EXPECT_EQ(editorLimits(4), QStringList({"5.1", "4.9"}));
+    EXPECT_FALSE(Import::isLoaded());
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_FALSE(QFile::exists(xmlPath()));
+}
+
+TEST_F(TextImport, RolesOutsideALaterImportAreRefused) {
+    ASSERT_TRUE(import->readFile(file("D1,1,2,3\r\n")));
+    pick(0, 0);
+    pick(0, 3);
+    pick(0, 2);
+    ASSERT_TRUE(import->readFile(file("D1,1\r\n")));
+    EXPECT_FALSE(import->but_Uebernehmen_Click());
+    EXPECT_EQ(boxTexts().size(), 1);
+    EXPECT_EQ(editorLimits(1), QStringList({"10.1", "9.9"}));
+    EXPECT_TRUE(Import::isLoaded());
+}
+
+}  // namespace
+}  // namespace scraptest
