@@ -144,19 +144,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ScrapLimitEndToEnd : public e2e::EndToEnd {};
 
-// The scrap-limit check would end the batch run; while there is none, the run still ends
-// once its output is written.
+// With the scrap-limit check on, the check ends the batch run: nothing of the marked
+// characteristics exceeds its limits, which the check first writes beside the part program
+// from the tolerance limits.
 TEST_F(ScrapLimitEndToEnd, MWithTheCheckSwitchedOnEndsAfterItsOutput) {
     presetSetting("SchrottgrenzenTest", "1");
-    startSim({file("classes.json", kClasses)});
+    QByteArray inTolerance(kClasses);
+    inTolerance.replace("\"measured\": 10.3", "\"measured\": 10.05");
+    const QString program = file("classes.json", inTolerance);
+    startSim({program});
     startProgram({"M"});
     ASSERT_TRUE(waitForProgram()) << output().toStdString();
     EXPECT_EQ(program_.exitCode(), 0) << output().toStdString();
     ASSERT_FALSE(recordedFile().isEmpty()) << runFileLines().join('|').toStdString();
     EXPECT_EQ(e2e::readResultFile(recordedFile()).rows.size(), 1);
-    const QStringList log = e2e::fileLines(dataFolder() + "/Debug.log");
-    ASSERT_FALSE(log.isEmpty());
-    EXPECT_TRUE(log.last().contains("Scrap-limit check not available")) << log.last().toStdString();
+    const QStringList scrapFiles =
+        QDir(QFileInfo(program).path()).entryList({"*.XML"}, QDir::Files);
+    EXPECT_EQ(scrapFiles.size(), 1) << scrapFiles.join('|').toStdString();
 }
 
 enum class Host { Absent, WithoutPartProgram, GoneDuringTheRead };
