@@ -23,6 +23,8 @@
 #include "core/SettingsStore.h"
 #include "core/UploadFiles.h"
 #include "core/WindowOnTop.h"
+#include "livesheet/frm_Online.h"
+#include "mainwindow/NeighbourWindows.h"
 #include "mainwindow/RunFile.h"
 #include "mainwindow/frm_Hauptfenster.h"
 #include "platform/Conversions.h"
@@ -94,6 +96,13 @@ void frm_Hauptfenster::Form_Load() {
                 Menue_SchrottgrenzenEinrichten->setVisible(scrapMenuVisible);
             });
         core::setLanguageMenuTicker([this](const QString& current) { tickMenu(current); });
+        {
+            mainwindow::NeighbourWindows windows = mainwindow::neighbourWindows();
+            windows.liveSheet = [](std::function<void()> onStopped) {
+                return livesheet::frm_Online::ShowOnline(std::move(onStopped));
+            };
+            mainwindow::setNeighbourWindows(std::move(windows));
+        }
         checkpoint(1);
         line = 50;
         TimerTvxConnect->start();

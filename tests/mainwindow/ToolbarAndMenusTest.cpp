@@ -331,7 +331,6 @@ TEST_F(ToolbarAndMenus, AWindowThatIsNotThereIsSaidSoAndTheMainWindowStays) {
     } cases[] = {
         {[this] { window->menuFormular_Click(); }, "frm_BerichtDesign"},
         {[this] { window->Menue_BatchFile_Click(); }, "frm_BatchFile"},
-        {[this] { window->Toolbar1_ButtonClick(3); }, "frm_Online"},
         {[this] { window->Menue_SchrottgrenzenEinrichten_Click(); }, "frm_Schrottgrenzen"},
     };
     for (const auto& c : cases) {
