@@ -327,12 +327,16 @@ void frm_Online::saveSheetCopy() {
         } else {
             xlBookOnline.SaveAs(g_lastSheetFile);
         }
-    } catch (const platform::ComError& e) {
-        core::writeDebugFile(QStringLiteral("%1 (%2)").arg(e.number()).arg(e.description()), kForm,
-                             QStringLiteral("saveSheetCopy"), 0);
     } catch (const std::exception& e) {
-        core::writeDebugFile(QString::fromLocal8Bit(e.what()), kForm,
-                             QStringLiteral("saveSheetCopy"), 0);
+        // Once per sheet: the operator may have closed the sheet, and every later event
+        // would fail the same way.
+        if (saveFailureLogged_) return;
+        saveFailureLogged_ = true;
+        const auto* com = dynamic_cast<const platform::ComError*>(&e);
+        const QString text =
+            com ? QStringLiteral("%1 (%2)").arg(com->number()).arg(com->description())
+                : QString::fromLocal8Bit(e.what());
+        core::writeDebugFile(text, kForm, QStringLiteral("saveSheetCopy"), 0);
     }
 }
 

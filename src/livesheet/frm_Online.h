@@ -89,6 +89,7 @@ class frm_Online : public QWidget {
     QTimer hostWatch_;
     bool unloading_ = false;
     bool hostLostShown_ = false;
+    bool saveFailureLogged_ = false;
     static QPointer<frm_Online> loaded_;
 };
 

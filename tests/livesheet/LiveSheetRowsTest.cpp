@@ -131,6 +131,22 @@ TEST_F(LiveSheet, RowsAreFormattedAsTheSheetShowsThem) {
     EXPECT_EQ(livesheet::frm_Online::rows().intZeile, 19);
 }
 
+TEST_F(LiveSheet, AGeometricToleranceWithoutSegmentsWritesItsNameAndTypeRowsOnly) {
+    startHost(QString::fromUtf8(R"({"name": "P", "path": "/parts/P.PRG", "commands": [
+        {"type": 1303, "id": "GT0", "dimension": {}, "fields": {"1066/1": 7,
+         "3": ["CIR1"], "1065": []}},
+        {"type": 1106, "id": "D1", "dimension": {"nominal": 1}}]})"));
+    open();
+    sim.host->execute();
+    ASSERT_TRUE(waitFor(closed));
+    const std::vector<Row> rows = savedRows();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[1].a, "GT0");
+    EXPECT_EQ(rows[2].a, acquisition::DimensionTypeName(1303, 7) + " ---> CIR1");
+    EXPECT_FALSE(rows[2].hasValue(2));
+    EXPECT_EQ(rows[3].a, "D1");
+}
+
 TEST_F(LiveSheet, HostAndHeaderTextsStayTexts) {
     core::LanguageStrings.frm_ExcelOnline[9] = QStringLiteral("=1+1");
     startHost(QString::fromUtf8(R"json({"name": "P", "path": "/parts/P.PRG", "commands": [

@@ -145,6 +145,30 @@ TEST_F(LiveSheet, OpeningTwiceGivesTwoInstancesAndTheFirstKeepsItsSheet) {
     EXPECT_EQ(stops, 2);
 }
 
+TEST_F(LiveSheet, WithAlwaysOnTopTheSheetWindowIsNotTopmost) {
+    core::AlwaysOnTop = 1;
+    startHost(QString::fromUtf8(kThree));
+    livesheet::frm_Online* window = open();
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+TEST_F(LiveSheet, ASheetTheOperatorClosedMidRunKeepsItsRowsAndIsLoggedOnce) {
+    startHost(QString::fromUtf8(kThree));
+    open();
+    sim.host->executeCommand(program(), 0);
+    ASSERT_TRUE(waitFor([] { return livesheet::frm_Online::rows().intZeile == 3; }));
+    livesheet::frm_Online::lastApplication().Quit();
+    sim.host->executeCommand(program(), 1);
+    sim.host->executeCommand(program(), 2);
+    sim.host->endExecution(program(), 0);
+    ASSERT_TRUE(waitFor(closed));
+    EXPECT_EQ(columnA(savedRows()), (QStringList{"Characteristic", "D1", ""}));
+    QFile log(core::DebugLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLatin1(log.readAll()).count("saveSheetCopy"), 1);
+    EXPECT_TRUE(platform::MessageBoxes::records().isEmpty());
+}
+
 TEST_F(LiveSheet, HostGoingAwayMidRunIsSaidAndTheRowsSoFarAreKept) {
     startHost(QString::fromUtf8(kThree));
     livesheet::frm_Online* window = open();
