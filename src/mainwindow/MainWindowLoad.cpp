@@ -23,6 +23,7 @@
 #include "core/SettingsStore.h"
 #include "core/UploadFiles.h"
 #include "core/WindowOnTop.h"
+#include "livesheet/frm_Online.h"
 #include "mainwindow/NeighbourWindows.h"
 #include "mainwindow/RunFile.h"
 #include "mainwindow/frm_Hauptfenster.h"
@@ -93,6 +94,9 @@ void frm_Hauptfenster::Form_Load() {
         mainwindow::NeighbourWindows windows = mainwindow::neighbourWindows();
         windows.scrapLimitEditor = [](std::function<void()> onClosed) {
             return scraplimits::frm_Schrottgrenzen::showModeless(std::move(onClosed));
+        };
+        windows.liveSheet = [](std::function<void()> onStopped) {
+            return livesheet::frm_Online::ShowOnline(std::move(onStopped));
         };
         mainwindow::setNeighbourWindows(std::move(windows));
         // The scrap-limit windows hide, show and enable this window, and the check and the

@@ -1,0 +1,243 @@
+// The rows each executed or added command writes, read back from the kept workbook.
+
+#include <cmath>
+
+#include "LiveSheetTestSupport.h"
+#include "acquisition/ReaderHandOver.h"
+#include "acquisition/TypeNames.h"
+#include "livesheet/LiveSheetRows.h"
+
+namespace {
+
+using livetest::LiveSheet;
+using livetest::Row;
+
+// One command of each kind the live sheet knows, with commands it must skip in between.
+const char* kEveryKind = R"({
+  "name": "BRACKET", "path": "/parts/BRACKET.PRG",
+  "commands": [
+    {"type": 1106, "id": "DIST1", "dimension": {"features": ["PLN1", "PLN2"],
+      "nominal": 45, "measured": 45.01234, "plusTol": 0.05, "minusTol": 0.05, "bonus": 0,
+      "oot": 0}},
+    {"type": 1000, "id": "LOC1", "dimension": {"features": ["CIR1"]}},
+    {"type": 1002, "id": "LOC1", "dimension": {"headerLine": true, "axis": "X",
+      "nominal": 35, "measured": 35.018, "plusTol": 0.05, "minusTol": 0.05}},
+    {"type": 1003, "id": "LOC1", "dimension": {"headerLine": true, "axis": "Y",
+      "nominal": 20, "measured": 19.962, "plusTol": 0.05, "minusTol": 0.05}},
+    {"type": 1001},
+    {"type": 1106, "id": "HIDDEN", "marked": false, "dimension": {"nominal": 1}},
+    {"type": 1299, "id": "NEVER", "dimension": {"nominal": 1}},
+    {"type": 404, "id": "TEMP1", "dimension": {}},
+    {"type": 408, "id": "TEMP1", "dimension": {"nominal": 20, "measured": 20.7,
+      "plusTol": 2, "minusTol": -2, "bonus": 0, "oot": 0.5}},
+    {"type": 1200, "id": "TP1", "dimension": {"features": ["CIR2"]}},
+    {"type": 1209, "id": "TP1", "dimension": {"axisLine": true, "axis": "TP",
+      "measured": 0.026, "plusTol": 0.1, "minusTol": 0.3, "bonus": 0.015}},
+    {"type": 184, "id": "FCF1", "fields": {"657": ["DAT1", "DAT2"], "708/1": 10,
+      "687/1": 0, "662/1": 0.0123, "693/1": 0.05, "694/1": -0.02, "658/1": 0.001}},
+    {"type": 1302, "id": "GT1", "dimension": {}, "fields": {
+      "1066/1": 12, "3": ["F1", "F2", "F3"], "1065": ["1", "2"],
+      "328@SEG=1": ["0.011111", "0.012", "0.013"], "340@SEG=1": ["0.1", "0.2", "0.3"],
+      "1043@SEG=1": ["0.05", "0.05", "0.05"], "1044@SEG=1": ["0", "0", "0"],
+      "324@SEG=1": ["0", "0", "0"], "344@SEG=1": ["0", "0", "0"],
+      "328@SEG=2": ["0.021", "0.022", "0.023"], "340@SEG=2": ["1", "2", "3"],
+      "1043@SEG=2": ["0.05", "0.05", "0.05"], "1044@SEG=2": ["0", "0", "0"],
+      "324@SEG=2": ["0", "0", "0"], "344@SEG=2": ["0", "0", "0.0004"]}}
+  ]})";
+
+void expectValues(const Row& row, std::initializer_list<double> bToH, const char* what) {
+    int column = 2;
+    for (double expected : bToH) {
+        if (std::isnan(expected))
+            EXPECT_FALSE(row.hasValue(column)) << what << " column " << column;
+        else
+            EXPECT_NEAR(row.value(column), expected, 1e-12) << what << " column " << column;
+        ++column;
+    }
+}
+
+TEST_F(LiveSheet, EachKindOfExecutedCommandWritesItsRows) {
+    startHost(QString::fromUtf8(kEveryKind));
+    open();
+    sim.host->execute();
+    ASSERT_TRUE(waitFor(closed));
+    const std::vector<Row> rows = savedRows();
+    const QString distance = acquisition::DimensionTypeName(1106);
+    const QString location = acquisition::DimensionTypeName(1002);
+    const QString yLocation = acquisition::DimensionTypeName(1003);
+    const QString truePos = acquisition::DimensionTypeName(1209);
+    const QString geoTol = acquisition::DimensionTypeName(1302, 12);
+    const QString flatness = acquisition::GetFcfSymbolTypeName(10);
+    const double none = std::nan("");
+    ASSERT_EQ(rows.size(), 19u);
+    EXPECT_EQ(rows[0].a, "Characteristic");
+    // Stand-alone dimension: name row, then the type row with its features and values.
+    EXPECT_EQ(rows[1].a, "DIST1");
+    EXPECT_EQ(rows[2].a, distance + " ---> PLN1--PLN2");
+    expectValues(rows[2], {45, 45.0123, 0.0123, 0.05, -0.05, 0, 0}, "DIST1");
+    // A header and its axis lines, which carry the header's feature.
+    EXPECT_EQ(rows[3].a, "LOC1");
+    EXPECT_EQ(rows[4].a, location + " ---> CIR1");
+    expectValues(rows[4], {35, 35.018, 0.018, 0.05, -0.05, 0, 0}, "LOC1 X");
+    EXPECT_EQ(rows[5].a, yLocation + " ---> CIR1");
+    // The unmarked command and type 1299 left no rows. The temperature line: its type text
+    // alone and a negative lower tolerance whatever the host's sign.
+    EXPECT_EQ(rows[6].a, "TEMP1");
+    EXPECT_EQ(rows[7].a, "PART_TEMPERATURE");
+    expectValues(rows[7], {20, 20.7, 0.7, 2, -2, 0, 0.5}, "TEMP1");
+    // True-position line: lower tolerance 0.
+    EXPECT_EQ(rows[8].a, "TP1");
+    EXPECT_EQ(rows[9].a, truePos + " ---> CIR2");
+    EXPECT_EQ(rows[9].value(6), 0);
+    EXPECT_NEAR(rows[9].value(7), 0.015, 1e-12);
+    // Feature control frame: the same field in measured value and deviation, the lower
+    // tolerance with the host's sign; a value the host does not have leaves its cell empty.
+    EXPECT_EQ(rows[10].a, "FCF1");
+    EXPECT_EQ(rows[11].a, flatness + " ---> DAT1--DAT2");
+    expectValues(rows[11], {0, 0.0123, 0.0123, 0.05, -0.02, 0.001, none}, "FCF1");
+    // Geometric tolerance of 2 segments and 3 features: six value rows, the first on the
+    // type row; measured values with five decimals.
+    EXPECT_EQ(rows[12].a, "GT1");
+    EXPECT_EQ(rows[13].a, geoTol + " ---> F1--F2--F3");
+    EXPECT_NEAR(rows[13].value(3), 0.01111, 1e-12);
+    expectValues(rows[13], {0, 0.01111, 0.1, 0.05, 0, 0, 0}, "GT1 first");
+    for (int i = 14; i < 19; ++i) EXPECT_TRUE(rows[i].a.isEmpty()) << i;
+    expectValues(rows[18], {0, 0.023, 3, 0.05, 0, 0, 0.0004}, "GT1 last");
+    EXPECT_EQ(acquisition::FCFParameterAktuell.AnzSegmente, 2);
+    EXPECT_EQ(acquisition::FCFParameterAktuell.AnzElemente, 3);
+}
+
+TEST_F(LiveSheet, RowsAreFormattedAsTheSheetShowsThem) {
+    startHost(QString::fromUtf8(kEveryKind));
+    open();
+    spreadsheet::Application app = livesheet::frm_Online::lastApplication();
+    sim.host->execute();
+    ASSERT_TRUE(waitFor(closed));
+    spreadsheet::Worksheet sheet = livesheet::frm_Online::rows().xlSheetOnline;
+    // Name rows merged over A:H, grey and bold; type rows bold in A; values with four
+    // decimals; the header row frozen and coloured.
+    EXPECT_TRUE(sheet.Range("A2:H2").MergeCells());
+    EXPECT_EQ(sheet.Range("A2").Interior().ColorIndex(), 15);
+    EXPECT_TRUE(sheet.Range("A2").Font().Bold());
+    EXPECT_TRUE(sheet.Range("A3").Font().Bold());
+    EXPECT_FALSE(sheet.Range("A3:H3").MergeCells());
+    EXPECT_EQ(sheet.Range("C3").NumberFormat(), "#,##0.0000");
+    EXPECT_EQ(sheet.Range("A1").Interior().ColorIndex(), 33);
+    EXPECT_TRUE(sheet.Range("H1").Font().Bold());
+    EXPECT_EQ(sheet.Range("B1").ColumnWidth(), 20);
+    EXPECT_EQ(sheet.Range("D5").Font().Name(), "Arial");
+    EXPECT_TRUE(sheet.Parent().Windows(1).FreezePanes());
+    EXPECT_EQ(sheet.Parent().Windows(1).SplitRow(), 1);
+    EXPECT_EQ(livesheet::frm_Online::rows().intZeile, 19);
+}
+
+TEST_F(LiveSheet, AGeometricToleranceWithoutSegmentsWritesItsNameAndTypeRowsOnly) {
+    startHost(QString::fromUtf8(R"({"name": "P", "path": "/parts/P.PRG", "commands": [
+        {"type": 1303, "id": "GT0", "dimension": {}, "fields": {"1066/1": 7,
+         "3": ["CIR1"], "1065": []}},
+        {"type": 1106, "id": "D1", "dimension": {"nominal": 1}}]})"));
+    open();
+    sim.host->execute();
+    ASSERT_TRUE(waitFor(closed));
+    const std::vector<Row> rows = savedRows();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[1].a, "GT0");
+    EXPECT_EQ(rows[2].a, acquisition::DimensionTypeName(1303, 7) + " ---> CIR1");
+    EXPECT_FALSE(rows[2].hasValue(2));
+    EXPECT_EQ(rows[3].a, "D1");
+}
+
+TEST_F(LiveSheet, HostAndHeaderTextsStayTexts) {
+    core::LanguageStrings.frm_ExcelOnline[9] = QStringLiteral("=1+1");
+    startHost(QString::fromUtf8(R"json({"name": "P", "path": "/parts/P.PRG", "commands": [
+        {"type": 1106, "id": "=SUM(1,2)", "dimension": {"features": ["-3", "+A"],
+         "nominal": 1}}]})json"));
+    open();
+    sim.host->execute();
+    ASSERT_TRUE(waitFor(closed));
+    const std::vector<Row> rows = savedRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].a, "=1+1");
+    EXPECT_EQ(rows[1].a, "=SUM(1,2)");
+    EXPECT_TRUE(rows[2].a.endsWith(" ---> -3--+A"));
+}
+
+TEST_F(LiveSheet, AddedCommandsWriteRowsWithThreeDecimals) {
+    startHost(QString::fromUtf8(R"({"name": "P", "path": "/parts/P.PRG", "commands": []})"));
+    open();
+    auto add = [this](const char* json) {
+        sim.host->addCommand(program(), QJsonDocument::fromJson(json).object());
+    };
+    add(R"({"type": 1106, "id": "D1", "dimension": {"features": ["A", "B"], "nominal": 10,
+            "measured": 10.01234, "plusTol": 0.1, "minusTol": 0.1}})");
+    add(R"({"type": 1200, "id": "TP1", "dimension": {"features": ["CIR2"]}})");
+    add(R"({"type": 1209, "id": "TP1", "dimension": {"axisLine": true, "measured": 0.02,
+            "minusTol": 0.3}})");
+    add(R"({"type": 1106, "id": "UNMARKED", "marked": false, "dimension": {"nominal": 1}})");
+    add(R"({"type": 1, "id": "NODIM"})");
+    ASSERT_TRUE(waitFor([this] { return livesheet::frm_Online::rows().intZeile == 7; }));
+    QTest::qWait(20);
+    const std::vector<Row> rows = savedRows();
+    ASSERT_EQ(rows.size(), 7u);
+    const QString distance = acquisition::DimensionTypeName(1106);
+    EXPECT_EQ(rows[1].a, "D1");
+    EXPECT_EQ(rows[2].a, distance + " from A--B");
+    expectValues(rows[2], {10, 10.012, 0.012, 0.1, -0.1, 0, 0}, "D1");
+    EXPECT_EQ(rows[3].a, "TP1");
+    EXPECT_EQ(rows[4].a, acquisition::DimensionTypeName(1209) + " from CIR2");
+    EXPECT_EQ(rows[4].value(6), 0);
+    // Added commands are not filtered by marking.
+    EXPECT_EQ(rows[5].a, "UNMARKED");
+    // Adding does not lock the buttons; only executing does.
+    EXPECT_TRUE(livesheet::frm_Online::instance()->cmdPause->isEnabled());
+}
+
+TEST(LiveSheetTypeText, JoinsTheStoredFeatures) {
+    const struct {
+        const char* e1;
+        const char* e2;
+        const char* e3;
+        const char* expected;
+    } cases[] = {
+        {"A", "B", "C", "T ---> A--B--C"},
+        {"A", "B", "", "T ---> A--B"},
+        {"A", " ", "  ", "T ---> A"},
+        {" A ", "", "", "T --->  A "},  // joined as stored
+        {"A", "", "C", ""},             // first and third without the second: nothing
+        {"", "B", "C", ""},
+        {"", "", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(livesheet::JoinTypeText("T", " ---> ", c.e1, c.e2, c.e3), c.expected)
+            << c.e1 << "|" << c.e2 << "|" << c.e3;
+}
+
+TEST(LiveSheetNumbers, HostValuesAreRoundedAsTheFormatShowsThem) {
+    using automation::Variant;
+    const struct {
+        Variant value;
+        int decimals;
+        std::optional<double> expected;
+    } cases[] = {
+        {Variant(1.23456), 4, 1.2346},
+        {Variant(-1.23455), 4, -1.2346},  // halves away from zero
+        {Variant(QStringLiteral("0.0123456")), 5, 0.01235},
+        {Variant(QStringLiteral(" 2 ")), 3, 2.0},
+        {Variant(qint32(7)), 4, 7.0},
+        {Variant(-0.00001), 4, 0.0},
+        {Variant(), 4, std::nullopt},
+        {Variant(QStringLiteral("n/a")), 4, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<double> got = livesheet::RoundedHostNumber(c.value, c.decimals);
+        ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.value.debugText().toStdString();
+        if (got) {
+            EXPECT_NEAR(*got, *c.expected, 1e-12) << c.value.debugText().toStdString();
+            if (*got == 0) {
+                EXPECT_FALSE(std::signbit(*got));
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+// The live-sheet window: its start, pause and resume, Stop, the end of execution, the host
+// going away, a load that fails.
+
+#include <QPushButton>
+
+#include "LiveSheetTestSupport.h"
+#include "core/WindowOnTop.h"
+
+namespace {
+
+using livetest::LiveSheet;
+
+const char* kThree = R"({
+  "name": "BLOCK", "path": "/parts/BLOCK.PRG",
+  "commands": [
+    {"type": 1106, "id": "D1", "dimension": {"nominal": 1, "measured": 1.001}},
+    {"type": 1106, "id": "D2", "dimension": {"nominal": 2, "measured": 2.002}},
+    {"type": 1106, "id": "D3", "dimension": {"nominal": 3, "measured": 3.003}}
+  ]})";
+
+QStringList columnA(const std::vector<livetest::Row>& rows) {
+    QStringList a;
+    for (const auto& r : rows) a << r.a;
+    return a;
+}
+
+TEST_F(LiveSheet, StartCreatesTheSheetWithItsHeaderAndLaysOutBothWindows) {
+    startHost(QString::fromUtf8(kThree));
+    livesheet::frm_Online* window = open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(core::IsFormLoaded(QStringLiteral("frm_Online")));
+    EXPECT_EQ(window->windowTitle(), "Live sheet");
+    EXPECT_EQ(window->cmdStopOnline->text(), "Stop");
+    EXPECT_EQ(window->cmdPause->text(), "Pause taking values");
+    EXPECT_EQ(window->cmdPause->toolTip(), "Pause or resume");
+    EXPECT_EQ(window->strPartProgOnline, "/parts/BLOCK");
+    spreadsheet::Application app = window->xlAppOnline;
+    ASSERT_FALSE(app.isNothing());
+    EXPECT_TRUE(app.Visible());
+    EXPECT_EQ(app.Caption(), "Mensarix live sheet");
+    EXPECT_EQ(app.Workbooks().Count(), 1);
+    EXPECT_EQ(livesheet::frm_Online::rows().intZeile, 1);
+    // The host gets the upper two thirds of the screen.
+    EXPECT_EQ(sim.host->applicationMember(12), automation::Variant(qint16(1)));
+    EXPECT_EQ(sim.host->applicationMember(10), automation::Variant(1.0));
+    EXPECT_GT(sim.host->applicationMember(13).toDouble(), 0);
+    EXPECT_TRUE(platform::MessageBoxes::records().isEmpty());
+    // The kept copy exists from the start, with the header row.
+    EXPECT_EQ(columnA(savedRows()), QStringList{"Characteristic"});
+    EXPECT_TRUE(livesheet::frm_Online::lastSheetFile().contains("/LiveSheet/BLOCK_"));
+}
+
+TEST_F(LiveSheet, FirstExecutedCommandLocksTheButtonsAndTheEndStopsTheSheet) {
+    startHost(QString::fromUtf8(kThree));
+    livesheet::frm_Online* window = open();
+    sim.host->executeCommand(program(), 0);
+    ASSERT_TRUE(waitFor([&] { return !window->cmdStopOnline->isEnabled(); }));
+    EXPECT_FALSE(window->cmdPause->isEnabled());
+    // The title bar cannot close it now either.
+    window->close();
+    EXPECT_TRUE(livesheet::frm_Online::isLoaded());
+    sim.host->endExecution(program(), 2);  // an aborted run stops it too
+    ASSERT_TRUE(waitFor(closed));
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(columnA(savedRows()), (QStringList{"Characteristic", "D1", ""}));
+}
+
+TEST_F(LiveSheet, PauseTakesNothingAndResumeTakesOnlyWhatFollows) {
+    startHost(QString::fromUtf8(kThree));
+    livesheet::frm_Online* window = open();
+    window->cmdPause_Click();
+    EXPECT_EQ(window->cmdPause->text(), "Resume taking values");
+    EXPECT_EQ(window->AppEvents, nullptr);
+    sim.host->execute();
+    QTest::qWait(100);
+    // Paused, not even the end of execution arrives.
+    ASSERT_TRUE(livesheet::frm_Online::isLoaded());
+    EXPECT_TRUE(window->cmdStopOnline->isEnabled());
+    EXPECT_EQ(livesheet::frm_Online::rows().intZeile, 1);
+
+    window->cmdPause_Click();
+    EXPECT_EQ(window->cmdPause->text(), "Pause taking values");
+    sim.host->executeCommand(program(), 2);
+    sim.host->endExecution(program(), 0);
+    ASSERT_TRUE(waitFor(closed));
+    EXPECT_EQ(columnA(savedRows()), (QStringList{"Characteristic", "D3", ""}));
+}
+
+TEST_F(LiveSheet, StopLeavesTheSheetOpenAndWritesNothingAfterwards) {
+    startHost(QString::fromUtf8(kThree));
+    livesheet::frm_Online* window = open();
+    spreadsheet::Application app = livesheet::frm_Online::lastApplication();
+    window->cmdPause_Click();
+    window->cmdStopOnline_Click();
+    EXPECT_EQ(stops, 1);
+    EXPECT_TRUE(closed());
+    EXPECT_FALSE(core::IsFormLoaded(QStringLiteral("frm_Online")));
+    // The workbook stays open for the operator.
+    EXPECT_EQ(app.Workbooks().Count(), 1);
+    const QString file = livesheet::frm_Online::lastSheetFile();
+    sim.host->execute();
+    QTest::qWait(100);
+    EXPECT_EQ(livesheet::frm_Online::rows().intZeile, 1);
+    EXPECT_EQ(columnA(savedRows(file)), QStringList{"Characteristic"});
+}
+
+TEST_F(LiveSheet, TheTitleBarCloseStopsBeforeTheRunStarts) {
+    startHost(QString::fromUtf8(kThree));
+    open()->close();
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(stops, 1);
+}
+
+TEST_F(LiveSheet, TheEndOfAnotherPartProgramLeavesTheSheetOpen) {
+    startHost(QString::fromUtf8(kThree));
+    hostsim::PartProgram& other = sim.host->loadProgramJson(
+        R"({"name": "OTHER", "path": "/parts/OTHER.PRG", "commands": []})", QString(), false);
+    open();
+    sim.host->endExecution(other, 0);
+    QTest::qWait(100);
+    EXPECT_TRUE(livesheet::frm_Online::isLoaded());
+    EXPECT_EQ(stops, 0);
+}
+
+TEST_F(LiveSheet, OpeningTwiceGivesTwoInstancesAndTheFirstKeepsItsSheet) {
+    startHost(QString::fromUtf8(kThree));
+    open();
+    spreadsheet::Application first = livesheet::frm_Online::lastApplication();
+    sim.host->executeCommand(program(), 0);
+    sim.host->endExecution(program(), 0);
+    ASSERT_TRUE(waitFor(closed));
+    const QString firstFile = livesheet::frm_Online::lastSheetFile();
+
+    open();
+    spreadsheet::Application second = livesheet::frm_Online::lastApplication();
+    EXPECT_FALSE(first == second);
+    sim.host->executeCommand(program(), 1);
+    sim.host->endExecution(program(), 0);
+    ASSERT_TRUE(waitFor(closed));
+    EXPECT_NE(livesheet::frm_Online::lastSheetFile(), firstFile);
+    EXPECT_EQ(columnA(savedRows(firstFile)), (QStringList{"Characteristic", "D1", ""}));
+    EXPECT_EQ(columnA(savedRows()), (QStringList{"Characteristic", "D2", ""}));
+    EXPECT_EQ(first.Workbooks().Count(), 1);
+    EXPECT_EQ(stops, 2);
+}
+
+TEST_F(LiveSheet, WithAlwaysOnTopTheSheetWindowIsNotTopmost) {
+    core::AlwaysOnTop = 1;
+    startHost(QString::fromUtf8(kThree));
+    livesheet::frm_Online* window = open();
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+TEST_F(LiveSheet, ASheetTheOperatorClosedMidRunKeepsItsRowsAndIsLoggedOnce) {
+    startHost(QString::fromUtf8(kThree));
+    open();
+    sim.host->executeCommand(program(), 0);
+    ASSERT_TRUE(waitFor([] { return livesheet::frm_Online::rows().intZeile == 3; }));
+    livesheet::frm_Online::lastApplication().Quit();
+    sim.host->executeCommand(program(), 1);
+    sim.host->executeCommand(program(), 2);
+    sim.host->endExecution(program(), 0);
+    ASSERT_TRUE(waitFor(closed));
+    EXPECT_EQ(columnA(savedRows()), (QStringList{"Characteristic", "D1", ""}));
+    QFile log(core::DebugLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLatin1(log.readAll()).count("saveSheetCopy"), 1);
+    EXPECT_TRUE(platform::MessageBoxes::records().isEmpty());
+}
+
+TEST_F(LiveSheet, HostGoingAwayMidRunIsSaidAndTheRowsSoFarAreKept) {
+    startHost(QString::fromUtf8(kThree));
+    livesheet::frm_Online* window = open();
+    sim.host->executeCommand(program(), 0);
+    sim.host->executeCommand(program(), 1);
+    ASSERT_TRUE(waitFor([] { return livesheet::frm_Online::rows().intZeile == 5; }));
+    sim.host->shutDown();
+    // The watch notices within a second; the buttons were locked by then.
+    EXPECT_FALSE(window->cmdStopOnline->isEnabled());
+    ASSERT_TRUE(waitFor(closed, 3000));
+    EXPECT_EQ(stops, 1);
+    const auto records = platform::MessageBoxes::records();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_TRUE(records[0].text.startsWith("Talvex is no longer running."));
+    EXPECT_TRUE(
+        records[0].text.contains(QDir::toNativeSeparators(livesheet::frm_Online::lastSheetFile())));
+    EXPECT_EQ(columnA(savedRows()), (QStringList{"Characteristic", "D1", "", "D2", ""}));
+}
+
+TEST_F(LiveSheet, ALoadThatFailsIsReportedAndStopStillWorks) {
+    core::LanguageStrings.frm_ExcelOnline.clear();  // no texts: the load fails early
+    startHost(QString::fromUtf8(kThree));
+    livesheet::frm_Online* window = open();
+    ASSERT_NE(window, nullptr);
+    const auto records = platform::MessageBoxes::records();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_TRUE(records[0].text.startsWith("Error 9 ("));
+    EXPECT_TRUE(records[0].text.endsWith("in procedure Form_Load, line 20."));
+    EXPECT_EQ(records[0].icon, platform::MsgIcon::None);
+    EXPECT_TRUE(window->xlAppOnline.isNothing());
+    // Without a sheet, executed commands write nothing.
+    sim.host->executeCommand(program(), 0);
+    QTest::qWait(50);
+    EXPECT_TRUE(window->cmdStopOnline->isEnabled());
+    window->cmdStopOnline_Click();
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(stops, 1);
+}
+
+}  // namespace
