@@ -332,11 +332,23 @@ void installReportLayoutReader() {
 
 QString ExampleDescriptionPath() {
     const QString data = core::WorkingDir;
-    if (QDir::cleanPath(core::programFolder()) == QDir::cleanPath(data))
-        return data + QStringLiteral("/Beispiel_Protokoll_Zeilen.cfg");
-    const QString german = data + QStringLiteral("/Examples/Beispiel_Protokoll_Zeilen.cfg");
-    if (core::FileExistsNonEmpty(german)) return german;
-    return data + QStringLiteral("/Examples/Example_Report_Rows.cfg");
+    QString path;
+    if (QDir::cleanPath(core::programFolder()) == QDir::cleanPath(data)) {
+        path = data + QStringLiteral("/Beispiel_Protokoll_Zeilen.cfg");
+    } else {
+        path = data + QStringLiteral("/Examples/Beispiel_Protokoll_Zeilen.cfg");
+        if (!core::FileExistsNonEmpty(path))
+            path = data + QStringLiteral("/Examples/Example_Report_Rows.cfg");
+    }
+    if (platform::FileExists(path)) return path;
+    // The installation ships the examples in the program folder's "Examples"; a data folder
+    // that was never given its own copy uses those.
+    for (const char* name : {"Beispiel_Protokoll_Zeilen.cfg", "Example_Report_Rows.cfg"}) {
+        const QString shipped =
+            core::programFolder() + QStringLiteral("/Examples/") + QLatin1String(name);
+        if (core::FileExistsNonEmpty(shipped)) return shipped;
+    }
+    return path;
 }
 
 bool CheckCellPosition(const QString& name, const QString& value, bool isLfdNr, bool isRow) {

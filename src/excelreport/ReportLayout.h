@@ -65,7 +65,8 @@ void installReportLayoutReader();
 
 // The example description the fallback imports: "<data>/Beispiel_Protokoll_Zeilen.cfg" when
 // the program folder is the data folder; else "<data>/Examples/Beispiel_Protokoll_Zeilen.cfg",
-// or, when that is missing or empty, "<data>/Examples/Example_Report_Rows.cfg".
+// or, when that is missing or empty, "<data>/Examples/Example_Report_Rows.cfg". When the
+// data folder has no example, the one shipped in the program folder's "Examples".
 QString ExampleDescriptionPath();
 
 // Whether a page, program-header or running-number cell has the form its setting needs;

@@ -203,6 +203,42 @@ TEST_F(ReportLayout, MissingIniImportsTheExampleAndLogsTheNewFile) {
     EXPECT_TRUE(excelreport::EXCELInstallationGefunden);
 }
 
+TEST_F(ReportLayout, ExampleOfTheDataFolderComesBeforeTheShippedOne) {
+    QDir().mkpath(QDir(program_).filePath("Examples"));
+    const QString shipped = QDir(program_).filePath("Examples/Example_Report_Rows.cfg");
+    writeLines(shipped, descriptionLines({}));
+    EXPECT_EQ(excelreport::ExampleDescriptionPath(), shipped);
+    ASSERT_TRUE(read());
+    EXPECT_EQ(core::LastUsedConfig, shipped);
+
+    provideExample(descriptionLines({}));
+    EXPECT_EQ(excelreport::ExampleDescriptionPath(),
+              QDir(data_).filePath("Examples/Example_Report_Rows.cfg"));
+    writeLines(QDir(data_).filePath("Examples/Beispiel_Protokoll_Zeilen.cfg"),
+               descriptionLines({}));
+    EXPECT_EQ(excelreport::ExampleDescriptionPath(),
+              QDir(data_).filePath("Examples/Beispiel_Protokoll_Zeilen.cfg"));
+    // A data folder that is the program folder holds the example directly.
+    core::setProgramFolder(data_);
+    writeLines(QDir(data_).filePath("Beispiel_Protokoll_Zeilen.cfg"), descriptionLines({}));
+    EXPECT_EQ(excelreport::ExampleDescriptionPath(),
+              QDir(data_).filePath("Beispiel_Protokoll_Zeilen.cfg"));
+}
+
+TEST_F(ReportLayout, ShippedExamplesImportWhole) {
+    for (const char* name : {"Beispiel_Protokoll_Zeilen.cfg", "Example_Report_Rows.cfg"}) {
+        QString file = QString(MENSARIX_SOURCE_DIR "/resources/Examples/") + name;
+        ASSERT_TRUE(excelreport::Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(file))
+            << name << qPrintable(debugLog());
+        EXPECT_EQ(core::AnzahlDerKopfdatenZeilen, "3");
+        QString t = "form.xlsx";
+        ASSERT_TRUE(excelreport::Formular_Einstellungen_aus_Registrierung_lesen(t)) << name;
+        EXPECT_EQ(excelreport::MesswertSpalten, QStringList({"", "6", "7", "8", "9", "10"}));
+        EXPECT_TRUE(excelreport::blnKopfdaten);
+        EXPECT_TRUE(debugLog().isEmpty()) << qPrintable(debugLog());
+    }
+}
+
 TEST_F(ReportLayout, MissingExampleShowsMessage39) {
     for (int i = 0; i <= 40; ++i)
         core::LanguageStrings.MessageBoxen.append(QString("text %1").arg(i));

@@ -60,8 +60,10 @@ TEST_F(StartUp, DebugmodeShowsTheCheckpointsInOrderAndEndsWithoutHost) {
     noHost();
     load({"Debugmode"});
     EXPECT_TRUE(core::blnDebugmode);
-    // 16 of the language loader follows 15 of the missing app.ini.
-    EXPECT_EQ(boxTexts(), (QStringList{"1", "2", "3", "15", "16", "4", "5", "6", "8", "7"}));
+    // 16 of the language loader follows 15 of the missing app.ini; the Excel connection shows
+    // its own two between 8 and 7.
+    EXPECT_EQ(boxTexts(), (QStringList{"1", "2", "3", "15", "16", "4", "5", "6", "8",
+                                       "Create Excel Object", "ExcelApp 16.0", "7"}));
     for (const auto& r : platform::MessageBoxes::records()) {
         EXPECT_EQ(r.icon, platform::MsgIcon::None);
         EXPECT_EQ(r.buttons, platform::MsgButtons::OK);
