@@ -8,6 +8,8 @@
 
 #include "MainWindowTestSupport.h"
 #include "core/AppStart.h"
+#include "excelreport/ExcelConnection.h"
+#include "platform/ComError.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
 #include "platform/Twips.h"
@@ -54,6 +56,27 @@ TEST_F(StartUp, WithoutHostTheToolbarIsEnabledAndTheWindowReadyInItsLanguage) {
     // HEADER is on by default and there is no HeaderData.cfg: the header frame goes.
     EXPECT_FALSE(window->Frame4->isVisibleTo(window));
     EXPECT_FALSE(window->recordedSizeTwips().isEmpty());
+}
+
+TEST_F(StartUp, ExcelThatCannotBeHadSwitchesTheReportCommandsOff) {
+    // An Excel process runs but neither it nor a new Excel can be had, and none is registered.
+    excelreport::setExcelBackend(
+        {[] {
+             return QList<platform::ProcessInfo>{{1, "EXCEL.EXE"}};
+         },
+         []() -> spreadsheet::Application { throw platform::ComError(429, "no object"); },
+         []() -> spreadsheet::Application { throw platform::ComError(429, "no object"); }});
+    noHost();
+    load({}, true);
+    excelreport::setExcelBackend({});
+    EXPECT_EQ(boxTexts(), QStringList({"Excel not found on this system!"}));
+    EXPECT_EQ(core::ExcelVersion, "no Excel");
+    EXPECT_FALSE(window->Toolbar1->Buttons(3)->isEnabled());
+    EXPECT_FALSE(window->Toolbar1->Buttons(6)->isEnabled());
+    EXPECT_FALSE(window->menuFormular->isEnabled());
+    EXPECT_FALSE(window->Menue_BatchFile->isEnabled());
+    EXPECT_TRUE(window->Toolbar1->Buttons(2)->isEnabled());
+    EXPECT_TRUE(endStatuses.empty());
 }
 
 TEST_F(StartUp, DebugmodeShowsTheCheckpointsInOrderAndEndsWithoutHost) {
