@@ -187,6 +187,13 @@ TEST_F(ReportDescriptionFile, MalformedFileIsLoggedWithItsLineAndNothingIsStored
 
 TEST_F(ReportDescriptionFile, HeaderLineCountWritesNamesAndRemembersTheFile) {
     writeLines(path("R.cfg"), descriptionLines({"A", "", "C"}));
+    // Without a settings file it creates none: one holding a single key would pass for a
+    // complete one at the next start.
+    EXPECT_EQ(excelreport::ZahlDerKopfZeilenErmitteln(path("R.cfg")), 3);
+    EXPECT_EQ(core::LastUsedConfig, path("R.cfg"));
+    EXPECT_FALSE(QFile::exists(core::GetIniFileName()));
+
+    writeLines(core::GetIniFileName(), {"[Settings]", "Other=1"});
     EXPECT_EQ(excelreport::ZahlDerKopfZeilenErmitteln(path("R.cfg")), 3);
     EXPECT_EQ(headerData(), QByteArray("A\r\n\r\nC\r\n"));
     EXPECT_EQ(core::ReadIni("ExcelReportSettings", "LastUsedConfig"), path("R.cfg"));
