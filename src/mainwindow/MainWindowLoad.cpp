@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QMenu>
 #include <QPalette>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QToolTip>
@@ -23,6 +24,8 @@
 #include "core/SettingsStore.h"
 #include "core/UploadFiles.h"
 #include "core/WindowOnTop.h"
+#include "excelreport/ExcelConnection.h"
+#include "excelreport/ReportDescriptionFile.h"
 #include "livesheet/frm_Online.h"
 #include "mainwindow/NeighbourWindows.h"
 #include "mainwindow/RunFile.h"
@@ -112,6 +115,18 @@ void frm_Hauptfenster::Form_Load() {
             if (!unloading_) endProgram(0);
         };
         scraplimits::setMainWindowHooks(std::move(scrapHooks));
+        // When Excel cannot be had, the report commands go off for the rest of the run.
+        const QPointer<frm_Hauptfenster> self(this);
+        excelreport::setExcelCommandsDisabler([self] {
+            if (!self) return;
+            self->Toolbar1->Buttons(3)->setEnabled(false);
+            self->Toolbar1->Buttons(6)->setEnabled(false);
+            self->menuFormular->setEnabled(false);
+            self->Menue_BatchFile->setEnabled(false);
+        });
+        excelreport::setMainCaptionSetter([self](const QString& caption) {
+            if (self) self->setWindowTitle(caption);
+        });
         resultfiles::frm_Kopfdaten::setHeaderGridHook([this] { return FlexGridKopfdaten; });
         resultfiles::frm_Ausgabedatei_Setup::setMainWindowHooks(
             [this](bool headerVisible, bool scrapMenuVisible) {
@@ -253,16 +268,8 @@ void frm_Hauptfenster::CheckSomeSettings() {
 }
 
 void frm_Hauptfenster::obtainExcel() {
-    // The running Excel, else a new one; the report writer's own connection will take this
-    // over. A failure is only logged: the Excel buttons stay enabled.
-    try {
-        core::xlApp = std::make_shared<spreadsheet::Application>(
-            spreadsheet::Application::isRunning() ? spreadsheet::Application::running()
-                                                  : spreadsheet::Application::create());
-    } catch (const std::exception& e) {
-        core::xlApp.reset();
-        core::ReportError(e, kModule, QStringLiteral("GetExcelObject"), 0, core::ErrorBox::LogOnly);
-    }
+    // The report writer's connection: it reports a missing or unsuitable Excel itself.
+    excelreport::GetExcelObject();
 }
 
 void frm_Hauptfenster::loadHeaderDataNames() {

@@ -4,6 +4,7 @@
 #include "core/AdvFunctions.h"
 #include "core/BrowseFolder.h"
 #include "core/Globals.h"
+#include "excelreport/ReportDescriptionFile.h"
 #include "mainwindow/RunFile.h"
 #include "platform/ComError.h"
 #include "platform/Conversions.h"
@@ -42,10 +43,8 @@ class FlagGuard {
 bool DefaultOutputWriters::writeAscii() { return resultfiles::WriteASCIIFile(); }
 
 bool DefaultOutputWriters::importReportDescription(const QString& descriptionFile) {
-    core::writeDebugFile(QStringLiteral("Excel report forms not available: description ") +
-                             descriptionFile + QStringLiteral(" not imported"),
-                         kModule, QStringLiteral("StartoptionenAuswerten"), 0);
-    return false;
+    QString file = descriptionFile;
+    return excelreport::Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(file);
 }
 
 bool DefaultOutputWriters::writeExcelReport(const QString& templatePath, bool) {

@@ -135,12 +135,26 @@ TEST_F(DispatchWithWriters, ScrapCheckRunsOnceWritesTheScrapLimitFileAndEndsTheR
     EXPECT_FALSE(debugLog().contains("Scrap-limit check not available"));
 }
 
-TEST_F(DispatchWithWriters, ReportWriterNotBuiltYetEndsWithoutOutput) {
-    setOptions({"M", "R.xlsx", "R.cfg"});
+TEST_F(DispatchWithWriters, MissingReportDescriptionStopsWithMessage9) {
+    setOptions({"M", "R.xlsx", tmp_.filePath("R.cfg")});
     dispatch_.StartoptionenAuswerten();
-    EXPECT_TRUE(debugLog().contains("Excel report forms not available"));
+    EXPECT_FALSE(debugLog().contains("Excel report writer not available"));
     EXPECT_EQ(boxTexts(), QStringList({core::languageLine(core::LanguageStrings.MessageBoxen, 9)}));
     EXPECT_TRUE(view.events.isEmpty());
+}
+
+TEST_F(DispatchWithWriters, ReportDescriptionIsImportedBeforeTheReport) {
+    // Named without ".cfg", as batch files may name it.
+    const QString description =
+        QStringLiteral(MENSARIX_SOURCE_DIR "/resources/Examples/Example_Report_Rows");
+    setOptions({"M", "R.xlsx", description});
+    dispatch_.StartoptionenAuswerten();
+    EXPECT_EQ(core::LastUsedConfig, description + ".cfg");
+    EXPECT_EQ(core::AnzahlDerKopfdatenZeilen, "3");
+    EXPECT_TRUE(boxTexts().isEmpty());
+    // The report writer itself is not there yet: the run ends without output.
+    EXPECT_TRUE(debugLog().contains("Excel report writer not available"));
+    EXPECT_EQ(view.events, QStringList({"end:1"}));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include "MainWindowTestSupport.h"
 #include "core/AppStart.h"
+#include "excelreport/ExcelConnection.h"
+#include "platform/ComError.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
 #include "platform/Twips.h"
@@ -56,12 +58,35 @@ TEST_F(StartUp, WithoutHostTheToolbarIsEnabledAndTheWindowReadyInItsLanguage) {
     EXPECT_FALSE(window->recordedSizeTwips().isEmpty());
 }
 
+TEST_F(StartUp, ExcelThatCannotBeHadSwitchesTheReportCommandsOff) {
+    // An Excel process runs but neither it nor a new Excel can be had, and none is registered.
+    excelreport::setExcelBackend(
+        {[] {
+             return QList<platform::ProcessInfo>{{1, "EXCEL.EXE"}};
+         },
+         []() -> spreadsheet::Application { throw platform::ComError(429, "no object"); },
+         []() -> spreadsheet::Application { throw platform::ComError(429, "no object"); }});
+    noHost();
+    load({}, true);
+    excelreport::setExcelBackend({});
+    EXPECT_EQ(boxTexts(), QStringList({"Excel not found on this system!"}));
+    EXPECT_EQ(core::ExcelVersion, "no Excel");
+    EXPECT_FALSE(window->Toolbar1->Buttons(3)->isEnabled());
+    EXPECT_FALSE(window->Toolbar1->Buttons(6)->isEnabled());
+    EXPECT_FALSE(window->menuFormular->isEnabled());
+    EXPECT_FALSE(window->Menue_BatchFile->isEnabled());
+    EXPECT_TRUE(window->Toolbar1->Buttons(2)->isEnabled());
+    EXPECT_TRUE(endStatuses.empty());
+}
+
 TEST_F(StartUp, DebugmodeShowsTheCheckpointsInOrderAndEndsWithoutHost) {
     noHost();
     load({"Debugmode"});
     EXPECT_TRUE(core::blnDebugmode);
-    // 16 of the language loader follows 15 of the missing app.ini.
-    EXPECT_EQ(boxTexts(), (QStringList{"1", "2", "3", "15", "16", "4", "5", "6", "8", "7"}));
+    // 16 of the language loader follows 15 of the missing app.ini; the Excel connection shows
+    // its own two between 8 and 7.
+    EXPECT_EQ(boxTexts(), (QStringList{"1", "2", "3", "15", "16", "4", "5", "6", "8",
+                                       "Create Excel Object", "ExcelApp 16.0", "7"}));
     for (const auto& r : platform::MessageBoxes::records()) {
         EXPECT_EQ(r.icon, platform::MsgIcon::None);
         EXPECT_EQ(r.buttons, platform::MsgButtons::OK);

@@ -1,0 +1,239 @@
+#include "excelreport/ReportDescriptionFile.h"
+
+#include <QDir>
+#include <exception>
+
+#include "core/AdvFunctions.h"
+#include "core/AppInfo.h"
+#include "core/Globals.h"
+#include "core/Language.h"
+#include "core/SettingsCatalogue.h"
+#include "core/SettingsGlobals.h"
+#include "core/SettingsStore.h"
+#include "core/UploadFiles.h"
+#include "platform/ComError.h"
+#include "platform/Conversions.h"
+#include "platform/FileSystem.h"
+#include "platform/TextCodec.h"
+#include "resultfiles/HeaderDataFile.h"
+
+namespace excelreport {
+namespace {
+
+const QString kModule = QStringLiteral("mdl_ExcelFormular");
+std::function<void(const QString&)> g_captionSetter;
+
+bool knownStoreMode() { return core::CurrentUser == 0 || core::CurrentUser == 1; }
+
+QStringList readLines(const QString& path) {
+    return platform::splitLines(platform::TextCodec::decodeByBom(platform::ReadAllBytes(path)));
+}
+
+// Line-by-line reading with the line number for the error text.
+class LineReader {
+  public:
+    explicit LineReader(const QStringList& lines) : lines_(lines) {}
+    int number() const { return next_; }
+    bool atEnd() const { return next_ >= lines_.size(); }
+    const QString& peek() const {
+        if (atEnd()) missing();
+        return lines_[next_];
+    }
+    QString take() {
+        const QString& line = peek();
+        ++next_;
+        return line;
+    }
+    qint16 takeRow() {
+        const QString line = take();
+        try {
+            return platform::toInt16(line);
+        } catch (const platform::ComError& e) {
+            fail(e.number(), QStringLiteral("not a row number: \"") + line + QLatin1Char('"'));
+        }
+    }
+    bool takeBool() {
+        const QString line = take();
+        try {
+            return platform::toBool(line);
+        } catch (const platform::ComError& e) {
+            fail(e.number(), QStringLiteral("not an orientation: \"") + line + QLatin1Char('"'));
+        }
+    }
+    [[noreturn]] void fail(long number, const QString& what) const {
+        throw platform::ComError(number, QStringLiteral("line %1: %2").arg(next_).arg(what));
+    }
+
+  private:
+    [[noreturn]] void missing() const {
+        throw platform::ComError(
+            62, QStringLiteral("Input past end of file: line %1 is missing").arg(next_ + 1));
+    }
+    const QStringList& lines_;
+    int next_ = 0;
+};
+
+void apply(const ReportDescription& d) {
+    core::FormATolColum = d.FormATolColum;
+    core::FormDevColum = d.FormDevColum;
+    core::FormIDColum = d.FormIDColum;
+    core::FormCommentColum = d.FormCommentColum;
+    core::CommentLength = d.CommentLength;
+    core::FormNominalColum = d.FormNominalColum;
+    core::FormOTolColum = d.FormOTolColum;
+    core::FormMeasColums = d.FormMeasColums;
+    core::FormSymbolColum = d.FormSymbolColum;
+    core::FormUTolColum = d.FormUTolColum;
+    core::FormEndRow = d.FormEndRow;
+    core::FormStartRow = d.FormStartRow;
+    core::blnZeilen = d.blnZeilen;
+    core::FormDateRow = d.FormDateRow;
+    core::FormTimeRow = d.FormTimeRow;
+    core::Element1Colum = d.Element1Colum;
+    core::Element2Colum = d.Element2Colum;
+    core::Element3Colum = d.Element3Colum;
+    core::Bezug1Colum = d.Bezug1Colum;
+    core::Bezug2Colum = d.Bezug2Colum;
+    core::Bezug3Colum = d.Bezug3Colum;
+    core::EinheitColum = d.EinheitColum;
+    const int n = static_cast<int>(d.names.size());
+    core::AnzahlDerKopfdatenZeilen = QString::number(n);
+    core::Kopfdaten.redim(n);
+    for (int j = 1; j <= n; ++j) {
+        core::Kopfdaten(1, j) = d.KopfdatenZeilen[j - 1];
+        core::Kopfdaten(2, j) = d.KopfdatenSpalten[j - 1];
+    }
+    core::LfdNr = d.LfdNr;
+    core::ZeileProgrammName = d.ZeileProgrammName;
+    core::SpalteProgrammName = d.SpalteProgrammName;
+    core::ZeileZeichnungsnummer = d.ZeileZeichnungsnummer;
+    core::SpalteZeichnungsnummer = d.SpalteZeichnungsnummer;
+    core::ZeileAenderungsstand = d.ZeileAenderungsstand;
+    core::SpalteAenderungsstand = d.SpalteAenderungsstand;
+    core::SeitennummerSpalte = d.SeitennummerSpalte;
+    core::SeitennummerZeile = d.SeitennummerZeile;
+    core::strSeitenAnzahlSpalte = d.SeitenAnzahlSpalte;
+    core::SeitenAnzahlZeile = d.SeitenAnzahlZeile;
+}
+
+}  // namespace
+
+ReportDescription ParseReportDescription(const QStringList& lines) {
+    ReportDescription d;
+    const qsizetype marker = lines.indexOf(kHeaderDataMarker);
+    if (marker >= 0) d.names = lines.mid(marker + 1);
+    const int n = static_cast<int>(d.names.size());
+
+    LineReader in(lines);
+    for (QString* s : {&d.FormATolColum, &d.FormDevColum, &d.FormIDColum, &d.FormCommentColum,
+                       &d.CommentLength, &d.FormNominalColum, &d.FormOTolColum, &d.FormMeasColums,
+                       &d.FormSymbolColum, &d.FormUTolColum})
+        *s = in.take();
+    d.FormEndRow = in.takeRow();
+    d.FormStartRow = in.takeRow();
+    d.blnZeilen = in.takeBool();
+    for (QString* s :
+         {&d.FormDateRow, &d.FormTimeRow, &d.Element1Colum, &d.Element2Colum, &d.Element3Colum,
+          &d.Bezug1Colum, &d.Bezug2Colum, &d.Bezug3Colum, &d.EinheitColum})
+        *s = in.take();
+    for (int j = 0; j < n; ++j) d.KopfdatenZeilen.append(in.take());
+    for (int j = 0; j < n; ++j) d.KopfdatenSpalten.append(in.take());
+    d.LfdNr = in.take();
+
+    // Three groups, each of which the marker may cut off together with the later ones.
+    const QList<QList<QString*>> groups{
+        {&d.ZeileProgrammName, &d.SpalteProgrammName},
+        {&d.ZeileZeichnungsnummer, &d.SpalteZeichnungsnummer, &d.ZeileAenderungsstand,
+         &d.SpalteAenderungsstand},
+        {&d.SeitennummerSpalte, &d.SeitennummerZeile, &d.SeitenAnzahlSpalte, &d.SeitenAnzahlZeile}};
+    bool cut = false;
+    for (const QList<QString*>& group : groups) {
+        if (!cut && in.peek() == kHeaderDataMarker) cut = true;
+        for (QString* s : group) *s = cut ? QStringLiteral("NotUsed") : in.take();
+    }
+    // The names are counted after the first marker: it must come right here, or the cell
+    // lines above were read from the wrong places.
+    if (marker >= 0 && in.number() != marker)
+        in.fail(62, QStringLiteral("the header-data marker \"[Kopfdaten]\" is on line %1, "
+                                   "where the description expects line %2")
+                        .arg(marker + 1)
+                        .arg(in.number() + 1));
+    return d;
+}
+
+bool Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(QString& file) {
+    const QString procedure =
+        QStringLiteral("Formular_Einstellungen_aus_Datei_in_Registrierung_speichern");
+    if (file.isEmpty()) return false;
+    if (!file.endsWith(QLatin1String(".cfg"))) file += QStringLiteral(".cfg");
+    if (!core::FileExistsNonEmpty(file)) return false;
+    try {
+        ReportDescription description;
+        try {
+            description = ParseReportDescription(readLines(file));
+        } catch (const platform::ComError& e) {
+            // The whole file is checked first, so a damaged one changes nothing.
+            core::writeDebugFile(QString::number(e.number()) + QStringLiteral(" (") +
+                                     e.description() + QStringLiteral(" of ") + file +
+                                     QLatin1Char(')'),
+                                 kModule, procedure, 0);
+            return false;
+        }
+        if (ZahlDerKopfZeilenErmitteln(file) != description.names.size()) return false;
+        apply(description);
+        core::RegistryPfad = core::RegistryBasis + QStringLiteral("ExcelReportSettings\\");
+        // In an unknown store mode there is no store to write to.
+        if (knownStoreMode()) core::RegSchreiben();
+        return true;
+    } catch (const platform::ComError& e) {
+        core::writeDebugFile(
+            QString::number(e.number()) + QStringLiteral(" (") + e.description() + QLatin1Char(')'),
+            kModule, procedure, 0);
+        return false;
+    }
+}
+
+qint16 ZahlDerKopfZeilenErmitteln(const QString& file) {
+    int line = 0;
+    try {
+        line = 10;
+        if (!core::FileExistsNonEmpty(file)) return 0;
+        line = 20;
+        const QStringList lines = readLines(file);
+        const qsizetype marker = lines.indexOf(kHeaderDataMarker);
+        const QStringList names = marker >= 0 ? lines.mid(marker + 1) : QStringList();
+        line = 30;
+        resultfiles::WriteHeaderDataNames(resultfiles::HeaderDataPath(), names);
+        line = 40;
+        core::LastUsedConfig = file;
+        // A settings file holding this one key would pass for a complete one at the next
+        // start; without a settings file the import's write-all stores it with the rest.
+        if (core::CurrentUser == 1 ||
+            (core::CurrentUser == 0 && platform::FileExists(core::GetIniFileName())))
+            core::SaveLastUsedConfig();
+        line = 50;
+        if (g_captionSetter) g_captionSetter(ReportCaption());
+        return static_cast<qint16>(names.size());
+    } catch (const std::exception& e) {
+        core::ReportError(e, kModule, QStringLiteral("ZahlDerKopfZeilenErmitteln"), line,
+                          core::ErrorBox::CriticalSystemModal);
+        return 0;
+    }
+}
+
+QString ReportCaption() {
+    QString version;
+    try {
+        version = core::languageLine(core::LanguageStrings.frm_MainWindow, 2);
+    } catch (const std::exception&) {
+        // No language file yet: the caption goes without the word.
+    }
+    return core::AppTitle() + QStringLiteral("  ") + version + QLatin1Char(' ') +
+           core::VersionText() + QStringLiteral("   ---   ") + core::LastUsedConfig;
+}
+
+void setMainCaptionSetter(std::function<void(const QString&)> setter) {
+    g_captionSetter = std::move(setter);
+}
+
+}  // namespace excelreport

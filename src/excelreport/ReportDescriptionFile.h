@@ -1,0 +1,61 @@
+#pragma once
+
+// The report description file (".cfg"): one whole report-form description as lines of
+// text, in the ANSI code page with CR LF line ends. Lines 1 to 22 the cell settings and the
+// orientation, then the row and the column setting of each of the N header-data lines, the
+// running-number cell, up to ten program-header and page cells in three groups that may end
+// early at the marker, the marker "[Kopfdaten]" and the N header-data names.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace excelreport {
+
+inline const QString kHeaderDataMarker = QStringLiteral("[Kopfdaten]");
+
+// A description as read from a file, before it goes into the settings.
+struct ReportDescription {
+    QString FormATolColum, FormDevColum, FormIDColum, FormCommentColum, CommentLength;
+    QString FormNominalColum, FormOTolColum, FormMeasColums, FormSymbolColum, FormUTolColum;
+    qint16 FormEndRow = 0;
+    qint16 FormStartRow = 0;
+    bool blnZeilen = false;
+    QString FormDateRow, FormTimeRow;
+    QString Element1Colum, Element2Colum, Element3Colum;
+    QString Bezug1Colum, Bezug2Colum, Bezug3Colum, EinheitColum;
+    QStringList KopfdatenZeilen;   // row setting of header-data line 1..N (index 0 is line 1)
+    QStringList KopfdatenSpalten;  // column setting of header-data line 1..N
+    QString LfdNr;
+    QString ZeileProgrammName, SpalteProgrammName;
+    QString ZeileZeichnungsnummer, SpalteZeichnungsnummer;
+    QString ZeileAenderungsstand, SpalteAenderungsstand;
+    QString SeitennummerSpalte, SeitennummerZeile, SeitenAnzahlSpalte, SeitenAnzahlZeile;
+    QStringList names;  // the header-data names after the marker
+};
+
+// Reads a description from the lines of a file. A malformed file (a missing line, a row
+// that is not a 16-bit integer, an orientation that is not a boolean, the marker not where
+// the counts put it) raises platform::ComError whose description names the line.
+ReportDescription ParseReportDescription(const QStringList& lines);
+
+// Imports a description file into the report settings and writes all settings. An empty
+// name gives false; ".cfg" is appended (in the caller's variable too) unless the name ends
+// in ".cfg"; a missing or empty file gives false. The whole file is checked before anything
+// changes: a malformed one is logged with its line and gives false, with the settings,
+// HeaderData.cfg and LastUsedConfig left as they were. On success the names go to
+// HeaderData.cfg, the path becomes LastUsedConfig (stored, and shown in the main window's
+// caption).
+bool Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(QString& file);
+
+// Writes the names after the file's first "[Kopfdaten]" line to HeaderData.cfg, sets and
+// stores LastUsedConfig and sets the main window's caption; the number of names. A missing
+// or empty file gives 0 and changes nothing; an error is reported and gives 0.
+qint16 ZahlDerKopfZeilenErmitteln(const QString& file);
+
+// "<title>  <frm_MainWindow line 2> <major.minor.revision>   ---   <LastUsedConfig>"
+QString ReportCaption();
+// Where the caption goes; the main window installs its own window title.
+void setMainCaptionSetter(std::function<void(const QString&)> setter);
+
+}  // namespace excelreport

@@ -1,0 +1,209 @@
+#include "ExcelReportTestFixture.h"
+#include "resultfiles/HeaderDataFile.h"
+
+using namespace excelreporttest;
+
+namespace {
+
+class ReportDescriptionFile : public ExcelReportFixture {
+  protected:
+    QString path(const QString& name) const { return QDir(data_).filePath(name); }
+    QByteArray headerData() const { return readBytes(resultfiles::HeaderDataPath()); }
+
+    // What an import must not touch when it fails.
+    void giveCurrentState() {
+        core::FormIDColum = "old";
+        core::FormStartRow = 7;
+        core::LastUsedConfig = "/old.cfg";
+        core::AnzahlDerKopfdatenZeilen = "1";
+        core::Kopfdaten.redim(1);
+        core::Kopfdaten(1, 1) = "9";
+        writeBytes(resultfiles::HeaderDataPath(), "Old\r\n");
+    }
+    void expectCurrentStateKept() {
+        EXPECT_EQ(core::FormIDColum, "old");
+        EXPECT_EQ(core::FormStartRow, 7);
+        EXPECT_EQ(core::LastUsedConfig, "/old.cfg");
+        EXPECT_EQ(core::AnzahlDerKopfdatenZeilen, "1");
+        EXPECT_EQ(core::Kopfdaten(1, 1), "9");
+        EXPECT_EQ(headerData(), QByteArray("Old\r\n"));
+        EXPECT_FALSE(QFile::exists(core::GetIniFileName()));
+        EXPECT_TRUE(captions_.isEmpty());
+    }
+};
+
+TEST_F(ReportDescriptionFile, ImportsEverySettingNamesAndPathAndWritesTheStore) {
+    const QStringList lines = descriptionLines({"Order", " Operator ", "Machine"});
+    ASSERT_EQ(lines.size(), 43);
+    ASSERT_EQ(lines[39], "[Kopfdaten]");
+    writeLines(path("R.cfg"), lines);
+
+    QString file = path("R.cfg");
+    ASSERT_TRUE(excelreport::Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(file));
+
+    EXPECT_EQ(core::FormATolColum, "K");
+    EXPECT_EQ(core::FormDevColum, "J");
+    EXPECT_EQ(core::FormIDColum, "B");
+    EXPECT_EQ(core::FormCommentColum, "M");
+    EXPECT_EQ(core::CommentLength, "20");
+    EXPECT_EQ(core::FormNominalColum, "C");
+    EXPECT_EQ(core::FormOTolColum, "D");
+    EXPECT_EQ(core::FormMeasColums, "F-H");
+    EXPECT_EQ(core::FormSymbolColum, "L");
+    EXPECT_EQ(core::FormUTolColum, "E");
+    EXPECT_EQ(core::FormEndRow, 40);
+    EXPECT_EQ(core::FormStartRow, 5);
+    EXPECT_TRUE(core::blnZeilen);
+    EXPECT_EQ(core::FormDateRow, "2");
+    EXPECT_EQ(core::FormTimeRow, "3");
+    EXPECT_EQ(core::Element3Colum, "P");
+    EXPECT_EQ(core::Bezug1Colum, "Q");
+    EXPECT_EQ(core::EinheitColum, "T");
+    EXPECT_EQ(core::AnzahlDerKopfdatenZeilen, "3");
+    EXPECT_EQ(core::Kopfdaten(1, 3), "3");
+    EXPECT_EQ(core::Kopfdaten(2, 1), "VM");
+    EXPECT_EQ(core::LfdNr, "A");
+    EXPECT_EQ(core::ZeileProgrammName, "1");
+    EXPECT_EQ(core::SpalteAenderungsstand, "D");
+    EXPECT_EQ(core::SeitennummerSpalte, "E");
+    EXPECT_EQ(core::strSeitenAnzahlSpalte, "F");
+    EXPECT_EQ(core::SeitenAnzahlZeile, "60");
+
+    EXPECT_EQ(headerData(), QByteArray("Order\r\n Operator \r\nMachine\r\n"));
+    EXPECT_EQ(core::LastUsedConfig, file);
+    ASSERT_EQ(captions_.size(), 1);
+    EXPECT_TRUE(captions_[0].endsWith("   ---   " + file));
+    // Mode 0: all settings went to the settings INI file.
+    EXPECT_EQ(core::ReadIni("ExcelReportSettings", "FormIDColum"), "B");
+    EXPECT_EQ(core::ReadIni("ExcelReportSettings", "LastUsedConfig"), file);
+    EXPECT_EQ(core::ReadIni("ExcelReportSettings", "Kopfdaten_2_3"), "VM");
+}
+
+TEST_F(ReportDescriptionFile, RegistryModeStoresInTheRegistry) {
+    useMode(1);
+    writeLines(path("R.cfg"), descriptionLines({"Order"}));
+    QString file = path("R.cfg");
+    ASSERT_TRUE(excelreport::Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(file));
+    EXPECT_EQ(core::shell().RegReadText(regPath(1, "ExcelReportSettings", "FormIDColum")), "B");
+    EXPECT_EQ(core::shell().RegReadText(regPath(1, "ExcelReportSettings", "LastUsedConfig")), file);
+    EXPECT_EQ(core::RegistryPfad, regPath(1, "ExcelReportSettings", ""));
+}
+
+TEST_F(ReportDescriptionFile, CfgIsAppendedUnlessTheNameEndsInLowerCaseCfg) {
+    writeLines(path("R.cfg"), descriptionLines({"Order"}));
+    struct Case {
+        QString given;
+        QString after;
+        bool imported;
+    };
+    const Case cases[] = {
+        {path("R"), path("R.cfg"), true},
+        {path("R.cfg"), path("R.cfg"), true},
+        {path("R.CFG"), path("R.CFG.cfg"), false},
+        {"", "", false},
+    };
+    for (const Case& c : cases) {
+        QString file = c.given;
+        EXPECT_EQ(excelreport::Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(file),
+                  c.imported)
+            << qPrintable(c.given);
+        EXPECT_EQ(file, c.after);
+    }
+}
+
+TEST_F(ReportDescriptionFile, MissingOrEmptyFileGivesFalseAndChangesNothing) {
+    giveCurrentState();
+    writeBytes(path("Empty.cfg"), "");
+    for (const QString& name : {path("Gone.cfg"), path("Empty.cfg")}) {
+        QString file = name;
+        EXPECT_FALSE(
+            excelreport::Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(file));
+    }
+    expectCurrentStateKept();
+    EXPECT_TRUE(boxTexts().isEmpty());
+}
+
+TEST_F(ReportDescriptionFile, GroupsCutShortByTheMarkerReadAsNotUsed) {
+    for (int groups = 0; groups < 3; ++groups) {
+        writeLines(path("R.cfg"), descriptionLines({"Order", "Part"}, groups));
+        QString file = path("R.cfg");
+        ASSERT_TRUE(excelreport::Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(file))
+            << groups;
+        const QStringList values{core::ZeileProgrammName,     core::SpalteProgrammName,
+                                 core::ZeileZeichnungsnummer, core::SpalteZeichnungsnummer,
+                                 core::ZeileAenderungsstand,  core::SpalteAenderungsstand,
+                                 core::SeitennummerSpalte,    core::SeitennummerZeile,
+                                 core::strSeitenAnzahlSpalte, core::SeitenAnzahlZeile};
+        const int kept = groups == 0 ? 0 : groups == 1 ? 2 : 6;
+        for (int k = 0; k < values.size(); ++k)
+            EXPECT_EQ(values[k] == "NotUsed", k >= kept) << groups << " " << k;
+        EXPECT_EQ(core::AnzahlDerKopfdatenZeilen, "2");
+        EXPECT_EQ(core::Kopfdaten(2, 2), "VM");
+    }
+}
+
+TEST_F(ReportDescriptionFile, ASecondMarkerIsAName) {
+    writeLines(path("R.cfg"), descriptionLines({"Order", "[Kopfdaten]", "Part"}));
+    QString file = path("R.cfg");
+    ASSERT_TRUE(excelreport::Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(file));
+    EXPECT_EQ(core::AnzahlDerKopfdatenZeilen, "3");
+    EXPECT_EQ(headerData(), QByteArray("Order\r\n[Kopfdaten]\r\nPart\r\n"));
+}
+
+TEST_F(ReportDescriptionFile, MalformedFileIsLoggedWithItsLineAndNothingIsStored) {
+    const QStringList good = descriptionLines({"Order", "Part"});
+    struct Case {
+        const char* what;
+        QStringList lines;
+        const char* logged;
+    };
+    QStringList rowText = good, orientation = good, truncated = good.mid(0, 20), shifted = good;
+    rowText[11] = "five";
+    orientation[12] = "rows";
+    shifted.insert(23, "extra");
+    QStringList noMarkerShort = descriptionLines({}, 3).mid(0, 30);
+    const Case cases[] = {
+        {"first row not a number", rowText, "line 12: not a row number: \"five\""},
+        {"orientation not a boolean", orientation, "line 13: not an orientation"},
+        {"file ends early", truncated, "line 21 is missing"},
+        {"header marker out of place", shifted,
+         "is on line 39, where the description expects line 38"},
+        {"groups end without marker", noMarkerShort, "line 31 is missing"},
+    };
+    for (const Case& c : cases) {
+        giveCurrentState();
+        QFile::remove(core::GetIniFileName());
+        writeLines(path("Bad.cfg"), c.lines);
+        QString file = path("Bad.cfg");
+        EXPECT_FALSE(excelreport::Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(file))
+            << c.what;
+        expectCurrentStateKept();
+        EXPECT_TRUE(debugLog().contains(QString::fromUtf8(c.logged))) << c.what << "\n"
+                                                                      << qPrintable(debugLog());
+        EXPECT_TRUE(
+            debugLog().contains("Formular_Einstellungen_aus_Datei_in_Registrierung_speichern"));
+    }
+}
+
+TEST_F(ReportDescriptionFile, HeaderLineCountWritesNamesAndRemembersTheFile) {
+    writeLines(path("R.cfg"), descriptionLines({"A", "", "C"}));
+    // Without a settings file it creates none: one holding a single key would pass for a
+    // complete one at the next start.
+    EXPECT_EQ(excelreport::ZahlDerKopfZeilenErmitteln(path("R.cfg")), 3);
+    EXPECT_EQ(core::LastUsedConfig, path("R.cfg"));
+    EXPECT_FALSE(QFile::exists(core::GetIniFileName()));
+
+    writeLines(core::GetIniFileName(), {"[Settings]", "Other=1"});
+    EXPECT_EQ(excelreport::ZahlDerKopfZeilenErmitteln(path("R.cfg")), 3);
+    EXPECT_EQ(headerData(), QByteArray("A\r\n\r\nC\r\n"));
+    EXPECT_EQ(core::ReadIni("ExcelReportSettings", "LastUsedConfig"), path("R.cfg"));
+
+    // A file without a header-data section empties HeaderData.cfg.
+    writeLines(path("N.cfg"), descriptionLines({}));
+    EXPECT_EQ(excelreport::ZahlDerKopfZeilenErmitteln(path("N.cfg")), 0);
+    EXPECT_EQ(headerData(), QByteArray());
+    EXPECT_EQ(excelreport::ZahlDerKopfZeilenErmitteln(path("Gone.cfg")), 0);
+    EXPECT_EQ(core::LastUsedConfig, path("N.cfg"));
+}
+
+}  // namespace

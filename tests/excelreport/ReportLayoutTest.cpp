@@ -1,0 +1,318 @@
+#include "ExcelReportTestFixture.h"
+#include "core/Language.h"
+
+using namespace excelreporttest;
+
+namespace {
+
+class ReportLayout : public ExcelReportFixture {
+  protected:
+    // A valid layout section of the settings INI file, with replacements.
+    void writeIni(const QMap<QString, QString>& changes = {}, bool withSection = true) {
+        QList<std::pair<QString, QString>> values{{"AnzahlDerKopfdatenZeilen", "2"},
+                                                  {"Zeile_Spalte", "True"},
+                                                  {"FormStartRow", "5"},
+                                                  {"FormEndRow", "40"},
+                                                  {"FormMeasColums", "D,F-H"},
+                                                  {"FormIDColum", "B"},
+                                                  {"FormNominalColum", "C"},
+                                                  {"FormUTolColum", "NotUsed"},
+                                                  {"FormOTolColum", "E"},
+                                                  {"FormDevColum", "I"},
+                                                  {"FormATolColum", "J"},
+                                                  {"FormSymbolColum", "K"},
+                                                  {"FormCommentColum", "NotUsed"},
+                                                  {"CommentLength", "25abc"},
+                                                  {"ZeileProgrammName", "1"},
+                                                  {"SpalteProgrammName", "B"},
+                                                  {"SeitennummerZeile", "X"},
+                                                  {"LfdNr", "A"},
+                                                  {"Kopfdaten_1_1", "2"},
+                                                  {"Kopfdaten_2_1", "C"},
+                                                  {"Kopfdaten_1_2", "NotUsed"},
+                                                  {"Kopfdaten_2_2", "NotUsed"}};
+        QStringList lines{"[Settings]", "Other=1"};
+        if (withSection) lines.append("[ExcelReportSettings]");
+        for (auto& [key, value] : values) {
+            if (changes.contains(key)) value = changes[key];
+            if (value != "<absent>") lines.append(key + "=" + value);
+        }
+        lines += {"[ASCIISettings]", "FormIDColum=Z"};
+        writeLines(core::GetIniFileName(), lines);
+    }
+    // The example description where the fallback looks for it.
+    void provideExample(const QStringList& lines) {
+        QDir().mkpath(QDir(data_).filePath("Examples"));
+        writeLines(QDir(data_).filePath("Examples/Example_Report_Rows.cfg"), lines);
+    }
+    bool read(const QString& templatePath = "form.xlsx") {
+        QString t = templatePath;
+        return excelreport::Formular_Einstellungen_aus_Registrierung_lesen(t);
+    }
+    void writeRegistry(const QString& key, const QString& value) {
+        core::shell().RegWrite(regPath(1, "ExcelReportSettings", key), value);
+    }
+    void writeValidRegistry() {
+        const QList<std::pair<QString, QString>> values{
+            {"Zeile_Spalte", "-1"},  {"FormStartRow", "5"},        {"FormEndRow", "40"},
+            {"FormMeasColums", "D"}, {"FormIDColum", "B"},         {"FormNominalColum", "C"},
+            {"FormUTolColum", "D"},  {"FormOTolColum", "E"},       {"FormDevColum", "NotUsed"},
+            {"FormATolColum", "J"},  {"FormSymbolColum", "K"},     {"LfdNr", ""},
+            {"Kopfdaten_1_1", "3"},  {"Kopfdaten_2_1", "NotUsed"}, {"EmptyCells", "1"}};
+        for (const auto& [key, value] : values) writeRegistry(key, value);
+    }
+};
+
+TEST_F(ReportLayout, MeasuredValueColumnLists) {
+    struct Case {
+        QString list;
+        QString templatePath;
+        bool ok;
+        QStringList columns;
+    };
+    const Case cases[] = {
+        {"D,F-H", "", true, {"", "4", "6", "7", "8"}},
+        {"H-F", "", true, {"", "8"}},
+        {"A B", "", true, {"", "1"}},
+        {"A,,B", "", true, {"", "1", "0", "2"}},
+        {"IV", "form.xls", true, {"", "256"}},
+        {"IW", "form.xls", false, {""}},
+        {"XFD", "form.xlsx", true, {"", "16384"}},
+        {"A,XFE", "form.xlsm", false, {"", "1"}},
+        {"NotUsed", "", false, {""}},
+    };
+    for (const Case& c : cases) {
+        // The report writer's template decides the column limit.
+        excelreport::FormularPfad = c.templatePath;
+        EXPECT_EQ(excelreport::canExport(c.list, c.templatePath), c.ok) << qPrintable(c.list);
+        EXPECT_EQ(excelreport::MesswertSpalten, c.columns) << qPrintable(c.list);
+        EXPECT_EQ(excelreport::AnzahlMesswertSpalten, c.columns.size() - 1);
+    }
+}
+
+TEST_F(ReportLayout, ColumnHelpers) {
+    EXPECT_EQ(excelreport::getCol("A"), 1);
+    EXPECT_EQ(excelreport::getCol("az"), 52);
+    EXPECT_EQ(excelreport::getCol("12"), 0);
+    EXPECT_EQ(excelreport::getCol(""), 0);
+    EXPECT_EQ(excelreport::getCol("XFE"), -1);
+    EXPECT_EQ(excelreport::MaxSpalten, 16384);
+    EXPECT_EQ(excelreport::GetLetterNumber("a"), 1);
+    EXPECT_EQ(excelreport::GetLetterNumber(" "), -32);
+    EXPECT_EQ(excelreport::MultiSplit("D,F-H", {"", ",", "-"}), QStringList({"D", "F", "H"}));
+    EXPECT_EQ(excelreport::GetExtension("/a.b/form.XLSM"), "XLSM");
+    EXPECT_EQ(excelreport::GetExtension("form"), "");
+}
+
+TEST_F(ReportLayout, CellPositionCheckAndItsLogLines) {
+    struct Case {
+        QString name, value;
+        bool isLfdNr, isRow, zeilen, ok;
+        QString logged;
+    };
+    const Case cases[] = {
+        {"ZeileProgrammName", "B", false, true, true, false,
+         "The value <B> for <ZeileProgrammName> must be an integer. The converter can not be use "
+         "this value"},
+        {"LfdNr", "3", true, false, true, false,
+         "The value <3> for <LfdNr> must be an letter for blnZeilen=True. The converter can not "
+         "be use this value"},
+        {"LfdNr", "3", true, false, false, true, ""},
+        {"SpalteProgrammName", "AB", false, false, true, true, ""},
+        {"ZeileProgrammName", " 12 ", false, true, false, true, ""},
+        {"ZeileProgrammName", "notused", false, true, true, false, ""},
+        {"ZeileProgrammName", "", false, true, true, false, ""},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(QDir(data_).filePath("Debug.log"));
+        core::blnZeilen = c.zeilen;
+        EXPECT_EQ(excelreport::CheckCellPosition(c.name, c.value, c.isLfdNr, c.isRow), c.ok)
+            << qPrintable(c.value);
+        if (c.logged.isEmpty())
+            EXPECT_TRUE(debugLog().isEmpty()) << qPrintable(debugLog());
+        else
+            EXPECT_TRUE(debugLog().contains(c.logged)) << qPrintable(debugLog());
+    }
+}
+
+TEST_F(ReportLayout, IniLayoutSetsSettingsFlagsAndLists) {
+    writeIni({{"FormIDColum", "B=C"}});
+    core::FormSymbolColum = "old";
+    ASSERT_TRUE(read());
+    EXPECT_TRUE(core::blnZeilen);
+    EXPECT_EQ(core::FormStartRow, 5);
+    EXPECT_EQ(core::FormEndRow, 40);
+    EXPECT_EQ(core::FormIDColum, "B");  // cut at the second "="
+    EXPECT_EQ(core::FormSymbolColum, "K");
+    EXPECT_TRUE(excelreport::blnFormIDColum);
+    EXPECT_FALSE(excelreport::blnFormUTolColum);
+    EXPECT_FALSE(excelreport::blnFormCommentColum);
+    EXPECT_EQ(core::CommentLength, "25");
+    EXPECT_TRUE(excelreport::blnZeileProgrammName);
+    EXPECT_TRUE(excelreport::blnSpalteProgrammName);
+    EXPECT_FALSE(excelreport::blnSeitennummerZeile);  // a letter where a row belongs
+    EXPECT_TRUE(debugLog().contains("The value <X> for <SeitennummerZeile> must be an integer"));
+    EXPECT_TRUE(excelreport::blnLfdNr);
+    EXPECT_EQ(excelreport::LfdNrZelle, "A");
+    EXPECT_EQ(excelreport::MesswertSpalten, QStringList({"", "4", "6", "7", "8"}));
+    EXPECT_EQ(excelreport::KopfdatenZeilen, QStringList({"", "2", "NotUsed"}));
+    EXPECT_EQ(excelreport::KopfdatenSpalten, QStringList({"", "C", "NotUsed"}));
+    EXPECT_EQ(core::Kopfdaten(2, 1), "C");
+    EXPECT_TRUE(excelreport::blnKopfdaten);
+    EXPECT_TRUE(boxTexts().isEmpty());
+}
+
+TEST_F(ReportLayout, IniWithoutTheSectionClearsTheStartingCellsOnly) {
+    writeIni({}, false);
+    core::FormIDColum = "B";
+    core::FormSymbolColum = "K";
+    core::FormStartRow = 9;
+    ASSERT_TRUE(read());
+    EXPECT_EQ(core::FormIDColum, "");
+    EXPECT_EQ(core::FormStartRow, 0);
+    EXPECT_EQ(core::FormSymbolColum, "K");
+}
+
+TEST_F(ReportLayout, InvalidIniLayoutFallsBackToTheExampleAndDerivesFromIt) {
+    const QMap<QString, QString> invalid[] = {
+        {{"FormMeasColums", "D,4"}},
+        {{"FormMeasColums", ""}},  // reads as NotUsed, beyond every column limit
+        {{"FormStartRow", "0"}},
+    };
+    for (const auto& change : invalid) {
+        writeIni(change);
+        provideExample(descriptionLines({"Order"}));
+        ASSERT_TRUE(read()) << qPrintable(change.firstKey());
+        // The example is now the stored and derived layout.
+        EXPECT_EQ(core::LastUsedConfig, QDir(data_).filePath("Examples/Example_Report_Rows.cfg"));
+        EXPECT_EQ(core::ReadIni("ExcelReportSettings", "FormMeasColums"), "F-H");
+        EXPECT_EQ(excelreport::MesswertSpalten, QStringList({"", "6", "7", "8"}));
+        EXPECT_EQ(excelreport::KopfdatenZeilen, QStringList({"", "1"}));
+        EXPECT_TRUE(excelreport::blnFormIDColum);
+        EXPECT_FALSE(debugLog().contains("New ini file created"));
+        QFile::remove(core::GetIniFileName());
+    }
+}
+
+TEST_F(ReportLayout, MissingIniImportsTheExampleAndLogsTheNewFile) {
+    provideExample(descriptionLines({}));
+    ASSERT_TRUE(read());
+    EXPECT_TRUE(QFile::exists(core::GetIniFileName()));
+    EXPECT_EQ(core::FormIDColum, "B");
+    EXPECT_TRUE(debugLog().contains(" - Info: New ini file created.\r\n"));
+    EXPECT_TRUE(excelreport::EXCELInstallationGefunden);
+}
+
+TEST_F(ReportLayout, ExampleOfTheDataFolderComesBeforeTheShippedOne) {
+    QDir().mkpath(QDir(program_).filePath("Examples"));
+    const QString shipped = QDir(program_).filePath("Examples/Example_Report_Rows.cfg");
+    writeLines(shipped, descriptionLines({}));
+    EXPECT_EQ(excelreport::ExampleDescriptionPath(), shipped);
+    ASSERT_TRUE(read());
+    EXPECT_EQ(core::LastUsedConfig, shipped);
+
+    provideExample(descriptionLines({}));
+    EXPECT_EQ(excelreport::ExampleDescriptionPath(),
+              QDir(data_).filePath("Examples/Example_Report_Rows.cfg"));
+    writeLines(QDir(data_).filePath("Examples/Beispiel_Protokoll_Zeilen.cfg"),
+               descriptionLines({}));
+    EXPECT_EQ(excelreport::ExampleDescriptionPath(),
+              QDir(data_).filePath("Examples/Beispiel_Protokoll_Zeilen.cfg"));
+    // A data folder that is the program folder holds the example directly.
+    core::setProgramFolder(data_);
+    writeLines(QDir(data_).filePath("Beispiel_Protokoll_Zeilen.cfg"), descriptionLines({}));
+    EXPECT_EQ(excelreport::ExampleDescriptionPath(),
+              QDir(data_).filePath("Beispiel_Protokoll_Zeilen.cfg"));
+}
+
+TEST_F(ReportLayout, ShippedExamplesImportWhole) {
+    for (const char* name : {"Beispiel_Protokoll_Zeilen.cfg", "Example_Report_Rows.cfg"}) {
+        QString file = QString(MENSARIX_SOURCE_DIR "/resources/Examples/") + name;
+        ASSERT_TRUE(excelreport::Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(file))
+            << name << qPrintable(debugLog());
+        EXPECT_EQ(core::AnzahlDerKopfdatenZeilen, "3");
+        QString t = "form.xlsx";
+        ASSERT_TRUE(excelreport::Formular_Einstellungen_aus_Registrierung_lesen(t)) << name;
+        EXPECT_EQ(excelreport::MesswertSpalten, QStringList({"", "6", "7", "8", "9", "10"}));
+        EXPECT_TRUE(excelreport::blnKopfdaten);
+        EXPECT_TRUE(debugLog().isEmpty()) << qPrintable(debugLog());
+    }
+}
+
+TEST_F(ReportLayout, MissingExampleShowsMessage39) {
+    for (int i = 0; i <= 40; ++i)
+        core::LanguageStrings.MessageBoxen.append(QString("text %1").arg(i));
+    ASSERT_FALSE(read());
+    EXPECT_EQ(boxTexts(),
+              QStringList({core::languageLine(core::LanguageStrings.MessageBoxen, 39)}));
+    EXPECT_EQ(platform::MessageBoxes::records()[0].icon, platform::MsgIcon::Critical);
+    EXPECT_TRUE(platform::MessageBoxes::records()[0].systemModal);
+    EXPECT_TRUE(debugLog().contains("text 39"));
+
+    // Without a language file the box still says what is missing.
+    core::LanguageStrings.MessageBoxen.clear();
+    platform::MessageBoxes::clearRecords();
+    ASSERT_FALSE(read());
+    EXPECT_EQ(boxTexts(), QStringList({"No report layout is stored and the example report "
+                                       "description was not found."}));
+}
+
+TEST_F(ReportLayout, NoExcelNoFallback) {
+    excelreport::setExcelBackend(
+        {[] { return QList<platform::ProcessInfo>(); }, nullptr,
+         []() -> spreadsheet::Application { throw platform::ComError(429, "cannot start"); }});
+    provideExample(descriptionLines({}));
+    platform::MessageBoxes::setScript({"OK"});
+    ASSERT_FALSE(read());
+    EXPECT_FALSE(QFile::exists(core::GetIniFileName()));
+    EXPECT_EQ(disabled_, 1);
+}
+
+TEST_F(ReportLayout, RegistryLayoutAndItsRequiredValues) {
+    useMode(1);
+    core::AnzahlDerKopfdatenZeilen = "1";
+    writeValidRegistry();
+    ASSERT_TRUE(read());
+    EXPECT_TRUE(core::blnZeilen);
+    EXPECT_EQ(core::FormCommentColum, "NotUsed");  // missing: not used, no fallback
+    EXPECT_FALSE(excelreport::blnFormCommentColum);
+    EXPECT_FALSE(excelreport::blnFormDevColum);
+    EXPECT_EQ(core::CommentLength, "0");
+    EXPECT_EQ(core::LfdNr, "");
+    EXPECT_EQ(excelreport::LfdNrZelle, "NotUsed");
+    EXPECT_FALSE(excelreport::blnLfdNr);
+    EXPECT_EQ(excelreport::KopfdatenZeilen, QStringList({"", "3"}));
+    EXPECT_TRUE(excelreport::blnKopfdaten);
+    EXPECT_EQ(core::EmptyCells, 1);
+    EXPECT_EQ(core::SeitenAnzahlZeile, "NotUsed");
+
+    // A digit part of the column list is column 0 here.
+    writeRegistry("FormMeasColums", "D,4");
+    ASSERT_TRUE(read());
+    EXPECT_EQ(excelreport::MesswertSpalten, QStringList({"", "4", "0"}));
+
+    // A required value missing: the example takes over.
+    core::shell().RegDelete(regPath(1, "ExcelReportSettings", "FormIDColum"));
+    provideExample(descriptionLines({}));
+    ASSERT_TRUE(read());
+    EXPECT_EQ(core::shell().RegReadText(regPath(1, "ExcelReportSettings", "FormIDColum")), "B");
+    EXPECT_FALSE(debugLog().contains("New ini file created"));
+}
+
+TEST_F(ReportLayout, UnknownStoreModeReadsNothing) {
+    core::CurrentUser = 2;
+    core::FormIDColum = "B";
+    EXPECT_TRUE(read());
+    EXPECT_EQ(core::FormIDColum, "");
+    EXPECT_FALSE(QFile::exists(core::GetIniFileName()));
+}
+
+TEST_F(ReportLayout, InstalledReaderServesTheSettingsStore) {
+    excelreport::installReportLayoutReader();
+    writeIni();
+    QString name;
+    EXPECT_TRUE(core::Formular_Einstellungen_aus_Registrierung_lesen(name));
+    EXPECT_EQ(excelreport::MesswertSpalten, QStringList({"", "4", "6", "7", "8"}));
+}
+
+}  // namespace
