@@ -23,6 +23,7 @@
 #include "platform/FileSystem.h"
 #include "platform/MessageBoxes.h"
 #include "platform/TextCodec.h"
+#include "resultfiles/HeaderDataFile.h"
 
 namespace excelreport {
 namespace {
@@ -173,8 +174,16 @@ bool fallback(bool newIniFile, QString& templatePath) {
         core::writeDebugFile(text, kModule, kReader, 0);
         return false;
     }
+    // The example stands in for a missing layout only: the operator's own header-data names
+    // must not give way to the example's, so an existing HeaderData.cfg is put back.
+    const QString headerData = resultfiles::HeaderDataPath();
+    const bool keepHeaderData = core::FileExistsNonEmpty(headerData);
+    const QStringList ownNames =
+        keepHeaderData ? resultfiles::ReadHeaderDataNames(headerData) : QStringList();
     // The example must import whole; a damaged one leaves no usable layout.
     bool ok = Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(example);
+    if (keepHeaderData && resultfiles::ReadHeaderDataNames(headerData) != ownNames)
+        resultfiles::WriteHeaderDataNames(headerData, ownNames);
     if (newIniFile) appendNewIniFileLine();
     if (ok) {
         // Derive the used flags and lists from the imported settings at once.

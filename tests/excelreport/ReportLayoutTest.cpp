@@ -1,5 +1,6 @@
 #include "ExcelReportTestFixture.h"
 #include "core/Language.h"
+#include "resultfiles/HeaderDataFile.h"
 
 using namespace excelreporttest;
 
@@ -201,6 +202,20 @@ TEST_F(ReportLayout, MissingIniImportsTheExampleAndLogsTheNewFile) {
     EXPECT_EQ(core::FormIDColum, "B");
     EXPECT_TRUE(debugLog().contains(" - Info: New ini file created.\r\n"));
     EXPECT_TRUE(excelreport::EXCELInstallationGefunden);
+}
+
+TEST_F(ReportLayout, TheExampleLeavesTheOperatorsHeaderDataNames) {
+    const QString headerData = resultfiles::HeaderDataPath();
+    resultfiles::WriteHeaderDataNames(headerData, {"PARTNO", "ORDER"});
+    provideExample(descriptionLines({"Auftrag", "Bediener"}));
+    ASSERT_TRUE(read());
+    EXPECT_EQ(resultfiles::ReadHeaderDataNames(headerData), QStringList({"PARTNO", "ORDER"}));
+
+    // Without names of its own the operator gets the example's.
+    QFile::remove(headerData);
+    QFile::remove(core::GetIniFileName());
+    ASSERT_TRUE(read());
+    EXPECT_EQ(resultfiles::ReadHeaderDataNames(headerData), QStringList({"Auftrag", "Bediener"}));
 }
 
 TEST_F(ReportLayout, ExampleOfTheDataFolderComesBeforeTheShippedOne) {
