@@ -23,6 +23,9 @@
 #include "core/SettingsStore.h"
 #include "core/UploadFiles.h"
 #include "core/WindowOnTop.h"
+#include "excelreport/frm_BatchFile.h"
+#include "excelreport/frm_SavePartProgram.h"
+#include "mainwindow/NeighbourWindows.h"
 #include "mainwindow/RunFile.h"
 #include "mainwindow/frm_Hauptfenster.h"
 #include "platform/Conversions.h"
@@ -88,6 +91,18 @@ void frm_Hauptfenster::Form_Load() {
         };
         resultfiles::setOutputHooks(std::move(hooks));
         resultfiles::frm_Kopfdaten::setHeaderGridHook([this] { return FlexGridKopfdaten; });
+        {
+            mainwindow::NeighbourWindows windows = mainwindow::neighbourWindows();
+            windows.batchFile = [](std::function<void()> onClosed) {
+                excelreport::frm_BatchFile::showModeless(std::move(onClosed));
+                return true;
+            };
+            windows.savePartProgram = [](std::function<void()> onClosed) {
+                excelreport::frm_SavePartProgram::showModeless(std::move(onClosed));
+                return true;
+            };
+            mainwindow::setNeighbourWindows(std::move(windows));
+        }
         resultfiles::frm_Ausgabedatei_Setup::setMainWindowHooks(
             [this](bool headerVisible, bool scrapMenuVisible) {
                 Frame4->setVisible(headerVisible);

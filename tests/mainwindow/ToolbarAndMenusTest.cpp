@@ -9,6 +9,8 @@
 
 #include "MainWindowTestSupport.h"
 #include "core/UploadFiles.h"
+#include "excelreport/frm_BatchFile.h"
+#include "excelreport/frm_SavePartProgram.h"
 #include "mainwindow/NeighbourWindows.h"
 #include "platform/CommonDialog.h"
 #include "platform/IniFile.h"
@@ -325,6 +327,7 @@ TEST_F(ToolbarAndMenus, AWindowThatIsNotThereIsSaidSoAndTheMainWindowStays) {
     startHost();
     load();
     window->show();
+    mainwindow::setNeighbourWindows({});  // a build without these windows
     const struct {
         std::function<void()> click;
         const char* name;
@@ -342,6 +345,26 @@ TEST_F(ToolbarAndMenus, AWindowThatIsNotThereIsSaidSoAndTheMainWindowStays) {
         EXPECT_TRUE(debugLog().contains(text)) << c.name;
     }
     EXPECT_TRUE(boxTexts().isEmpty());
+}
+
+TEST_F(ToolbarAndMenus, BatchFileAndSavePartProgramWindowsOpenFromTheMainWindow) {
+    startHost();
+    load();
+    window->show();
+    window->Menue_BatchFile_Click();
+    ASSERT_TRUE(excelreport::frm_BatchFile::isLoaded());
+    EXPECT_TRUE(excelreport::frm_BatchFile::instance()->isVisible());
+    excelreport::frm_BatchFile::instance()->cmdCancel_Click();
+    EXPECT_FALSE(excelreport::frm_BatchFile::isLoaded());
+    EXPECT_TRUE(window->isVisible());
+
+    ASSERT_TRUE(acquisition::CheckTvxConnection(false));
+    window->Toolbar1_ButtonClick(7);
+    ASSERT_TRUE(excelreport::frm_SavePartProgram::isLoaded());
+    excelreport::frm_SavePartProgram::instance()->cmdCancel_Click();
+    EXPECT_FALSE(excelreport::frm_SavePartProgram::isLoaded());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
 }
 
 TEST_F(ToolbarAndMenus, WithoutTheHostTheLiveSheetAndTheScrapEditorOnlySaySo) {
