@@ -183,15 +183,16 @@ TEST_F(BatchFileTest, WrittenScriptIsExecutableAndReplacesAnOldOne) {
     EXPECT_TRUE(QFile::permissions(path) & QFile::ExeOwner);
 }
 
-TEST_F(BatchFileTest, UnwritableFolderRaisesAndKeepsTheOldFile) {
-    const BatchOptions o{BatchMode::All,      "/f/R.xlsx", "/f/R.cfg",
-                         BatchSelection::All, {},          BatchFilter::None};
+TEST_F(BatchFileTest, MissingFolderRaises) {
     try {
         excelreport::WriteBatchFile(QDir(data_).filePath("missing/R.bat"), {"x"});
         FAIL() << "no error";
     } catch (const platform::ComError& e) {
         EXPECT_EQ(e.number(), 76);
     }
+}
+
+TEST_F(BatchFileTest, ReadOnlyFolderRaisesAndKeepsTheOldFile) {
     if (geteuid() == 0) GTEST_SKIP() << "the superuser writes into read-only folders";
     const QString folder = QDir(data_).filePath("ro");
     QDir().mkpath(folder);
