@@ -26,6 +26,8 @@
 #include "core/WindowOnTop.h"
 #include "excelreport/ExcelConnection.h"
 #include "excelreport/ReportDescriptionFile.h"
+#include "excelreport/frm_BatchFile.h"
+#include "excelreport/frm_SavePartProgram.h"
 #include "livesheet/frm_Online.h"
 #include "mainwindow/NeighbourWindows.h"
 #include "mainwindow/RunFile.h"
@@ -128,6 +130,18 @@ void frm_Hauptfenster::Form_Load() {
             if (self) self->setWindowTitle(caption);
         });
         resultfiles::frm_Kopfdaten::setHeaderGridHook([this] { return FlexGridKopfdaten; });
+        {
+            mainwindow::NeighbourWindows windows = mainwindow::neighbourWindows();
+            windows.batchFile = [](std::function<void()> onClosed) {
+                excelreport::frm_BatchFile::showModeless(std::move(onClosed));
+                return true;
+            };
+            windows.savePartProgram = [](std::function<void()> onClosed) {
+                excelreport::frm_SavePartProgram::showModeless(std::move(onClosed));
+                return true;
+            };
+            mainwindow::setNeighbourWindows(std::move(windows));
+        }
         resultfiles::frm_Ausgabedatei_Setup::setMainWindowHooks(
             [this](bool headerVisible, bool scrapMenuVisible) {
                 Frame4->setVisible(headerVisible);

@@ -10,6 +10,8 @@
 #include "MainWindowTestSupport.h"
 #include "core/AppInfo.h"
 #include "core/UploadFiles.h"
+#include "excelreport/frm_BatchFile.h"
+#include "excelreport/frm_SavePartProgram.h"
 #include "mainwindow/NeighbourWindows.h"
 #include "platform/CommonDialog.h"
 #include "platform/FlexGrid.h"
@@ -350,6 +352,7 @@ TEST_F(ToolbarAndMenus, AWindowThatIsNotThereIsSaidSoAndTheMainWindowStays) {
     // A build without these windows: the load registered the ones this build has.
     mainwindow::setNeighbourWindows({});
     window->show();
+    mainwindow::setNeighbourWindows({});  // a build without these windows
     const struct {
         std::function<void()> click;
         const char* name;
@@ -407,6 +410,26 @@ TEST_F(ToolbarAndMenus, AnUnattendedRunWithExceededScrapLimitsEndsWhenTheDialogC
     EXPECT_TRUE(endStatuses.empty());
     dialogs[0]->close();
     EXPECT_EQ(endStatuses, std::vector<int>{0});
+}
+
+TEST_F(ToolbarAndMenus, BatchFileAndSavePartProgramWindowsOpenFromTheMainWindow) {
+    startHost();
+    load();
+    window->show();
+    window->Menue_BatchFile_Click();
+    ASSERT_TRUE(excelreport::frm_BatchFile::isLoaded());
+    EXPECT_TRUE(excelreport::frm_BatchFile::instance()->isVisible());
+    excelreport::frm_BatchFile::instance()->cmdCancel_Click();
+    EXPECT_FALSE(excelreport::frm_BatchFile::isLoaded());
+    EXPECT_TRUE(window->isVisible());
+
+    ASSERT_TRUE(acquisition::CheckTvxConnection(false));
+    window->Toolbar1_ButtonClick(7);
+    ASSERT_TRUE(excelreport::frm_SavePartProgram::isLoaded());
+    excelreport::frm_SavePartProgram::instance()->cmdCancel_Click();
+    EXPECT_FALSE(excelreport::frm_SavePartProgram::isLoaded());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
 }
 
 TEST_F(ToolbarAndMenus, WithoutTheHostTheLiveSheetAndTheScrapEditorOnlySaySo) {

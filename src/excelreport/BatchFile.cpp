@@ -1,0 +1,107 @@
+#include "excelreport/BatchFile.h"
+
+#include <QFile>
+
+#include "platform/ComError.h"
+#include "platform/FileSystem.h"
+
+namespace excelreport {
+
+QString BatchModeOption(BatchMode mode) {
+    switch (mode) {
+        case BatchMode::All:
+            return QStringLiteral("/a");
+        case BatchMode::Marked:
+            return QStringLiteral("/m");
+        case BatchMode::Online:
+            break;
+    }
+    return QStringLiteral("/o");
+}
+
+QString BatchSelectionOption(BatchSelection selection) {
+    switch (selection) {
+        case BatchSelection::All:
+            return QStringLiteral("ALL");
+        case BatchSelection::OutOfTolerance:
+            return QStringLiteral("OOT");
+        case BatchSelection::Both:
+            break;
+    }
+    return QStringLiteral("ALO");
+}
+
+QString BatchFilterOption(BatchFilter filter) {
+    switch (filter) {
+        case BatchFilter::Both:
+            return QStringLiteral("1");
+        case BatchFilter::Report:
+            return QStringLiteral("2");
+        case BatchFilter::Statistics:
+            return QStringLiteral("3");
+        case BatchFilter::None:
+            break;
+    }
+    return QString();
+}
+
+QStringList BatchArguments(const BatchOptions& options) {
+    QStringList args{BatchModeOption(options.mode), options.firstForm, options.description,
+                     BatchSelectionOption(options.selection)};
+    if (options.selection == BatchSelection::Both) args.append(options.secondForm);
+    const QString filter = BatchFilterOption(options.filter);
+    if (!filter.isEmpty()) args.append(filter);
+    return args;
+}
+
+QString ShellQuote(const QString& text) {
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+QStringList BatchFileLines(const BatchOptions& options, const QString& programFile) {
+    const QString continuation = QStringLiteral(" \\");
+    QStringList lines{QStringLiteral("#!/bin/sh"),
+                      QStringLiteral("exec ") + ShellQuote(programFile) + continuation};
+    const QStringList args = BatchArguments(options);
+    for (int i = 0; i < args.size(); ++i) {
+        QString line = QLatin1Char(' ') + ShellQuote(args.at(i));
+        if (i + 1 < args.size()) line += continuation;
+        lines.append(line);
+    }
+    return lines;
+}
+
+QString BatchProgramFile(const QString& programFolder, const QString& executableName) {
+    if (programFolder.endsWith(QLatin1Char('/'))) return programFolder + executableName;
+    return programFolder + QLatin1Char('/') + executableName;
+}
+
+QString GetFileNameFromPath(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? path : path.mid(slash + 1);
+}
+
+QString ProposedBatchFileName(const QString& firstFormPath) {
+    QString base = firstFormPath;
+    base.chop(firstFormPath.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive) ? 4 : 5);
+    return base + QStringLiteral(".bat");
+}
+
+void WriteBatchFile(const QString& path, const QStringList& lines) {
+    QByteArray bytes;
+    for (const QString& line : lines) bytes += QFile::encodeName(line) + '\n';
+    platform::WriteFileAtomic(path, bytes);
+    // Execute where reading is allowed, as a new file's mode would give.
+    QFile::Permissions now = QFile::permissions(path);
+    QFile::Permissions wanted = now;
+    if (now & QFile::ReadOwner) wanted |= QFile::ExeOwner | QFile::ExeUser;
+    if (now & QFile::ReadGroup) wanted |= QFile::ExeGroup;
+    if (now & QFile::ReadOther) wanted |= QFile::ExeOther;
+    if (wanted != now && !QFile::setPermissions(path, wanted))
+        throw platform::ComError(70, QStringLiteral("Permission denied"),
+                                 QStringLiteral("WriteBatchFile"));
+}
+
+}  // namespace excelreport
