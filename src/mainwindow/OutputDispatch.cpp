@@ -4,6 +4,7 @@
 #include "core/AdvFunctions.h"
 #include "core/BrowseFolder.h"
 #include "core/Globals.h"
+#include "excelreport/ReportWriter.h"
 #include "mainwindow/RunFile.h"
 #include "platform/ComError.h"
 #include "platform/Conversions.h"
@@ -47,11 +48,9 @@ bool DefaultOutputWriters::importReportDescription(const QString& descriptionFil
     return false;
 }
 
-bool DefaultOutputWriters::writeExcelReport(const QString& templatePath, bool) {
-    core::writeDebugFile(
-        QStringLiteral("Excel report writer not available: no report from ") + templatePath,
-        kModule, QStringLiteral("StartoptionenAuswerten"), 0);
-    return false;
+bool DefaultOutputWriters::writeExcelReport(const QString& templatePath, bool outOfTolerance) {
+    QString path = templatePath;
+    return excelreport::Excel_Formular_schreiben(path, outOfTolerance);
 }
 
 void DefaultOutputWriters::checkScrapLimits() {

@@ -50,8 +50,8 @@ class OutputWriters {
     virtual void checkScrapLimits() = 0;
 };
 
-// The writers as far as they exist: the ASCII/CSV writer; the report writer and the
-// scrap-limit check answer "not available" with a Debug.log line.
+// The writers as far as they exist: the ASCII/CSV writer and the Excel report writer; the
+// description import and the scrap-limit check answer "not available" with a Debug.log line.
 class DefaultOutputWriters : public OutputWriters {
   public:
     bool writeAscii() override;

@@ -122,5 +122,15 @@ TEST_F(DispatchWithWriters, ReportWriterNotBuiltYetEndsWithoutOutput) {
     EXPECT_TRUE(view.events.isEmpty());
 }
 
+TEST_F(DispatchWithWriters, ExcelReportGoesToTheReportWriter) {
+    // The writer itself answers: an unselected list is refused with its own message.
+    view.selected.clear();
+    mainwindow::DefaultOutputWriters writers;
+    EXPECT_FALSE(writers.writeExcelReport(tmp_.filePath(QStringLiteral("R.xlsx")), false));
+    EXPECT_EQ(boxTexts().size(), 1);
+    EXPECT_FALSE(debugLog().contains(QStringLiteral("report writer not available")));
+    EXPECT_FALSE(QFileInfo::exists(tmp_.filePath(QStringLiteral("R.xlsx"))));
+}
+
 }  // namespace
 }  // namespace dispatchtest
