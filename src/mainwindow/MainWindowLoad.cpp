@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QListWidget>
 #include <QMenu>
 #include <QPalette>
 #include <QPointer>
+#include <QProgressBar>
 #include <QThread>
 #include <QTimer>
 #include <QToolTip>
@@ -26,12 +28,14 @@
 #include "core/WindowOnTop.h"
 #include "excelreport/ExcelConnection.h"
 #include "excelreport/ReportDescriptionFile.h"
+#include "excelreport/ReportWriter.h"
 #include "excelreport/frm_BatchFile.h"
 #include "excelreport/frm_SavePartProgram.h"
 #include "livesheet/frm_Online.h"
 #include "mainwindow/NeighbourWindows.h"
 #include "mainwindow/RunFile.h"
 #include "mainwindow/frm_Hauptfenster.h"
+#include "platform/ComError.h"
 #include "platform/Conversions.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBoxes.h"
@@ -129,6 +133,34 @@ void frm_Hauptfenster::Form_Load() {
         excelreport::setMainCaptionSetter([self](const QString& caption) {
             if (self) self->setWindowTitle(caption);
         });
+        // The report writer's further needs. An unattended run is ended by the dispatch once
+        // every output is written, so the writer is given no end of its own here.
+        excelreport::ReportHooks reportHooks;
+        reportHooks.listText = [this](int item) {
+            const QListWidgetItem* entry = lst_MM_ID->item(item);
+            return entry ? entry->text() : QString();
+        };
+        reportHooks.progress = [this](bool visible, int maximum, int value) {
+            ProgressBar_Hauptfenster->setVisible(visible);
+            ProgressBar_Hauptfenster->setMinimum(0);
+            ProgressBar_Hauptfenster->setMaximum(qMax(0, maximum));
+            ProgressBar_Hauptfenster->setValue(qBound(0, value, qMax(0, maximum)));
+            ProgressBar_Hauptfenster->repaint();
+        };
+        reportHooks.askSaveName = [this](const QString& filter) -> std::optional<QString> {
+            CommonDialog1.CancelError = true;
+            if (!filter.isEmpty()) CommonDialog1.Filter = filter;
+            CommonDialog1.FilterIndex = 1;
+            CommonDialog1.Flags = platform::CommonDialog::OverwritePrompt;
+            try {
+                CommonDialog1.ShowSave();
+            } catch (const platform::ComError&) {
+                return std::nullopt;
+            }
+            return CommonDialog1.FileName;
+        };
+        reportHooks.enableMainWindow = [this] { setEnabled(true); };
+        excelreport::setReportHooks(std::move(reportHooks));
         resultfiles::frm_Kopfdaten::setHeaderGridHook([this] { return FlexGridKopfdaten; });
         {
             mainwindow::NeighbourWindows windows = mainwindow::neighbourWindows();

@@ -5,6 +5,7 @@
 #include "core/BrowseFolder.h"
 #include "core/Globals.h"
 #include "excelreport/ReportDescriptionFile.h"
+#include "excelreport/ReportWriter.h"
 #include "mainwindow/RunFile.h"
 #include "platform/ComError.h"
 #include "platform/Conversions.h"
@@ -47,11 +48,9 @@ bool DefaultOutputWriters::importReportDescription(const QString& descriptionFil
     return excelreport::Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(file);
 }
 
-bool DefaultOutputWriters::writeExcelReport(const QString& templatePath, bool) {
-    core::writeDebugFile(
-        QStringLiteral("Excel report writer not available: no report from ") + templatePath,
-        kModule, QStringLiteral("StartoptionenAuswerten"), 0);
-    return false;
+bool DefaultOutputWriters::writeExcelReport(const QString& templatePath, bool outOfTolerance) {
+    QString path = templatePath;
+    return excelreport::Excel_Formular_schreiben(path, outOfTolerance);
 }
 
 bool DefaultOutputWriters::checkScrapLimits() {

@@ -51,8 +51,8 @@ class OutputWriters {
     virtual bool checkScrapLimits() = 0;
 };
 
-// The writers as far as they exist: the ASCII/CSV writer, the report description import and
-// the scrap-limit check; the report writer answers "not available" with a Debug.log line.
+// The writers of the program: the ASCII/CSV writer, the report description import, the Excel
+// report writer and the scrap-limit check.
 class DefaultOutputWriters : public OutputWriters {
   public:
     bool writeAscii() override;

@@ -1,4 +1,6 @@
 #include "mainwindow/frm_Hauptfenster.h"
+
+#include "excelreport/ReportWriter.h"
 #include "resultfiles/frm_Ausgabedatei_Setup.h"
 #include "resultfiles/frm_Kopfdaten.h"
 
@@ -124,6 +126,7 @@ frm_Hauptfenster::~frm_Hauptfenster() {
     if (&resultfiles::outputView() == static_cast<resultfiles::OutputView*>(this)) {
         resultfiles::setOutputView(nullptr);
         resultfiles::setOutputHooks({});
+        excelreport::setReportHooks({});
         resultfiles::frm_Kopfdaten::setHeaderGridHook({});
         resultfiles::frm_Ausgabedatei_Setup::setMainWindowHooks({});
         scraplimits::setMainWindowHooks({});

@@ -151,10 +151,21 @@ TEST_F(DispatchWithWriters, ReportDescriptionIsImportedBeforeTheReport) {
     dispatch_.StartoptionenAuswerten();
     EXPECT_EQ(core::LastUsedConfig, description + ".cfg");
     EXPECT_EQ(core::AnzahlDerKopfdatenZeilen, "3");
-    EXPECT_TRUE(boxTexts().isEmpty());
-    // The report writer itself is not there yet: the run ends without output.
-    EXPECT_TRUE(debugLog().contains("Excel report writer not available"));
+    // The report writer refuses the missing form with its own message; the run ends
+    // without output.
+    EXPECT_EQ(boxTexts().size(), 1) << boxTexts().join('|').toStdString();
+    EXPECT_FALSE(debugLog().contains("Excel report writer not available"));
     EXPECT_EQ(view.events, QStringList({"end:1"}));
+}
+
+TEST_F(DispatchWithWriters, ExcelReportGoesToTheReportWriter) {
+    // The writer itself answers: an unselected list is refused with its own message.
+    view.selected.clear();
+    mainwindow::DefaultOutputWriters writers;
+    EXPECT_FALSE(writers.writeExcelReport(tmp_.filePath(QStringLiteral("R.xlsx")), false));
+    EXPECT_EQ(boxTexts().size(), 1);
+    EXPECT_FALSE(debugLog().contains(QStringLiteral("report writer not available")));
+    EXPECT_FALSE(QFileInfo::exists(tmp_.filePath(QStringLiteral("R.xlsx"))));
 }
 
 }  // namespace

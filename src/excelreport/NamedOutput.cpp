@@ -1,0 +1,154 @@
+#include "excelreport/NamedOutput.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "acquisition/CharacteristicTable.h"
+#include "core/AdvFunctions.h"
+#include "core/Globals.h"
+#include "platform/ComError.h"
+#include "platform/Conversions.h"
+#include "resultfiles/FileNaming.h"
+#include "spreadsheet/Spreadsheet.h"
+
+namespace excelreport {
+
+namespace {
+
+const QString kModule = QStringLiteral("mdl_ExcelFormular");
+
+QString afterMarker(const QString& text, const QString& marker) {
+    const int at = text.indexOf(marker);
+    if (at < 0) return QString();
+    QString rest = text.mid(at + marker.size());
+    const int further = rest.indexOf(marker);
+    if (further >= 0) rest.truncate(further);
+    return rest;
+}
+
+QString cellText(const QVariant& value) {
+    if (!value.isValid()) return QString();
+    if (value.typeId() == QMetaType::Double) return platform::numberToText(value.toDouble());
+    if (value.typeId() == QMetaType::Bool) return platform::boolToText(value.toBool());
+    return value.toString();
+}
+
+spreadsheet::Application& app() {
+    if (!core::xlApp || core::xlApp->isNothing())
+        throw platform::ComError(91, QStringLiteral("Object variable not set"));
+    return *core::xlApp;
+}
+
+}  // namespace
+
+QString NamedOutputExtension(const QString& templatePath) {
+    // Taken from the file name only, so a folder named "x.xlforms" does not count.
+    const QString name = QFileInfo(templatePath).fileName();
+    const int first = name.indexOf(QLatin1String(".xl"));
+    if (first < 0) return QString();
+    const int next = name.indexOf(QLatin1String(".xl"), first + 3);
+    return QStringLiteral(".xl") + name.mid(first + 3, next < 0 ? -1 : next - first - 3);
+}
+
+QString PrepareNamedOutput(const QString& templatePath, const QString& extension) {
+    const QFileInfo form(templatePath);
+    const QString target = form.absoluteDir().filePath(QStringLiteral("Tempfile") + extension);
+    // Copied beside the target first, so a failed copy leaves the older working copy whole.
+    const QString partial = target + QStringLiteral(".part");
+    QFile::remove(partial);
+    if (!QFile::copy(templatePath, partial))
+        throw platform::ComError(
+            53, QStringLiteral("The report form cannot be copied: ") + templatePath);
+    QFile::remove(target);
+    if (!QFile::rename(partial, target)) {
+        QFile::remove(partial);
+        throw platform::ComError(75, QStringLiteral("Path/File access error: ") + target);
+    }
+    return target;
+}
+
+QString NamedOutputSheetName(const QString& sheetNamePattern) {
+    return afterMarker(sheetNamePattern, QStringLiteral("Sheet name=|"));
+}
+
+QString FinishNamedOutput(const QString& extension) {
+    const QString sheetName = NamedOutputSheetName(acquisition::ResultsFile.SheetNamePattern);
+    const QString outputName = MyOutputFileName(extension);
+    spreadsheet::Application& excel = app();
+    excel.setDisplayAlerts(false);
+    spreadsheet::Sheets sheets = excel.Worksheets();
+    for (int i = 1; i <= sheets.Count(); ++i) {
+        if (sheets.Item(i).Name() == QLatin1String("UniqueIDs")) {
+            sheets.Item(i).Delete();
+            break;
+        }
+    }
+    for (int i = 1; i <= sheets.Count(); ++i) {
+        if (sheets.Item(i).Name().toUpper() == QLatin1String("MASTER")) {
+            sheets.Item(i).Delete();
+            break;
+        }
+    }
+    for (int i = 1; i <= sheets.Count(); ++i) {
+        if (sheets.Item(i).Name() == QLatin1String("Bericht1_Seite1")) {
+            sheets.Item(i).setName(sheetName);
+            break;
+        }
+    }
+    excel.ActiveWorkbook().Save();
+    excel.setDisplayAlerts(true);
+    return outputName;
+}
+
+QString MyOutputFileName(const QString& extension) {
+    try {
+        const QStringList parts =
+            afterMarker(acquisition::ResultsFile.FileNamePattern, QStringLiteral("File name=|"))
+                .split(QLatin1Char('|'));
+        QString result;
+        for (const QString& part : parts) {
+            const int at = part.indexOf(QLatin1String("cell="));
+            if (at >= 0)
+                result += cellText(app().Range(part.mid(at + 5)).Value());
+            else
+                result += part;
+        }
+        // Cell values and the directive name a file, never another folder.
+        result.replace(QLatin1Char('/'), QLatin1Char('_'));
+        result.replace(QLatin1Char('\\'), QLatin1Char('_'));
+        return result + extension;
+    } catch (const std::exception& error) {
+        core::ReportError(error, kModule, QStringLiteral("MyOutputFileName"), 0,
+                          core::ErrorBox::NoIcon);
+        return QString();
+    }
+}
+
+QString RenameFile(const QString& path, const QString& newName) {
+    try {
+        const QFileInfo file(path);
+        if (!file.exists()) throw platform::ComError(53, QStringLiteral("File not found: ") + path);
+        if (newName.isEmpty() || newName.contains(QLatin1Char('/')))
+            throw platform::ComError(52, QStringLiteral("Bad file name or number: ") + newName);
+        const QDir folder = file.absoluteDir();
+        QString name = newName;
+        if (QFileInfo::exists(folder.filePath(newName))) {
+            const QDateTime now = resultfiles::currentDateTime();
+            name = now.toString(QStringLiteral("ddMMyyyy")) +
+                   now.toString(QStringLiteral("hhmmss")) + QStringLiteral("__________") + newName;
+        }
+        const QString target = folder.filePath(name);
+        if (QFileInfo::exists(target))
+            throw platform::ComError(58, QStringLiteral("File already exists: ") + target);
+        if (!QFile::rename(path, target))
+            throw platform::ComError(75, QStringLiteral("Path/File access error: ") + target);
+        return target;
+    } catch (const std::exception& error) {
+        core::ReportError(error, kModule, QStringLiteral("RenameFile"), 0, core::ErrorBox::NoIcon);
+        return QString();
+    }
+}
+
+}  // namespace excelreport

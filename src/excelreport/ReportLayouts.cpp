@@ -1,0 +1,309 @@
+#include "excelreport/ReportLayouts.h"
+
+#include <functional>
+
+#include "acquisition/CharacteristicTable.h"
+#include "core/Globals.h"
+#include "core/Language.h"
+#include "core/SettingsGlobals.h"
+#include "excelreport/ExcelConnection.h"
+#include "excelreport/GdtSymbols.h"
+#include "excelreport/ReportLayout.h"
+#include "excelreport/ReportPages.h"
+#include "excelreport/ReportSelection.h"
+#include "excelreport/ReportWriter.h"
+#include "platform/ComError.h"
+#include "platform/Conversions.h"
+#include "platform/MessageBoxes.h"
+#include "resultfiles/OutputView.h"
+#include "spreadsheet/XlConstants.h"
+
+namespace excelreport {
+
+namespace {
+
+enum class Orientation { Rows, Columns };
+
+// The cell of a characteristic setting: column letters in the rows layout, a row number in
+// the columns layout.
+using CellOf = std::function<spreadsheet::Range(const QString& setting)>;
+
+int measuredPosition(int index) {
+    if (index < 1 || index >= MesswertSpalten.size() || index > AnzahlMesswertSpalten)
+        throw platform::ComError(9, QStringLiteral("Subscript out of range"));
+    return rowOf(MesswertSpalten[index]);
+}
+
+void headerLineMessage(int line, int first, int second) {
+    platform::MessageBoxes::show(reportMessage(first) + QStringLiteral(" ") +
+                                     QString::number(line) + QStringLiteral(" ") +
+                                     reportMessage(second),
+                                 platform::mb::OKOnly + platform::mb::Information);
+}
+
+bool isUnused(const QString& setting) {
+    return setting.isEmpty() || setting == QLatin1String("NotUsed");
+}
+
+int headerLineCount() {
+    return static_cast<int>(qMin(KopfdatenZeilen.size(), KopfdatenSpalten.size())) - 1;
+}
+
+void writeCharacteristicCells(const CellOf& cellOf, int item, bool selected, const ReportRun& run,
+                              Orientation orientation) {
+    const acquisition::Merkmal& record = acquisition::Merkmale[item + 1];
+    const bool rule = core::MerrinRegel && record.Nennwert < 0;
+    const bool positionAxis = IsTruePositionAxisType(record.Typ);
+    const QString unselected =
+        orientation == Orientation::Columns ? QStringLiteral("n.g.") : QStringLiteral(" ");
+
+    if (blnFormIDColum) {
+        spreadsheet::Range cell = cellOf(core::FormIDColum);
+        writeText(cell, listTextOf(item));
+        if (orientation == Orientation::Columns) cell.ClearComments();
+    }
+    if (blnFormNominalColum)
+        writeNumber(cellOf(core::FormNominalColum), rule ? -record.Nennwert : record.Nennwert);
+    if (blnLfdNr) writeText(cellOf(LfdNrZelle), QString::number(LfdNrZaehler));
+    if (blnFormOTolColum) {
+        spreadsheet::Range cell = cellOf(core::FormOTolColum);
+        if (positionAxis)
+            writeText(cell, QStringLiteral(" "));
+        else
+            writeText(cell, platform::numberToText(rule ? -record.UTol : record.OTol));
+    }
+    if (blnFormUTolColum) {
+        spreadsheet::Range cell = cellOf(core::FormUTolColum);
+        if (positionAxis)
+            writeText(cell, QStringLiteral(" "));
+        else
+            writeNumber(cell, rule ? -record.OTol : record.UTol);
+    }
+    if (blnFormDevColum) {
+        spreadsheet::Range cell = cellOf(core::FormDevColum);
+        if (selected)
+            writeNumber(cell, rule ? -record.Abweichung : record.Abweichung);
+        else
+            writeText(cell, unselected);
+    }
+    if (blnFormATolColum) {
+        spreadsheet::Range cell = cellOf(core::FormATolColum);
+        if (selected)
+            writeNumber(cell, record.ATol);
+        else
+            writeText(cell, unselected);
+    }
+    if (blnFormSymbolColum) {
+        spreadsheet::Range cell = cellOf(core::FormSymbolColum);
+        GDTZeichen = GetGDTSymbol(record.Typ);
+        if (orientation == Orientation::Rows && run.fontInstalled)
+            cell.Font().setName(kGdtSymbolFont);
+        writeText(cell, GDTZeichen);
+        if (orientation == Orientation::Columns && run.fontInstalled)
+            cell.Font().setName(kGdtSymbolFont);
+    }
+    if (blnFormCommentColum) {
+        const QString comment = reportCommentText(item + 1, orientation == Orientation::Rows);
+        if (!comment.isEmpty()) writeText(cellOf(core::FormCommentColum), comment);
+    }
+    if (blnElement1Colum) writeText(cellOf(core::Element1Colum), record.Element1);
+    if (blnElement2Colum) writeText(cellOf(core::Element2Colum), record.Element2);
+    if (blnElement3Colum) writeText(cellOf(core::Element3Colum), record.Element3);
+    if (blnBezug1Colum) writeText(cellOf(core::Bezug1Colum), record.Bezug1);
+    if (blnBezug2Colum) writeText(cellOf(core::Bezug2Colum), record.Bezug2);
+    if (blnBezug3Colum) writeText(cellOf(core::Bezug3Colum), record.Bezug3);
+    if (blnEinheitColum) writeText(cellOf(core::EinheitColum), record.Einheit);
+}
+
+void writeMeasuredValue(spreadsheet::Range cell, int item, bool selected) {
+    const acquisition::Merkmal& record = acquisition::Merkmale[item + 1];
+    if (!selected) {
+        writeText(cell, QStringLiteral(" "));
+        return;
+    }
+    writeNumber(cell,
+                core::MerrinRegel && record.Messwert < 0 ? -record.Messwert : record.Messwert);
+    if (record.ATol != 0.0) {
+        cell.Font().setUnderline(spreadsheet::xl::UnderlineStyleSingle);
+        cell.Font().setColorIndex(3);
+    }
+}
+
+// Date and time of the run (a K-field import: the record's own texts).
+void writeDateTime(const spreadsheet::Range& dateCell, const spreadsheet::Range& timeCell, int item,
+                   const ReportRun& run, bool date) {
+    const acquisition::Merkmal& record = acquisition::Merkmale[item + 1];
+    if (date) {
+        if (acquisition::blnImportModus)
+            writeText(dateCell, record.Datum);
+        else
+            spreadsheet::Range(dateCell).setValue(run.runDate);
+    } else {
+        if (acquisition::blnImportModus)
+            writeText(timeCell, record.Zeit);
+        else
+            spreadsheet::Range(timeCell).setValue(run.runTime);
+    }
+}
+
+}  // namespace
+
+bool IsTruePositionAxisType(const QString& typ) {
+    return typ == QLatin1String("TRUE_X_LOCATION") || typ == QLatin1String("TRUE_Y_LOCATION") ||
+           typ == QLatin1String("TRUE_Z_LOCATION") || typ == QLatin1String("TRUE_PA_LOCATION") ||
+           typ == QLatin1String("TRUE_PR_LOCATION");
+}
+
+LayoutResult WriteCharacteristicsInRows(ReportRun& run) {
+    resultfiles::OutputView& view = resultfiles::outputView();
+    const int count = view.listCount();
+    const int pageRows = core::FormEndRow - core::FormStartRow + 1;
+    for (int item = 0; item < count; ++item) {
+        showProgress(count, item);
+        const bool selected = view.isSelected(item);
+        if (SelectForReport(item, selected, run.separateFile) != Auswahl::Schreiben) continue;
+
+        ++run.rowOnPage;
+        if (run.rowOnPage > pageRows) {
+            blnNeueSeite = true;
+            if (!FurtherPage(run)) return LayoutResult::Stopped;
+            run.rowOnPage = 1;
+        }
+        const int row = core::FormStartRow + run.rowOnPage - 1;
+        spreadsheet::Worksheet sheet = activeSheet();
+        writeCharacteristicCells(
+            [&](const QString& letters) { return sheet.Range(letters + QString::number(row)); },
+            item, selected, run, Orientation::Rows);
+        writeProgramHeader();
+
+        int measured = 0;
+        for (int index = 1; index <= AnzahlMesswertSpalten; ++index) {
+            const int column = measuredPosition(index);
+            spreadsheet::Range cell = sheet.Cells(row, column);
+            if (cell.HasFormula()) {
+                abortOnFormulaCell(cell);
+                return LayoutResult::Stopped;
+            }
+            if (cell.FormulaR1C1().isEmpty()) {
+                writeMeasuredValue(cell, item, selected);
+                measured = column;
+                break;
+            }
+            if (index == AnzahlMesswertSpalten) return LayoutResult::NextReport;
+        }
+        if (measured == 0) throw platform::ComError(9, QStringLiteral("Subscript out of range"));
+
+        if (run.rowOnPage == 1 || blnNeueSeite) {
+            blnNeueSeite = false;
+            if (blnKopfdaten) {
+                for (int line = 1; line <= headerLineCount(); ++line) {
+                    const QString rowSetting = KopfdatenZeilen[line];
+                    const QString columnSetting = KopfdatenSpalten[line];
+                    if (isUnused(rowSetting)) continue;
+                    if (columnSetting == QLatin1String("VM"))
+                        writeText(sheet.Cells(rowOf(rowSetting), measured), headerValueOf(line));
+                    else if (isUnused(columnSetting))
+                        headerLineMessage(line, 31, 32);
+                    else
+                        writeText(sheet.Cells(rowOf(rowSetting), columnOf(columnSetting)),
+                                  headerValueOf(line));
+                }
+            }
+            if (!isUnused(core::FormDateRow)) {
+                spreadsheet::Range cell = sheet.Cells(rowOf(core::FormDateRow), measured);
+                writeDateTime(cell, cell, item, run, true);
+            }
+            if (!isUnused(core::FormTimeRow)) {
+                spreadsheet::Range cell = sheet.Cells(rowOf(core::FormTimeRow), measured);
+                writeDateTime(cell, cell, item, run, false);
+            }
+        }
+    }
+    return LayoutResult::Done;
+}
+
+LayoutResult WriteCharacteristicsInColumns(ReportRun& run) {
+    resultfiles::OutputView& view = resultfiles::outputView();
+    const int count = view.listCount();
+    int selectedItems = 0;
+    for (int item = 0; item < count && selectedItems < 2; ++item)
+        if (view.isSelected(item)) ++selectedItems;
+    bool searchPending = true;
+    int runRow = 0;
+    int slot = 0;
+    const int progressMax = count > 1 ? count - 1 : 1;
+
+    for (int item = 0; item < count; ++item) {
+        showProgress(progressMax, item);
+        const bool selected = view.isSelected(item);
+        if (SelectForReport(item, selected, run.separateFile) != Auswahl::Schreiben) continue;
+
+        if (blnSeiteAngelegt || blnSeiteGewaehlt) {
+            blnSeiteAngelegt = false;
+            blnSeiteGewaehlt = false;
+            slot = 1;
+        } else {
+            ++slot;
+        }
+        if (searchPending) {
+            const int testColumn = measuredPosition(1) + (selectedItems > 1 ? 1 : 0);
+            spreadsheet::Worksheet sheet = activeSheet();
+            for (int row = core::FormStartRow; row <= core::FormEndRow; ++row) {
+                if (sheet.Cells(row, testColumn).FormulaR1C1().isEmpty()) {
+                    runRow = row;
+                    searchPending = false;
+                    break;
+                }
+            }
+            if (searchPending) return LayoutResult::NextReport;
+        }
+        if (slot == AnzahlMesswertSpalten + 1) {
+            if (!FurtherPage(run)) return LayoutResult::Stopped;
+            slot = 1;
+        }
+        const int column = measuredPosition(slot);
+        spreadsheet::Worksheet sheet = activeSheet();
+        writeCharacteristicCells(
+            [&](const QString& rowSetting) { return sheet.Cells(rowOf(rowSetting), column); }, item,
+            selected, run, Orientation::Columns);
+        writeProgramHeader();
+        writeMeasuredValue(sheet.Cells(runRow, column), item, selected);
+
+        if (slot == 1 || blnNeueSeite) {
+            blnNeueSeite = false;
+            if (blnKopfdaten) {
+                for (int line = 1; line <= headerLineCount(); ++line) {
+                    const QString rowSetting = KopfdatenZeilen[line];
+                    const QString columnSetting = KopfdatenSpalten[line];
+                    if (isUnused(columnSetting)) continue;
+                    if (rowSetting == QLatin1String("VM")) {
+                        writeText(sheet.Cells(runRow, columnOf(columnSetting)),
+                                  headerValueOf(line));
+                    } else if (isUnused(rowSetting)) {
+                        headerLineMessage(line, 31, 32);
+                    } else if (!platform::isNumeric(rowSetting)) {
+                        headerLineMessage(line, 34, 35);
+                    } else {
+                        try {
+                            writeText(sheet.Cells(rowOf(rowSetting), columnOf(columnSetting)),
+                                      headerValueOf(line));
+                        } catch (const std::exception&) {
+                            // A header cell outside the sheet is passed over.
+                        }
+                    }
+                }
+            }
+            if (!isUnused(core::FormDateRow)) {
+                spreadsheet::Range cell = sheet.Cells(runRow, columnOf(core::FormDateRow));
+                writeDateTime(cell, cell, item, run, true);
+            }
+            if (!isUnused(core::FormTimeRow)) {
+                spreadsheet::Range cell = sheet.Cells(runRow, columnOf(core::FormTimeRow));
+                writeDateTime(cell, cell, item, run, false);
+            }
+        }
+    }
+    return LayoutResult::Done;
+}
+
+}  // namespace excelreport

@@ -1,0 +1,146 @@
+#include "excelreport/ReportPages.h"
+
+#include "core/AdvFunctions.h"
+#include "core/Globals.h"
+#include "core/Language.h"
+#include "core/SettingsGlobals.h"
+#include "excelreport/ExcelConnection.h"
+#include "excelreport/ReportLayout.h"
+#include "excelreport/ReportWriter.h"
+#include "platform/ComError.h"
+#include "platform/MessageBoxes.h"
+
+namespace excelreport {
+
+namespace {
+
+const QString kMaster = QStringLiteral("Master");
+
+spreadsheet::Application& app() {
+    if (!core::xlApp || core::xlApp->isNothing())
+        throw platform::ComError(91, QStringLiteral("Object variable not set"));
+    return *core::xlApp;
+}
+
+// The sheet of this name, or Nothing.
+spreadsheet::Worksheet findSheet(const QString& name) {
+    try {
+        return app().Worksheets().Item(name);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+void writePageNumber(qint16 page) {
+    if (!blnSeitennummerZeile || !blnSeitennummerSpalte) return;
+    activeSheet()
+        .Cells(rowOf(core::SeitennummerZeile), columnOf(core::SeitennummerSpalte))
+        .setValue(static_cast<double>(page));
+}
+
+// Copies "Master" behind `after`, names the copy and makes it the active sheet.
+bool copyMaster(const spreadsheet::Worksheet& after, const QString& name, qint16 page) {
+    spreadsheet::Worksheet master = findSheet(kMaster);
+    if (!master) return false;
+    try {
+        master.CopyAfter(after ? after : master);
+        spreadsheet::Worksheet copy = app().ActiveSheet();
+        copy.setName(name);
+        copy.Select();
+        writePageNumber(page);
+    } catch (const std::exception&) {
+        // A page that cannot be copied or named is passed over, as every page error is.
+    }
+    return true;
+}
+
+void masterMissing() {
+    platform::MessageBoxes::show(
+        reportMessage(30),
+        platform::mb::OKOnly + platform::mb::Information + platform::mb::SystemModal);
+    CloseAndRelease();
+}
+
+}  // namespace
+
+QString PageSheetName(int report, int page) {
+    return QStringLiteral("Bericht") + QString::number(report) + QStringLiteral("_Seite") +
+           QString::number(page);
+}
+
+void CloseAndRelease() {
+    bool closed = false;
+    try {
+        closed = CloseOwnWorkbooks();
+    } catch (const std::exception&) {
+        closed = false;
+    }
+    if (!closed)
+        platform::MessageBoxes::show(
+            reportMessage(36),
+            platform::mb::OKOnly + platform::mb::Critical + platform::mb::SystemModal);
+    if (!fctExcelDisconnect())
+        platform::MessageBoxes::show(reportMessage(37),
+                                     platform::mb::OKOnly + platform::mb::Critical);
+}
+
+bool NewReportPage(qint16 page, QString& sheetName) {
+    LfdNrZaehler = 0;
+    sheetName = PageSheetName(BerichtNr, page);
+    bool ok = true;
+    spreadsheet::Worksheet existing = findSheet(sheetName);
+    if (existing) {
+        try {
+            existing.Select();
+        } catch (const std::exception&) {
+        }
+        blnSeiteGewaehlt = true;
+    } else if (copyMaster({}, sheetName, page)) {
+        blnSeiteAngelegt = true;
+    } else {
+        masterMissing();
+        ok = false;
+    }
+    SeitenAnzahl = page;
+    return ok;
+}
+
+bool FurtherPage(ReportRun& run) {
+    ++run.page;
+    SeitenAnzahl = run.page;
+    const QString name = PageSheetName(BerichtNr, run.page);
+    spreadsheet::Worksheet existing = findSheet(name);
+    if (existing) {
+        try {
+            existing.Select();
+        } catch (const std::exception&) {
+        }
+        run.lastSheet = name;
+        return true;
+    }
+    if (!copyMaster(findSheet(run.lastSheet), name, run.page)) {
+        // Writing on would overwrite the previous page: stop as a missing first page does.
+        masterMissing();
+        return false;
+    }
+    run.lastSheet = name;
+    return true;
+}
+
+void WritePageCount() {
+    if (!blnSeitenAnzahlZeile || !blnSeitenAnzahlSpalte) return;
+    // The setting keeps its letters; only this write uses the number.
+    const QString column = QString::number(getCol(core::strSeitenAnzahlSpalte));
+    if (core::blnLogging) core::WriteLogFile(QStringLiteral("strSeitenAnzahlSpalte = ") + column);
+    const int row = rowOf(core::SeitenAnzahlZeile);
+    const int col = rowOf(column);
+    for (int p = 1; p <= SeitenAnzahl; ++p)
+        app()
+            .Worksheets()
+            .Item(PageSheetName(BerichtNr, p))
+            .Cells(row, col)
+            .setValue(static_cast<double>(SeitenAnzahl));
+    SeitenAnzahl = 0;
+}
+
+}  // namespace excelreport

@@ -1,0 +1,60 @@
+#pragma once
+
+// The state of one report-writer run that the writer, the pages and the layouts share, and
+// the cell writes they have in common.
+
+#include <QDate>
+#include <QString>
+#include <QTime>
+
+#include "spreadsheet/Spreadsheet.h"
+
+namespace excelreport {
+
+struct ReportRun {
+    QDate runDate;
+    QTime runTime;
+    qint16 page = 1;    // current page number
+    QString lastSheet;  // name of the last page sheet taken
+    bool fontInstalled = false;
+    bool separateFile = false;
+    int rowOnPage = 0;  // rows layout: row counter of the page
+};
+
+// How a layout ended.
+enum class LayoutResult {
+    Done,        // every item written
+    NextReport,  // the report is full; begin the next one and write the list again
+    Stopped,     // the run ends (message shown, Excel let go)
+};
+
+// A line of the message-box and status-bar texts of the language file; the built-in English
+// text when no language file provides it.
+QString reportMessage(int line);
+QString reportStatus(int line);
+
+// The active sheet of the report workbook (raises 91 without Excel).
+spreadsheet::Worksheet activeSheet();
+// Cell entries: a number; a text that is never read as a formula (a leading "=" is kept as
+// text); the blank " " of an unselected item.
+void writeNumber(const spreadsheet::Range& cell, double value);
+void writeText(const spreadsheet::Range& cell, const QString& text);
+// Column number of column letters (getCol); raises 1004 for letters that name no column.
+int columnOf(const QString& letters);
+// A row or position setting as a 16-bit number; raises 13 when it is none.
+int rowOf(const QString& setting);
+// Progress of list item i.
+void showProgress(int maximum, int value);
+// The list text of item i.
+QString listTextOf(int item);
+// Header-data value of line j (column 1 of the header grid; "" beyond its rows).
+QString headerValueOf(int line);
+// The comment cell's text of a record (rows layout: a leading "=" gets a blank in front).
+QString reportCommentText(int record, bool blankBeforeEquals);
+// Writes program name, drawing number and revision, read again from the host when a part
+// program is attached.
+void writeProgramHeader();
+// The formula-cell abort: message, status, workbook closed unsaved, Excel let go.
+void abortOnFormulaCell(const spreadsheet::Range& cell);
+
+}  // namespace excelreport

@@ -1,0 +1,327 @@
+#include "excelreport/ReportWriter.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include "acquisition/CharacteristicTable.h"
+#include "core/AdvFunctions.h"
+#include "core/AppStart.h"
+#include "core/Globals.h"
+#include "core/Language.h"
+#include "core/SettingsGlobals.h"
+#include "excelreport/ExcelConnection.h"
+#include "excelreport/GdtSymbols.h"
+#include "excelreport/NamedOutput.h"
+#include "excelreport/ReportLayout.h"
+#include "excelreport/ReportLayouts.h"
+#include "excelreport/ReportPages.h"
+#include "excelreport/ReportRun.h"
+#include "excelreport/UniqueIdsSheet.h"
+#include "platform/ComError.h"
+#include "platform/Conversions.h"
+#include "platform/MessageBoxes.h"
+#include "resultfiles/FileNaming.h"
+#include "resultfiles/OutputView.h"
+
+namespace excelreport {
+
+namespace {
+
+const QString kModule = QStringLiteral("mdl_ExcelFormular");
+const QString kProcedure = QStringLiteral("Excel_Formular_schreiben");
+
+ReportHooks& hooksStore() {
+    static ReportHooks hooks;
+    return hooks;
+}
+
+void trace(const QString& text) {
+    if (core::blnLogging) core::WriteLogFile(text);
+}
+
+QString boolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+
+void message(int line, int style) { platform::MessageBoxes::show(reportMessage(line), style); }
+
+void status(const QString& text) { resultfiles::outputView().setStatusText(text); }
+
+void hideProgress() {
+    if (reportHooks().progress) reportHooks().progress(false, 0, 0);
+}
+
+const int kInfo = platform::mb::OKOnly + platform::mb::Information + platform::mb::SystemModal;
+const int kCritical = platform::mb::OKOnly + platform::mb::Critical + platform::mb::SystemModal;
+
+// Step 8: the report workbook, found among the open ones or opened. False after message 29.
+bool openReportWorkbook(const QString& templatePath, bool& anotherWorkbookMet) {
+    try {
+        core::xlWorkbook.reset();
+        anotherWorkbookMet = false;
+        if (!core::xlApp || core::xlApp->isNothing()) GetExcelObject();
+        if (!core::xlApp || core::xlApp->isNothing())
+            throw platform::ComError(91, QStringLiteral("Object variable not set"));
+        spreadsheet::Workbooks books = core::xlApp->Workbooks();
+        for (int i = 1; i <= books.Count(); ++i) {
+            spreadsheet::Workbook book = books.Item(i);
+            if (book.FullName().toUpper() == templatePath.toUpper()) {
+                core::xlWorkbook = std::make_shared<spreadsheet::Workbook>(book);
+                book.Activate();
+                break;
+            }
+            anotherWorkbookMet = true;
+        }
+        if (!core::xlWorkbook) {
+            spreadsheet::Workbook book = books.Open(templatePath);
+            core::xlWorkbook = std::make_shared<spreadsheet::Workbook>(book);
+            book.Activate();
+        }
+        core::xlApp->setVisible(false);
+        return true;
+    } catch (const std::exception& error) {
+        core::writeDebugFile(
+            QStringLiteral("Report form not opened: ") + QString::fromUtf8(error.what()), kModule,
+            kProcedure, 0);
+        message(29, kCritical);
+        // Nothing was written; the run's own workbooks go again.
+        if (core::xlApp && !core::xlApp->isNothing()) {
+            try {
+                CloseOwnWorkbooks();
+            } catch (const std::exception&) {
+            }
+        }
+        return false;
+    }
+}
+
+// Step 14. False when the save dialog was cancelled.
+bool saveReport(QString& templatePath, bool separateFile, const ReportRun& run,
+                const QString& fileTime) {
+    spreadsheet::Workbook book = core::xlApp->ActiveWorkbook();
+    if (core::blnFormularReadOnly) {
+        std::optional<QString> chosen;
+        try {
+            if (reportHooks().askSaveName)
+                chosen = reportHooks().askSaveName(SaveDialogFilter(core::ExcelVersion));
+        } catch (const std::exception&) {
+            chosen.reset();
+        }
+        if (!chosen || chosen->isEmpty()) {
+            status(QStringLiteral("Transfer aborted"));
+            hideProgress();
+            return false;
+        }
+        book.SaveAs(*chosen);
+    } else if (separateFile) {
+        templatePath = SeparateFilePath(templatePath, platform::shortDate(run.runDate), fileTime);
+        book.SaveAs(templatePath);
+    } else {
+        book.Save();
+    }
+    trace(QStringLiteral("Excel file save <done>"));
+    return true;
+}
+
+}  // namespace
+
+void setReportHooks(ReportHooks hooks) { hooksStore() = std::move(hooks); }
+const ReportHooks& reportHooks() { return hooksStore(); }
+
+QString SaveDialogFilter(const QString& excelVersion) {
+    static const QStringList oldVersions{"8.0", "9.0", "10.0", "11.0", "andere"};
+    static const QStringList newVersions{"12.0", "14.0", "15.0", "16.0"};
+    if (oldVersions.contains(excelVersion)) return QStringLiteral("Excel Workbook (*.xls)|*.xls|");
+    if (newVersions.contains(excelVersion))
+        return QStringLiteral("Excel Files (*.xls;*.xlsx;*.xlsm)|*.xls*");
+    return QString();
+}
+
+QString SeparateFilePath(const QString& templatePath, const QString& dateText,
+                         const QString& timeText) {
+    QString base = templatePath;
+    const int dot = base.lastIndexOf(QLatin1Char('.'));
+    const int slash = base.lastIndexOf(QLatin1Char('/'));
+    if (dot > slash) base.truncate(dot);
+    // A short date such as 12/14/26 must not add folders to the name.
+    QString date = dateText;
+    date.replace(QLatin1Char('/'), QLatin1Char('-'));
+    date.replace(QLatin1Char('\\'), QLatin1Char('-'));
+    const bool xls = templatePath.endsWith(QLatin1String(".xls"));
+    return base + QStringLiteral("__") + date + QStringLiteral("__") + timeText +
+           (xls ? QStringLiteral(".xls") : QStringLiteral(".xlsx"));
+}
+
+bool Excel_Formular_schreiben(QString& templatePath, bool separateFile) {
+    resultfiles::OutputView& view = resultfiles::outputView();
+    FormularPfad = templatePath;
+    trace(QStringLiteral("ExcelFileName = ") + templatePath);
+    status(reportStatus(5) + QStringLiteral(" ") + templatePath + QStringLiteral(" ") +
+           reportStatus(6));
+
+    ReportRun run;
+    const QDateTime now = resultfiles::currentDateTime();
+    run.runDate = now.date();
+    run.runTime = now.time();
+    run.separateFile = separateFile;
+    const QString fileTime = resultfiles::GetTimeString();
+
+    if (view.listCount() == 0) {
+        message(23, kInfo);
+        return false;
+    }
+    if (view.selectedCount() == 0) {
+        message(24, kInfo);
+        return false;
+    }
+
+    // A blank path is refused before the settings are read: reading them for no form would
+    // let the example-description fallback replace the stored layout.
+    if (templatePath.trimmed().isEmpty()) {
+        message(27, kInfo);
+        return false;
+    }
+
+    QString extension;
+    const bool namedOutput = acquisition::ResultsFile.blnAktiv && core::blnZeilen;
+    if (namedOutput) {
+        extension = NamedOutputExtension(templatePath);
+        templatePath = PrepareNamedOutput(templatePath, extension);
+    }
+
+    trace(QStringLiteral("Formular_Einstellungen_aus_Registrierung_lesen <begin>"));
+    if (!Formular_Einstellungen_aus_Registrierung_lesen(templatePath)) {
+        message(25, kInfo);
+        return false;
+    }
+    trace(QStringLiteral("Formular_Einstellungen_aus_Registrierung_lesen <done>"));
+
+    if (templatePath.trimmed().isEmpty()) {
+        message(27, kInfo);
+        return false;
+    }
+    if (!fctExcelConnect()) {
+        message(26, kCritical);
+        return false;
+    }
+
+    bool anotherWorkbookMet = false;
+    if (!openReportWorkbook(templatePath, anotherWorkbookMet)) return false;
+
+    int line = 90;
+    try {
+        core::xlWorksheets = std::make_shared<spreadsheet::Sheets>(core::xlApp->Worksheets());
+        CheckUniqueIDs();
+
+        line = 100;
+        BerichtNr = 1;
+        run.page = 1;
+        for (;;) {
+            // Set afresh by NewReportPage, so they tell how this report's page was had.
+            blnSeiteAngelegt = false;
+            blnSeiteGewaehlt = false;
+            if (!NewReportPage(run.page, run.lastSheet)) {
+                status(QStringLiteral("Error writing Excel file"));
+                hideProgress();
+                return false;
+            }
+            // A report whose first page was just made from "Master" and is full at once
+            // means the template itself has no free place: beginning yet another report
+            // would never end.
+            const bool freshReport = blnSeiteAngelegt;
+            line = 110;
+            run.rowOnPage = 0;
+            blnNeueSeite = true;
+            run.fontInstalled = IsFontInstalled(kGdtSymbolFont);
+            trace(QStringLiteral("BlnZeilen = ") + boolText(core::blnZeilen));
+
+            line = 120;
+            const LayoutResult result = core::blnZeilen ? WriteCharacteristicsInRows(run)
+                                                        : WriteCharacteristicsInColumns(run);
+            if (result == LayoutResult::Stopped) return false;
+            if (result == LayoutResult::Done) break;
+            if (freshReport)
+                throw platform::ComError(
+                    1004, QStringLiteral("The report form has no free measured-value place"));
+            ++BerichtNr;
+            run.page = 1;
+        }
+
+        line = 130;
+        trace(QStringLiteral("Data export <done>"));
+        WritePageCount();
+
+        line = 140;
+        if (!saveReport(templatePath, separateFile, run, fileTime)) {
+            // The form is left as it was: the run's workbooks close unsaved.
+            CloseAndRelease();
+            return false;
+        }
+
+        QString outputName;
+        if (namedOutput) {
+            line = 150;
+            outputName = FinishNamedOutput(extension);
+        }
+
+        line = 160;
+        bool closed = false;
+        try {
+            closed = CloseOwnWorkbooks();
+        } catch (const std::exception&) {
+            closed = false;
+        }
+        if (!closed) message(36, kCritical);
+        if (core::xlApp && !core::xlApp->isNothing()) core::xlApp->setVisible(anotherWorkbookMet);
+        anotherWorkbookMet = false;
+        if (!fctExcelDisconnect()) message(37, platform::mb::OKOnly + platform::mb::Critical);
+        if (core::blnLogging)
+            trace(QStringLiteral("Excel release = ") + boolText(fctExcelDisconnect()));
+
+        if (namedOutput) {
+            line = 170;
+            RenameFile(templatePath, outputName);
+        }
+
+        line = 180;
+        status(reportStatus(2) + QStringLiteral(" ") + templatePath + QStringLiteral(" ") +
+               reportStatus(3));
+        hideProgress();
+
+        line = 190;
+        const resultfiles::OutputHooks& hooks = resultfiles::outputHooks();
+        if (!acquisition::blnImportModus && hooks.OIDateiFilesSchreiben)
+            hooks.OIDateiFilesSchreiben(templatePath, QStringLiteral("Excel"));
+
+        line = 200;
+        if (core::SchrottgrenzenTest) {
+            if (hooks.SchrottgrenzenPrueffen) hooks.SchrottgrenzenPrueffen();
+        } else if (acquisition::blnImportModus) {
+            // A K-field import ends its run itself.
+        } else if (core::blnManuellerLauf) {
+            if (reportHooks().enableMainWindow) reportHooks().enableMainWindow();
+        } else {
+            if (core::Startoptionen[4].toUpper() == QLatin1String("ALO") && !blnALOErsterLauf) {
+                blnALOErsterLauf = true;
+            } else if (reportHooks().endUnattendedRun) {
+                reportHooks().endUnattendedRun();
+            }
+            if (reportHooks().enableMainWindow) reportHooks().enableMainWindow();
+        }
+        trace(QStringLiteral("Excel export <done>"));
+        return true;
+    } catch (const std::exception& error) {
+        core::ReportError(error, kModule, kProcedure, line, core::ErrorBox::Critical);
+        status(QStringLiteral("Error writing Excel file"));
+        hideProgress();
+        // The half-filled form is not saved: the run's workbooks close unsaved.
+        if (core::xlApp && !core::xlApp->isNothing()) {
+            try {
+                CloseOwnWorkbooks();
+            } catch (const std::exception&) {
+            }
+        }
+        core::xlApp.reset();
+        return false;
+    }
+}
+
+}  // namespace excelreport

@@ -1,0 +1,81 @@
+#include "excelreport/UniqueIdsSheet.h"
+
+#include "core/Globals.h"
+#include "core/Language.h"
+#include "core/SettingsGlobals.h"
+#include "excelreport/ExcelConnection.h"
+#include "excelreport/ReportRun.h"
+#include "platform/MessageBoxes.h"
+#include "resultfiles/OutputView.h"
+#include "spreadsheet/XlConstants.h"
+
+namespace excelreport {
+
+namespace {
+
+const QString kSheet = QStringLiteral("UniqueIDs");
+
+QString identityOfItem(int item) {
+    if (item + 1 > acquisition::AnzahlDerMerkmale()) return QString();
+    return RecordIdentity(acquisition::Merkmale[item + 1]);
+}
+
+}  // namespace
+
+QString RecordIdentity(const acquisition::Merkmal& record) {
+    if (acquisition::blnImportModus) return record.ID;
+    return QString::number(record.UniqueID1) + QString::number(record.UniqueID2);
+}
+
+bool CheckUniqueIDs() {
+    if (!core::xlApp || core::xlApp->isNothing()) return false;
+    spreadsheet::Application& app = *core::xlApp;
+    const int n = resultfiles::outputView().listCount();
+    bool differs = false;
+    try {
+        spreadsheet::Worksheet sheet;
+        try {
+            sheet = app.Worksheets().Item(kSheet);
+            sheet.Select();
+        } catch (const std::exception&) {
+            sheet = {};
+        }
+        if (!sheet) {
+            AddNamedWorksheet(kSheet);
+            sheet = app.ActiveSheet();
+            writeText(sheet.Cells(1, 1), QStringLiteral("ID"));
+            writeText(sheet.Cells(1, 2), QStringLiteral("Unique-ID"));
+            for (int r = 2; r <= n + 1; ++r) {
+                writeText(sheet.Cells(r, 1), listTextOf(r - 2));
+                writeText(sheet.Cells(r, 2), identityOfItem(r - 2));
+            }
+            return false;
+        }
+        writeText(sheet.Cells(1, 3), QStringLiteral("New Unique-ID"));
+        for (int r = 2; r <= n + 1; ++r) {
+            spreadsheet::Range current = sheet.Cells(r, 3);
+            writeText(current, identityOfItem(r - 2));
+            if (sheet.Cells(r, 2).FormulaR1C1() != current.FormulaR1C1()) {
+                differs = true;
+                current.Interior().setColorIndex(3);
+                current.Interior().setPattern(spreadsheet::xl::PatternSolid);
+            } else {
+                current.Interior().setColorIndex(spreadsheet::xl::ColorIndexNone);
+            }
+        }
+    } catch (const std::exception&) {
+        // The check never stops the report.
+    }
+    if (differs && !core::ProgramChangedTesting) {
+        try {
+            if (!app.Visible()) app.setVisible(true);
+        } catch (const std::exception&) {
+        }
+        platform::MessageBoxes::show(
+            reportMessage(50) + QStringLiteral("\r\n") + reportMessage(51),
+            platform::mb::OKOnly + platform::mb::Exclamation + platform::mb::SystemModal);
+    }
+    return differs;
+}
+
+}  // namespace excelreport

@@ -1,0 +1,21 @@
+#pragma once
+
+// The sheet "UniqueIDs" that ties a report form to its part program: the first run records
+// which command each list line came from, later runs write the current identities beside
+// them and mark the lines that differ.
+
+#include <QString>
+
+#include "acquisition/CharacteristicTable.h"
+
+namespace excelreport {
+
+// The identity of a record: its ID after a K-field import, else UniqueID1 and UniqueID2 as
+// decimal texts one after the other.
+QString RecordIdentity(const acquisition::Merkmal& record);
+
+// Creates or updates "UniqueIDs" in the active report workbook (errors are passed over).
+// True when a line differs; the warning is shown unless ProgramChangedTesting is on.
+bool CheckUniqueIDs();
+
+}  // namespace excelreport

@@ -1,0 +1,254 @@
+#include "ReportWriterTestFixture.h"
+#include "excelreport/GdtSymbols.h"
+
+using namespace excelreporttest;
+
+namespace {
+
+class ReportRows : public ReportWriterFixture {};
+class ReportColumns : public ReportWriterFixture {};
+
+TEST_F(ReportRows, FillsPagesAndTheNextMeasuredColumnEachRun) {
+    useLayout(rowsLayout());
+    const QString form = makeForm("Rows.xlsx", [](spreadsheet::Worksheet& master) {
+        master.Range("A7").setFormulaR1C1("header of the form");
+    });
+    addItem("Bore 1", 10.0, 10.05);
+    addItem("Bore 2", 20.0, 19.95).ATol = 0.01;
+    addItem("Flatness", 0.0, 0.02).Typ = "FLATNESS";
+    addItem("Bore 4", 40.0, 40.0);
+    view_.headerValues = {"Lot 17", "Anna"};
+
+    ASSERT_TRUE(write(form));
+    {
+        SavedBook book(form);
+        const QStringList names = book.sheetNames();
+        EXPECT_EQ(names.size(), 4);
+        EXPECT_EQ(names.indexOf("Bericht1_Seite1"), names.indexOf("Master") + 1);
+        EXPECT_EQ(names.indexOf("Bericht1_Seite2"), names.indexOf("Master") + 2);
+        EXPECT_TRUE(names.contains("UniqueIDs"));
+        const QString p1 = "Bericht1_Seite1";
+        // Items 1 to 3 fill rows 10 to 12 of page 1, item 4 row 10 of page 2.
+        EXPECT_EQ(book.text(p1, "A10"), "Bore 1");
+        EXPECT_EQ(book.text(p1, "A12"), "Flatness");
+        EXPECT_EQ(book.text("Bericht1_Seite2", "A10"), "Bore 4");
+        EXPECT_EQ(book.text("Bericht1_Seite2", "F10"), "40");
+        EXPECT_EQ(book.text(p1, "B11"), "20");
+        EXPECT_EQ(book.text(p1, "C11"), "0.1");
+        EXPECT_EQ(book.text(p1, "D11"), "-0.2");
+        EXPECT_EQ(book.text(p1, "F10"), "10.05");
+        EXPECT_EQ(book.text(p1, "F11"), "19.95");
+        EXPECT_EQ(book.range(p1, "F11").Font().ColorIndex(), 3);  // out of tolerance
+        EXPECT_EQ(book.range(p1, "F11").Font().Underline(), 2);
+        EXPECT_NE(book.range(p1, "F10").Font().ColorIndex(), 3);
+        EXPECT_EQ(book.text(p1, "I11"), "0.01");
+        EXPECT_EQ(book.text(p1, "J12"), excelreport::GetGDTSymbol("FLATNESS"));
+        EXPECT_EQ(book.text(p1, "N10"), "mm");
+        EXPECT_EQ(book.text(p1, "O10"), "1");  // running numbers
+        EXPECT_EQ(book.text(p1, "O12"), "3");
+        EXPECT_EQ(book.text("Bericht1_Seite2", "O10"), "4");
+        // Header data of the page's first row: line 1 in the measured column, line 2 in C.
+        EXPECT_EQ(book.text(p1, "F5"), "Lot 17");
+        EXPECT_EQ(book.text(p1, "C6"), "Anna");
+        EXPECT_EQ(book.text(p1, "B1"), "PROG-1");
+        EXPECT_EQ(book.text(p1, "B2"), "DRW-7");
+        EXPECT_EQ(book.range(p1, "F8").Value().toDateTime().date(), QDate(2026, 3, 9));
+        EXPECT_FALSE(book.text(p1, "F9").isEmpty());
+        // Page numbers and the page count.
+        EXPECT_EQ(book.text(p1, "E1"), "1");
+        EXPECT_EQ(book.text("Bericht1_Seite2", "E1"), "2");
+        EXPECT_EQ(book.text(p1, "E2"), "2");
+        EXPECT_EQ(book.text("Bericht1_Seite2", "E2"), "2");
+        EXPECT_EQ(book.text(p1, "A7"), "header of the form");
+        EXPECT_TRUE(book.text("Master", "A10").isEmpty());
+    }
+
+    // The second run takes the same pages and fills column G.
+    acquisition::Merkmale[1].Messwert = 10.07;
+    ASSERT_TRUE(write(form));
+    {
+        SavedBook book(form);
+        EXPECT_EQ(book.sheetNames().size(), 4);
+        EXPECT_EQ(book.text("Bericht1_Seite1", "F10"), "10.05");
+        EXPECT_EQ(book.text("Bericht1_Seite1", "G10"), "10.07");
+        EXPECT_EQ(book.text("Bericht1_Seite1", "G5"), "Lot 17");
+    }
+
+    // The third finds F and G full and begins report 2.
+    ASSERT_TRUE(write(form));
+    SavedBook book(form);
+    EXPECT_TRUE(book.sheetNames().contains("Bericht2_Seite1"));
+    EXPECT_TRUE(book.sheetNames().contains("Bericht2_Seite2"));
+    EXPECT_EQ(book.text("Bericht2_Seite1", "F10"), "10.07");
+    EXPECT_EQ(book.text("Bericht2_Seite1", "E2"), "2");
+    // A new report's first page goes right behind Master.
+    EXPECT_EQ(book.sheetNames().indexOf("Bericht2_Seite1"),
+              book.sheetNames().indexOf("Master") + 1);
+    EXPECT_TRUE(boxTexts().isEmpty());
+}
+
+TEST_F(ReportRows, ValueRules) {
+    struct Case {
+        const char* name;
+        std::function<void(acquisition::Merkmal&)> setUp;
+        bool merrin;
+        std::map<std::string, QString> expected;  // address on page 1 -> entry
+    };
+    const std::vector<Case> cases{
+        {"negative nominal under the sign rule",
+         [](acquisition::Merkmal& r) {
+             r.Nennwert = -5.0;
+             r.OTol = 0.1;
+             r.UTol = -0.2;
+             r.Abweichung = 0.05;
+             r.Messwert = -4.9;
+         },
+         true,
+         {{"B10", "5"}, {"C10", "0.2"}, {"D10", "-0.1"}, {"H10", "-0.05"}, {"F10", "4.9"}}},
+        {"negative nominal without the rule",
+         [](acquisition::Merkmal& r) {
+             r.Nennwert = -5.0;
+             r.Messwert = -4.9;
+         },
+         false,
+         {{"B10", "-5"}, {"C10", "0.1"}, {"F10", "-4.9"}}},
+        {"true position axis has no tolerances",
+         [](acquisition::Merkmal& r) { r.Typ = "TRUE_X_LOCATION"; },
+         false,
+         {{"C10", " "}, {"D10", " "}}},
+        {"texts beginning with = stay text",
+         [](acquisition::Merkmal& r) {
+             r.Element1 = "=HYPERLINK(\"x\")";
+             r.Bezug1 = "=1+1";
+         },
+         false,
+         {{"L10", "=HYPERLINK(\"x\")"}, {"M10", "=1+1"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        acquisition::Merkmale.clear();
+        view_ = FakeOutputView();
+        useLayout(rowsLayout());
+        core::MerrinRegel = c.merrin;
+        const QString form = makeForm(QString("Rule%1.xlsx").arg(&c - cases.data()));
+        c.setUp(addItem("A", 1.0, 1.0));
+        ASSERT_TRUE(write(form));
+        SavedBook book(form);
+        for (const auto& [address, entry] : c.expected)
+            EXPECT_EQ(
+                book.range("Bericht1_Seite1", QString::fromStdString(address)).Value().toString(),
+                entry)
+                << address;
+        EXPECT_FALSE(book.range("Bericht1_Seite1", "L10").HasFormula());
+    }
+}
+
+TEST_F(ReportRows, CommentsFromBlocksAndImport) {
+    useLayout(rowsLayout());
+    const QString form = makeForm("Comments.xlsx");
+    acquisition::Kommentare.append().Zeilen = {"=first", "second", "", "after the gap"};
+    addItem("Joined", 1, 1).KommentarNr = 1;
+    acquisition::Merkmal& multi = addItem("Line 2", 1, 1);
+    multi.KommentarNr = 1;
+    multi.KommentarZeile = 2;
+    ASSERT_TRUE(write(form));
+    {
+        SavedBook book(form);
+        // Lines joined up to the first empty one, cut to 12 characters, "=" behind a blank.
+        EXPECT_EQ(book.text("Bericht1_Seite1", "K10"), " =firstsecond");
+        EXPECT_FALSE(book.range("Bericht1_Seite1", "K10").HasFormula());
+        EXPECT_EQ(book.text("Bericht1_Seite1", "K11"), " =firstsecond");
+    }
+    acquisition::Zustand.blnMultiLine = true;
+    ASSERT_TRUE(write(form));
+    {
+        SavedBook book(form);
+        EXPECT_EQ(book.text("Bericht1_Seite1", "K11"), "second");
+    }
+    // After a K-field import the record's own remark is the comment.
+    acquisition::blnImportModus = true;
+    acquisition::Merkmale[1].Bemerkung = "remark of a long text";
+    ASSERT_TRUE(write(form));
+    SavedBook book(form);
+    EXPECT_EQ(book.text("Bericht1_Seite1", "K10"), "remark of a ");
+}
+
+TEST_F(ReportRows, FormulaInTheMeasuredCellAbortsWithoutSaving) {
+    useLayout(rowsLayout());
+    const QString form = makeForm("Formula.xlsx", [](spreadsheet::Worksheet& master) {
+        master.Range("F11").setFormulaR1C1("=1+1");
+    });
+    const QByteArray before = readBytes(form);
+    addItem("A", 1, 1);
+    addItem("B", 2, 2);
+    EXPECT_FALSE(write(form));
+    EXPECT_EQ(boxTexts(), QStringList({msg(53) + "\r\nF11"}));
+    EXPECT_EQ(view_.statuses.last(), "Transfer aborted");
+    EXPECT_EQ(readBytes(form), before);
+    EXPECT_TRUE(runFile_.isEmpty());
+    EXPECT_EQ(core::xlApp, nullptr);
+}
+
+TEST_F(ReportRows, HeaderLineWithoutColumnIsReportedOncePerPage) {
+    useLayout(rowsLayout(), {{"Kopfdaten_2_2", "NotUsed"}});
+    const QString form = makeForm("Header.xlsx");
+    for (int i = 1; i <= 4; ++i) addItem(QString("M%1").arg(i), i, i);
+    ASSERT_TRUE(write(form));
+    EXPECT_EQ(boxTexts(), QStringList({msg(31) + " 2 " + msg(32), msg(31) + " 2 " + msg(32)}));
+}
+
+TEST_F(ReportColumns, FillsCharacteristicColumnsAndTheFreeRunRow) {
+    useLayout(columnsLayout());
+    const QString form = makeForm("Columns.xlsx");
+    for (int i = 1; i <= 5; ++i) addItem(QString("C%1").arg(i), i, i + 0.5, i != 2);
+    view_.headerValues = {"Lot 9"};
+    ASSERT_TRUE(write(form));
+    {
+        SavedBook book(form);
+        const QString p1 = "Bericht1_Seite1", p2 = "Bericht1_Seite2";
+        EXPECT_EQ(book.text(p1, "C5"), "C1");
+        EXPECT_EQ(book.text(p1, "D5"), "C2");
+        EXPECT_EQ(book.text(p1, "E5"), "C3");
+        EXPECT_EQ(book.text(p2, "C5"), "C4");
+        EXPECT_EQ(book.text(p2, "D5"), "C5");
+        EXPECT_EQ(book.text(p1, "C20"), "1.5");
+        EXPECT_EQ(book.text(p1, "E20"), "3.5");
+        EXPECT_EQ(book.text(p2, "D20"), "5.5");
+        // The unselected item keeps its identifying data, "n.g." and a blank value.
+        EXPECT_EQ(book.text(p1, "D6"), "2");
+        EXPECT_EQ(book.text(p1, "D9"), "n.g.");
+        EXPECT_EQ(book.text(p1, "D10"), "n.g.");
+        EXPECT_EQ(book.text(p1, "D20"), " ");
+        // Header data and date in the run row, once per page.
+        EXPECT_EQ(book.text(p1, "H20"), "Lot 9");
+        EXPECT_EQ(book.text(p2, "H20"), "Lot 9");
+        EXPECT_EQ(book.range(p1, "A20").Value().toDateTime().date(), QDate(2026, 3, 9));
+        EXPECT_EQ(book.text(p1, "C1"), "1");
+        EXPECT_EQ(book.text(p2, "C1"), "2");
+    }
+    // With more than one selected item the free row is tested in D (C plus one).
+    ASSERT_TRUE(write(form));
+    {
+        SavedBook book(form);
+        EXPECT_EQ(book.text("Bericht1_Seite1", "C21"), "1.5");
+    }
+    ASSERT_TRUE(write(form));
+    ASSERT_TRUE(write(form));  // rows 20 to 22 full: report 2
+    SavedBook book(form);
+    EXPECT_EQ(book.text("Bericht2_Seite1", "C20"), "1.5");
+    EXPECT_TRUE(book.text("Bericht1_Seite1", "C23").isEmpty());
+}
+
+TEST_F(ReportColumns, SeparateFileLeavesUnselectedOutAndCountsThem) {
+    useLayout(columnsLayout(), {{"FormIDColum", "NotUsed"}});
+    const QString form = makeForm("Sep.xlsx");
+    for (int i = 1; i <= 3; ++i) addItem(QString("C%1").arg(i), i, i, i != 2);
+    QString path = form;
+    ASSERT_TRUE(excelreport::Excel_Formular_schreiben(path, true));
+    EXPECT_NE(path, form);
+    SavedBook book(path);
+    EXPECT_EQ(book.text("Bericht1_Seite1", "C20"), "1");
+    EXPECT_EQ(book.text("Bericht1_Seite1", "D20"), "3");  // item 2 takes no place
+}
+
+}  // namespace

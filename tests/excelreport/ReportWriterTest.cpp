@@ -1,0 +1,356 @@
+#include "ReportWriterTestFixture.h"
+#include "TemplateBuilder.h"
+#include "excelreport/NamedOutput.h"
+#include "excelreport/ReportRun.h"
+#include "excelreport/UniqueIdsSheet.h"
+#include "platform/Conversions.h"
+
+using namespace excelreporttest;
+
+namespace {
+
+class ReportWriter : public ReportWriterFixture {};
+
+TEST_F(ReportWriter, RunsThatEndBeforeTheWorkbookIsWritten) {
+    useLayout(rowsLayout());
+    const QString form = makeForm("Form.xlsx");
+    const QByteArray before = readBytes(form);
+    const QString broken = QDir(data_).filePath("Broken.xlsx");
+    writeBytes(broken, "PK\x03\x04 not really a workbook");
+    const QString noMaster = QDir(data_).filePath("NoMaster.xlsx");
+    {
+        spreadsheet::Application app = spreadsheet::Application::create();
+        app.Workbooks().Add().SaveAs(noMaster);
+        app.Quit();
+    }
+    const QByteArray noMasterBefore = readBytes(noMaster);
+
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        QString path;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {"empty list", [] {}, form, msg(23)},
+        {"nothing selected", [this] { addItem("A", 1, 1, false); }, form, msg(24)},
+        {"no template", [this] { addItem("A", 1, 1); }, "  ", msg(27)},
+        {"missing template", [this] { addItem("A", 1, 1); }, QDir(data_).filePath("Missing.xlsx"),
+         msg(29)},
+        {"malformed template", [this] { addItem("A", 1, 1); }, broken, msg(29)},
+        {"invalid layout",
+         [this] {
+             addItem("A", 1, 1);
+             useLayout(rowsLayout(), {{"FormMeasColums", "F1"}});
+         },
+         form, msg(25)},
+        {"no Master sheet", [this] { addItem("A", 1, 1); }, noMaster, msg(30)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        acquisition::Merkmale.clear();
+        view_ = FakeOutputView();
+        platform::MessageBoxes::clearRecords();
+        useLayout(rowsLayout());
+        c.setUp();
+        EXPECT_FALSE(write(c.path));
+        EXPECT_TRUE(boxTexts().contains(c.message)) << boxTexts().join(" | ").toStdString();
+        EXPECT_TRUE(runFile_.isEmpty());
+        EXPECT_EQ(scrapChecks_ + enabled_ + ended_, 0);
+        EXPECT_FALSE(QFileInfo::exists(QDir(data_).filePath("Missing.xlsx")));
+    }
+    EXPECT_EQ(readBytes(form), before);
+    EXPECT_EQ(readBytes(noMaster), noMasterBefore);
+}
+
+TEST_F(ReportWriter, WhatFollowsTheOutput) {
+    struct Case {
+        const char* name;
+        bool scrapTest, importMode, manual;
+        const char* selection;
+        int runFile, scrap, enabled, ended;
+        bool aloFirstPass;
+    };
+    const Case cases[] = {
+        {"toolbar run", false, false, true, "", 1, 0, 1, 0, false},
+        {"scrap-limit check", true, false, false, "ALL", 1, 1, 0, 0, false},
+        {"K-field import", false, true, false, "ALL", 0, 0, 0, 0, false},
+        {"unattended run ends", false, false, false, "ALL", 1, 0, 1, 1, false},
+        {"first ALO pass goes on", false, false, false, "alo", 1, 0, 1, 0, true},
+    };
+    useLayout(rowsLayout());
+    addItem("A", 1, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString form = makeForm(QString("End%1.xlsx").arg(&c - cases));
+        runFile_.clear();
+        scrapChecks_ = enabled_ = ended_ = 0;
+        excelreport::blnALOErsterLauf = false;
+        core::SchrottgrenzenTest = c.scrapTest;
+        acquisition::blnImportModus = c.importMode;
+        core::blnManuellerLauf = c.manual;
+        core::Startoptionen.set(1, c.manual ? "" : "A");
+        core::Startoptionen.set(4, c.selection);
+        ASSERT_TRUE(write(form));
+        EXPECT_EQ(runFile_.size(), c.runFile);
+        if (c.runFile) {
+            EXPECT_EQ(runFile_.first(), "Excel=" + form);
+        }
+        EXPECT_EQ(scrapChecks_, c.scrap);
+        EXPECT_EQ(enabled_, c.enabled);
+        EXPECT_EQ(ended_, c.ended);
+        EXPECT_EQ(excelreport::blnALOErsterLauf, c.aloFirstPass);
+    }
+    // The second ALO pass ends the run.
+    core::SchrottgrenzenTest = false;
+    acquisition::blnImportModus = false;
+    ended_ = 0;
+    ASSERT_TRUE(write(makeForm("Second.xlsx"), true));
+    EXPECT_EQ(ended_, 1);
+    EXPECT_EQ(view_.statuses.last(),
+              excelreport::reportStatus(2) + " " +
+                  QDir(data_).filePath("Second__" +
+                                       platform::shortDate(QDate(2026, 3, 9)).replace('/', '-') +
+                                       "__09-30-15.xlsx") +
+                  " " + excelreport::reportStatus(3));
+}
+
+TEST_F(ReportWriter, SeparateFileGetsADatedNameAndLeavesTheFormAlone) {
+    EXPECT_EQ(excelreport::SeparateFilePath("/f/Report.xlsm", "3/9/26", "09-30-15"),
+              "/f/Report__3-9-26__09-30-15.xlsx");
+    EXPECT_EQ(excelreport::SeparateFilePath("/f/Report.xls", "09.03.2026", "09-30-15"),
+              "/f/Report__09.03.2026__09-30-15.xls");
+    EXPECT_EQ(excelreport::SeparateFilePath("/f.d/Report", "x", "t"), "/f.d/Report__x__t.xlsx");
+
+    useLayout(rowsLayout());
+    const QString form = makeForm("Sep.xlsx");
+    const QByteArray before = readBytes(form);
+    addItem("A", 1, 1.5);
+    QString path = form;
+    ASSERT_TRUE(excelreport::Excel_Formular_schreiben(path, true));
+    EXPECT_EQ(path, excelreport::SeparateFilePath(form, platform::shortDate(QDate(2026, 3, 9)),
+                                                  "09-30-15"));
+    EXPECT_EQ(readBytes(form), before);
+    SavedBook book(path);
+    EXPECT_EQ(book.text("Bericht1_Seite1", "F10"), "1.5");
+}
+
+TEST_F(ReportWriter, ReadOnlyFormAsksForTheSaveName) {
+    EXPECT_EQ(excelreport::SaveDialogFilter("11.0"), "Excel Workbook (*.xls)|*.xls|");
+    EXPECT_EQ(excelreport::SaveDialogFilter("16.0"), "Excel Files (*.xls;*.xlsx;*.xlsm)|*.xls*");
+    EXPECT_EQ(excelreport::SaveDialogFilter("no Excel"), "");
+
+    useLayout(rowsLayout());
+    const QString form = makeForm("ReadOnly.xlsx");
+    const QByteArray before = readBytes(form);
+    addItem("A", 1, 1.5);
+    core::blnFormularReadOnly = true;
+
+    saveName_.reset();  // cancelled
+    EXPECT_FALSE(write(form));
+    EXPECT_EQ(view_.statuses.last(), "Transfer aborted");
+    EXPECT_EQ(readBytes(form), before);
+    EXPECT_TRUE(runFile_.isEmpty());
+    EXPECT_EQ(core::xlApp, nullptr);
+
+    saveName_ = QDir(data_).filePath("Chosen.xlsx");
+    ASSERT_TRUE(write(form));
+    EXPECT_EQ(filters_.last(), "Excel Files (*.xls;*.xlsx;*.xlsm)|*.xls*");
+    EXPECT_EQ(readBytes(form), before);
+    SavedBook book(*saveName_);
+    EXPECT_EQ(book.text("Bericht1_Seite1", "F10"), "1.5");
+}
+
+TEST_F(ReportWriter, FormAlreadyOpenInExcelIsUsedAndStaysOpen) {
+    useLayout(rowsLayout());
+    const QString form = makeForm("Open.xlsx");
+    addItem("A", 1, 2.5);
+    spreadsheet::Application excel = spreadsheet::Application::create();
+    excel.Workbooks().Add();  // another workbook comes first
+    excel.Workbooks().Open(form);
+    excelreport::setExcelBackend({{}, [excel] { return excel; }, {}});
+    ASSERT_TRUE(write(form));
+    EXPECT_EQ(excel.Workbooks().Count(), 2);
+    EXPECT_TRUE(excel.Visible());  // shown again: another workbook was met
+    EXPECT_EQ(
+        excel.Workbooks().Item(2).Worksheets().Item("Bericht1_Seite1").Range("F10").FormulaR1C1(),
+        "2.5");
+    excel.setVisible(false);
+    excel.Quit();
+}
+
+TEST_F(ReportWriter, KeepsWhatTheTemplateHolds) {
+    // A form with drawings, names, a table and formulas, rows 6 to 8, values in column C.
+    useLayout(rowsLayout(), {{"FormStartRow", "6"},
+                             {"FormEndRow", "8"},
+                             {"FormMeasColums", "C"},
+                             {"FormNominalColum", "NotUsed"},
+                             {"FormOTolColum", "NotUsed"},
+                             {"FormUTolColum", "NotUsed"},
+                             {"SeitennummerZeile", "NotUsed"},
+                             {"SeitenAnzahlZeile", "NotUsed"},
+                             {"ZeileProgrammName", "NotUsed"},
+                             {"ZeileZeichnungsnummer", "NotUsed"},
+                             {"FormDateRow", "NotUsed"},
+                             {"FormTimeRow", "NotUsed"},
+                             {"AnzahlDerKopfdatenZeilen", "0"},
+                             {"Kopfdaten_1_1", "<absent>"},
+                             {"Kopfdaten_2_1", "<absent>"},
+                             {"Kopfdaten_1_2", "<absent>"},
+                             {"Kopfdaten_2_2", "<absent>"}});
+    const QString form = QDir(data_).filePath("Built.xlsx");
+    spreadsheet::testing::writeTemplate(form);
+    addItem("A", 1, 1.25);
+    addItem("B", 1, 2.5);
+    ASSERT_TRUE(write(form));
+    EXPECT_TRUE(spreadsheet::testing::packageProblems(form).empty());
+    const auto parts = spreadsheet::testing::readZip(form);
+    EXPECT_EQ(parts.count(spreadsheet::testing::kLogoPart), 1u);
+    SavedBook book(form);
+    EXPECT_EQ(book.text("Bericht1_Seite1", "C6"), "1.25");
+    EXPECT_EQ(book.text("Bericht1_Seite1", "C7"), "2.5");
+    EXPECT_EQ(book.text("Bericht1_Seite1", "B3"), "4711");
+}
+
+class UniqueIds : public ReportWriterFixture {};
+
+TEST_F(UniqueIds, RecordsTheProgramAndMarksChanges) {
+    acquisition::Merkmal a;
+    a.UniqueID1 = 123;
+    a.UniqueID2 = 45;
+    acquisition::Merkmal b;
+    b.UniqueID1 = 12;
+    b.UniqueID2 = 345;
+    EXPECT_EQ(excelreport::RecordIdentity(a), "12345");
+    EXPECT_EQ(excelreport::RecordIdentity(b), "12345");
+    a.ID = "K-7";
+    acquisition::blnImportModus = true;
+    EXPECT_EQ(excelreport::RecordIdentity(a), "K-7");
+    acquisition::blnImportModus = false;
+
+    useLayout(rowsLayout());
+    const QString form = makeForm("Ids.xlsx");
+    addItem("Bore", 1, 1);
+    addItem("Slot", 1, 1, false);
+    ASSERT_TRUE(write(form));
+    EXPECT_TRUE(boxTexts().isEmpty());
+    {
+        SavedBook book(form);
+        EXPECT_EQ(book.text("UniqueIDs", "A1"), "ID");
+        EXPECT_EQ(book.text("UniqueIDs", "B1"), "Unique-ID");
+        EXPECT_EQ(book.text("UniqueIDs", "A3"), "Slot");  // every item, selected or not
+        EXPECT_EQ(book.text("UniqueIDs", "B2"), "1017");
+        EXPECT_EQ(book.text("UniqueIDs", "B3"), "1027");
+        EXPECT_TRUE(book.text("UniqueIDs", "C1").isEmpty());
+    }
+    ASSERT_TRUE(write(form));  // same program
+    EXPECT_TRUE(boxTexts().isEmpty());
+    {
+        SavedBook book(form);
+        EXPECT_EQ(book.text("UniqueIDs", "C1"), "New Unique-ID");
+        EXPECT_EQ(book.text("UniqueIDs", "C3"), "1027");
+        EXPECT_EQ(book.range("UniqueIDs", "C3").Interior().ColorIndex(),
+                  spreadsheet::xl::ColorIndexNone);
+    }
+    addItem("New", 1, 1);  // one characteristic more
+    ASSERT_TRUE(write(form));
+    EXPECT_EQ(boxTexts(), QStringList({msg(50) + "\r\n" + msg(51)}));
+    {
+        SavedBook book(form);
+        EXPECT_EQ(book.range("UniqueIDs", "C4").Interior().ColorIndex(), 3);
+        EXPECT_EQ(book.range("UniqueIDs", "C2").Interior().ColorIndex(),
+                  spreadsheet::xl::ColorIndexNone);
+        EXPECT_TRUE(book.text("UniqueIDs", "A4").isEmpty());  // column A stays
+    }
+    platform::MessageBoxes::clearRecords();
+    core::ProgramChangedTesting = true;
+    ASSERT_TRUE(write(form));
+    EXPECT_TRUE(boxTexts().isEmpty());
+}
+
+class NamedOutput : public ReportWriterFixture {
+  protected:
+    void SetUp() override {
+        ReportWriterFixture::SetUp();
+        useLayout(rowsLayout(), {{"FormStartRow", "6"},
+                                 {"FormEndRow", "8"},
+                                 {"FormMeasColums", "C"},
+                                 {"FormNominalColum", "NotUsed"},
+                                 {"FormOTolColum", "NotUsed"},
+                                 {"FormUTolColum", "NotUsed"},
+                                 {"FormDateRow", "NotUsed"},
+                                 {"FormTimeRow", "NotUsed"},
+                                 {"SeitennummerZeile", "NotUsed"},
+                                 {"SeitenAnzahlZeile", "NotUsed"},
+                                 {"ZeileProgrammName", "NotUsed"},
+                                 {"ZeileZeichnungsnummer", "NotUsed"},
+                                 {"AnzahlDerKopfdatenZeilen", "0"},
+                                 {"Kopfdaten_1_1", "<absent>"},
+                                 {"Kopfdaten_2_1", "<absent>"},
+                                 {"Kopfdaten_1_2", "<absent>"},
+                                 {"Kopfdaten_2_2", "<absent>"}});
+        core::blnZeilen = true;  // as the start-up read it
+        acquisition::ResultsFile.blnAktiv = true;
+        acquisition::ResultsFile.SheetNamePattern = "Sheet name=|COA";
+        acquisition::ResultsFile.FileNamePattern = "File name=|Lot_|cell=B3|_A|";
+        form_ = QDir(data_).filePath("Report.xlsx");
+        spreadsheet::testing::writeTemplate(form_);
+        addItem("A", 1, 1.25);
+    }
+    QString form_;
+};
+
+TEST_F(NamedOutput, FillsACopyNamedFromTheDirective) {
+    EXPECT_EQ(excelreport::NamedOutputExtension("/forms/Report.xlsx"), ".xlsx");
+    EXPECT_EQ(excelreport::NamedOutputExtension("/forms.xlsx.d/Report.xlsm"), ".xlsm");
+    EXPECT_EQ(excelreport::NamedOutputSheetName("Sheet name=|COA|"), "COA|");
+
+    const QByteArray before = readBytes(form_);
+    ASSERT_TRUE(write(form_));
+    const QString output = QDir(data_).filePath("Lot_4711_A.xlsx");
+    ASSERT_TRUE(QFileInfo::exists(output));
+    EXPECT_FALSE(QFileInfo::exists(QDir(data_).filePath("Tempfile.xlsx")));
+    EXPECT_EQ(readBytes(form_), before);  // the form itself is never written
+    EXPECT_EQ(runFile_, QStringList({"Excel=" + QDir(data_).filePath("Tempfile.xlsx")}));
+    {
+        SavedBook book(output);
+        const QStringList names = book.sheetNames();
+        EXPECT_TRUE(names.contains("COA"));
+        EXPECT_FALSE(names.contains("UniqueIDs"));
+        EXPECT_FALSE(names.contains("Master"));
+        EXPECT_EQ(book.text("COA", "C6"), "1.25");
+    }
+    // The name is taken: the next output gets the date and time in front.
+    ASSERT_TRUE(write(form_));
+    EXPECT_TRUE(QFileInfo::exists(QDir(data_).filePath("09032026093015__________Lot_4711_A.xlsx")));
+}
+
+TEST_F(NamedOutput, CellValuesNameAFileNotAFolder) {
+    acquisition::ResultsFile.FileNamePattern = "File name=|cell=A3|";
+    {
+        spreadsheet::Application app = spreadsheet::Application::create();
+        spreadsheet::Workbook book = app.Workbooks().Open(form_);
+        book.Worksheets().Item("Master").Range("A3").setFormulaR1C1("../../escape");
+        book.Save();
+        app.Quit();
+    }
+    ASSERT_TRUE(write(form_));
+    EXPECT_TRUE(QFileInfo::exists(QDir(data_).filePath(".._.._escape.xlsx")));
+    EXPECT_FALSE(QFileInfo::exists(QDir(data_).filePath("../../escape.xlsx")));
+}
+
+TEST_F(NamedOutput, ColumnsLayoutIgnoresTheDirective) {
+    core::blnZeilen = false;
+    useLayout(columnsLayout(), {{"AnzahlDerKopfdatenZeilen", "0"},
+                                {"Kopfdaten_1_1", "<absent>"},
+                                {"Kopfdaten_2_1", "<absent>"},
+                                {"Kopfdaten_1_2", "<absent>"},
+                                {"Kopfdaten_2_2", "<absent>"}});
+    const QString form = makeForm("Cols.xlsx");
+    ASSERT_TRUE(write(form));
+    EXPECT_FALSE(QFileInfo::exists(QDir(data_).filePath("Tempfile.xlsx")));
+    SavedBook book(form);
+    EXPECT_TRUE(book.sheetNames().contains("Bericht1_Seite1"));
+}
+
+}  // namespace
