@@ -21,6 +21,12 @@ QWidget* FindForm(const QString& name) {
     return nullptr;
 }
 
+void BringUp(QWidget* window) {
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 void ShowMainWindow() {
     QWidget* main = FindForm(kMainWindowForm);
     if (!main) return;

@@ -22,6 +22,16 @@ QWidget* FindForm(const QString& name);
 // Shows the main window and brings it forward, when it is loaded.
 void ShowMainWindow();
 
+// Shows a modeless window and brings it forward: shown, raised and activated.
+void BringUp(QWidget* window);
+
+// Gives a control its design name as object name, so code and tests find it; returns it.
+template <typename Widget>
+Widget* named(Widget* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
 // The F1 key of a window: the key is taken (no control sees it) and the user manual
 // opens (ManualOpen, interactive runs only). False for any other key.
 bool HandleHelpKey(QWidget* window, QKeyEvent* event);

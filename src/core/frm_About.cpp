@@ -56,9 +56,7 @@ bool frm_About::isLoaded() { return !loaded_.isNull(); }
 
 void frm_About::showModeless() {
     frm_About* about = instance();
-    about->show();
-    about->raise();
-    about->activateWindow();
+    core::BringUp(about);
 }
 
 frm_About::frm_About() : QDialog(nullptr) {

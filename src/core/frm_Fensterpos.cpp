@@ -65,9 +65,7 @@ bool frm_Fensterpos::isLoaded() { return !loaded_.isNull(); }
 
 void frm_Fensterpos::showModeless() {
     frm_Fensterpos* dialog = instance();
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
+    core::BringUp(dialog);
 }
 
 frm_Fensterpos::frm_Fensterpos() : QDialog(nullptr) {

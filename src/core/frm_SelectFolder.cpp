@@ -50,9 +50,7 @@ bool frm_SelectFolder::isLoaded() { return !loaded_.isNull(); }
 
 void frm_SelectFolder::showModeless() {
     frm_SelectFolder* picker = instance();
-    picker->show();
-    picker->raise();
-    picker->activateWindow();
+    core::BringUp(picker);
 }
 
 frm_SelectFolder::frm_SelectFolder() : QDialog(nullptr) {

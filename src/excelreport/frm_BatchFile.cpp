@@ -29,11 +29,7 @@ namespace {
 const QString kForm = QStringLiteral("frm_BatchFile");
 constexpr long kCancelled = 32755;
 
-template <typename W>
-W* named(W* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
+using core::named;
 
 }  // namespace
 
@@ -52,9 +48,7 @@ bool frm_BatchFile::isLoaded() { return !loaded_.isNull(); }
 void frm_BatchFile::showModeless(std::function<void()> onClosed) {
     frm_BatchFile* window = instance();
     if (onClosed) window->onClosed_ = std::move(onClosed);
-    window->show();
-    window->raise();
-    window->activateWindow();
+    core::BringUp(window);
 }
 
 frm_BatchFile::frm_BatchFile() : QDialog(nullptr) {

@@ -28,11 +28,7 @@ namespace {
 
 const QString kForm = QStringLiteral("frm_SavePartProgram");
 
-template <typename W>
-W* named(W* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
+using core::named;
 
 }  // namespace
 
@@ -51,9 +47,7 @@ bool frm_SavePartProgram::isLoaded() { return !loaded_.isNull(); }
 void frm_SavePartProgram::showModeless(std::function<void()> onClosed) {
     frm_SavePartProgram* dialog = instance();
     if (onClosed) dialog->onClosed_ = std::move(onClosed);
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
+    core::BringUp(dialog);
 }
 
 frm_SavePartProgram::frm_SavePartProgram() : QDialog(nullptr) {

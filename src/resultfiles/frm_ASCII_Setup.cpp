@@ -136,9 +136,7 @@ bool frm_ASCII_Setup::isLoaded() { return !loaded_.isNull(); }
 
 void frm_ASCII_Setup::showModeless() {
     frm_ASCII_Setup* dialog = instance();
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
+    core::BringUp(dialog);
 }
 
 frm_ASCII_Setup::frm_ASCII_Setup() : QDialog(nullptr) {

@@ -147,9 +147,7 @@ bool frm_Ausgabedatei_Setup::isLoaded() { return !loaded_.isNull(); }
 
 void frm_Ausgabedatei_Setup::showModeless() {
     frm_Ausgabedatei_Setup* dialog = instance();
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
+    core::BringUp(dialog);
 }
 
 void frm_Ausgabedatei_Setup::setMainWindowHooks(MainWindowHook hook) {

@@ -88,9 +88,7 @@ bool frm_Kopfdaten::isLoaded() { return !loaded_.isNull(); }
 
 void frm_Kopfdaten::showModeless() {
     frm_Kopfdaten* dialog = instance();
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
+    core::BringUp(dialog);
 }
 
 frm_Kopfdaten::frm_Kopfdaten() : QDialog(nullptr) {

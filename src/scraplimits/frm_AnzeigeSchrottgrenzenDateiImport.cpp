@@ -52,9 +52,7 @@ bool frm_AnzeigeSchrottgrenzenDateiImport::isLoaded() { return !loaded_.isNull()
 
 void frm_AnzeigeSchrottgrenzenDateiImport::showModeless() {
     frm_AnzeigeSchrottgrenzenDateiImport* w = instance();
-    w->show();
-    w->raise();
-    w->activateWindow();
+    core::BringUp(w);
 }
 
 frm_AnzeigeSchrottgrenzenDateiImport::frm_AnzeigeSchrottgrenzenDateiImport()

@@ -48,9 +48,7 @@ bool frm_Schrottgrenzen::isLoaded() { return !loaded_.isNull(); }
 bool frm_Schrottgrenzen::showModeless(std::function<void()> onClosed) {
     frm_Schrottgrenzen* editor = instance();
     editor->onClosed_ = std::move(onClosed);
-    editor->show();
-    editor->raise();
-    editor->activateWindow();
+    core::BringUp(editor);
     return true;
 }
 
