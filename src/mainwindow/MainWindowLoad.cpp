@@ -30,6 +30,7 @@
 #include "excelreport/ReportDescriptionFile.h"
 #include "excelreport/ReportWriter.h"
 #include "excelreport/frm_BatchFile.h"
+#include "excelreport/frm_BerichtDesign.h"
 #include "excelreport/frm_SavePartProgram.h"
 #include "livesheet/frm_Online.h"
 #include "mainwindow/NeighbourWindows.h"
@@ -170,6 +171,10 @@ void frm_Hauptfenster::Form_Load() {
             };
             windows.savePartProgram = [](std::function<void()> onClosed) {
                 excelreport::frm_SavePartProgram::showModeless(std::move(onClosed));
+                return true;
+            };
+            windows.reportDesign = [](std::function<void()> onClosed) {
+                excelreport::frm_BerichtDesign::showModeless(std::move(onClosed));
                 return true;
             };
             mainwindow::setNeighbourWindows(std::move(windows));

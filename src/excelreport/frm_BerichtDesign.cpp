@@ -1,0 +1,395 @@
+#include "excelreport/frm_BerichtDesign.h"
+
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "core/AdvFunctions.h"
+#include "core/DialogSupport.h"
+#include "core/FileEncoding.h"
+#include "core/Globals.h"
+#include "core/Language.h"
+#include "core/SettingsCatalogue.h"
+#include "core/SettingsGlobals.h"
+#include "core/SettingsStore.h"
+#include "core/UploadFiles.h"
+#include "core/WindowOnTop.h"
+#include "excelreport/ReportDescriptionFile.h"
+#include "platform/ComError.h"
+#include "platform/Conversions.h"
+#include "platform/FileSystem.h"
+#include "platform/FlexGrid.h"
+#include "platform/MessageBoxes.h"
+#include "platform/TextCodec.h"
+#include "resultfiles/HeaderDataFile.h"
+#include "resultfiles/frm_Kopfdaten.h"
+
+namespace excelreport {
+
+namespace {
+
+const QString kForm = QStringLiteral("frm_BerichtDesign");
+
+// A setting's text as a boolean the way the store writes them ("True"/"1"/"-1").
+bool textIsTrue(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0) return true;
+    if (t.isEmpty() || t.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0) return false;
+    return platform::Val(t) != 0;
+}
+
+// The lines after the header-data marker of a description file.
+QStringList headerNamesOf(const QString& file) {
+    const std::optional<QString> text = core::ReadFile(file);
+    if (!text) return {};
+    const QStringList lines = platform::splitLines(*text);
+    const qsizetype marker = lines.indexOf(kHeaderDataMarker);
+    if (marker < 0) return {};
+    QStringList names = lines.mid(marker + 1);
+    while (!names.isEmpty() && names.last().isEmpty()) names.removeLast();
+    return names;
+}
+
+}  // namespace
+
+QPointer<frm_BerichtDesign> frm_BerichtDesign::loaded_;
+
+frm_BerichtDesign* frm_BerichtDesign::instance() {
+    if (!loaded_) {
+        loaded_ = new frm_BerichtDesign;
+        loaded_->Form_Load();
+    }
+    return loaded_;
+}
+
+bool frm_BerichtDesign::isLoaded() { return !loaded_.isNull(); }
+
+void frm_BerichtDesign::showModeless(std::function<void()> onClosed) {
+    frm_BerichtDesign* dialog = instance();
+    if (onClosed) dialog->onClosed_ = std::move(onClosed);
+    core::BringUp(dialog);
+}
+
+frm_BerichtDesign::frm_BerichtDesign() : QDialog(nullptr) {
+    using core::named;
+    setObjectName(kForm);
+    setModal(false);
+    setWindowTitle(QStringLiteral("Berichtskonfiguration"));
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(QFont(QStringLiteral("Arial")));
+
+    frm_Tabelle = named(new QGroupBox(QStringLiteral("Beschreibung des Excel Formulars"), this),
+                        "frm_Tabelle");
+    Frame1 = named(new QGroupBox(QStringLiteral("Berichtsformat"), frm_Tabelle), "Frame1");
+    Frame2 = named(new QGroupBox(QStringLiteral("Kopdaten"), frm_Tabelle), "Frame2");
+    Frame3 = named(new QGroupBox(QStringLiteral("Systemdaten"), frm_Tabelle), "Frame3");
+    Frame4 = named(new QGroupBox(QStringLiteral("Messprogrammdaten"), frm_Tabelle), "Frame4");
+
+    OptRow[0] = named(new QRadioButton(QStringLiteral("   Merkmale in Zeilen"), Frame1), "OptRow0");
+    OptRow[1] =
+        named(new QRadioButton(QStringLiteral("   Merkmale in Spalten"), Frame1), "OptRow1");
+    OptRow[0]->setChecked(true);
+    auto* orientation = new QVBoxLayout(Frame1);
+    orientation->addWidget(OptRow[0]);
+    orientation->addWidget(OptRow[1]);
+
+    auto* program = new QFormLayout(Frame4);
+    auto* system = new QFormLayout(Frame3);
+    auto box = [this](const char* name, QFormLayout* form) {
+        auto* edit = named(new QLineEdit(this), name);
+        edit->installEventFilter(this);
+        form->addRow(new QLabel(QString::fromLatin1(name)), edit);
+        return edit;
+    };
+    txtRoStart_ = box("txtRoStart", program);
+    txtRoEnd_ = box("txtRoEnd", program);
+    txtSpalteStart_ = box("txtSpalteStart", program);
+    NtxtKommentLen_ = box("NtxtKommentLen", program);
+    using namespace core;
+    const std::vector<std::pair<const char*, QString*>> refs = {
+        {"CtxtID", &FormIDColum},
+        {"CtxtNominal", &FormNominalColum},
+        {"CtxtUTol", &FormUTolColum},
+        {"CtxtOTol", &FormOTolColum},
+        {"CtxtDev", &FormDevColum},
+        {"CtxtATol", &FormATolColum},
+        {"CtxtSymbol", &FormSymbolColum},
+        {"CtxtKommentar", &FormCommentColum},
+        {"txtDate", &FormDateRow},
+        {"txtTime", &FormTimeRow},
+        {"CtxtElement1", &Element1Colum},
+        {"CtxtElement2", &Element2Colum},
+        {"CtxtElement3", &Element3Colum},
+        {"CtxtBezug1", &Bezug1Colum},
+        {"CtxtBezug2", &Bezug2Colum},
+        {"CtxtBezug3", &Bezug3Colum},
+        {"CtxtEinheit", &EinheitColum},
+        {"ZtxtProgrammnameZeile", &ZeileProgrammName},
+        {"StxtProgrammnameSpalte", &SpalteProgrammName},
+        {"ZtxtZeichnungsnummerZeile", &ZeileZeichnungsnummer},
+        {"StxtZeichnungsnummerSpalte", &SpalteZeichnungsnummer},
+        {"ZtxtAenderungsstandZeile", &ZeileAenderungsstand},
+        {"StxtAenderungsstandSpalte", &SpalteAenderungsstand},
+        {"StxtSeitennummerSpalte", &SeitennummerSpalte},
+        {"ZtxtSeitennummerZeile", &SeitennummerZeile},
+        {"StxtSeitenAnzahlSpalte", &strSeitenAnzahlSpalte},
+        {"ZtxtSeitenAnzahlZeile", &SeitenAnzahlZeile},
+        {"CtxtLfdNr", &LfdNr},
+    };
+    for (const auto& [name, setting] : refs) {
+        const QString n = QString::fromLatin1(name);
+        const bool systemData = n == QLatin1String("CtxtLfdNr") || n == QLatin1String("txtDate") ||
+                                n == QLatin1String("txtTime");
+        refBoxes_.push_back({name, setting, box(name, systemData ? system : program)});
+    }
+
+    MSFlexGrid1 = named(new platform::FlexGrid(Frame2), "MSFlexGrid1");
+    MSFlexGrid1->setCols(3);
+    MSFlexGrid1->setRows(2);
+    MSFlexGrid1->setFixedRows(1);
+    NtxtGrid = named(new QLineEdit(Frame2), "NtxtGrid");
+    NtxtGrid->installEventFilter(this);
+    CmdKopfSetup = named(new QPushButton(QStringLiteral("Kopfdaten Set"), Frame2), "CmdKopfSetup");
+    CmdKopfSetup->setStyleSheet(QStringLiteral("background-color: palette(light);"));
+    auto* header = new QVBoxLayout(Frame2);
+    header->addWidget(MSFlexGrid1);
+    header->addWidget(NtxtGrid);
+    header->addWidget(CmdKopfSetup);
+    Frame2->setVisible(false);
+
+    auto* table = new QHBoxLayout(frm_Tabelle);
+    auto* left = new QVBoxLayout;
+    left->addWidget(Frame1);
+    left->addWidget(Frame3);
+    left->addWidget(Frame2);
+    table->addLayout(left);
+    table->addWidget(Frame4);
+
+    cmdOK = named(new QPushButton(QStringLiteral("OK"), this), "cmdOK");
+    cmdCancel = named(new QPushButton(QStringLiteral("Abbrechen"), this), "cmdCancel");
+    cmdLoad = named(new QPushButton(QStringLiteral("Laden"), this), "cmdLoad");
+    cmdSaveAs = named(new QPushButton(QStringLiteral("Speichern"), this), "cmdSaveAs");
+    cmdOK->setStyleSheet(QStringLiteral("background-color: rgb(192, 255, 192);"));
+    cmdCancel->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 192);"));
+    for (QPushButton* b : {cmdOK, cmdCancel, cmdLoad, cmdSaveAs, CmdKopfSetup})
+        b->setAutoDefault(false);
+    connect(cmdOK, &QPushButton::clicked, this, &frm_BerichtDesign::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frm_BerichtDesign::cmdCancel_Click);
+    connect(CmdKopfSetup, &QPushButton::clicked, this, &frm_BerichtDesign::CmdKopfSetup_Click);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdLoad);
+    buttons->addWidget(cmdSaveAs);
+    buttons->addStretch();
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(frm_Tabelle);
+    layout->addLayout(buttons);
+
+    // The names dialog fills this grid when it was opened from here.
+    resultfiles::frm_Kopfdaten::setDesignGridHook(
+        []() -> platform::FlexGrid* { return loaded_ ? loaded_->MSFlexGrid1 : nullptr; });
+}
+
+frm_BerichtDesign::~frm_BerichtDesign() = default;
+
+QLineEdit* frm_BerichtDesign::textBox(const QString& name) const {
+    for (QLineEdit* edit : {txtRoStart_, txtRoEnd_, txtSpalteStart_, NtxtKommentLen_, NtxtGrid})
+        if (edit->objectName() == name) return edit;
+    for (const RefBox& r : refBoxes_)
+        if (QLatin1String(r.name) == name) return r.box;
+    return nullptr;
+}
+
+void frm_BerichtDesign::Form_Load() {
+    using namespace core;
+    int line = 0;
+    try {
+        blnKeineRueckfrage = true;
+        line = 10;
+        RegLesen();
+        line = 20;
+        if (textIsTrue(HEADER)) {
+            Frame2->setVisible(true);
+            MSFlexGrid1->setColWidth(0, 1900);
+            MSFlexGrid1->setColWidth(1, 900);
+            MSFlexGrid1->setColWidth(2, 900);
+            if (blnLanguageLoaded) {
+                CmdKopfSetup->setText(languageLine(LanguageStrings.frm_MainWindow, 18));
+                const QStringList& s = LanguageStrings.frm_ReportDesignSetup;
+                MSFlexGrid1->setTextMatrix(0, 0, QStringLiteral(" ") + languageLine(s, 2));
+                MSFlexGrid1->setTextMatrix(0, 1, QStringLiteral(" ") + languageLine(s, 3));
+                MSFlexGrid1->setTextMatrix(0, 2, QStringLiteral(" ") + languageLine(s, 4));
+            }
+            MSFlexGrid1->setColAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+            MSFlexGrid1->setColAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+        }
+        line = 30;
+        if (!LastUsedConfig.isEmpty()) {
+            txtRoStart_->setText(QString::number(FormStartRow));
+            txtRoEnd_->setText(QString::number(FormEndRow));
+            txtSpalteStart_->setText(FormMeasColums);
+            NtxtKommentLen_->setText(CommentLength);
+            for (const RefBox& r : refBoxes_) r.box->setText(*r.setting);
+            // Exclusive buttons cannot be unchecked, so the other one is selected instead.
+            OptRow[blnZeilen ? 0 : 1]->setChecked(true);
+            line = 40;
+            fillGrid();
+        }
+        line = 50;
+        if (blnLanguageLoaded)
+            setWindowTitle(languageLine(LanguageStrings.frm_ReportDesignSetup, 5) +
+                           QStringLiteral("   ---   ") + LastUsedConfig);
+        NtxtGrid->setText(MSFlexGrid1->TextMatrix(1, 1));
+        if (AlwaysOnTop == 1) WindowOnTop(this, true);
+        blnKeineRueckfrage = false;
+    } catch (const std::exception& e) {
+        blnKeineRueckfrage = false;
+        ReportError(e, kForm, QStringLiteral("Form_Load"), line, ErrorBox::NoIcon);
+    }
+}
+
+void frm_BerichtDesign::fillGrid() {
+    using namespace core;
+    KopfdatenNamen = headerNamesOf(LastUsedConfig);
+    bool numeric = false;
+    const int n = AnzahlDerKopfdatenZeilen.trimmed().toInt(&numeric);
+    if (!AnzahlDerKopfdatenZeilen.trimmed().isEmpty() && !numeric)
+        throw platform::ComError(13, QStringLiteral("Type mismatch"));
+    if (n > 0 && n == KopfdatenNamen.size()) {
+        MSFlexGrid1->setRows(n + 1);
+        for (int j = 1; j <= n; ++j) {
+            MSFlexGrid1->setTextMatrix(j, 0, KopfdatenNamen.at(j - 1));
+            const bool has = Kopfdaten.upperBound() >= j;
+            MSFlexGrid1->setTextMatrix(j, 1, has ? Kopfdaten(1, j) : QString());
+            MSFlexGrid1->setTextMatrix(j, 2, has ? Kopfdaten(2, j) : QString());
+        }
+        return;
+    }
+    const QString path = resultfiles::HeaderDataPath();
+    if (!platform::FileExists(path)) {
+        const QString text =
+            blnLanguageLoaded
+                ? languageLine(LanguageStrings.MessageBoxen, 5)
+                : QStringLiteral("File for header data configuration is missing (HeaderData.cfg)");
+        platform::MessageBoxes::show(text, platform::mb::OKOnly + platform::mb::Critical, QString(),
+                                     this);
+        return;
+    }
+    const std::optional<QString> text = ReadFile(path);
+    if (!text) return;
+    QStringList lines = platform::splitLines(*text);
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    for (int k = 1; k <= lines.size(); ++k) {
+        MSFlexGrid1->setRows(k + 1);
+        MSFlexGrid1->setTextMatrix(k, 0, QStringLiteral(" ") + lines.at(k - 1));
+    }
+}
+
+QString frm_BerichtDesign::NormalizeCellRef(const QString& /*controlName*/, QLineEdit* box) {
+    return box->text();
+}
+
+bool frm_BerichtDesign::ValidateReportDesign() { return true; }
+
+bool frm_BerichtDesign::cmdOK_Click() {
+    using namespace core;
+    int line = 0;
+    try {
+        blnKopfdatenVomHauptfenster = true;
+        line = 10;
+        if (!ValidateReportDesign()) return false;
+        line = 20;
+        blnZeilen = OptRow[0]->isChecked();
+        line = 30;
+        FormStartRow = platform::toInt16(platform::Val(txtRoStart_->text()));
+        line = 40;
+        FormEndRow = platform::toInt16(platform::Val(txtRoEnd_->text()));
+        line = 50;
+        FormMeasColums = txtSpalteStart_->text();
+        line = 60;
+        CommentLength =
+            QString::number(static_cast<qint64>(platform::Val(NtxtKommentLen_->text())));
+        line = 70;
+        for (const RefBox& r : refBoxes_)
+            *r.setting = NormalizeCellRef(QLatin1String(r.name), r.box);
+        line = 80;
+        const int rows = MSFlexGrid1->Rows() - 1;
+        AnzahlDerKopfdatenZeilen = QString::number(rows);
+        SaveKopfdatenCount();
+        line = 90;
+        Kopfdaten.redim(rows);
+        for (int j = 1; j <= 2; ++j)
+            for (int i = 1; i <= rows; ++i)
+                Kopfdaten(j, i) = MSFlexGrid1->TextMatrix(i, j).trimmed();
+        line = 100;
+        Formular_Einstellungen_in_Registrierung_speichern();
+    } catch (const std::exception& e) {
+        ReportError(e, kForm, QStringLiteral("cmdOK_Click"), line, ErrorBox::NoIcon);
+        return false;
+    }
+    unload();
+    return true;
+}
+
+void frm_BerichtDesign::Formular_Einstellungen_in_Registrierung_speichern() {
+    for (int i = 1; i < MSFlexGrid1->Rows(); ++i)
+        for (int j = 1; j <= 2; ++j)
+            if (MSFlexGrid1->TextMatrix(i, j).trimmed().isEmpty())
+                MSFlexGrid1->setTextMatrix(i, j, QStringLiteral("NotUsed"));
+    core::RegSchreiben();
+}
+
+void frm_BerichtDesign::cmdCancel_Click() { unload(); }
+
+void frm_BerichtDesign::CmdKopfSetup_Click() {
+    core::blnKopfdatenVomHauptfenster = false;
+    resultfiles::frm_Kopfdaten::showModeless();
+}
+
+void frm_BerichtDesign::unload() {
+    if (unloading_) return;
+    unloading_ = true;
+    hide();
+    std::function<void()> onClosed = std::move(onClosed_);
+    onClosed_ = {};
+    if (loaded_ == this) loaded_ = nullptr;
+    deleteLater();
+    if (onClosed)
+        onClosed();
+    else
+        core::ShowMainWindow();
+}
+
+void frm_BerichtDesign::closeEvent(QCloseEvent* event) {
+    event->accept();
+    unload();
+}
+
+void frm_BerichtDesign::reject() { unload(); }
+
+void frm_BerichtDesign::keyPressEvent(QKeyEvent* event) {
+    if (core::HandleHelpKey(this, event)) return;
+    QDialog::keyPressEvent(event);
+}
+
+// F1 is taken before the focused box sees it.
+bool frm_BerichtDesign::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+        core::HandleHelpKey(this, static_cast<QKeyEvent*>(event));
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace excelreport

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace platform {
+class FlexGrid;
+}
+
+namespace excelreport {
+
+// The report-design dialog: edits the report-form description (section ExcelReportSettings)
+// in one text box per cell reference, two orientation option buttons and the header-data
+// grid. It exists once: instance() loads it (reading all settings afresh from the store and
+// filling the controls when a description file is in use), showModeless() loads it when
+// needed and brings it up. OK stores the whole design (the header-data count first, then all
+// settings) and closes; Cancel and the close box store nothing. Every close calls the
+// onClosed callback given to showModeless (the main window shows itself and hooks its wheel
+// again). F1 opens the user manual.
+class frm_BerichtDesign : public QDialog {
+    Q_OBJECT
+  public:
+    static frm_BerichtDesign* instance();
+    static bool isLoaded();
+    static void showModeless(std::function<void()> onClosed = {});
+
+    QGroupBox* frm_Tabelle = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    QGroupBox* Frame3 = nullptr;
+    QGroupBox* Frame4 = nullptr;
+    QPushButton* cmdOK = nullptr;
+    QPushButton* cmdCancel = nullptr;
+    QPushButton* cmdLoad = nullptr;
+    QPushButton* cmdSaveAs = nullptr;
+    QPushButton* CmdKopfSetup = nullptr;
+    QRadioButton* OptRow[2] = {nullptr, nullptr};
+    platform::FlexGrid* MSFlexGrid1 = nullptr;
+    QLineEdit* NtxtGrid = nullptr;
+
+    // The reference text box of the given design name ("CtxtID", "txtRoStart" ...), or
+    // nullptr.
+    QLineEdit* textBox(const QString& name) const;
+
+    // Takes the design over into the settings and the store and closes. False when the
+    // check refused it or a value could not be taken (the dialog then stays open).
+    bool cmdOK_Click();
+    void cmdCancel_Click();
+    void CmdKopfSetup_Click();
+
+    // The normalised text of a cell-reference box (the box keeps its text).
+    QString NormalizeCellRef(const QString& controlName, QLineEdit* box);
+    // The check before a design is stored; false when something was refused.
+    bool ValidateReportDesign();
+
+    bool blnKeineRueckfrage = false;
+    QStringList KopfdatenNamen;  // from index 0; name j of the file is KopfdatenNamen[j - 1]
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    frm_BerichtDesign();
+    ~frm_BerichtDesign() override;
+    void Form_Load();
+    void fillGrid();
+    void Formular_Einstellungen_in_Registrierung_speichern();
+    void unload();
+
+    struct RefBox {
+        const char* name;
+        QString* setting;
+        QLineEdit* box;
+    };
+    std::vector<RefBox> refBoxes_;  // the 28 cell references, in the order OK stores them
+    QLineEdit* txtRoStart_ = nullptr;
+    QLineEdit* txtRoEnd_ = nullptr;
+    QLineEdit* txtSpalteStart_ = nullptr;
+    QLineEdit* NtxtKommentLen_ = nullptr;
+    std::function<void()> onClosed_;
+    bool unloading_ = false;
+    static QPointer<frm_BerichtDesign> loaded_;
+};
+
+}  // namespace excelreport
