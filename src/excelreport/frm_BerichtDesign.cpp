@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <cmath>
 #include <exception>
 
 #include "core/AdvFunctions.h"
@@ -28,6 +29,7 @@
 #include "platform/FileSystem.h"
 #include "platform/FlexGrid.h"
 #include "platform/MessageBoxes.h"
+#include "platform/RuntimeErrors.h"
 #include "platform/TextCodec.h"
 #include "resultfiles/HeaderDataFile.h"
 #include "resultfiles/frm_Kopfdaten.h"
@@ -296,11 +298,141 @@ void frm_BerichtDesign::fillGrid() {
     }
 }
 
-QString frm_BerichtDesign::NormalizeCellRef(const QString& /*controlName*/, QLineEdit* box) {
-    return box->text();
+namespace {
+
+void showChanged(const QString& result, QWidget* parent) {
+    platform::MessageBoxes::show(
+        QStringLiteral("This value is not allowed and will be changed to <") + result +
+            QStringLiteral(">"),
+        platform::mb::OKOnly + platform::mb::Exclamation, QString(), parent);
 }
 
-bool frm_BerichtDesign::ValidateReportDesign() { return true; }
+// A conversion that failed leaves "NotUsed" and says why.
+QString conversionFailed(const std::exception& e, const QString& procedure, int line,
+                         QWidget* parent) {
+    platform::MessageBoxes::show(QStringLiteral("This value is not allowed for Excel rows/columns"),
+                                 platform::mb::OKOnly + platform::mb::Critical, QString(), parent);
+    long number = platform::err::Overflow;
+    QString description = QString::fromUtf8(e.what());
+    if (const auto* com = dynamic_cast<const platform::ComError*>(&e)) {
+        number = com->number();
+        description = com->description();
+    }
+    core::writeDebugFile(QStringLiteral("%1 (%2)").arg(number).arg(description), kForm, procedure,
+                         line);
+    return QStringLiteral("NotUsed");
+}
+
+bool isNotUsed(const QString& text) {
+    const QString u = text.trimmed().toUpper();
+    return u.isEmpty() || u == QLatin1String("NOTUSED");
+}
+
+}  // namespace
+
+qint16 frm_BerichtDesign::LetterIndex(QChar c) {
+    return static_cast<qint16>(c.toUpper().unicode() - 64);
+}
+
+QString frm_BerichtDesign::getColLetter(const QString& iCol) {
+    int line = 0;
+    try {
+        QString result;
+        line = 10;
+        if (isNotUsed(iCol)) {
+            result = QStringLiteral("NotUsed");
+        } else if (platform::isNumeric(iCol)) {
+            line = 20;
+            double n = platform::toDouble(iCol);
+            platform::toInt32(n);  // beyond 32 bits is refused
+            line = 30;
+            while (n > 0) {
+                const double r = std::fmod(std::nearbyint(n - 1), 26.0);
+                result.prepend(QChar(65 + static_cast<int>(r)));
+                n = std::floor((n - 1) / 26.0);
+            }
+        } else {
+            line = 40;
+            result = iCol.left(3);
+            for (QChar c : result) {
+                const bool letter = (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                                    (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+                if (!letter && c != QLatin1Char(' ')) {
+                    result = QStringLiteral("NotUsed");
+                    break;
+                }
+            }
+        }
+        if (result != iCol) showChanged(result, this);
+        return result;
+    } catch (const std::exception& e) {
+        return conversionFailed(e, QStringLiteral("getColLetter"), line, this);
+    }
+}
+
+QString frm_BerichtDesign::getColIndex(const QString& sColRef) {
+    int line = 0;
+    try {
+        QString result;
+        line = 10;
+        if (platform::isNumeric(sColRef)) {
+            result = sColRef;
+        } else if (isNotUsed(sColRef)) {
+            result = QStringLiteral("NotUsed");
+        } else {
+            line = 20;
+            double v = 0;
+            const qsizetype len = sColRef.size();
+            for (qsizetype k = len; k >= 1; --k) {
+                v = platform::toInt32(std::pow(26.0, static_cast<double>(len - k)) *
+                                          LetterIndex(sColRef.at(k - 1)) +
+                                      v);
+                if (v > 16384) {
+                    v = 16384;
+                    break;
+                }
+            }
+            result = QString::number(static_cast<qint32>(v));
+        }
+        if (result != sColRef) showChanged(result, this);
+        return result;
+    } catch (const std::exception& e) {
+        return conversionFailed(e, QStringLiteral("getColIndex"), line, this);
+    }
+}
+
+QString frm_BerichtDesign::NormalizeCellRef(const QString& controlName, QLineEdit* box) {
+    const QString t = box->text();
+    const QChar p = controlName.isEmpty() ? QChar() : controlName.at(0).toUpper();
+    const bool rows = OptRow[0]->isChecked();
+    if (p == QLatin1Char('S')) return getColLetter(t);
+    if (p == QLatin1Char('Z')) return getColIndex(t);
+    if (p == QLatin1Char('C')) return rows ? getColLetter(t) : getColIndex(t);
+    if (controlName == QLatin1String("txtDate") || controlName == QLatin1String("txtTime"))
+        return rows ? getColIndex(t) : getColLetter(t);
+    return t;
+}
+
+bool frm_BerichtDesign::AllTextBoxesEmpty() const {
+    for (const QLineEdit* edit : findChildren<QLineEdit*>())
+        if (!edit->text().isEmpty()) return false;
+    return true;
+}
+
+bool frm_BerichtDesign::ValidateReportDesign() {
+    auto refuse = [this](const char* text) {
+        platform::MessageBoxes::show(QString::fromLatin1(text),
+                                     platform::mb::OKOnly + platform::mb::Critical, QString(),
+                                     this);
+        return false;
+    };
+    if (AllTextBoxesEmpty()) return refuse("Empty settings are not allowed.");
+    const double start = platform::Val(txtRoStart_->text());
+    const double end = platform::Val(txtRoEnd_->text());
+    if (!(start > 0 && end > 0)) return refuse("Start/End row/column values not correct.");
+    if (end < start) return refuse("Start row cannot be greater than end row.");
+    return !txtSpalteStart_->text().trimmed().isEmpty();
+}
 
 bool frm_BerichtDesign::cmdOK_Click() {
     using namespace core;
@@ -385,11 +517,42 @@ void frm_BerichtDesign::keyPressEvent(QKeyEvent* event) {
 
 // F1 is taken before the focused box sees it.
 bool frm_BerichtDesign::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
-        core::HandleHelpKey(this, static_cast<QKeyEvent*>(event));
-        return true;
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F1) {
+            core::HandleHelpKey(this, key);
+            return true;
+        }
+        if (edit && !key->text().isEmpty() && !KeyAllowed(edit->objectName(), key->text().at(0)))
+            return true;
+    } else if (edit && event->type() == QEvent::FocusIn) {
+        MultiEvent_UniEvent(edit->objectName(), edit, 4);
+    } else if (edit && event->type() == QEvent::FocusOut) {
+        MultiEvent_UniEvent(edit->objectName(), edit, 8);
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void frm_BerichtDesign::MultiEvent_UniEvent(const QString& sName, QLineEdit* sObj, int EventNr) {
+    if (EventNr == 4) {
+        // Deferred: the box places its cursor after handling the focus itself.
+        QMetaObject::invokeMethod(sObj, &QLineEdit::selectAll, Qt::QueuedConnection);
+    } else if (EventNr == 8 && !unloading_) {
+        sObj->setText(NormalizeCellRef(sName, sObj));
+    }
+}
+
+bool frm_BerichtDesign::KeyAllowed(const QString& controlName, QChar c) {
+    const ushort code = c.unicode();
+    if (code == 8) return true;
+    if (controlName == QLatin1String("txtRoStart") || controlName == QLatin1String("txtRoEnd") ||
+        controlName == QLatin1String("NtxtKommentLen"))
+        return code >= '0' && code <= '9';
+    if (controlName == QLatin1String("txtSpalteStart"))
+        return code == ',' || code == '-' || (code >= 'A' && code <= 'Z') ||
+               (code >= 'a' && code <= 'z');
+    return true;
 }
 
 }  // namespace excelreport

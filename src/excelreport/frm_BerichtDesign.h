@@ -56,9 +56,26 @@ class frm_BerichtDesign : public QDialog {
     void cmdCancel_Click();
     void CmdKopfSetup_Click();
 
-    // The normalised text of a cell-reference box (the box keeps its text).
+    // The normalised text of a cell-reference box (the box keeps its text): S boxes hold
+    // column letters, Z boxes row numbers, C boxes letters with the characteristics in rows
+    // and numbers in columns, txtDate/txtTime the other way round; other boxes unchanged.
+    // A change is announced in a message box.
     QString NormalizeCellRef(const QString& controlName, QLineEdit* box);
-    // The check before a design is stored; false when something was refused.
+    // Column number (or letters) to letters: 1 "A", 16384 "XFD"; blank or "NotUsed" gives
+    // "NotUsed", a text with other than letters and blanks too; letters are cut to three.
+    QString getColLetter(const QString& iCol);
+    // Letters to column number, at most 16384; numbers stay as typed.
+    QString getColIndex(const QString& sColRef);
+    static qint16 LetterIndex(QChar c);
+    // Whether a typed character may enter the box (row and length boxes take digits, the
+    // measured-value columns letters, comma and hyphen; Backspace always).
+    static bool KeyAllowed(const QString& controlName, QChar c);
+    bool AllTextBoxesEmpty() const;
+    // Focus events of every text box: 4 (got) selects the whole text, 8 (lost) puts the
+    // normalised reference into the box.
+    void MultiEvent_UniEvent(const QString& sName, QLineEdit* sObj, int EventNr);
+    // The check before a design is stored; false (after saying why, except for blank
+    // measured-value columns) when it may not be stored.
     bool ValidateReportDesign();
 
     bool blnKeineRueckfrage = false;

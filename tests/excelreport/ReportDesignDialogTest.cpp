@@ -144,6 +144,9 @@ TEST_F(ReportDesignDialogTest, OkStoresTheDesignAndCloses) {
 TEST_F(ReportDesignDialogTest, OkWithOnlyTheHeadingRowStoresNoHeaderCells) {
     frm_BerichtDesign* d = frm_BerichtDesign::instance();
     d->MSFlexGrid1->setRows(1);
+    box("txtRoStart")->setText("1");
+    box("txtRoEnd")->setText("2");
+    box("txtSpalteStart")->setText("H");
     ASSERT_TRUE(d->cmdOK_Click());
     forgetDesign();
     core::RegLesen();
@@ -154,6 +157,7 @@ TEST_F(ReportDesignDialogTest, StartRowBeyondSixteenBitsStoresNothingAndStaysOpe
     storeDesign();
     frm_BerichtDesign* d = frm_BerichtDesign::instance();
     box("txtRoStart")->setText("70000");
+    box("txtRoEnd")->setText("70001");
     box("CtxtID")->setText("Z");
     int closed = 0;
     frm_BerichtDesign::showModeless([&] { ++closed; });
@@ -206,6 +210,110 @@ TEST_F(ReportDesignDialogTest, F1DoesNotReachTheFocusedBox) {
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier, QStringLiteral("x"));
     QApplication::sendEvent(edit, &f1);
     EXPECT_TRUE(edit->text().isEmpty());
+}
+
+// Leaving a box normalises it by its class and the orientation, and says so when it changed.
+TEST_F(ReportDesignDialogTest, LeavingABoxNormalisesItsReference) {
+    struct Case {
+        const char* box;
+        bool rows;
+        const char* typed;
+        const char* result;
+        bool message;
+    };
+    const Case cases[] = {
+        {"StxtProgrammnameSpalte", true, "3", "C", true},
+        {"StxtProgrammnameSpalte", true, "16384", "XFD", true},
+        {"StxtProgrammnameSpalte", true, "ab", "ab", false},
+        {"StxtProgrammnameSpalte", true, "abcd", "abc", true},
+        {"StxtProgrammnameSpalte", true, "a1", "NotUsed", true},
+        {"StxtProgrammnameSpalte", true, "", "NotUsed", true},
+        {"StxtProgrammnameSpalte", true, "notused", "NotUsed", true},
+        {"StxtProgrammnameSpalte", true, "NotUsed", "NotUsed", false},
+        {"StxtProgrammnameSpalte", true, "0", "", true},
+        {"ZtxtSeitennummerZeile", true, "AB", "28", true},
+        {"ZtxtSeitennummerZeile", true, "XFE", "16384", true},
+        {"ZtxtSeitennummerZeile", true, "12", "12", false},
+        {"CtxtID", true, "27", "AA", true},
+        {"CtxtID", false, "AA", "27", true},
+        {"txtDate", true, "B", "2", true},
+        {"txtDate", false, "2", "B", true},
+        {"txtRoStart", true, "7", "7", false},
+        {"NtxtGrid", true, "xy", "xy", false},
+    };
+    frm_BerichtDesign::showModeless();
+    frm_BerichtDesign* d = frm_BerichtDesign::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed);
+        platform::MessageBoxes::clearRecords();
+        d->OptRow[c.rows ? 0 : 1]->setChecked(true);
+        QLineEdit* edit = box(c.box);
+        edit->setText(QString::fromLatin1(c.typed));
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(edit, &out);
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.result));
+        const auto texts = boxTexts();
+        if (c.message)
+            EXPECT_EQ(texts, QStringList{QString("This value is not allowed and will be changed "
+                                                 "to <%1>")
+                                             .arg(c.result)});
+        else
+            EXPECT_TRUE(texts.isEmpty());
+    }
+}
+
+TEST_F(ReportDesignDialogTest, NumberBeyondThirtyTwoBitsBecomesNotUsed) {
+    frm_BerichtDesign* d = frm_BerichtDesign::instance();
+    EXPECT_EQ(d->getColLetter("99999999999"), "NotUsed");
+    EXPECT_EQ(boxTexts(), QStringList{"This value is not allowed for Excel rows/columns"});
+    EXPECT_TRUE(debugLog().contains("getColLetter")) << qPrintable(debugLog());
+}
+
+TEST_F(ReportDesignDialogTest, CheckBeforeStoringRefusesBadRows) {
+    struct Case {
+        const char* start;
+        const char* end;
+        const char* columns;
+        const char* message;  // nullptr: refused silently; "" accepted
+    };
+    const Case cases[] = {
+        {"5", "3", "H", "Start row cannot be greater than end row."},
+        {"", "3", "H", "Start/End row/column values not correct."},
+        {"", "", "", "Empty settings are not allowed."},
+        {"3", "5", " ", nullptr},
+        {"3", "5", "H", ""},
+    };
+    frm_BerichtDesign* d = frm_BerichtDesign::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + "/" + c.end + "/" + c.columns);
+        platform::MessageBoxes::clearRecords();
+        box("txtRoStart")->setText(c.start);
+        box("txtRoEnd")->setText(c.end);
+        box("txtSpalteStart")->setText(c.columns);
+        const bool accepted = c.message && QString(c.message).isEmpty();
+        EXPECT_EQ(d->ValidateReportDesign(), accepted);
+        if (c.message && !accepted)
+            EXPECT_EQ(boxTexts(), QStringList{c.message});
+        else
+            EXPECT_TRUE(boxTexts().isEmpty());
+    }
+}
+
+TEST_F(ReportDesignDialogTest, KeyFiltersRejectForeignCharacters) {
+    frm_BerichtDesign::instance();
+    const std::vector<std::tuple<const char*, QString, QString>> cases = {
+        {"txtRoStart", "a", ""},      {"txtRoStart", "7", "7"},    {"NtxtKommentLen", " ", ""},
+        {"txtSpalteStart", "1", ""},  {"txtSpalteStart", " ", ""}, {"txtSpalteStart", "-", "-"},
+        {"txtSpalteStart", "k", "k"},
+    };
+    for (const auto& [name, typed, result] : cases) {
+        SCOPED_TRACE(std::string(name) + " " + typed.toStdString());
+        QLineEdit* edit = box(name);
+        edit->clear();
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, typed);
+        QApplication::sendEvent(edit, &key);
+        EXPECT_EQ(edit->text(), result);
+    }
 }
 
 }  // namespace
