@@ -232,6 +232,10 @@ QString ReportCaption() {
            core::VersionText() + QStringLiteral("   ---   ") + core::LastUsedConfig;
 }
 
+void setMainCaption(const QString& caption) {
+    if (g_captionSetter) g_captionSetter(caption);
+}
+
 void setMainCaptionSetter(std::function<void(const QString&)> setter) {
     g_captionSetter = std::move(setter);
 }

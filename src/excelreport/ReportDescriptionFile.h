@@ -57,5 +57,7 @@ qint16 ZahlDerKopfZeilenErmitteln(const QString& file);
 QString ReportCaption();
 // Where the caption goes; the main window installs its own window title.
 void setMainCaptionSetter(std::function<void(const QString&)> setter);
+// Gives the main window this caption through the installed setter (nothing without one).
+void setMainCaption(const QString& caption);
 
 }  // namespace excelreport

@@ -106,10 +106,43 @@ frm_BerichtDesign::frm_BerichtDesign() : QDialog(nullptr) {
 
     auto* program = new QFormLayout(Frame4);
     auto* system = new QFormLayout(Frame3);
-    auto box = [this](const char* name, QFormLayout* form) {
+    // The label in front of a box, with its built-in caption (rows orientation).
+    const std::vector<std::tuple<const char*, const char*, const char*>> labelOf = {
+        {"txtRoStart", "Label1", "Merkmale in Zeile"},
+        {"txtRoEnd", "Label2", "bis"},
+        {"txtSpalteStart", "Label3", "Messwert in Spalte"},
+        {"CtxtID", "Label5", "ID in Spalte"},
+        {"CtxtNominal", "Label8", "Nennwert in Spalte"},
+        {"CtxtUTol", "Label7", "Untere Tol. in Spalte"},
+        {"CtxtOTol", "Label6", "Obere Tol. in Spalte"},
+        {"CtxtDev", "Label9", "Abweichung in Spalte *"},
+        {"CtxtATol", "C", "Au\u00dfer Tol. in Spalte *"},
+        {"CtxtSymbol", "Label4", "Symbol in Spalte"},
+        {"CtxtKommentar", "Label10", "Kommentar in Spalte"},
+        {"NtxtKommentLen", "Label11", "Kommentarl\u00e4nge"},
+        {"txtDate", "Label14", "Datum in Zeile"},
+        {"txtTime", "Label15", "Uhrzeit in Zeile"},
+        {"CtxtElement1", "Label16", "Element 1 - 3 in Spalten"},
+        {"CtxtBezug1", "Label17", "Bezug 1 - 3 in Spalten"},
+        {"CtxtEinheit", "Label18", "Einheit in Spalte"},
+        {"CtxtLfdNr", "Label19", "Laufende Nummer"},
+        {"ZtxtProgrammnameZeile", "Label22", "Programmname"},
+        {"ZtxtZeichnungsnummerZeile", "Label23", "Zeichnungsnummer"},
+        {"ZtxtAenderungsstandZeile", "Label24", "\u00c4nderungsstand"},
+        {"StxtSeitennummerSpalte", "Label25", "Current Page"},
+        {"StxtSeitenAnzahlSpalte", "Label26", "Number of Pages"},
+    };
+    auto box = [this, labelOf](const char* name, QFormLayout* form) {
         auto* edit = named(new QLineEdit(this), name);
         edit->installEventFilter(this);
-        form->addRow(new QLabel(QString::fromLatin1(name)), edit);
+        auto* label = new QLabel;
+        for (const auto& [boxName, labelName, caption] : labelOf)
+            if (qstrcmp(boxName, name) == 0) {
+                named(label, labelName);
+                label->setText(QString::fromUtf8(caption));
+                labels_.insert(QString::fromLatin1(labelName), label);
+            }
+        form->addRow(label, edit);
         return edit;
     };
     txtRoStart_ = box("txtRoStart", program);
@@ -154,6 +187,17 @@ frm_BerichtDesign::frm_BerichtDesign() : QDialog(nullptr) {
         refBoxes_.push_back({name, setting, box(name, systemData ? system : program)});
     }
 
+    for (const auto& [labelName, caption] : std::vector<std::pair<const char*, const char*>>{
+             {"Label20", "Zeile"},
+             {"Label21", "Spalte"},
+             {"Label12", "* Nur bei Berichten f\u00fcr eine Messung (ein Bauteil) zu verwenden"},
+             {"Label13", "VM: Verwende Messwertzeile bzw. Spalte"}}) {
+        auto* label = named(new QLabel(QString::fromUtf8(caption)), labelName);
+        labels_.insert(QString::fromLatin1(labelName), label);
+    }
+    program->insertRow(0, labels_.value("Label20"), labels_.value("Label21"));
+    labels_.value("Label13")->setStyleSheet(QStringLiteral("color: blue;"));
+
     MSFlexGrid1 = named(new platform::FlexGrid(Frame2), "MSFlexGrid1");
     MSFlexGrid1->setCols(3);
     MSFlexGrid1->setRows(2);
@@ -166,6 +210,7 @@ frm_BerichtDesign::frm_BerichtDesign() : QDialog(nullptr) {
     header->addWidget(MSFlexGrid1);
     header->addWidget(NtxtGrid);
     header->addWidget(CmdKopfSetup);
+    header->addWidget(labels_.value("Label13"));
     Frame2->setVisible(false);
 
     auto* table = new QHBoxLayout(frm_Tabelle);
@@ -196,7 +241,12 @@ frm_BerichtDesign::frm_BerichtDesign() : QDialog(nullptr) {
     buttons->addWidget(cmdCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(frm_Tabelle);
+    layout->addWidget(labels_.value("Label12"));
     layout->addLayout(buttons);
+    for (int i = 0; i < 2; ++i)
+        connect(OptRow[i], &QRadioButton::toggled, this, [this, i](bool checked) {
+            if (checked) OptRow_Click(i);
+        });
 
     // The names dialog fills this grid when it was opened from here.
     resultfiles::frm_Kopfdaten::setDesignGridHook(
@@ -249,15 +299,93 @@ void frm_BerichtDesign::Form_Load() {
             fillGrid();
         }
         line = 50;
-        if (blnLanguageLoaded)
-            setWindowTitle(languageLine(LanguageStrings.frm_ReportDesignSetup, 5) +
-                           QStringLiteral("   ---   ") + LastUsedConfig);
+        if (blnLanguageLoaded) setTexts();
         NtxtGrid->setText(MSFlexGrid1->TextMatrix(1, 1));
         if (AlwaysOnTop == 1) WindowOnTop(this, true);
         blnKeineRueckfrage = false;
     } catch (const std::exception& e) {
         blnKeineRueckfrage = false;
         ReportError(e, kForm, QStringLiteral("Form_Load"), line, ErrorBox::NoIcon);
+    }
+}
+
+void frm_BerichtDesign::setTexts() {
+    using namespace core;
+    const QStringList& s = LanguageStrings.frm_ReportDesignSetup;
+    const QStringList& m = LanguageStrings.frm_MainWindow;
+    setWindowTitle(languageLine(s, 5) + QStringLiteral("   ---   ") + LastUsedConfig);
+    frm_Tabelle->setTitle(languageLine(s, 6));
+    Frame1->setTitle(languageLine(s, 7));
+    Frame2->setTitle(languageLine(s, 8));
+    Frame3->setTitle(languageLine(s, 9));
+    Frame4->setTitle(languageLine(s, 10));
+    labels_.value("Label2")->setText(languageLine(s, 11));
+    labels_.value("Label11")->setText(languageLine(s, 12));
+    labels_.value("Label12")->setText(QStringLiteral("* ") + languageLine(s, 13));
+    labels_.value("Label13")->setText(QStringLiteral("VM: ") + languageLine(s, 14));
+    cmdOK->setText(languageLine(s, 15));
+    cmdCancel->setText(languageLine(s, 16));
+    cmdSaveAs->setText(languageLine(s, 17));
+    cmdLoad->setText(languageLine(s, 18));
+    OptRow[0]->setText(languageLine(s, 19));
+    OptRow[1]->setText(languageLine(s, 36));
+    SetOrientationCaptions(OptRow[0]->isChecked() ? 0 : 1);
+    labels_.value("Label22")->setText(languageLine(m, 32));
+    labels_.value("Label20")->setText(languageLine(s, 37).mid(2));
+    labels_.value("Label21")->setText(languageLine(s, 21).mid(2));
+    labels_.value("Label24")->setText(languageLine(m, 33));
+    labels_.value("Label23")->setText(languageLine(m, 34));
+    labels_.value("Label25")->setText(languageLine(s, 53));
+    labels_.value("Label26")->setText(languageLine(s, 54));
+}
+
+void frm_BerichtDesign::SetOrientationCaptions(int index) {
+    if (!core::blnLanguageLoaded) return;
+    static const char* const kLabels[] = {
+        "Label1", "Label3",  "Label5",  "Label8",  "Label7",  "Label6",  "Label9",  "C",
+        "Label4", "Label10", "Label14", "Label15", "Label16", "Label17", "Label18", "Label19"};
+    const int first = index == 0 ? 19 : 35;
+    for (int k = 0; k < 16; ++k) {
+        QString text = core::languageLine(core::LanguageStrings.frm_ReportDesignSetup, first + k);
+        if (qstrcmp(kLabels[k], "Label9") == 0 || qstrcmp(kLabels[k], "C") == 0)
+            text += QStringLiteral(" *");
+        labels_.value(QString::fromLatin1(kLabels[k]))->setText(text);
+    }
+}
+
+void frm_BerichtDesign::OptRow_Click(int Index) {
+    if (blnKeineRueckfrage) {
+        SetOrientationCaptions(Index);
+        return;
+    }
+    QString question = QStringLiteral("Change the report orientation? The design is emptied.");
+    if (core::blnLanguageLoaded) {
+        const QStringList& s = core::LanguageStrings.frm_ReportDesignSetup;
+        question = core::languageLine(s, 51) + QLatin1Char('\n') + core::languageLine(s, 52);
+    }
+    if (platform::MessageBoxes::show(question, platform::mb::YesNo + platform::mb::Question,
+                                     QString(), this) == platform::MsgResult::Yes) {
+        SetOrientationCaptions(Index);
+        ResetReportDesign();
+        return;
+    }
+    blnKeineRueckfrage = true;
+    OptRow[Index != 0 ? 0 : 1]->setChecked(true);
+    blnKeineRueckfrage = false;
+}
+
+void frm_BerichtDesign::ResetReportDesign() {
+    if (blnKeineRueckfrage) return;
+    QString title = core::blnLanguageLoaded
+                        ? core::languageLine(core::LanguageStrings.frm_ReportDesignSetup, 5)
+                        : QStringLiteral("Berichtskonfiguration");
+    setWindowTitle(title + QStringLiteral("   ---   "));
+    const QString caption = ReportCaption();
+    setMainCaption(caption.left(caption.size() - core::LastUsedConfig.size()));
+    for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->clear();
+    for (int i = 1; i < MSFlexGrid1->Rows(); ++i) {
+        MSFlexGrid1->setTextMatrix(i, 1, QString());
+        MSFlexGrid1->setTextMatrix(i, 2, QString());
     }
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <vector>
 
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -78,6 +80,16 @@ class frm_BerichtDesign : public QDialog {
     // measured-value columns) when it may not be stored.
     bool ValidateReportDesign();
 
+    // The orientation-dependent label captions (0: characteristics in rows); only with a
+    // language loaded.
+    void SetOrientationCaptions(int index);
+    // A selected orientation button: asks, then empties the design (Yes) or selects the
+    // other button again (No). While the program sets the buttons only the captions change.
+    void OptRow_Click(int Index);
+    // Empties every box and the grid's reference cells; no setting changes.
+    void ResetReportDesign();
+    QLabel* label(const QString& name) const { return labels_.value(name); }
+
     bool blnKeineRueckfrage = false;
     QStringList KopfdatenNamen;  // from index 0; name j of the file is KopfdatenNamen[j - 1]
 
@@ -92,6 +104,7 @@ class frm_BerichtDesign : public QDialog {
     ~frm_BerichtDesign() override;
     void Form_Load();
     void fillGrid();
+    void setTexts();
     void Formular_Einstellungen_in_Registrierung_speichern();
     void unload();
 
@@ -105,6 +118,7 @@ class frm_BerichtDesign : public QDialog {
     QLineEdit* txtRoEnd_ = nullptr;
     QLineEdit* txtSpalteStart_ = nullptr;
     QLineEdit* NtxtKommentLen_ = nullptr;
+    QHash<QString, QLabel*> labels_;
     std::function<void()> onClosed_;
     bool unloading_ = false;
     static QPointer<frm_BerichtDesign> loaded_;

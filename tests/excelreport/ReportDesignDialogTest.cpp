@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -123,7 +124,9 @@ TEST_F(ReportDesignDialogTest, OkStoresTheDesignAndCloses) {
     box("txtRoStart")->setText("15abc");
     box("NtxtKommentLen")->setText("");
     box("CtxtNominal")->setText("F");
+    d->blnKeineRueckfrage = true;  // as a loaded description file sets it
     d->OptRow[0]->setChecked(true);
+    d->blnKeineRueckfrage = false;
     d->MSFlexGrid1->setTextMatrix(1, 2, "  ");
     ASSERT_TRUE(d->cmdOK_Click());
     EXPECT_EQ(closed, 1);
@@ -245,8 +248,10 @@ TEST_F(ReportDesignDialogTest, LeavingABoxNormalisesItsReference) {
     frm_BerichtDesign* d = frm_BerichtDesign::instance();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.box) + " " + c.typed);
-        platform::MessageBoxes::clearRecords();
+        d->blnKeineRueckfrage = true;
         d->OptRow[c.rows ? 0 : 1]->setChecked(true);
+        d->blnKeineRueckfrage = false;
+        platform::MessageBoxes::clearRecords();
         QLineEdit* edit = box(c.box);
         edit->setText(QString::fromLatin1(c.typed));
         QFocusEvent out(QEvent::FocusOut);
@@ -314,6 +319,60 @@ TEST_F(ReportDesignDialogTest, KeyFiltersRejectForeignCharacters) {
         QApplication::sendEvent(edit, &key);
         EXPECT_EQ(edit->text(), result);
     }
+}
+
+// With a language loaded the labels take the lines of the selected orientation.
+TEST_F(ReportDesignDialogTest, LanguageLinesFollowTheOrientation) {
+    storeDesign();
+    for (int i = 0; i <= 60; ++i) {
+        core::LanguageStrings.frm_ReportDesignSetup.append(QString("R%1").arg(i));
+        core::LanguageStrings.frm_MainWindow.append(QString("M%1").arg(i));
+    }
+    core::blnLanguageLoaded = true;
+    const QStringList& s = core::LanguageStrings.frm_ReportDesignSetup;
+    frm_BerichtDesign* d = frm_BerichtDesign::instance();
+    EXPECT_EQ(d->windowTitle(), core::languageLine(s, 5) + "   ---   " + core::LastUsedConfig);
+    EXPECT_EQ(d->label("Label1")->text(), core::languageLine(s, 35));
+    EXPECT_EQ(d->label("C")->text(), core::languageLine(s, 42) + " *");
+    d->blnKeineRueckfrage = true;
+    d->OptRow[0]->setChecked(true);
+    EXPECT_EQ(d->label("Label1")->text(), core::languageLine(s, 19));
+    EXPECT_EQ(d->label("Label9")->text(), core::languageLine(s, 25) + " *");
+    EXPECT_EQ(d->label("Label13")->text(), "VM: " + core::languageLine(s, 14));
+}
+
+// Changing the orientation asks; No selects the old one again, Yes empties the design but
+// stores nothing.
+TEST_F(ReportDesignDialogTest, OrientationChangeAsksAndResets) {
+    storeDesign();
+    QStringList mainCaptions;
+    excelreport::setMainCaptionSetter([&](const QString& c) { mainCaptions.append(c); });
+    frm_BerichtDesign* d = frm_BerichtDesign::instance();
+    ASSERT_TRUE(d->OptRow[1]->isChecked());
+
+    platform::MessageBoxes::setScript({"No"});
+    d->OptRow[0]->setChecked(true);
+    EXPECT_TRUE(d->OptRow[1]->isChecked());
+    EXPECT_EQ(platform::MessageBoxes::records().size(), 1);
+    EXPECT_EQ(box("CtxtID")->text(), "B");
+    EXPECT_TRUE(mainCaptions.isEmpty());
+
+    platform::MessageBoxes::setScript({"Yes"});
+    d->OptRow[0]->setChecked(true);
+    EXPECT_TRUE(d->OptRow[0]->isChecked());
+    for (const char* name : {"CtxtID", "txtRoStart", "NtxtGrid"})
+        EXPECT_TRUE(box(name) ? box(name)->text().isEmpty() : d->NtxtGrid->text().isEmpty());
+    EXPECT_EQ(d->MSFlexGrid1->TextMatrix(1, 0), "Operator");
+    EXPECT_TRUE(d->MSFlexGrid1->TextMatrix(1, 1).isEmpty());
+    EXPECT_TRUE(d->windowTitle().endsWith("   ---   "));
+    ASSERT_EQ(mainCaptions.size(), 1);
+    EXPECT_TRUE(mainCaptions.at(0).endsWith("   ---   "));
+
+    d->cmdCancel_Click();
+    forgetDesign();
+    core::RegLesen();
+    EXPECT_EQ(core::FormIDColum, "B");
+    EXPECT_FALSE(core::blnZeilen);
 }
 
 }  // namespace
