@@ -1,4 +1,5 @@
 #include "livesheet/frm_Online.h"
+#include "acquisition/HostMembers.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -32,8 +33,6 @@ constexpr automation::DispId kAppGeometry10 = 10;
 constexpr automation::DispId kAppWidth = 11;
 constexpr automation::DispId kAppGeometry12 = 12;
 constexpr automation::DispId kAppHeight = 13;
-// Part program: full path of its file.
-constexpr automation::DispId kProgramFile = 6;
 
 constexpr int kLineCaption = 2;
 constexpr int kLineStop = 3;
@@ -381,7 +380,7 @@ void frm_Online::AppEvents_OnAddObject(const automation::Object&,
 void frm_Online::AppEvents_OnEndExecution(const automation::Object& partProgram, int) {
     QString file;
     try {
-        file = partProgram.get(kProgramFile).toText();
+        file = partProgram.get(acquisition::host::program::FullPath).toText();
     } catch (const std::exception&) {
         checkHost();
         return;

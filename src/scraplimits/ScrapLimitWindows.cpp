@@ -17,6 +17,19 @@ QString scrapText(int line, const QString& builtIn) {
     return builtIn;
 }
 
+void SetScrapGridHeadings(platform::FlexGrid* grid, int firstLine) {
+    static const char* const builtIn[] = {"Merkmal",
+                                          "Richtung",
+                                          "Sollwert",
+                                          "Obere Toleranz",
+                                          "Untere Toleranz",
+                                          "Messwert",
+                                          "Obere Schrottgrenze",
+                                          "Untere Schrottgrenze"};
+    for (int c = 0; c < 8; ++c)
+        grid->setTextMatrix(0, c, scrapText(firstLine + c, QString::fromUtf8(builtIn[c])));
+}
+
 void placeTwips(QWidget* widget, int left, int top, int width, int height) {
     widget->setGeometry(platform::twipsToPixels(left), platform::twipsToPixels(top),
                         platform::twipsToPixels(width), platform::twipsToPixels(height));

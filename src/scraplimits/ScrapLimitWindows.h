@@ -18,6 +18,10 @@ namespace scraplimits {
 // lacks the line (no language file loaded, or an older one).
 QString scrapText(int line, const QString& builtIn);
 
+// The heading row of a scrap-limit grid: its eight column names from the language lines
+// firstLine to firstLine + 7, or the built-in ones.
+void SetScrapGridHeadings(platform::FlexGrid* grid, int firstLine);
+
 // Places a child widget, all values in twips.
 void placeTwips(QWidget* widget, int left, int top, int width, int height);
 int twipsLeft(const QWidget* widget);

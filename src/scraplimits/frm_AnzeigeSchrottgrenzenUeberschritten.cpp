@@ -272,17 +272,7 @@ void frm_AnzeigeSchrottgrenzenUeberschritten::GridLayout() {
                twipsHeight(cmd_Markieren));
     placeTwips(cmd_Demarkieren, markLeft, twipsTop(cmd_Demarkieren), smallWidth,
                twipsHeight(cmd_Demarkieren));
-    static const char* const builtIn[] = {"Merkmal",
-                                          "Richtung",
-                                          "Sollwert",
-                                          "Obere Toleranz",
-                                          "Untere Toleranz",
-                                          "Messwert",
-                                          "Obere Schrottgrenze",
-                                          "Untere Schrottgrenze"};
-    for (int c = 0; c < 8; ++c)
-        FlexGridSchrottgrenzen->setTextMatrix(0, c,
-                                              scrapText(36 + c, QString::fromUtf8(builtIn[c])));
+    SetScrapGridHeadings(FlexGridSchrottgrenzen, 36);
 }
 
 void frm_AnzeigeSchrottgrenzenUeberschritten::FillGrid() {

@@ -170,17 +170,7 @@ void frm_Schrottgrenzen::GridLayout() {
     placeTwips(cmd_SchrottGraenzenImportieren, loadLeft, 600, buttonWidth, 495);
     placeTwips(cmd_SchrottGraenzenSchreiben, loadLeft + buttonWidth + 150, 120, buttonWidth, 975);
     resize(platform::twipsToPixels(gridLeft + gridWidth + 200), height());
-    static const char* const builtIn[] = {"Merkmal",
-                                          "Richtung",
-                                          "Sollwert",
-                                          "Obere Toleranz",
-                                          "Untere Toleranz",
-                                          "Messwert",
-                                          "Obere Schrottgrenze",
-                                          "Untere Schrottgrenze"};
-    for (int c = 0; c < 8; ++c)
-        FlexGridSchrottgrenzen->setTextMatrix(0, c,
-                                              scrapText(7 + c, QString::fromUtf8(builtIn[c])));
+    SetScrapGridHeadings(FlexGridSchrottgrenzen, 7);
 }
 
 void frm_Schrottgrenzen::FillGrid(const QString& Quelle) {
