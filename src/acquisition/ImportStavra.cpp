@@ -1,6 +1,8 @@
 #include "acquisition/ImportStavra.h"
 
 #include <QColor>
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <exception>
 #include <functional>
@@ -30,12 +32,37 @@ const QChar kPartSeparator = QChar(15);
 const QChar kFieldSeparator = QChar(20);
 
 // Removes leading and trailing blanks only; a tab or a lone carriage return is text.
-QString trimBlanks(const QString& text) {
+QStringView trimBlanks(QStringView text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && text[begin] == kBlank) ++begin;
     while (end > begin && text[end - 1] == kBlank) --end;
     return text.mid(begin, end - begin);
+}
+
+// The value text of a K-line or a value field: what follows the first blank, trimmed.
+QStringView valueText(QStringView line) {
+    const qsizetype blank = line.indexOf(kBlank);
+    return trimBlanks(blank < 0 ? line : line.mid(blank + 1));
+}
+
+double valueNumber(QStringView line) {
+    // Val raises only for a number no double can hold; that error reaches the parse.
+    const double value = platform::Val(valueText(line));
+    try {
+        return RoundFive(value);
+    } catch (const std::exception&) {
+        return value;
+    }
+}
+
+// The date and time of a K0004 line or of a value line's date/time field, split at the last
+// "/" of its value text.
+void splitDateTime(QStringView line, QString& datum, QString& zeit) {
+    const QStringView value = valueText(line);
+    const qsizetype slash = value.lastIndexOf(QLatin1Char('/'));
+    datum = slash < 0 ? QString() : value.left(slash).toString();
+    zeit = (slash < 0 ? value : value.mid(slash + 1)).toString();
 }
 
 // Runs one statement of a routine that skips what fails and goes on.
@@ -58,28 +85,71 @@ QStringList splitLines(const QString& text) {
 
 // A count or an index of the file: a whole number as the run-time library reads it (error 13
 // for no number, error 6 beyond 32 bits).
-int readInteger(const QString& text) { return platform::toInt32(text); }
+int readInteger(QStringView text) {
+    // Plain digits, as files hold them, need no locale.
+    if (!text.isEmpty() && text.size() <= 9) {
+        int value = 0;
+        bool digits = true;
+        for (const QChar c : text) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+                digits = false;
+                break;
+            }
+            value = value * 10 + (c.unicode() - '0');
+        }
+        if (digits) return value;
+    }
+    return platform::toInt32(text.toString());
+}
 
 // The characteristic count of a K0100 line: the text between the first and the second blank.
 int readCount(const QString& line) {
     const qsizetype first = line.indexOf(kBlank);
-    QString text;
+    QStringView text;
     if (first >= 0) {
         const qsizetype second = line.indexOf(kBlank, first + 1);
-        text = second < 0 ? line.mid(first + 1) : line.mid(first + 1, second - first - 1);
+        text = second < 0 ? QStringView(line).mid(first + 1)
+                          : QStringView(line).mid(first + 1, second - first - 1);
     }
     const int count = readInteger(text);
-    // A negative count cannot size a table; a huge one would exhaust memory before a single
-    // characteristic is read.
     if (count < 0) throw platform::runtimeError(platform::err::SubscriptOutOfRange);
-    if (count > MaxKFeldMerkmale) throw platform::runtimeError(platform::err::Overflow);
+    // Each characteristic costs memory before the file has described it: a count no file can
+    // back must not take the machine's memory.
+    if (count > MaxKFeldMerkmale)
+        throw platform::ComError(
+            platform::err::Overflow,
+            QStringLiteral("Overflow: the K0100 line gives %1 characteristics; a K-field file "
+                           "may hold at most %2")
+                .arg(count)
+                .arg(MaxKFeldMerkmale));
     return count;
 }
 
 // The index a line "Kxxxx/<index> ..." names: the first word's piece after the first "/".
 int readIndex(const QString& line) {
-    const QString word = line.section(kBlank, 0, 0);
-    return readInteger(word.section(QLatin1Char('/'), 1, 1));
+    QStringView word(line);
+    const qsizetype blank = word.indexOf(kBlank);
+    if (blank >= 0) word = word.left(blank);
+    const qsizetype slash = word.indexOf(QLatin1Char('/'));
+    QStringView piece;
+    if (slash >= 0) {
+        piece = word.mid(slash + 1);
+        const qsizetype next = piece.indexOf(QLatin1Char('/'));
+        if (next >= 0) piece = piece.left(next);
+    }
+    return readInteger(piece);
+}
+
+// The four digits of a key "Kdddd" (either letter case) as a number; -1 for any other key.
+int keyNumber(const QString& line) {
+    if (line.size() < 5 || line[0].toUpper() != QLatin1Char('K')) return -1;
+    int number = 0;
+    for (int i = 1; i < 5; ++i) {
+        const QChar c = line[i];
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return -1;
+        number = number * 10 + (c.unicode() - '0');
+    }
+    return number;
 }
 
 Merkmal buildRecord(const KFeldMerkmal& k) {
@@ -115,54 +185,146 @@ void traceLog(const QString& text) {
     if (core::blnLogging) core::WriteLogFile(text);
 }
 
+// Header-data values of a parse: the value text of the last line of each key. They are
+// written into the grid once the whole import has been read, so that a failed one leaves
+// the grid as it was; the last line of a key is what the grid would show anyway.
+using HeaderValues = QHash<QString, QString>;
+
+// The keys a K-line with a characteristic index acts on; the others go to the header data.
+enum Key {
+    K0001 = 1,
+    K0004 = 4,
+    K0100 = 100,
+    K1001 = 1001,
+    K1002 = 1002,
+    K1004 = 1004,
+    K2001 = 2001,
+    K2002 = 2002,
+    K2009 = 2009,
+    K2101 = 2101,
+    K2112 = 2112,
+    K2113 = 2113,
+    K2142 = 2142,
+    K2900 = 2900
+};
+
 // What a K-line with the characteristic's key does to record `record`.
-void applyKLine(const QString& key, const QString& line, int n, KFeldMerkmal& record) {
-    if (key == QLatin1String("K0001")) {
-        traceLog(QStringLiteral("Count = %1\tLine  value = %2").arg(n).arg(line));
-        record.Messwert = GetKValueNumber(line);
-        traceLog(QStringLiteral("Count = %1\tField value = %2")
-                     .arg(n)
-                     .arg(platform::numberToText(record.Messwert)));
-    } else if (key == QLatin1String("K0004")) {
-        record.Datum = SplitKValue(line, 0);
-        record.Zeit = SplitKValue(line, 1);
-    } else if (key == QLatin1String("K2001")) {
-        record.ID = GetKValueText(line);
-        record.Ausgabe = QStringLiteral("BEIDE");
-    } else if (key == QLatin1String("K2002")) {
-        // The description: not used.
-    } else if (key == QLatin1String("K2009")) {
-        record.Typ = GetK2009TypeName(line);
-    } else if (key == QLatin1String("K2101")) {
-        record.Nennwert = GetKValueNumber(line);
-    } else if (key == QLatin1String("K2112")) {
-        record.UTol = GetKValueNumber(line);
-    } else if (key == QLatin1String("K2113")) {
-        record.OTol = GetKValueNumber(line);
-    } else if (key == QLatin1String("K2142")) {
-        record.Einheit = GetKValueText(line);
-    } else if (key == QLatin1String("K2900")) {
-        record.Bemerkung = GetKValueText(line);
-    } else {
-        SetHeaderFieldFromKLine(line);
+void applyKLine(int key, const QString& line, int n, KFeldMerkmal& record, HeaderValues& header) {
+    switch (key) {
+        case K0001:
+            if (core::blnLogging)
+                traceLog(QStringLiteral("Count = %1\tLine  value = %2").arg(n).arg(line));
+            record.Messwert = valueNumber(line);
+            if (core::blnLogging)
+                traceLog(QStringLiteral("Count = %1\tField value = %2")
+                             .arg(n)
+                             .arg(platform::numberToText(record.Messwert)));
+            return;
+        case K0004:
+            splitDateTime(line, record.Datum, record.Zeit);
+            return;
+        case K2001:
+            record.ID = valueText(line).toString();
+            record.Ausgabe = QStringLiteral("BEIDE");
+            return;
+        case K2002:
+            return;  // the description: not used
+        case K2009:
+            record.Typ = GetK2009TypeName(line);
+            return;
+        case K2101:
+            record.Nennwert = valueNumber(line);
+            return;
+        case K2112:
+            record.UTol = valueNumber(line);
+            return;
+        case K2113:
+            record.OTol = valueNumber(line);
+            return;
+        case K2142:
+            record.Einheit = valueText(line).toString();
+            return;
+        case K2900:
+            record.Bemerkung = valueText(line).toString();
+            return;
+        default:
+            header.insert(line.left(5).toUpper(), valueText(line).toString());
+            return;
     }
 }
 
-// A value line: one part per characteristic and an unused last one. Lines of another part
-// count are not for this table.
+// A value line: one part per characteristic. Other programs end the line after the last
+// characteristic; a separator after it (an unused last part) is accepted too. Lines of
+// another part count are not for this table.
 void applyValueLine(const QString& line) {
-    const QStringList parts = line.split(kPartSeparator);
-    if (parts.size() != static_cast<qsizetype>(AnzahlKMerkmale) + 1) return;
-    for (int j = 1; j <= AnzahlKMerkmale; ++j) {
-        const QString& part = parts.at(j - 1);
+    const int count = AnzahlKMerkmale;
+    const qsizetype parts = line.count(kPartSeparator) + 1;
+    if (parts != count && parts != static_cast<qsizetype>(count) + 1) return;
+    const QStringView view(line);
+    qsizetype start = 0;
+    for (int j = 1; j <= count; ++j) {
+        qsizetype end = view.indexOf(kPartSeparator, start);
+        if (end < 0) end = view.size();
+        const QStringView part = view.mid(start, end - start);
+        start = end + 1;
         if (part.isEmpty()) continue;
-        const QStringList fields = part.split(kFieldSeparator);
         // Value, attribute, date/time: a part without its date/time field is malformed.
-        if (fields.size() < 3) throw platform::runtimeError(platform::err::SubscriptOutOfRange);
-        KFeldMerkmal& record = KFeldMerkmale.at(static_cast<size_t>(j));
-        record.Messwert = GetKValueNumber(fields.at(0));
-        record.Datum = SplitKValue(fields.at(2), 0);
-        record.Zeit = SplitKValue(fields.at(2), 1);
+        const qsizetype first = part.indexOf(kFieldSeparator);
+        const qsizetype second = first < 0 ? -1 : part.indexOf(kFieldSeparator, first + 1);
+        if (second < 0) throw platform::runtimeError(platform::err::SubscriptOutOfRange);
+        qsizetype third = part.indexOf(kFieldSeparator, second + 1);
+        if (third < 0) third = part.size();
+        KFeldMerkmal& record = KFeldMerkmale[static_cast<size_t>(j)];
+        record.Messwert = valueNumber(part.left(first));
+        splitDateTime(part.mid(second + 1, third - second - 1), record.Datum, record.Zeit);
+    }
+}
+
+// Where a parse stands: the line number of the step, for the error report, and the current
+// characteristic index.
+struct ParsePosition {
+    int line = 0;
+    int n = 0;
+};
+
+// Parses the lines of one file onto KFeldMerkmale and AnzahlKMerkmale. Raises what the file
+// cannot give; `at` then tells where.
+void parseLines(const QStringList& lines, ParsePosition& at, HeaderValues& header) {
+    for (const QString& fileLine : lines) {
+        at.line = 20;
+        // The comma replacement keeps the length, so short lines go before it.
+        if (fileLine.size() <= 5) continue;
+        QString l = fileLine;
+        if (l.contains(QLatin1Char(','))) l.replace(QLatin1Char(','), QLatin1Char('.'));
+        const int key = keyNumber(l);
+        if (key == K0100) {
+            at.line = 30;
+            traceLog(l);
+            const int count = readCount(l);
+            // A later K0100 line starts the table afresh.
+            KFeldMerkmale.assign(static_cast<size_t>(count) + 1, KFeldMerkmal{});
+            AnzahlKMerkmale = count;
+        }
+        at.line = 40;
+        if (key == K1001)
+            ProgZgNr = valueText(l).toString();
+        else if (key == K1002)
+            ProgName = valueText(l).toString();
+        else if (key == K1004)
+            ProgIndex = valueText(l).toString();
+        if (AnzahlKMerkmale <= 0) continue;
+        if (l.at(0).toUpper() == QLatin1Char('K')) {
+            at.line = 50;
+            if (l.at(5) == QLatin1Char('/')) at.n = readIndex(l);
+            // An index outside the table (above the count, or negative) is not ours: the
+            // line, and the K-lines without an index after it, are skipped.
+            if (at.n > AnzahlKMerkmale || at.n < 0) continue;
+            at.line = 60;
+            applyKLine(key, l, at.n, KFeldMerkmale[static_cast<size_t>(at.n)], header);
+        } else {
+            at.line = 70;
+            applyValueLine(l);
+        }
     }
 }
 
@@ -180,6 +342,102 @@ void reportReadError(const std::exception& error, int line, int n) {
                          kModule, QStringLiteral("ReadStavraFile"), line);
 }
 
+// Reads and parses one file. A failure is shown (by the file reader, or as a parse error of
+// ReadStavraFile) and gives false.
+bool parseStavraFile(const QString& path, HeaderValues& header) {
+    ParsePosition at;
+    try {
+        at.line = 10;
+        bool unreadable = false;
+        const std::optional<QString> text = core::ReadFile(path, &unreadable);
+        if (unreadable) return false;
+        ImportZeilen = splitLines(text.value_or(QString()));
+        parseLines(ImportZeilen, at, header);
+        return true;
+    } catch (const std::exception& e) {
+        reportReadError(e, at.line, at.n);
+        return false;
+    }
+}
+
+// Header-data grid rows named by the keys get the values; other rows are not touched.
+void applyHeaderValues(const HeaderValues& header) {
+    if (header.isEmpty()) return;
+    MainView& view = mainView();
+    int rows = 0;
+    skipOnError([&] { rows = view.headerGridRowCount(); });
+    for (int row = 1; row <= rows; ++row) {
+        skipOnError([&] {
+            const auto found =
+                header.constFind(trimBlanks(view.headerGridName(row)).toString().toUpper());
+            if (found != header.constEnd()) view.setHeaderGridValue(row, found.value());
+        });
+    }
+}
+
+// Steps 6 and 7 of a file: Merkmale rebuilt from KFeldMerkmale; with at least one
+// characteristic the main window goes on without the host. True when records were built.
+bool buildTable() {
+    Merkmale.clear();
+    if (AnzahlKMerkmale < 1) return false;
+    Merkmale.reserve(AnzahlKMerkmale);
+    for (int k = 1; k <= AnzahlKMerkmale; ++k)
+        Merkmale.append() = buildRecord(KFeldMerkmale[static_cast<size_t>(k)]);
+    MainView& view = mainView();
+    view.stopConnectionTimer();
+    view.enableToolbar();
+    view.setProgramLabel(ProgramLabel::ProgramName, ProgName);
+    view.setProgramLabel(ProgramLabel::Revision, ProgIndex);
+    view.setProgramLabel(ProgramLabel::DrawingNumber, ProgZgNr);
+    return true;
+}
+
+void showImportProgress(const QString& path, int lines) {
+    MainView& view = mainView();
+    view.showProgress(lines);
+    view.setStatusText(QStringLiteral("IMPORT: ") + path);
+    view.clearCharacteristicList();
+    view.clearCommentList();
+}
+
+// What the parse of an import changes before the import is sure to succeed.
+struct KFieldState {
+    std::vector<KFeldMerkmal> table;
+    int count = 0;
+    QStringList lines;
+    QString name, revision, drawing;
+
+    static KFieldState takeCurrent() {
+        return {std::move(KFeldMerkmale),
+                AnzahlKMerkmale,
+                std::move(ImportZeilen),
+                ProgName,
+                ProgIndex,
+                ProgZgNr};
+    }
+    void restore() {
+        KFeldMerkmale = std::move(table);
+        AnzahlKMerkmale = count;
+        ImportZeilen = std::move(lines);
+        ProgName = name;
+        ProgIndex = revision;
+        ProgZgNr = drawing;
+    }
+};
+
+// Import mode, the table and the result display emptied, the file named in the main window.
+void beginImport(const QString& path) {
+    blnImportModus = true;
+    ResetDimensionData();
+    ClearResultDisplay();
+    MainView& view = mainView();
+    view.setFileNameLabelLook(QColor(0, 0, 0), false);
+    view.setProgramLabel(ProgramLabel::FileName, path);
+    view.setProgramLabel(ProgramLabel::ProgramName, QString());
+    view.setProgramLabel(ProgramLabel::Revision, QString());
+    view.setProgramLabel(ProgramLabel::DrawingNumber, QString());
+}
+
 }  // namespace
 
 QString GetFileExtension(const QString& path) {
@@ -187,40 +445,38 @@ QString GetFileExtension(const QString& path) {
     return dot < 0 ? QString() : path.mid(dot + 1);
 }
 
-QString GetKValueText(const QString& line) {
-    const qsizetype blank = line.indexOf(kBlank);
-    return trimBlanks(blank < 0 ? line : line.mid(blank + 1));
-}
+QString GetKValueText(const QString& line) { return valueText(line).toString(); }
 
-double GetKValueNumber(const QString& line) {
-    const double value = platform::Val(GetKValueText(line));
-    try {
-        return RoundFive(value);
-    } catch (const std::exception&) {
-        return value;
-    }
-}
+double GetKValueNumber(const QString& line) { return valueNumber(line); }
 
 QString SplitKValue(const QString& line, int part) {
-    const QString value = GetKValueText(line);
-    const qsizetype slash = value.lastIndexOf(QLatin1Char('/'));
-    if (part == 0) return slash < 0 ? QString() : value.left(slash);
-    if (part == 1) return slash < 0 ? value : value.mid(slash + 1);
+    QString datum, zeit;
+    splitDateTime(line, datum, zeit);
+    if (part == 0) return datum;
+    if (part == 1) return zeit;
     return QString();
 }
 
-void SetHeaderFieldFromKLine(const QString& line) {
-    const QString key = line.left(5).toUpper();
-    const QString value = GetKValueText(line);
-    MainView& view = mainView();
-    int rows = 0;
-    skipOnError([&] { rows = view.headerGridRowCount(); });
-    for (int row = 1; row <= rows; ++row) {
-        skipOnError([&] {
-            if (trimBlanks(view.headerGridName(row)).toUpper() == key)
-                view.setHeaderGridValue(row, value);
-        });
+QString ValuesFileOf(const QString& descriptionPath) {
+    const QString named = descriptionPath.left(descriptionPath.size() - 3) + QStringLiteral("dfx");
+    if (platform::FileExists(named)) return named;
+    // Files come from machines whose file names are case-blind: PART.DFD goes with PART.DFX.
+    const QFileInfo wanted(named);
+    const QDir folder = wanted.dir();
+    const QString stem = wanted.fileName().chopped(3);
+    QString anyCase;
+    const QStringList entries =
+        folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& entry : entries) {
+        if (entry.compare(wanted.fileName(), Qt::CaseInsensitive) != 0) continue;
+        if (entry.startsWith(stem)) return folder.filePath(entry);
+        if (anyCase.isEmpty()) anyCase = folder.filePath(entry);
     }
+    return anyCase;
+}
+
+void SetHeaderFieldFromKLine(const QString& line) {
+    applyHeaderValues({{line.left(5).toUpper(), GetKValueText(line)}});
 }
 
 QString GetK2009TypeName(const QString& line) {
@@ -253,133 +509,89 @@ QString GetK2009TypeName(const QString& line) {
         {QStringLiteral("251"), QStringLiteral("TEMPERATURE")},
         {QStringLiteral("663"), QStringLiteral("COAXIALITY")},
     };
-    return names.value(trimBlanks(GetKValueText(line).toUpper()));
+    return names.value(trimBlanks(valueText(line)).toString().toUpper());
 }
 
 void ShowImportProgress(const QString& path) {
-    MainView& view = mainView();
-    view.showProgress(static_cast<int>(ImportZeilen.size()));
-    view.setStatusText(QStringLiteral("IMPORT: ") + path);
-    view.clearCharacteristicList();
-    view.clearCommentList();
+    showImportProgress(path, static_cast<int>(ImportZeilen.size()));
 }
 
 bool ReadStavraFile(const QString& path) {
-    bool result = false;
-    int n = 0;
-    int line = 0;
+    HeaderValues header;
+    if (!parseStavraFile(path, header)) return false;
+    int line = 80;
     try {
-        line = 10;
-        const std::optional<QString> text = core::ReadFile(path);
-        ImportZeilen = splitLines(text.value_or(QString()));
-        for (const QString& fileLine : std::as_const(ImportZeilen)) {
-            line = 20;
-            QString l = fileLine;
-            l.replace(QLatin1Char(','), QLatin1Char('.'));
-            if (l.size() <= 5) continue;
-            const QString key = l.left(5).toUpper();
-            if (key == QLatin1String("K0100")) {
-                line = 30;
-                traceLog(l);
-                const int count = readCount(l);
-                // A later K0100 line starts the table afresh.
-                KFeldMerkmale.assign(static_cast<size_t>(count) + 1, KFeldMerkmal{});
-                AnzahlKMerkmale = count;
-            }
-            line = 40;
-            if (key == QLatin1String("K1001"))
-                ProgZgNr = GetKValueText(l);
-            else if (key == QLatin1String("K1002"))
-                ProgName = GetKValueText(l);
-            else if (key == QLatin1String("K1004"))
-                ProgIndex = GetKValueText(l);
-            if (AnzahlKMerkmale <= 0) continue;
-            if (l.at(0).toUpper() == QLatin1Char('K')) {
-                line = 50;
-                if (l.at(5) == QLatin1Char('/')) n = readIndex(l);
-                // An index outside the table (above the count, or negative) is not ours: the
-                // line, and the K-lines without an index after it, are skipped.
-                if (n > AnzahlKMerkmale || n < 0) continue;
-                line = 60;
-                applyKLine(key, l, n, KFeldMerkmale.at(static_cast<size_t>(n)));
-            } else {
-                line = 70;
-                applyValueLine(l);
-            }
-        }
-        line = 80;
-        Merkmale.clear();
-        if (AnzahlKMerkmale >= 1) {
-            Merkmale.reserve(AnzahlKMerkmale);
-            for (int k = 1; k <= AnzahlKMerkmale; ++k)
-                Merkmale.append() = buildRecord(KFeldMerkmale.at(static_cast<size_t>(k)));
-            line = 90;
-            MainView& view = mainView();
-            view.stopConnectionTimer();
-            view.enableToolbar();
-            view.setProgramLabel(ProgramLabel::ProgramName, ProgName);
-            view.setProgramLabel(ProgramLabel::Revision, ProgIndex);
-            view.setProgramLabel(ProgramLabel::DrawingNumber, ProgZgNr);
-            result = true;
-        }
+        applyHeaderValues(header);
+        line = 90;
+        return buildTable();
     } catch (const std::exception& e) {
-        reportReadError(e, line, n);
+        reportReadError(e, line, 0);
         return false;
     }
-    return result;
 }
 
 void ImportStavra(const QString& path) {
-    int line = 0;
+    int line = 10;
+    // A failed import leaves the table, the display and the K-field state as they were: the
+    // files are read first, and only a complete read replaces what the window shows.
+    KFieldState before = KFieldState::takeCurrent();
+    bool replacing = false;
     try {
-        line = 10;
-        blnImportModus = true;
-        AnzahlKMerkmale = 0;
-        KFeldMerkmale.assign(1, KFeldMerkmal{});
-        line = 20;
-        ResetDimensionData();
-        line = 30;
-        ClearResultDisplay();
-        line = 40;
-        MainView& view = mainView();
-        view.setFileNameLabelLook(QColor(0, 0, 0), false);
-        view.setProgramLabel(ProgramLabel::FileName, path);
-        view.setProgramLabel(ProgramLabel::ProgramName, QString());
-        view.setProgramLabel(ProgramLabel::Revision, QString());
-        view.setProgramLabel(ProgramLabel::DrawingNumber, QString());
         line = 50;
         const QString extension = GetFileExtension(path).toUpper();
-        if (extension == QLatin1String("DFQ")) {
-            line = 60;
-            if (!ReadStavraFile(path)) return;
-            line = 70;
-            ShowImportProgress(path);
-            line = 80;
-            fctEndProgram();
-            line = 90;
-            view.fillCharacteristicList();
-        } else if (extension == QLatin1String("DFD")) {
-            line = 60;
-            if (!ReadStavraFile(path)) return;
-            line = 70;
-            ShowImportProgress(path);
+        const bool description = extension == QLatin1String("DFD");
+        if (extension != QLatin1String("DFQ") && !description) {
+            // Not a K-field file: the window is emptied and nothing is read.
+            before.restore();
+            AnzahlKMerkmale = 0;
+            KFeldMerkmale.assign(1, KFeldMerkmal{});
+            replacing = true;
+            beginImport(path);
+            return;
+        }
+        AnzahlKMerkmale = 0;
+        KFeldMerkmale.assign(1, KFeldMerkmal{});
+        HeaderValues header;
+        line = 60;
+        if (!parseStavraFile(path, header)) {
+            before.restore();
+            return;
+        }
+        // The progress shows the lines of the file the characteristics come from.
+        const int progressLines = static_cast<int>(ImportZeilen.size());
+        if (description && AnzahlKMerkmale >= 1) {
             line = 100;
-            const QString values = path.left(path.size() - 3) + QStringLiteral("dfx");
-            if (platform::FileExists(values)) {
-                line = 110;
-                if (!ReadStavraFile(values)) return;
-                line = 80;
-                fctEndProgram();
-                line = 90;
-                view.fillCharacteristicList();
-            } else {
+            const QString values = ValuesFileOf(path);
+            if (values.isEmpty()) {
                 line = 120;
+                before.restore();
                 platform::MessageBoxes::show(
-                    QStringLiteral("File \r\n\r\n%1\r\n\r\nnot found.").arg(values),
+                    QStringLiteral("File \r\n\r\n%1\r\n\r\nnot found.")
+                        .arg(path.left(path.size() - 3) + QStringLiteral("dfx")),
                     platform::mb::Critical);
+                return;
+            }
+            line = 110;
+            if (!parseStavraFile(values, header)) {
+                before.restore();
+                return;
             }
         }
+
+        line = 20;
+        replacing = true;
+        beginImport(path);
+        line = 40;
+        applyHeaderValues(header);
+        if (!buildTable()) return;
+        line = 70;
+        showImportProgress(path, progressLines);
+        line = 80;
+        fctEndProgram();
+        line = 90;
+        mainView().fillCharacteristicList();
     } catch (const std::exception& e) {
+        if (!replacing) before.restore();
         core::ReportError(e, kModule, QStringLiteral("ImportStavra"), line,
                           core::ErrorBox::CriticalSystemModal);
     }

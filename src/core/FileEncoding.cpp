@@ -30,7 +30,8 @@ QString GetFileEncoding(const QString& path) {
     return QString();
 }
 
-std::optional<QString> ReadFile(const QString& path) {
+std::optional<QString> ReadFile(const QString& path, bool* failed) {
+    if (failed) *failed = false;
     if (path.isEmpty()) return std::nullopt;
     int line = 10;
     try {
@@ -48,6 +49,7 @@ std::optional<QString> ReadFile(const QString& path) {
     } catch (const std::exception& e) {
         ReportError(e, kModule, QStringLiteral("ReadFile"), line, ErrorBox::CriticalSystemModal);
     }
+    if (failed) *failed = true;
     return QString();
 }
 
