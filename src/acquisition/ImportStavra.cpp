@@ -4,9 +4,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <optional>
+#include <utility>
 
 #include "acquisition/CharacteristicTable.h"
 #include "acquisition/DimensionRecords.h"
@@ -65,22 +71,72 @@ void splitDateTime(QStringView line, QString& datum, QString& zeit) {
     zeit = (slash < 0 ? value : value.mid(slash + 1)).toString();
 }
 
+// What the value lines of a file give the characteristics: a measured value, a date and a
+// time. Of several lines the last one counts, and the parts of a line as a rule share one
+// time stamp: the values and the date/time texts (split once per line) are kept in compact
+// tables and written into the records when the file has been read, not once per line.
+class ValueLineResults {
+  public:
+    // A table of `count` characteristics (a K0100 line, or the table a .dfx file extends).
+    void reset(int count) {
+        value_.assign(static_cast<size_t>(count) + 1, kNone);
+        text_.assign(static_cast<size_t>(count) + 1, -1);
+        texts_.clear();
+        startLine();
+    }
+    void startLine() {
+        last_ = QStringView();
+        lastText_ = -1;
+    }
+    // The measured value and the date/time field of characteristic j in the current line.
+    void set(int j, double value, QStringView dateTime) {
+        if (lastText_ < 0 || dateTime != last_) {
+            QString datum, zeit;
+            splitDateTime(dateTime, datum, zeit);
+            texts_.push_back({std::move(datum), std::move(zeit)});
+            lastText_ = static_cast<int>(texts_.size()) - 1;
+            last_ = dateTime;
+        }
+        value_[static_cast<size_t>(j)] = value;
+        text_[static_cast<size_t>(j)] = lastText_;
+    }
+    // A K0001 or K0004 line of characteristic n sets its value or its date and time itself,
+    // over what a value line before it gave.
+    void dropValue(int n) {
+        if (static_cast<size_t>(n) < value_.size()) value_[static_cast<size_t>(n)] = kNone;
+    }
+    void dropDateTime(int n) {
+        if (static_cast<size_t>(n) < text_.size()) text_[static_cast<size_t>(n)] = -1;
+    }
+    void writeInto(std::vector<KFeldMerkmal>& table) {
+        const size_t n = std::min(value_.size(), table.size());
+        for (size_t j = 0; j < n; ++j) {
+            if (!std::isnan(value_[j])) table[j].Messwert = value_[j];
+            if (text_[j] >= 0) {
+                const auto& [datum, zeit] = texts_[static_cast<size_t>(text_[j])];
+                table[j].Datum = datum;
+                table[j].Zeit = zeit;
+            }
+        }
+        reset(static_cast<int>(value_.size()) - 1);
+    }
+
+  private:
+    // No value given: a measured value is never NaN (Val reads no "nan").
+    static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> value_;  // per characteristic: its value, or kNone
+    std::vector<int> text_;      // per characteristic: its date/time texts, or -1
+    std::vector<std::pair<QString, QString>> texts_;
+    QStringView last_;
+    int lastText_ = -1;
+};
+
 // Runs one statement of a routine that skips what fails and goes on.
 void skipOnError(const std::function<void()>& statement) {
     try {
         statement();
     } catch (const std::exception&) {
     }
-}
-
-// The lines of a file's text. CR LF and a lone LF both end a line (files from other systems);
-// a lone CR inside a line stays. A last line without a line end is a line too.
-QStringList splitLines(const QString& text) {
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString& line : lines)
-        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    return lines;
 }
 
 // A count or an index of the file: a whole number as the run-time library reads it (error 13
@@ -103,13 +159,12 @@ int readInteger(QStringView text) {
 }
 
 // The characteristic count of a K0100 line: the text between the first and the second blank.
-int readCount(const QString& line) {
+int readCount(QStringView line) {
     const qsizetype first = line.indexOf(kBlank);
     QStringView text;
     if (first >= 0) {
         const qsizetype second = line.indexOf(kBlank, first + 1);
-        text = second < 0 ? QStringView(line).mid(first + 1)
-                          : QStringView(line).mid(first + 1, second - first - 1);
+        text = second < 0 ? line.mid(first + 1) : line.mid(first + 1, second - first - 1);
     }
     const int count = readInteger(text);
     if (count < 0) throw platform::runtimeError(platform::err::SubscriptOutOfRange);
@@ -126,23 +181,32 @@ int readCount(const QString& line) {
 }
 
 // The index a line "Kxxxx/<index> ..." names: the first word's piece after the first "/".
-int readIndex(const QString& line) {
-    QStringView word(line);
-    const qsizetype blank = word.indexOf(kBlank);
-    if (blank >= 0) word = word.left(blank);
-    const qsizetype slash = word.indexOf(QLatin1Char('/'));
-    QStringView piece;
-    if (slash >= 0) {
-        piece = word.mid(slash + 1);
-        const qsizetype next = piece.indexOf(QLatin1Char('/'));
-        if (next >= 0) piece = piece.left(next);
+int readIndex(QStringView line) {
+    // The first word ends at the first blank; the index runs from its first "/" to the next.
+    qsizetype begin = -1;
+    qsizetype end = line.size();
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c == kBlank) {
+            end = i;
+            break;
+        }
+        if (c == QLatin1Char('/')) {
+            if (begin >= 0) {
+                end = i;
+                break;
+            }
+            begin = i + 1;
+        }
     }
-    return readInteger(piece);
+    return readInteger(begin < 0 ? QStringView() : line.mid(begin, end - begin));
 }
 
+bool isK(QChar c) { return c == QLatin1Char('K') || c == QLatin1Char('k'); }
+
 // The four digits of a key "Kdddd" (either letter case) as a number; -1 for any other key.
-int keyNumber(const QString& line) {
-    if (line.size() < 5 || line[0].toUpper() != QLatin1Char('K')) return -1;
+int keyNumber(QStringView line) {
+    if (line.size() < 5 || !isK(line[0])) return -1;
     int number = 0;
     for (int i = 1; i < 5; ++i) {
         const QChar c = line[i];
@@ -152,8 +216,7 @@ int keyNumber(const QString& line) {
     return number;
 }
 
-Merkmal buildRecord(const KFeldMerkmal& k) {
-    Merkmal m;
+void buildRecord(const KFeldMerkmal& k, Merkmal& m) {
     m.Messwert = k.Messwert;
     m.Nennwert = k.Nennwert;
     m.UTol = k.UTol;
@@ -178,11 +241,43 @@ Merkmal buildRecord(const KFeldMerkmal& k) {
     m.Element1 = k.Element1;
     m.Element2 = k.Element2;
     m.Element3 = k.Element3;
-    return m;
 }
 
 void traceLog(const QString& text) {
     if (core::blnLogging) core::WriteLogFile(text);
+}
+
+QString k2009TypeName(QStringView line) {
+    static const QHash<QString, QString> names{
+        {QStringLiteral("100"), QStringLiteral("STRAIGHTNESS")},
+        {QStringLiteral("101"), QStringLiteral("FLATNESS")},
+        {QStringLiteral("102"), QStringLiteral("CIRCULARITY")},
+        {QStringLiteral("103"), QStringLiteral("CYLINDRICITY")},
+        {QStringLiteral("104"), QStringLiteral("PROFILE_LINE")},
+        {QStringLiteral("105"), QStringLiteral("PROFILE_SURFACE")},
+        {QStringLiteral("106"), QStringLiteral("ANGULARITY")},
+        {QStringLiteral("107"), QStringLiteral("PERPENDICULARITY")},
+        {QStringLiteral("108"), QStringLiteral("PARALLELISM")},
+        {QStringLiteral("109"), QStringLiteral("TRUE_DIAM_LOCATION")},
+        {QStringLiteral("110"), QStringLiteral("CONCENTRICITY")},
+        {QStringLiteral("111"), QStringLiteral("SYMMETRY")},
+        {QStringLiteral("112"), QStringLiteral("CIRCULAR_RUNOUT")},
+        {QStringLiteral("113"), QStringLiteral("TOTAL_RUNOUT")},
+        {QStringLiteral("117"), QStringLiteral("LOCATION")},
+        {QStringLiteral("120"), QStringLiteral("X_LOCATION")},
+        {QStringLiteral("121"), QStringLiteral("Y_LOCATION")},
+        {QStringLiteral("122"), QStringLiteral("Z_LOCATION")},
+        {QStringLiteral("200"), QStringLiteral("DISTANCE")},
+        {QStringLiteral("201"), QStringLiteral("R_LOCATION")},
+        {QStringLiteral("202"), QStringLiteral("D_LOCATION")},
+        {QStringLiteral("203"), QStringLiteral("ANGLE")},
+        {QStringLiteral("206"), QStringLiteral("A_LOCATION")},
+        {QStringLiteral("230"), QStringLiteral("THICKNESS_GAGE")},
+        {QStringLiteral("250"), QStringLiteral("TEMPERATURE")},
+        {QStringLiteral("251"), QStringLiteral("TEMPERATURE")},
+        {QStringLiteral("663"), QStringLiteral("COAXIALITY")},
+    };
+    return names.value(trimBlanks(valueText(line)).toString().toUpper());
 }
 
 // Header-data values of a parse: the value text of the last line of each key. They are
@@ -209,7 +304,7 @@ enum Key {
 };
 
 // What a K-line with the characteristic's key does to record `record`.
-void applyKLine(int key, const QString& line, int n, KFeldMerkmal& record, HeaderValues& header) {
+void applyKLine(int key, QStringView line, int n, KFeldMerkmal& record, HeaderValues& header) {
     switch (key) {
         case K0001:
             if (core::blnLogging)
@@ -230,7 +325,7 @@ void applyKLine(int key, const QString& line, int n, KFeldMerkmal& record, Heade
         case K2002:
             return;  // the description: not used
         case K2009:
-            record.Typ = GetK2009TypeName(line);
+            record.Typ = k2009TypeName(line);
             return;
         case K2101:
             record.Nennwert = valueNumber(line);
@@ -248,7 +343,7 @@ void applyKLine(int key, const QString& line, int n, KFeldMerkmal& record, Heade
             record.Bemerkung = valueText(line).toString();
             return;
         default:
-            header.insert(line.left(5).toUpper(), valueText(line).toString());
+            header.insert(line.left(5).toString().toUpper(), valueText(line).toString());
             return;
     }
 }
@@ -256,27 +351,43 @@ void applyKLine(int key, const QString& line, int n, KFeldMerkmal& record, Heade
 // A value line: one part per characteristic. Other programs end the line after the last
 // characteristic; a separator after it (an unused last part) is accepted too. Lines of
 // another part count are not for this table.
-void applyValueLine(const QString& line) {
+void applyValueLine(QStringView line, ValueLineResults& results) {
+    // One pass over the line finds every part and its first three field separators; the
+    // part count decides before anything is stored.
+    struct Part {
+        const QChar* begin;
+        const QChar* end;
+        const QChar* fields[3];
+        int separators;
+    };
+    thread_local std::vector<Part> parts;
+    parts.clear();
     const int count = AnzahlKMerkmale;
-    const qsizetype parts = line.count(kPartSeparator) + 1;
-    if (parts != count && parts != static_cast<qsizetype>(count) + 1) return;
-    const QStringView view(line);
-    qsizetype start = 0;
+    qsizetype begin = 0;
+    for (;;) {
+        qsizetype end = line.indexOf(kPartSeparator, begin);
+        if (end < 0) end = line.size();
+        // The fields that count come first in a part: the scan for them stops at the third
+        // separator, the rest of the part is passed over.
+        Part part{line.data() + begin, line.data() + end, {nullptr, nullptr, nullptr}, 0};
+        for (const QChar* q = part.begin; q != part.end && part.separators < 3; ++q)
+            if (*q == kFieldSeparator) part.fields[part.separators++] = q;
+        parts.push_back(part);
+        // More parts than a line for this table can have: not for this table.
+        if (parts.size() > static_cast<size_t>(count) + 1) return;
+        if (end == line.size()) break;
+        begin = end + 1;
+    }
+    if (parts.size() < static_cast<size_t>(count)) return;
+    results.startLine();
     for (int j = 1; j <= count; ++j) {
-        qsizetype end = view.indexOf(kPartSeparator, start);
-        if (end < 0) end = view.size();
-        const QStringView part = view.mid(start, end - start);
-        start = end + 1;
-        if (part.isEmpty()) continue;
+        const Part& part = parts[static_cast<size_t>(j - 1)];
+        if (part.begin == part.end) continue;
         // Value, attribute, date/time: a part without its date/time field is malformed.
-        const qsizetype first = part.indexOf(kFieldSeparator);
-        const qsizetype second = first < 0 ? -1 : part.indexOf(kFieldSeparator, first + 1);
-        if (second < 0) throw platform::runtimeError(platform::err::SubscriptOutOfRange);
-        qsizetype third = part.indexOf(kFieldSeparator, second + 1);
-        if (third < 0) third = part.size();
-        KFeldMerkmal& record = KFeldMerkmale[static_cast<size_t>(j)];
-        record.Messwert = valueNumber(part.left(first));
-        splitDateTime(part.mid(second + 1, third - second - 1), record.Datum, record.Zeit);
+        if (part.separators < 2) throw platform::runtimeError(platform::err::SubscriptOutOfRange);
+        results.set(
+            j, valueNumber(QStringView(part.begin, part.fields[0])),
+            QStringView(part.fields[1] + 1, part.separators > 2 ? part.fields[2] : part.end));
     }
 }
 
@@ -289,21 +400,20 @@ struct ParsePosition {
 
 // Parses the lines of one file onto KFeldMerkmale and AnzahlKMerkmale. Raises what the file
 // cannot give; `at` then tells where.
-void parseLines(const QStringList& lines, ParsePosition& at, HeaderValues& header) {
-    for (const QString& fileLine : lines) {
+void parseLines(const TextLines& lines, ParsePosition& at, HeaderValues& header,
+                ValueLineResults& results) {
+    for (const QStringView l : lines) {
         at.line = 20;
-        // The comma replacement keeps the length, so short lines go before it.
-        if (fileLine.size() <= 5) continue;
-        QString l = fileLine;
-        if (l.contains(QLatin1Char(','))) l.replace(QLatin1Char(','), QLatin1Char('.'));
+        if (l.size() <= 5) continue;
         const int key = keyNumber(l);
         if (key == K0100) {
             at.line = 30;
-            traceLog(l);
+            if (core::blnLogging) traceLog(l.toString());
             const int count = readCount(l);
             // A later K0100 line starts the table afresh.
             KFeldMerkmale.assign(static_cast<size_t>(count) + 1, KFeldMerkmal{});
             AnzahlKMerkmale = count;
+            results.reset(count);
         }
         at.line = 40;
         if (key == K1001)
@@ -313,17 +423,19 @@ void parseLines(const QStringList& lines, ParsePosition& at, HeaderValues& heade
         else if (key == K1004)
             ProgIndex = valueText(l).toString();
         if (AnzahlKMerkmale <= 0) continue;
-        if (l.at(0).toUpper() == QLatin1Char('K')) {
+        if (isK(l[0])) {
             at.line = 50;
             if (l.at(5) == QLatin1Char('/')) at.n = readIndex(l);
             // An index outside the table (above the count, or negative) is not ours: the
             // line, and the K-lines without an index after it, are skipped.
             if (at.n > AnzahlKMerkmale || at.n < 0) continue;
             at.line = 60;
+            if (key == K0001) results.dropValue(at.n);
+            if (key == K0004) results.dropDateTime(at.n);
             applyKLine(key, l, at.n, KFeldMerkmale[static_cast<size_t>(at.n)], header);
         } else {
             at.line = 70;
-            applyValueLine(l);
+            applyValueLine(l, results);
         }
     }
 }
@@ -346,15 +458,22 @@ void reportReadError(const std::exception& error, int line, int n) {
 // ReadStavraFile) and gives false.
 bool parseStavraFile(const QString& path, HeaderValues& header) {
     ParsePosition at;
+    ValueLineResults results;
     try {
         at.line = 10;
         bool unreadable = false;
-        const std::optional<QString> text = core::ReadFile(path, &unreadable);
+        std::optional<QString> text = core::ReadFile(path, &unreadable);
         if (unreadable) return false;
-        ImportZeilen = splitLines(text.value_or(QString()));
-        parseLines(ImportZeilen, at, header);
+        // Before anything else every "," becomes "." (decimal commas, and commas in texts
+        // too): the lines are found and the commas replaced in one pass.
+        ImportZeilen = TextLines(text ? std::move(*text) : QString());
+        results.reset(AnzahlKMerkmale);
+        parseLines(ImportZeilen, at, header, results);
+        results.writeInto(KFeldMerkmale);
         return true;
     } catch (const std::exception& e) {
+        // What the lines before the error gave stays in the table.
+        results.writeInto(KFeldMerkmale);
         reportReadError(e, at.line, at.n);
         return false;
     }
@@ -382,7 +501,7 @@ bool buildTable() {
     if (AnzahlKMerkmale < 1) return false;
     Merkmale.reserve(AnzahlKMerkmale);
     for (int k = 1; k <= AnzahlKMerkmale; ++k)
-        Merkmale.append() = buildRecord(KFeldMerkmale[static_cast<size_t>(k)]);
+        buildRecord(KFeldMerkmale[static_cast<size_t>(k)], Merkmale.append());
     MainView& view = mainView();
     view.stopConnectionTimer();
     view.enableToolbar();
@@ -404,7 +523,7 @@ void showImportProgress(const QString& path, int lines) {
 struct KFieldState {
     std::vector<KFeldMerkmal> table;
     int count = 0;
-    QStringList lines;
+    TextLines lines;
     QString name, revision, drawing;
 
     static KFieldState takeCurrent() {
@@ -457,6 +576,36 @@ QString SplitKValue(const QString& line, int part) {
     return QString();
 }
 
+TextLines::TextLines(QString text) : text_(std::move(text)) {
+    // One pass finds the lines and turns every "," into "."; the text is detached first, so
+    // the views below point into this object's own characters.
+    char16_t* const begin = reinterpret_cast<char16_t*>(text_.data());
+    char16_t* const end = begin + text_.size();
+    char16_t* start = begin;
+    const auto handle = [&](char16_t* p) {
+        if (*p == u',') {
+            *p = u'.';
+        } else if (*p == u'\n') {
+            const char16_t* last = p != start && p[-1] == u'\r' ? p - 1 : p;
+            lines_.emplace_back(reinterpret_cast<const QChar*>(start), last - start);
+            start = p + 1;
+        }
+    };
+    // Four characters at a time: most groups hold neither a comma nor a line feed.
+    const auto holds = [](std::uint64_t word, std::uint64_t pattern) {
+        const std::uint64_t x = word ^ pattern;
+        return ((x - 0x0001000100010001ULL) & ~x & 0x8000800080008000ULL) != 0;
+    };
+    char16_t* p = begin;
+    for (; end - p >= 4; p += 4) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if (!holds(word, 0x002C002C002C002CULL) && !holds(word, 0x000A000A000A000AULL)) continue;
+        for (int k = 0; k < 4; ++k) handle(p + k);
+    }
+    for (; p != end; ++p) handle(p);
+    if (start != end) lines_.emplace_back(reinterpret_cast<const QChar*>(start), end - start);
+}
 QString ValuesFileOf(const QString& descriptionPath) {
     const QString named = descriptionPath.left(descriptionPath.size() - 3) + QStringLiteral("dfx");
     if (platform::FileExists(named)) return named;
@@ -479,38 +628,7 @@ void SetHeaderFieldFromKLine(const QString& line) {
     applyHeaderValues({{line.left(5).toUpper(), GetKValueText(line)}});
 }
 
-QString GetK2009TypeName(const QString& line) {
-    static const QHash<QString, QString> names{
-        {QStringLiteral("100"), QStringLiteral("STRAIGHTNESS")},
-        {QStringLiteral("101"), QStringLiteral("FLATNESS")},
-        {QStringLiteral("102"), QStringLiteral("CIRCULARITY")},
-        {QStringLiteral("103"), QStringLiteral("CYLINDRICITY")},
-        {QStringLiteral("104"), QStringLiteral("PROFILE_LINE")},
-        {QStringLiteral("105"), QStringLiteral("PROFILE_SURFACE")},
-        {QStringLiteral("106"), QStringLiteral("ANGULARITY")},
-        {QStringLiteral("107"), QStringLiteral("PERPENDICULARITY")},
-        {QStringLiteral("108"), QStringLiteral("PARALLELISM")},
-        {QStringLiteral("109"), QStringLiteral("TRUE_DIAM_LOCATION")},
-        {QStringLiteral("110"), QStringLiteral("CONCENTRICITY")},
-        {QStringLiteral("111"), QStringLiteral("SYMMETRY")},
-        {QStringLiteral("112"), QStringLiteral("CIRCULAR_RUNOUT")},
-        {QStringLiteral("113"), QStringLiteral("TOTAL_RUNOUT")},
-        {QStringLiteral("117"), QStringLiteral("LOCATION")},
-        {QStringLiteral("120"), QStringLiteral("X_LOCATION")},
-        {QStringLiteral("121"), QStringLiteral("Y_LOCATION")},
-        {QStringLiteral("122"), QStringLiteral("Z_LOCATION")},
-        {QStringLiteral("200"), QStringLiteral("DISTANCE")},
-        {QStringLiteral("201"), QStringLiteral("R_LOCATION")},
-        {QStringLiteral("202"), QStringLiteral("D_LOCATION")},
-        {QStringLiteral("203"), QStringLiteral("ANGLE")},
-        {QStringLiteral("206"), QStringLiteral("A_LOCATION")},
-        {QStringLiteral("230"), QStringLiteral("THICKNESS_GAGE")},
-        {QStringLiteral("250"), QStringLiteral("TEMPERATURE")},
-        {QStringLiteral("251"), QStringLiteral("TEMPERATURE")},
-        {QStringLiteral("663"), QStringLiteral("COAXIALITY")},
-    };
-    return names.value(trimBlanks(valueText(line)).toString().toUpper());
-}
+QString GetK2009TypeName(const QString& line) { return k2009TypeName(line); }
 
 void ShowImportProgress(const QString& path) {
     showImportProgress(path, static_cast<int>(ImportZeilen.size()));

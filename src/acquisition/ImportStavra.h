@@ -41,8 +41,33 @@ struct KFeldMerkmal {
 inline std::vector<KFeldMerkmal> KFeldMerkmale;
 // The count of the last K0100 line.
 inline int AnzahlKMerkmale = 0;
+// The lines of a K-field file's text, as views into the text they keep (a file of many
+// thousand lines needs no string per line), with every "," turned into ".". LF ends a line
+// and a CR before it is not part of it; a lone CR stays in its line; a last line without a
+// line end is a line too.
+class TextLines {
+  public:
+    TextLines() = default;
+    explicit TextLines(QString text);
+    TextLines(TextLines&&) = default;
+    TextLines& operator=(TextLines&&) = default;
+    TextLines(const TextLines&) = delete;
+    TextLines& operator=(const TextLines&) = delete;
+
+    qsizetype size() const { return static_cast<qsizetype>(lines_.size()); }
+    bool isEmpty() const { return lines_.empty(); }
+    void clear() { *this = TextLines(); }
+    QStringView operator[](qsizetype i) const { return lines_[static_cast<size_t>(i)]; }
+    auto begin() const { return lines_.begin(); }
+    auto end() const { return lines_.end(); }
+
+  private:
+    QString text_;
+    std::vector<QStringView> lines_;
+};
+
 // The lines of the file read last.
-inline QStringList ImportZeilen;
+inline TextLines ImportZeilen;
 
 // Part name (K1002), revision (K1004) and drawing number (K1001) of the file; the report and
 // the file naming read them. An import of a file without these keys keeps the earlier ones.

@@ -189,6 +189,24 @@ qint32 toInt32(const QString& text) { return toInt32(toDouble(text)); }
 double Val(const QString& text) { return Val(QStringView(text)); }
 
 double Val(QStringView text) {
+    // Plain number text (digits, ".", "-", an "e" exponent), the usual case, goes straight
+    // to from_chars, which stops where Val stops.
+    if (text.size() <= 64) {
+        char plain[64];
+        qsizetype n = 0;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (!((u >= '0' && u <= '9') || u == '.' || u == '-' || u == 'e' || u == 'E')) break;
+            plain[n++] = static_cast<char>(u);
+        }
+        if (n == text.size()) {
+            double value = 0.0;
+            const auto [end, ec] = std::from_chars(plain, plain + n, value);
+            if (ec == std::errc()) return value;
+            if (ec == std::errc::invalid_argument) return 0;
+            // Out of range: the full reading below tells overflow from underflow.
+        }
+    }
     // Blanks, tabs and line feeds do not count anywhere, so they are skipped as the
     // characters are read.
     const auto skipped = [](QChar c) {
@@ -312,6 +330,16 @@ double roundFiveDecimals(double value) {
     if (!std::isfinite(value)) throw typeMismatch();  // "Infinity" and "NaN" do not read back
     if (value == 0.0) return 0.0;
     const bool negative = std::signbit(value);
+    // Most values already have five decimals or fewer (they were read from such text): when
+    // the value is the double nearest to a decimal of at most 15 significant digits, those
+    // are its 15 significant digits, and rounding at the fifth decimal keeps them.
+    const double magnitude = std::fabs(value);
+    if (magnitude < 1e10) {
+        // Any nearby whole number will do as the candidate: the division checks it.
+        const double scaled =
+            static_cast<double>(static_cast<std::int64_t>(magnitude * 100000.0 + 0.5));
+        if (scaled / 100000.0 == magnitude) return value;
+    }
     char sci[32];
     const auto written =
         std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific, 14);

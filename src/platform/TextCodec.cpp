@@ -5,6 +5,8 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -46,7 +48,15 @@ bool asciiCompatible(const QString& charset) {
 }
 
 bool isPureAscii(const char* data, qsizetype size) {
-    for (qsizetype i = 0; i < size; ++i)
+    // Eight bytes at a time: large files (K-field files of many thousand lines) are mostly
+    // ASCII.
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        if (word & 0x8080808080808080ULL) return false;
+    }
+    for (; i < size; ++i)
         if (static_cast<unsigned char>(data[i]) >= 0x80) return false;
     return true;
 }
