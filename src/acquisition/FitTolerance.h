@@ -27,7 +27,9 @@ struct FitTolerance {
 // Lower-case letters name a shaft; upper-case letters a hole, whose deviations follow
 // from the shaft's row: mirrored, except where ISO 286 corrects them by the step between
 // neighbouring grades (K, M, N up to grade 8 and P to ZC up to grade 7, sizes over 3 up
-// to 500 mm) and for N above grade 8 (upper deviation 0). J is mirrored.
+// to 500 mm) and for N above grade 8 (upper deviation 0). A hole whose deviations the
+// standard gives on their own (J6, J7, J8) reads them from "<letters>_hole.tol" beside the
+// shaft's table, in the same layout; a grade without values there gives 0 and 0.
 //
 // Throws platform::ComError:
 //   13 "Type mismatch"          designation without a grade; a consulted upper bound that
