@@ -345,6 +345,7 @@ void getGeoTolValues(const GeoTolRows& rows) {
         if (rows.blnProfil) reader.profileRows();
     } catch (const std::exception& e) {
         reader.record.discard();
+        NoteUnreadCommand(cmd());
         reportRowFailure(e, reader.line);
     }
 }

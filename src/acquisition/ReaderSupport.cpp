@@ -34,6 +34,16 @@ void PendingRecord::discard() {
     index_ = 0;
 }
 
+void NoteUnreadCommand(const automation::Object& command) {
+    QString id;
+    try {
+        id = command.get(command::Id).toText();
+    } catch (const std::exception&) {
+        id = QStringLiteral("?");
+    }
+    if (!NichtGeleseneBefehle.contains(id)) NichtGeleseneBefehle.append(id);
+}
+
 void ReadIdentityOf(const automation::Object& command, Merkmal& record) {
     automation::Variant first = qint32(0);
     automation::Variant second = qint32(0);

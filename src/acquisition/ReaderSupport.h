@@ -29,6 +29,10 @@ class PendingRecord {
     int ordinalBefore_ = 0;
 };
 
+// Notes that `command` could not be read (its ID, member 3, or "?" when even that fails) for
+// the evaluation's report of NichtGeleseneBefehle.
+void NoteUnreadCommand(const automation::Object& command);
+
 // The identity of `command` (member 83, two 32-bit integers by reference).
 void ReadIdentityOf(const automation::Object& command, Merkmal& record);
 

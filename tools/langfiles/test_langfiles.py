@@ -54,7 +54,7 @@ class FileChecks(unittest.TestCase):
              ENGLISH + b"[Version 2.1.0]\r\nUse it\r\n", "appears 2 times"),
             ("text before the first header", b"Title\r\n" + ENGLISH, "before the first section header"),
             ("message section shorter than the lines read", truncate_section(ENGLISH, MESSAGES, 40),
-             "but line 54 is read"),
+             "but line 55 is read"),
             ("event-mode marker equal to the ready text", replace_line(ENGLISH, STATUS, 13, b"Ready"),
              "must differ"),
             ("pause captions alike", replace_line(ENGLISH, ONLINE, 5, b"Pause taking values"),
@@ -78,7 +78,7 @@ class SourceChecks(unittest.TestCase):
              ENGLISH_SOURCE.replace("12\tReady", "12\tKész Ő"), "has no Windows-1252 code"),
             ("CR LF in the source", ENGLISH_SOURCE.replace("\n", "\r\n"), "carriage return"),
             ("section too short for its readers",
-             ENGLISH_SOURCE.replace("54\tThe output folder", "#"), "line 54 is read"),
+             ENGLISH_SOURCE.replace("55\tThese commands", "#"), "line 55 is read"),
             ("section missing",
              ENGLISH_SOURCE.replace("[Version 2.0.2]\n2\tThe part program run was aborted in Talvex.\n"
                                     "3\tContinue with the values read so far? (No ends the program.)\n", ""),
