@@ -161,6 +161,34 @@ double toDouble(const QString& text) {
     return *v;
 }
 
+double toDoubleAnyDecimalSeparator(const QString& text) {
+    const QString t = text.trimmed();
+    const qsizetype commas = t.count(QLatin1Char(','));
+    const qsizetype points = t.count(QLatin1Char('.'));
+    if (!t.isEmpty() && t.size() < 64 && commas + points <= 1) {
+        std::string c;  // the number in C form, when it is one and nothing else
+        for (QChar ch : t) {
+            const char16_t u = ch.unicode();
+            if (!((u >= '0' && u <= '9') || u == '.' || u == ',' || u == '-' || u == '+' ||
+                  u == 'e' || u == 'E')) {
+                c.clear();
+                break;
+            }
+            c += u == ',' ? '.' : static_cast<char>(u);
+        }
+        const bool twoSigns =
+            c.size() > 1 && (c[0] == '+' || c[0] == '-') && (c[1] == '+' || c[1] == '-');
+        if (!c.empty() && !twoSigns) {
+            const std::string_view view = withoutPlus(c);
+            double value = 0.0;
+            const auto [end, ec] = std::from_chars(view.data(), view.data() + view.size(), value);
+            if (ec == std::errc() && end == view.data() + view.size()) return value;
+            if (ec == std::errc::result_out_of_range) return parseCNumber(view);
+        }
+    }
+    return toDouble(text);
+}
+
 bool toBool(const QString& text) {
     const QString t = text.trimmed();
     if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;

@@ -24,6 +24,12 @@ bool isNumeric(const QString& text);
 // the range of a double raises 6.
 double toDouble(const QString& text);
 
+// Text to number written by this program under any locale: a number in the general form
+// with "." or "," as its decimal separator ("10,1" and "10.1" are both 10.1), no grouping,
+// an optional E exponent. Any other text is read as toDouble reads it (13 when it is no
+// number); a number beyond the range of a double raises 6.
+double toDoubleAnyDecimalSeparator(const QString& text);
+
 // Text to boolean: "True" or "False" in any letter case, or a number (0 false, any
 // other true); empty or other text raises 13.
 bool toBool(const QString& text);
