@@ -276,20 +276,24 @@ bool Excel_Formular_schreiben(QString& templatePath, bool separateFile) {
         if (core::blnLogging)
             trace(QStringLiteral("Excel release = ") + boolText(fctExcelDisconnect()));
 
+        // The report as it is called once written: a named output renames the working copy,
+        // which then no longer exists under its own name.
+        QString reportPath = templatePath;
         if (namedOutput) {
             line = 170;
-            RenameFile(templatePath, outputName);
+            const QString renamed = RenameFile(templatePath, outputName);
+            if (!renamed.isEmpty()) reportPath = renamed;
         }
 
         line = 180;
-        status(reportStatus(2) + QStringLiteral(" ") + templatePath + QStringLiteral(" ") +
+        status(reportStatus(2) + QStringLiteral(" ") + reportPath + QStringLiteral(" ") +
                reportStatus(3));
         hideProgress();
 
         line = 190;
         const resultfiles::OutputHooks& hooks = resultfiles::outputHooks();
         if (!acquisition::blnImportModus && hooks.OIDateiFilesSchreiben)
-            hooks.OIDateiFilesSchreiben(templatePath, QStringLiteral("Excel"));
+            hooks.OIDateiFilesSchreiben(reportPath, QStringLiteral("Excel"));
 
         line = 200;
         if (core::SchrottgrenzenTest) {

@@ -149,6 +149,33 @@ QByteArray TextCodec::encodeAnsi(const QString& text) {
     return encodeSingleByte(text, ansiCharset());
 }
 
+QString TextCodec::ansiHoldable(const QString& text, QChar replacement) {
+    const QString charset = ansiCharset();
+    const bool ascii = asciiCompatible(charset);
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2
+                                                                                             : 1;
+        const QString character = text.mid(i, length);
+        i += length - 1;
+        if (ascii && character[0].unicode() < 0x80) {
+            out += character;
+            continue;
+        }
+        // Held when it comes back from the code page unchanged (a character without a code
+        // comes back as "?").
+        const bool held =
+            decodeSingleByte(encodeSingleByte(character, charset), charset) == character;
+        if (held)
+            out += character;
+        else
+            out += replacement;
+    }
+    return out;
+}
+
 QString TextCodec::decodeAnsi(const QByteArray& bytes) {
     return decodeSingleByte(bytes, ansiCharset());
 }
