@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <cmath>
 
 namespace acquisition {
 
@@ -22,6 +23,8 @@ constexpr double kMicrometresPerMillimetre = 1000.0;
 bool readsAsNumber(const QString& cell, double& value) {
     bool ok = false;
     const double parsed = cell.trimmed().toDouble(&ok);
+    // A cell beyond the range of a double is an error, not a cell without a number (0).
+    if (!ok && std::isinf(parsed)) raise(6, "Overflow");
     if (ok) value = parsed;
     return ok;
 }

@@ -34,7 +34,8 @@ struct FitTolerance {
 // Throws platform::ComError:
 //   13 "Type mismatch"          designation without a grade; a consulted upper bound that
 //                               is not a number
-//    6 "Overflow"               grade beyond a 16-bit integer
+//    6 "Overflow"               grade beyond a 16-bit integer; a consulted cell whose number
+//                               no double can hold
 //   62 "Input past end of file" table with fewer than its two header lines
 //    9 "Subscript out of range" row before the match lacking a consulted column (an empty
 //                               line, for one); matching row without columns for the grade

@@ -79,13 +79,19 @@ SignConvention ReadSignConvention() {
 
 bool HostTextIsNumber(const QString& text) {
     double ignored = 0.0;
-    return automation::parseDouble(text, &ignored);
+    if (automation::parseDouble(text, &ignored)) return true;
+    // A number too large for a double is no "not a number" that may count as 0.
+    if (automation::textOverflowsDouble(text))
+        throw platform::runtimeError(platform::err::Overflow);
+    return false;
 }
 
 double HostTextValue(const QString& text) {
     double value = 0.0;
     if (!automation::parseDouble(text, &value))
-        throw platform::runtimeError(platform::err::TypeMismatch);
+        throw platform::runtimeError(automation::textOverflowsDouble(text)
+                                         ? platform::err::Overflow
+                                         : platform::err::TypeMismatch);
     return value;
 }
 

@@ -231,7 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
                               13},
                     ErrorCase{"NoColumnsForGrade", "h2", kThreeRows, 9},
                     ErrorCase{"GradeZero", "h0", kThreeRows, 9},
-                    ErrorCase{"GradeZeroOne", "h01", kThreeRows, 9}),
+                    ErrorCase{"GradeZeroOne", "h01", kThreeRows, 9},
+                    ErrorCase{"DeviationBeyondADouble", "h1", "a\nb\n\t10\t1e309\t-3\n", 6}),
     [](const testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
 
 TEST(FitTolerance, GradeNineteenHasNoColumnsInTheShippedTables) {
