@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <clocale>
 #include <cstdio>
 
 #include "core/AppInfo.h"
@@ -21,6 +22,10 @@ int Main(int argc, char** argv, const std::function<void()>& showMainWindow) {
     if (!instance.tryAcquire()) return 0;
 
     QApplication app(argc, argv);
+    // Qt takes the C library's locale from the environment; a German one would make strtod
+    // and printf (the spreadsheet's cells, the number texts) read and write "," for ".". The
+    // locale's own number format comes from QLocale.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(AppTitle());
     platform::MessageBoxes::setDefaultTitle(AppTitle());
     showMainWindow();
