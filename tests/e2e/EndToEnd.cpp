@@ -141,6 +141,7 @@ QProcessEnvironment EndToEnd::environment(const QStringList& answers) {
     QDir().mkpath(runFileFolder());
     QDir().mkpath(outputFolder());
     presetSetting("FileSettings\\DIR", outputFolder());
+    env.insert(programVariables_);
     return env;
 }
 
