@@ -13,6 +13,9 @@
 #include <limits>
 #include <optional>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "acquisition/CharacteristicTable.h"
 #include "acquisition/DimensionRecords.h"
@@ -48,8 +51,12 @@ QStringView trimBlanks(QStringView text) {
 
 // The value text of a K-line or a value field: what follows the first blank, trimmed.
 QStringView valueText(QStringView line) {
-    const qsizetype blank = line.indexOf(kBlank);
-    return trimBlanks(blank < 0 ? line : line.mid(blank + 1));
+    // The lines and fields are short: a plain scan costs less than a search call.
+    const QChar* const begin = line.data();
+    const QChar* const end = begin + line.size();
+    const QChar* p = begin;
+    while (p != end && *p != kBlank) ++p;
+    return trimBlanks(p == end ? line : QStringView(p + 1, end));
 }
 
 double valueNumber(QStringView line) {
@@ -336,9 +343,14 @@ void applyKLine(int key, QStringView line, int n, KFeldMerkmal& record, HeaderVa
         case K2113:
             record.OTol = valueNumber(line);
             return;
-        case K2142:
-            record.Einheit = valueText(line).toString();
+        case K2142: {
+            // Most characteristics of a file share their unit: the text is shared too.
+            thread_local QString lastUnit;
+            const QStringView unit = valueText(line);
+            if (unit != lastUnit) lastUnit = unit.toString();
+            record.Einheit = lastUnit;
             return;
+        }
         case K2900:
             record.Bemerkung = valueText(line).toString();
             return;
@@ -591,18 +603,33 @@ TextLines::TextLines(QString text) : text_(std::move(text)) {
             start = p + 1;
         }
     };
+    char16_t* p = begin;
+#if defined(__SSE2__)
+    // Eight characters at a time: most groups hold neither a comma nor a line feed.
+    const __m128i comma = _mm_set1_epi16(u',');
+    const __m128i lineFeed = _mm_set1_epi16(u'\n');
+    for (; end - p >= 8; p += 8) {
+        const __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits =
+            _mm_or_si128(_mm_cmpeq_epi16(group, comma), _mm_cmpeq_epi16(group, lineFeed));
+        // Two mask bits per character: only the characters that hit are handled.
+        for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
+             mask &= mask - 1, mask &= mask - 1)
+            handle(p + __builtin_ctz(mask) / 2);
+    }
+#else
     // Four characters at a time: most groups hold neither a comma nor a line feed.
     const auto holds = [](std::uint64_t word, std::uint64_t pattern) {
         const std::uint64_t x = word ^ pattern;
         return ((x - 0x0001000100010001ULL) & ~x & 0x8000800080008000ULL) != 0;
     };
-    char16_t* p = begin;
     for (; end - p >= 4; p += 4) {
         std::uint64_t word;
         std::memcpy(&word, p, sizeof word);
         if (!holds(word, 0x002C002C002C002CULL) && !holds(word, 0x000A000A000A000AULL)) continue;
         for (int k = 0; k < 4; ++k) handle(p + k);
     }
+#endif
     for (; p != end; ++p) handle(p);
     if (start != end) lines_.emplace_back(reinterpret_cast<const QChar*>(start), end - start);
 }

@@ -358,12 +358,21 @@ double roundFiveDecimals(double value) {
     if (!std::isfinite(value)) throw typeMismatch();  // "Infinity" and "NaN" do not read back
     if (value == 0.0) return 0.0;
     const bool negative = std::signbit(value);
-    // Most values already have five decimals or fewer (they were read from such text): when
-    // the value is the double nearest to a decimal of at most 15 significant digits, those
-    // are its 15 significant digits, and rounding at the fifth decimal keeps them.
     const double magnitude = std::fabs(value);
-    if (magnitude < 1e10) {
-        // Any nearby whole number will do as the candidate: the division checks it.
+    if (magnitude < 1e5) {
+        // Below 1e5 the 15 significant digits lie within 5e-6 of the value scaled by 1e5, and
+        // the scaling is off by far less: unless the scaled value lies within 1e-4 of a half,
+        // the digits round to its nearest whole number N, and N / 1e5 (both exact, the
+        // division correctly rounded) is the double the text reads back as.
+        const double scaled = magnitude * 100000.0;
+        const double whole = std::floor(scaled);
+        const double fraction = scaled - whole;
+        if (std::fabs(fraction - 0.5) > 1e-4) {
+            const double result = (fraction > 0.5 ? whole + 1.0 : whole) / 100000.0;
+            return negative ? -result : result;
+        }
+    } else if (magnitude < 1e10) {
+        // A value that already is the double of a decimal with five decimals keeps it.
         const double scaled =
             static_cast<double>(static_cast<std::int64_t>(magnitude * 100000.0 + 0.5));
         if (scaled / 100000.0 == magnitude) return value;

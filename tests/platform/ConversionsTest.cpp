@@ -268,6 +268,20 @@ TEST(Conversions, FiveDecimalRoundingWithoutTextIsTheTextRoundTrip) {
     std::uniform_int_distribution<int> exponent(-12, 18);
     for (int i = 0; i < 20000; ++i)
         values.push_back(mantissa(random) * std::pow(10.0, exponent(random)));
+    // Measured values as instruments give them (up to eight decimals), and differences of
+    // two of them, as the deviations and out-of-tolerance amounts are.
+    std::uniform_int_distribution<std::int64_t> reading(-5'000'000'000, 5'000'000'000);
+    for (int i = 0; i < 40000; ++i) {
+        const double a = static_cast<double>(reading(random)) / 1e8;
+        const double b = static_cast<double>(reading(random) / 1000) / 1e5;
+        values.insert(values.end(), {a, b, a - b, b - std::nextafter(b, 0.0) + a});
+    }
+    // Halves at the fifth decimal a few doubles apart, over the whole range below 1e5.
+    for (int i = 0; i < 2000; ++i) {
+        double v = (static_cast<double>(reading(random) / 50) * 10.0 + 5.0) / 1e6;
+        for (int step = 0; step < 3; ++step) v = std::nextafter(v, 0.0);
+        for (int step = 0; step < 6; ++step) values.push_back(v = std::nextafter(v, 1e300));
+    }
     for (const QLocale& loc : {kEnglish, kGerman}) {
         ScopedLocale locale(loc);
         for (double v : values)
