@@ -633,6 +633,7 @@ TextLines::TextLines(QString text) : text_(std::move(text)) {
     for (; p != end; ++p) handle(p);
     if (start != end) lines_.emplace_back(reinterpret_cast<const QChar*>(start), end - start);
 }
+
 QString ValuesFileOf(const QString& descriptionPath) {
     const QString named = descriptionPath.left(descriptionPath.size() - 3) + QStringLiteral("dfx");
     if (platform::FileExists(named)) return named;

@@ -137,6 +137,16 @@ void significantDigits(double value, std::string& digits, int& exponent) {
     exponent = std::atoi(buffer + 17);
 }
 
+// Adds one to the last of the decimal digits, carrying ("099" -> "100", "99" -> "100").
+void addOneToLastDigit(std::string& digits) {
+    int k = static_cast<int>(digits.size()) - 1;
+    while (k >= 0 && digits[static_cast<size_t>(k)] == '9') digits[static_cast<size_t>(k--)] = '0';
+    if (k >= 0)
+        ++digits[static_cast<size_t>(k)];
+    else
+        digits.insert(digits.begin(), '1');
+}
+
 QString localizeDecimal(QString text) {
     const QString dec = decimalSeparator();
     if (dec != QLatin1String(".")) text.replace(QLatin1Char('.'), dec);
@@ -332,16 +342,8 @@ QString formatFiveDecimals(double value) {
             digits = sig + std::string(static_cast<size_t>(keep) - sig.size(), '0');
         } else if (keep >= 0) {
             digits = sig.substr(0, static_cast<size_t>(keep));
-            if (sig[static_cast<size_t>(keep)] >= '5') {
-                // Round the magnitude up: a half goes away from zero.
-                int k = static_cast<int>(digits.size()) - 1;
-                while (k >= 0 && digits[static_cast<size_t>(k)] == '9')
-                    digits[static_cast<size_t>(k--)] = '0';
-                if (k >= 0)
-                    ++digits[static_cast<size_t>(k)];
-                else
-                    digits.insert(digits.begin(), '1');
-            }
+            // Round the magnitude up: a half goes away from zero.
+            if (sig[static_cast<size_t>(keep)] >= '5') addOneToLastDigit(digits);
         }
     }
     if (digits.size() < 6) digits.insert(0, 6 - digits.size(), '0');
@@ -394,15 +396,7 @@ double roundFiveDecimals(double value) {
         digits.append(static_cast<size_t>(keep - 15), '0');
     } else if (keep >= 0) {
         digits.assign(digits15, static_cast<size_t>(keep));
-        if (digits15[keep] >= '5') {
-            int k = keep - 1;
-            while (k >= 0 && digits[static_cast<size_t>(k)] == '9')
-                digits[static_cast<size_t>(k--)] = '0';
-            if (k >= 0)
-                ++digits[static_cast<size_t>(k)];
-            else
-                digits.insert(digits.begin(), '1');
-        }
+        if (digits15[keep] >= '5') addOneToLastDigit(digits);
     }
     // The value is digits * 10^-5. Below 2^53 both factors are exact doubles, and the
     // division rounds correctly, as reading the decimal text back does.
