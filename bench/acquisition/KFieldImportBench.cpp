@@ -10,8 +10,8 @@
 #include <QTemporaryDir>
 #include <charconv>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string_view>
 
