@@ -1,6 +1,7 @@
 #include <QFile>
 
 #include "CoreTestFixture.h"
+#include "TestSupport.h"
 #include "platform/ComError.h"
 
 using namespace coretest;
@@ -207,6 +208,37 @@ TEST_F(LanguageTest, WithoutAnyFileOrWorkingCopyTheLoadFails) {
               "that the selected language file exist on your system.");
     EXPECT_EQ(boxes.last().icon, platform::MsgIcon::Critical);
     EXPECT_FALSE(core::blnLanguageLoaded);
+}
+
+TEST_F(LanguageTest, EachFileIsReadInItsLanguagesCodePageWhateverTheMachines) {
+    // One line that both code pages can hold in other bytes: Windows-1250 0xF8 is "ř",
+    // Windows-1252 0xF8 is "ø"; 0x8A is "Š" in both.
+    const QByteArray bytes = (kV202 + "\r\n").toLatin1() + "\xF8\x8A\r\n";
+    const struct {
+        const char* name;
+        const char* text;
+    } cases[] = {{"Czech", "řŠ"},   {"Polish", "řŠ"},    {"Hungary", "řŠ"}, {"hungary", "řŠ"},
+                 {"English", "øŠ"}, {"French", "øŠ"},    {"German", "øŠ"},  {"Italian", "øŠ"},
+                 {"Spanish", "øŠ"}, {"Portuguese", "øŠ"}};
+    for (const char* machine : {"C", "cs_CZ.UTF-8", "ru_RU.UTF-8"}) {
+        testsupport::ScopedEnv locale("LC_ALL", machine);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(machine) + " " + c.name);
+            writeBytes(languageFiles_ + c.name + ".dll", bytes);
+            core::subChangeLanguageFile(c.name);
+            EXPECT_EQ(core::languageLine(core::LanguageStrings.Version_2_0_2, 2),
+                      QString::fromUtf8(c.text));
+            QFile::remove(languageFiles_ + c.name + ".dll");
+        }
+        // A missing Czech file: the English one in its place is read as English.
+        writeBytes(languageFiles_ + "English.dll", bytes);
+        core::subChangeLanguageFile("Czech");
+        EXPECT_EQ(core::languageLine(core::LanguageStrings.Version_2_0_2, 2),
+                  QString::fromUtf8("øŠ"))
+            << machine;
+    }
+    EXPECT_EQ(core::languageCharset("Polish"), "WINDOWS-1250");
+    EXPECT_EQ(core::languageCharset("Spanish"), "WINDOWS-1252");
 }
 
 TEST_F(LanguageTest, NameInAnotherLetterCaseFindsTheFileButTicksNothing) {
