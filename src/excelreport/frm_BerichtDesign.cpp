@@ -199,6 +199,8 @@ frm_BerichtDesign::frm_BerichtDesign() : QDialog(nullptr) {
     labels_.value("Label13")->setStyleSheet(QStringLiteral("color: blue;"));
 
     MSFlexGrid1 = named(new platform::FlexGrid(Frame2), "MSFlexGrid1");
+    // The last column fills the grid, which is never narrower than its three columns.
+    MSFlexGrid1->setStretchLastColumn(true);
     MSFlexGrid1->setCols(3);
     MSFlexGrid1->setRows(2);
     MSFlexGrid1->setFixedRows(1);

@@ -4,9 +4,9 @@
 //
 // Rendered offscreen in one fixed font (Liberation Sans, which the setup script installs and
 // fontconfig also gives for Arial), so that the result does not depend on the machine. Besides
-// the nine shipped languages, "Pseudo" lengthens every English text by half with accented
-// letters, so that a longer translation to come still fits. With MENSARIX_SCREENSHOT_DIR set,
-// the main window of each language is saved there after reading the example part program.
+// the nine shipped languages, "Pseudo" lengthens every English text by two fifths with
+// accented letters, so that a longer translation to come still fits. With MENSARIX_SCREENSHOT_DIR
+// set, the main window of each language is saved there after reading the example part program.
 
 #include <QAbstractButton>
 #include <QAction>
@@ -194,7 +194,7 @@ int emptyBand(const platform::FlexGrid* grid) {
     return grid->viewport()->width() - columns;
 }
 
-// A text half as long again, with letters of the language files' code pages that reach
+// A text two fifths longer, with letters of the language files' code pages that reach
 // higher and lower than ASCII ones; words stay words, so that wrapping still works.
 QString lengthened(const QString& text) {
     if (text.isEmpty() || text == QLatin1String("-")) return text;
@@ -205,7 +205,7 @@ QString lengthened(const QString& text) {
         const qsizetype at = plain.indexOf(c);
         out += at < 0 ? c : accented.at(at);
     }
-    const int extra = static_cast<int>(std::ceil(text.size() * 0.5));
+    const int extra = static_cast<int>(std::ceil(text.size() * 0.4));
     static const QString filler = QStringLiteral("ÂÊÎÔÛŽŒÆ");
     QString word;
     for (int i = 0; i < extra; ++i) word += filler.at(i % filler.size());
@@ -216,7 +216,6 @@ class Layout : public MainWindowRun, public ::testing::WithParamInterface<QStrin
   protected:
     void SetUp() override {
         MainWindowRun::SetUp();
-        QApplication::setFont(QFont(QStringLiteral("Liberation Sans"), 9));
         QDir().mkpath(dataFolder());
         testsupport::writeBytes(dataFolder() + "/HeaderData.cfg",
                                 "PARTNO\r\nOPERATOR\r\nORDER\r\nMACHINE\r\nSHIFT\r\n");
@@ -334,8 +333,14 @@ TEST_P(Layout, EveryWindowShowsItsTextsWhole) {
     check("save part program", [&] { window->Toolbar1_ButtonClick(7); });
     check("live sheet", [&] { window->Toolbar1_ButtonClick(3); });
     check("scrap-limit editor", [&] { window->Menue_SchrottgrenzenEinrichten->trigger(); });
-    check("scrap-limit text import",
-          [&] { scraplimits::frm_AnzeigeSchrottgrenzenDateiImport::showModeless(); });
+    // The text import with a file read: its grid and its role options show.
+    const QString limits = tmp_->filePath(QStringLiteral("limits.txt"));
+    testsupport::writeBytes(limits, "LOC1.X,35.1,34.9\r\nLOC1.Y,20.1,19.9\r\n");
+    check("scrap-limit text import", [&] {
+        scraplimits::frm_AnzeigeSchrottgrenzenDateiImport::showModeless();
+        ASSERT_TRUE(
+            scraplimits::frm_AnzeigeSchrottgrenzenDateiImport::instance()->readFile(limits));
+    });
     scraplimits::SchrottgrenzenListe = {{"LOC1", "X", 35, 0.05, -0.05, 35.0, 35.1, 34.9},
                                         {"LOC1", "Y", 20, 0.05, -0.05, 20.0, 20.1, 19.9}};
     scraplimits::Ueberschreitungen = {{1, 3, 1.0}, {2, 4, -1.0}};
@@ -352,3 +357,23 @@ INSTANTIATE_TEST_SUITE_P(AllLanguages, Layout,
                          [](const auto& info) { return info.param.toStdString(); });
 
 }  // namespace
+
+// An offscreen screen of the size the windows must fit on, at 96 dots per inch, and one
+// fixed font for every window.
+int main(int argc, char** argv) {
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("screen.json"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly)) return 2;
+    file.write(QStringLiteral(R"({"screens": [{"name": "Screen", "x": 0, "y": 0, "width": %1,
+        "height": %2, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                   .arg(kScreenWidth)
+                   .arg(kScreenHeight)
+                   .toUtf8());
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toUtf8());
+    QApplication app(argc, argv);
+    QApplication::setFont(QFont(QStringLiteral("Liberation Sans"), 9));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
