@@ -11,6 +11,7 @@
 #include "core/AdvFunctions.h"
 #include "core/Globals.h"
 #include "mainwindow/OutputDispatch.h"
+#include "mainwindow/RunState.h"
 #include "mainwindow/frm_Hauptfenster.h"
 #include "platform/MessageBoxes.h"
 
@@ -31,7 +32,11 @@ void frm_Hauptfenster::StartoptionBeimStart() {
         mainwindow::EndWithoutHost(*this);
         return;
     }
-    if (TvxObjekte.TvxApp.isNothing()) return;
+    if (TvxObjekte.TvxApp.isNothing()) {
+        // Not reached after a successful attach; should it be, A, M and O must not wait.
+        if (mainwindow::IsUnattendedRun()) mainwindow::EndWithoutHost(*this);
+        return;
+    }
     if (TvxObjekte.TvxPartProg.isNothing()) TvxObjekte.TvxPartProg = TvxObjekte.TvxApp.getObject(2);
     if (option == QLatin1String("A") || option == QLatin1String("M")) {
         // A batch read that stops before its output (no part program open, the host gone
