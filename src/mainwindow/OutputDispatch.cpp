@@ -200,7 +200,7 @@ void OutputDispatch::StartoptionenAuswerten() {
     } catch (const std::exception& error) {
         core::ReportError(error, kModule, QStringLiteral("StartoptionenAuswerten"), line,
                           core::ErrorBox::LogOnly);
-        // The Parts leave the program open here; a batch run would wait for good.
+        // Staying open here would leave a batch run waiting for good.
         if (isUnattendedLetter(option1) && !ended_)
             endUnattended(kExitWithoutOutput,
                           QStringLiteral("a run-time error stopped the output dispatch"), line);

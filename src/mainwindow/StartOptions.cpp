@@ -71,7 +71,7 @@ void frm_Hauptfenster::StartoptionQ() {
     const QString kFieldFile = core::Startoptionen[2];
     const QString excelForm = core::Startoptionen[3];
     // Q is an unattended start: without a K-field file or an Excel form it has nothing to
-    // write, and a batch must not wait for a person (the Parts leave the program open).
+    // write, and a batch must not wait for a person.
     if (kFieldFile.isEmpty()) {
         mainwindow::EndWithoutOutput(*this, QStringLiteral("no K-field file is given"));
         return;

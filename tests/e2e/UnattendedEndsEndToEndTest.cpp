@@ -1,5 +1,5 @@
 // Every unattended start of the real program ends by itself, and its exit status says how:
-// a start (A, M, O, Q) that cannot produce its output shows its message as the Parts say (the
+// a start (A, M, O, Q) that cannot produce its output shows its usual message (the
 // scripted answer takes it), writes one Debug.log line naming the reason and ends with
 // status 1 instead of staying open; a second start while an instance runs ends at once with
 // status 2 and one line on standard error; a lock that cannot be taken for another reason is
@@ -158,7 +158,7 @@ TEST_P(UnattendedEnds, ShowsItsMessageLogsWhyAndEndsWithItsStatus) {
     EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program_.exitCode(), c.status) << output().toStdString();
 
-    // The message as the Parts say (answered by the script), or none.
+    // The usual message (answered by the script), or none.
     QString box = c.box;
     if (box.startsWith("line ")) box = messageBoxLine(box.mid(5).toInt());
     if (box.isEmpty()) {

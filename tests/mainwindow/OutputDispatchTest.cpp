@@ -115,7 +115,7 @@ TEST_F(Dispatch, AloLeavesTheOutOfToleranceSelection) {
     EXPECT_EQ(view.selected, QSet<int>({1}));
 }
 
-// The Parts leave the program open after line 9; a batch run must not wait for a person,
+// Interactively the program stays open after line 9; a batch run must not wait for a person,
 // so it ends without a report, after the message and a Debug.log line naming the file.
 TEST_F(Dispatch, FailedDescriptionImportShowsLineNineAndEndsWithoutOutput) {
     addRecord("BEIDE");
@@ -230,7 +230,7 @@ TEST_F(Dispatch, ScrapCheckOutsideADispatchRunsAtOnce) {
     EXPECT_EQ(view.events, QStringList({"scrap"}));
 }
 
-// A run-time error is only logged, as the Parts say; an unattended run then ends without
+// A run-time error is only logged; an unattended run then ends without
 // output instead of staying open, an interactive one stays.
 TEST_F(Dispatch, RunTimeErrorIsOnlyLoggedAndEndsOnlyAnUnattendedRun) {
     addRecord("BEIDE");

@@ -183,8 +183,8 @@ TEST_F(StartUp, AFailedLoadStillRecordsTheWindowSizeForTheMaximiseRule) {
                                     platform::twipsToPixels(recorded.height())));
 }
 
-// A start-up that stops in the load: interactively the window stays open with what was done
-// (the Parts); an unattended start shows the same message, logs why and ends without output.
+// A start-up that stops in the load: interactively the window stays open with what was done;
+// an unattended start shows the same message, logs why and ends without output.
 struct LoadFailure {
     const char* name;
     const char* file;  // of the data folder
@@ -223,7 +223,7 @@ TEST_F(StartUp, ALoadThatStopsEndsAnUnattendedStartOnly) {
             EXPECT_TRUE(boxTexts().join('|').contains(c.box)) << boxTexts().join('|').toStdString();
             const bool settingsFile = QByteArray(c.file) == "mensarix.ini";
             if (unattended || settingsFile) {
-                // The settings failure ends every start at once, as the Parts say. (Here the
+                // The settings failure ends every start at once. (Here the
                 // end is only recorded, so the load goes on behind it.)
                 ASSERT_FALSE(endStatuses.empty());
                 EXPECT_EQ(endStatuses.front(), mainwindow::kExitWithoutOutput);

@@ -479,7 +479,7 @@ class StartOptionQ : public ToolbarAndMenus {
 };
 
 // Q is unattended: without a K-field file it has nothing to do, and it ends instead of
-// waiting (the Parts would run on interactively).
+// waiting (an interactive start would run on).
 TEST_F(StartOptionQ, WithoutAKFieldFileItEndsWithoutOutput) {
     loadQ("", "/forms/R.xlsx", "/forms/R.cfg");
     EXPECT_TRUE(writers.calls.isEmpty());
