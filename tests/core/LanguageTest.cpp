@@ -335,7 +335,6 @@ namespace {
 std::map<QString, QStringList> sourceTables(const QString& language) {
     const QString folder = QStringLiteral(MENSARIX_SOURCE_DIR "/tools/langfiles/");
     QFile file(folder + language + ".txt");
-    if (!file.exists()) file.setFileName(folder + "English.txt");  // a stand-in copy
     std::map<QString, QStringList> tables;
     if (!file.open(QIODevice::ReadOnly)) return tables;
     QStringList* current = nullptr;

@@ -5,8 +5,8 @@ tools/langfiles/<Language>.txt (UTF-8, LF, numbered lines) becomes
 resources/LanguageFiles/<Language>.dll: plain text in the language's own code
 page (Windows-1250 for Czech, Hungary and Polish, Windows-1252 for the others)
 with CR LF after every line, the last one included, which is what the program's
-language loader reads. A language without a source of its own gets a copy of
-the English file, so that every name of the language menu finds a complete file.
+language loader reads. Every name of the language menu has its source; a missing
+one is an error, so that no language silently shows English.
 
 Usage: build_langfiles.py [--root REPO] [--check]
   --check  write nothing; list the files that differ from their sources and
@@ -25,7 +25,6 @@ LINE_END = b"\r\n"
 # The names of the language menu; each is the base name of its file.
 LANGUAGES = ["English", "French", "German", "Italian", "Portuguese", "Spanish",
              "Hungary", "Polish", "Czech"]
-FALLBACK = "English"
 
 # The code page each file is stored in; the program reads it in the same one on any
 # machine.
@@ -139,15 +138,11 @@ def target_path(root, language):
     return Path(root) / "resources" / "LanguageFiles" / f"{language}.dll"
 
 
-def has_source(root, language):
-    return source_path(root, language).exists()
-
-
 def build_bytes(root, language):
     """The expected content of <language>.dll, in the language's code page."""
     src = source_path(root, language)
     if not src.exists():
-        src = source_path(root, FALLBACK)
+        raise SourceError(f"{src}: the source of {language} is missing")
     text = src.read_text(encoding="utf-8-sig")
     encoding = encoding_of(language)
     return render(parse_source(text, src.name, encoding), encoding)

@@ -219,9 +219,8 @@ def run_checks(root):
         english = sections_of(loader_lines(files["English"]))
         for language, data in files.items():
             sections = sections_of(loader_lines(data, bl.encoding_of(language)))
-            if language == "English" or not bl.has_source(root, language):
-                # English itself, or a stand-in copy of it until the translation comes.
-                same = None
+            if language == "English":
+                same = None  # nothing to compare English with
             else:
                 same = allowed[language] if allowed else set()
             results.append((f"{language}.dll against English",

@@ -97,8 +97,8 @@ class CodePages(unittest.TestCase):
         with tempfile.TemporaryDirectory() as root:
             sources = Path(root) / "tools" / "langfiles"
             sources.mkdir(parents=True)
-            texts = {"English": "12\tReady", "Polish": "12\tGotowe żółć é",
-                     "French": "12\tPrêt"}
+            texts = {language: "12\tReady" for language in bl.LANGUAGES}
+            texts.update({"Polish": "12\tGotowe żółć é", "French": "12\tPrêt"})
             for language, text in texts.items():
                 (sources / f"{language}.txt").write_text(
                     ENGLISH_SOURCE.replace("12\tReady", text), encoding="utf-8")
@@ -106,10 +106,10 @@ class CodePages(unittest.TestCase):
             files = Path(root) / "resources" / "LanguageFiles"
             self.assertIn(b"Gotowe \xbf\xf3\xb3\xe6 \xe9\r\n", (files / "Polish.dll").read_bytes())
             self.assertIn(b"Pr\xeat\r\n", (files / "French.dll").read_bytes())
-            # Without a source of its own a language is a copy of English, in its code page.
-            self.assertEqual((files / "Czech.dll").read_bytes(),
-                             (files / "English.dll").read_bytes())
             self.assertEqual(bl.main(["--root", root, "--check"]), 0)
+            # A language without its source is refused: it would show English.
+            (sources / "Czech.txt").unlink()
+            self.assertEqual(bl.main(["--root", root, "--check"]), 2)
 
 
 class AgainstEnglish(unittest.TestCase):
