@@ -132,9 +132,12 @@ void OutputDispatch::StartoptionenAuswerten() {
                 } else {
                     line = 60;
                     if (!writers_.importReportDescription(core::Startoptionen[3])) {
-                        platform::MessageBoxes::show(
-                            core::languageLine(core::LanguageStrings.MessageBoxen, 9),
-                            platform::mb::OKOnly + platform::mb::Critical);
+                        // Line 9, then which file and what is wrong with it.
+                        QString text = core::languageLine(core::LanguageStrings.MessageBoxen, 9);
+                        const QString problem = excelreport::DescriptionProblem();
+                        if (!problem.isEmpty()) text += QStringLiteral("\r\n") + problem;
+                        platform::MessageBoxes::show(text,
+                                                     platform::mb::OKOnly + platform::mb::Critical);
                         return;
                     }
                     line = 70;
