@@ -248,11 +248,8 @@ qint16 ZahlDerKopfZeilenErmitteln(const QString& file) {
         resultfiles::WriteHeaderDataNames(resultfiles::HeaderDataPath(), names);
         line = 40;
         core::LastUsedConfig = file;
-        // A settings file holding this one key would pass for a complete one at the next
-        // start; without a settings file the import's write-all stores it with the rest.
-        if (core::CurrentUser == 1 ||
-            (core::CurrentUser == 0 && platform::FileExists(core::GetIniFileName())))
-            core::SaveLastUsedConfig();
+        // Without a settings file the import's write-all stores it with the rest.
+        StoreLastUsedConfig();
         line = 50;
         if (g_captionSetter) g_captionSetter(ReportCaption());
         return static_cast<qint16>(names.size());
@@ -261,6 +258,12 @@ qint16 ZahlDerKopfZeilenErmitteln(const QString& file) {
                           core::ErrorBox::CriticalSystemModal);
         return 0;
     }
+}
+
+void StoreLastUsedConfig() {
+    if (core::CurrentUser == 1 ||
+        (core::CurrentUser == 0 && platform::FileExists(core::GetIniFileName())))
+        core::SaveLastUsedConfig();
 }
 
 QString ReportCaption() {

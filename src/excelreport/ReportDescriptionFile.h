@@ -64,6 +64,11 @@ QString CheckDescriptionValues(const ReportDescription& description);
 // or empty file gives 0 and changes nothing; an error is reported and gives 0.
 qint16 ZahlDerKopfZeilenErmitteln(const QString& file);
 
+// Stores LastUsedConfig alone: into the settings INI file only when one exists (a file
+// holding this one key would pass for a complete one at the next start), into the registry
+// in registry mode.
+void StoreLastUsedConfig();
+
 // "<title>  <frm_MainWindow line 2> <major.minor.revision>   ---   <LastUsedConfig>"
 QString ReportCaption();
 // Where the caption goes; the main window installs its own window title.
