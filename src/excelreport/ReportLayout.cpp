@@ -225,9 +225,9 @@ bool holdsLayout(const QString& start, const QString& end, const QString& column
     return platform::Val(start) != 0 || platform::Val(end) != 0 || !columns.trimmed().isEmpty();
 }
 
-// The settings lines of the INI file's report section, as key and raw value.
-QList<std::pair<QString, QString>> iniSection(const QStringList& lines) {
-    QList<std::pair<QString, QString>> settings;
+// The non-empty lines of the INI file's report section.
+QStringList iniSection(const QStringList& lines) {
+    QStringList section;
     bool inSection = false;
     for (const QString& line : lines) {
         if (line == QLatin1String("[ExcelReportSettings]")) {
@@ -236,11 +236,9 @@ QList<std::pair<QString, QString>> iniSection(const QStringList& lines) {
         }
         if (!inSection || line.isEmpty()) continue;
         if (line.startsWith(QLatin1Char('['))) break;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0) continue;
-        settings.append({line.left(eq), line.mid(eq + 1).section(QLatin1Char('='), 0, 0)});
+        section.append(line);
     }
-    return settings;
+    return section;
 }
 
 bool readIni(QString& templatePath) {
@@ -248,9 +246,12 @@ bool readIni(QString& templatePath) {
     const QString iniFile = core::GetIniFileName();
     if (!core::FileExistsNonEmpty(iniFile)) return fallback(true, templatePath);
 
-    const QStringList lines = platform::splitLines(core::ReadFile(iniFile).value_or(QString()));
+    const QStringList section =
+        iniSection(platform::splitLines(core::ReadFile(iniFile).value_or(QString())));
     QString start, end, columns;
-    for (const auto& [key, value] : iniSection(lines)) {
+    for (const QString& line : section) {
+        const QString key = line.section(QLatin1Char('='), 0, 0);
+        const QString value = line.section(QLatin1Char('='), 1, 1);
         if (key == QLatin1String("FormStartRow")) start = value;
         if (key == QLatin1String("FormEndRow")) end = value;
         if (key == QLatin1String("FormMeasColums")) columns = value;
@@ -260,15 +261,7 @@ bool readIni(QString& templatePath) {
     const auto unusable = [&](const QString& what) {
         return stored ? refuseStored(what) : fallback(false, templatePath);
     };
-    bool inSection = false;
-    for (const QString& line : lines) {
-        if (line == QLatin1String("[ExcelReportSettings]")) {
-            inSection = true;
-            continue;
-        }
-        if (!inSection || line.isEmpty()) continue;
-        if (line.startsWith(QLatin1Char('['))) break;
-
+    for (const QString& line : section) {
         const QStringList parts = line.split(QLatin1Char('='));
         if (parts.size() < 2) {  // a setting line without "="
             setDescriptionProblem(StoredDescriptionLocation() + QStringLiteral(": the line \"") +

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <cmath>
@@ -734,17 +735,18 @@ void frm_BerichtDesign::PlaceGridEditBox() {
     MSFlexGrid1->PlaceOverCurrentCell(NtxtGrid);
 }
 
-void frm_BerichtDesign::MSFlexGrid1_Click() {
-    const int row = MSFlexGrid1->currentRow();
-    const int column = MSFlexGrid1->currentColumn();
-    if (row < 1 || column < 1) return;
-    gridEditRow_ = row;
-    gridEditColumn_ = column;
+void frm_BerichtDesign::showGridEditBox() {
+    gridEditRow_ = MSFlexGrid1->currentRow();
+    gridEditColumn_ = MSFlexGrid1->currentColumn();
     PlaceGridEditBox();
     NtxtGrid->show();
     NtxtGrid->raise();
     NtxtGrid->selectAll();
     NtxtGrid->setFocus();
+}
+
+void frm_BerichtDesign::MSFlexGrid1_Click() {
+    if (MSFlexGrid1->currentRow() >= 1 && MSFlexGrid1->currentColumn() >= 1) showGridEditBox();
 }
 
 void frm_BerichtDesign::MSFlexGrid1_RowColChange() {
@@ -760,15 +762,8 @@ void frm_BerichtDesign::MSFlexGrid1_RowColChange() {
         column = qMax(column, 1);
         MSFlexGrid1->setCurrentCell(row, column);
     }
-    if (row >= 1 && column >= 1 && (row != gridEditRow_ || column != gridEditColumn_)) {
-        gridEditRow_ = row;
-        gridEditColumn_ = column;
-        PlaceGridEditBox();
-        NtxtGrid->show();
-        NtxtGrid->raise();
-        NtxtGrid->selectAll();
-        NtxtGrid->setFocus();
-    }
+    if (row >= 1 && column >= 1 && (row != gridEditRow_ || column != gridEditColumn_))
+        showGridEditBox();
     gridGuard_ = false;
 }
 
@@ -834,23 +829,7 @@ bool cfgCharacters(const QString& line, bool comma) {
     return true;
 }
 
-// Sets a flag for the length of a scope, also when it is left by an exception.
-class ScopedFlag {
-  public:
-    explicit ScopedFlag(bool& flag) : flag_(flag) { flag_ = true; }
-    ~ScopedFlag() { flag_ = false; }
-    ScopedFlag(const ScopedFlag&) = delete;
-    ScopedFlag& operator=(const ScopedFlag&) = delete;
-
-  private:
-    bool& flag_;
-};
-
 }  // namespace
-
-const char* frm_BerichtDesign::lineBoxName(int line) {
-    return line >= 1 && line <= 22 ? kFileLineBoxes[line - 1] : nullptr;
-}
 
 bool frm_BerichtDesign::IsValidCfgLine(const QString& line) { return cfgCharacters(line, false); }
 
@@ -867,7 +846,8 @@ void frm_BerichtDesign::setDesignCaption(const QString& file) {
 
 void frm_BerichtDesign::cmdLoad_Click() {
     // The orientation set from the file neither asks nor empties the design.
-    ScopedFlag quiet(blnKeineRueckfrage);
+    blnKeineRueckfrage = true;
+    const auto quietEnds = qScopeGuard([this] { blnKeineRueckfrage = false; });
     CommonDialog1.CancelError = true;
     CommonDialog1.Filter = QStringLiteral("CFG file (*.cfg)|*.cfg|");
     CommonDialog1.FileName.clear();

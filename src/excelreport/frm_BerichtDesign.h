@@ -147,11 +147,10 @@ class frm_BerichtDesign : public QDialog {
     void setTexts();
     void Formular_Einstellungen_in_Registrierung_speichern();
     void unload();
-    // Hides the grid's edit box and forgets its cell (after the grid was filled anew).
+    // Hides the grid's edit box and forgets its cell (after the grid was filled anew);
+    // shows it over the current cell with that cell's text, selected, with the focus.
     void resetGridEditBox();
-    // The text box of a description file's line 1..22 (nullptr for line 13, the
-    // orientation), and the eleven boxes after the header-data cells.
-    static const char* lineBoxName(int line);
+    void showGridEditBox();
     void setDesignCaption(const QString& file);
 
     struct RefBox {
