@@ -105,7 +105,7 @@ def table(rows):
     lines = []
     widths = {c: max([len(get_column_letter(c + 1))] +
                      [len(row[c]) for row in rows if c < len(row)]) for c in used}
-    lines.append("    " + "  ".join(get_column_letter(c + 1).ljust(widths[c]) for c in used))
+    lines.append(("    " + "  ".join(get_column_letter(c + 1).ljust(widths[c]) for c in used)).rstrip())
     for number, row in enumerate(rows, start=1):
         if not any(text.strip() for text in row):
             continue
