@@ -28,6 +28,7 @@
 #include "MainWindowTestSupport.h"
 #include "core/frm_SelectFolder.h"
 #include "platform/FlexGrid.h"
+#include "platform/IniFile.h"
 #include "platform/Twips.h"
 #include "scraplimits/ScrapLimitList.h"
 #include "scraplimits/frm_AnzeigeSchrottgrenzenDateiImport.h"
@@ -255,7 +256,12 @@ class Layout : public MainWindowRun, public ::testing::WithParamInterface<QStrin
 };
 
 TEST_P(Layout, MainWindowShowsItsRowsAndWholeTextsAtItsDefaultSize) {
+    // With the K-field import commands: one more menu and toolbar button.
+    giveDefaultSettings();
+    platform::IniFile(dataFolder() + "/mensarix.ini")
+        .write("ProgSettings", "OPTIONSTAVRAIMPORT", QStringLiteral("True"));
     loadInLanguage();
+    ASSERT_TRUE(window->Toolbar1->Buttons(10)->isVisible());
     window->show();
     window->Toolbar1_ButtonClick(2);
     ASSERT_GT(window->lst_MM_ID->count(), 3);
@@ -291,6 +297,14 @@ TEST_P(Layout, MainWindowShowsItsRowsAndWholeTextsAtItsDefaultSize) {
         EXPECT_TRUE(messageCuts.isEmpty()) << line << "\n" << describe(messageCuts);
         EXPECT_EQ(window->size(), defaultSize) << line;
     }
+
+    // The captions of imported values.
+    acquisition::blnImportModus = true;
+    window->SetLanguageTexts();
+    settle(10);
+    const QList<Cut> importCuts = cutTexts(window);
+    EXPECT_TRUE(importCuts.isEmpty()) << describe(importCuts);
+    EXPECT_EQ(window->size(), defaultSize);
 }
 
 TEST_P(Layout, EveryWindowShowsItsTextsWhole) {
@@ -298,7 +312,21 @@ TEST_P(Layout, EveryWindowShowsItsTextsWhole) {
     window->show();
     window->Toolbar1_ButtonClick(2);
     settle(20);
-    const auto check = [&](const char* what, const std::function<void()>& open) {
+    const auto verify = [](QWidget* w, const char* state) {
+        const QList<Cut> cuts = cutTexts(w);
+        EXPECT_TRUE(cuts.isEmpty()) << w->objectName().toStdString() << " " << state << "\n"
+                                    << describe(cuts);
+        for (const auto* grid : w->findChildren<platform::FlexGrid*>()) {
+            if (grid->isVisibleTo(w) && grid->Rows() > 1) {
+                EXPECT_LE(emptyBand(grid), kNarrowBand)
+                    << grid->objectName().toStdString() << " " << state;
+            }
+        }
+    };
+    // Opens a window and checks it as it opens, again with the controls shown that a ticked
+    // filter or axis option shows, and in the state `other` leads it to.
+    const auto check = [&](const char* what, const std::function<void()>& open,
+                           const std::function<void(QWidget*)>& other = {}) {
         SCOPED_TRACE(what);
         const QWidgetList before = QApplication::topLevelWidgets();
         open();
@@ -310,12 +338,17 @@ TEST_P(Layout, EveryWindowShowsItsTextsWhole) {
             // ours.
             if (w->objectName().isEmpty()) continue;
             ++opened;
-            const QList<Cut> cuts = cutTexts(w);
-            EXPECT_TRUE(cuts.isEmpty()) << w->objectName().toStdString() << "\n" << describe(cuts);
-            for (const auto* grid : w->findChildren<platform::FlexGrid*>()) {
-                if (grid->isVisibleTo(w) && grid->Rows() > 1) {
-                    EXPECT_LE(emptyBand(grid), kNarrowBand) << grid->objectName().toStdString();
-                }
+            verify(w, "as opened");
+            for (QCheckBox* box : w->findChildren<QCheckBox*>())
+                if (box->objectName().startsWith(QLatin1String("chkUseFilter")) ||
+                    box->objectName() == QLatin1String("ChkNeueEinstellung"))
+                    box->setChecked(true);
+            settle(10);
+            verify(w, "with the options ticked");
+            if (other) {
+                other(w);
+                settle(10);
+                verify(w, "in its other state");
             }
             w->close();
         }
@@ -328,7 +361,15 @@ TEST_P(Layout, EveryWindowShowsItsTextsWhole) {
     check("output-file settings", [&] { window->menuAusgabedatei->trigger(); });
     check("ASCII settings", [&] { window->menuASCII->trigger(); });
     check("header-data names", [&] { window->menuKopfdaten->trigger(); });
-    check("report design", [&] { window->menuFormular->trigger(); });
+    check(
+        "report design", [&] { window->menuFormular->trigger(); },
+        [](QWidget* w) {
+            // The characteristics in columns: the other captions of the orientation.
+            platform::MessageBoxes::setScript({QStringLiteral("Yes")});
+            auto* columns = w->findChild<QRadioButton*>(QStringLiteral("OptRow1"));
+            columns->setChecked(true);
+            EXPECT_TRUE(columns->isChecked());
+        });
     check("batch file", [&] { window->Menue_BatchFile->trigger(); });
     check("save part program", [&] { window->Toolbar1_ButtonClick(7); });
     check("live sheet", [&] { window->Toolbar1_ButtonClick(3); });
