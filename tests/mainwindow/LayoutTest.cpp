@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -135,7 +136,9 @@ void checkGrid(const platform::FlexGrid* grid, QList<Cut>& cuts) {
     }
 }
 
-// Every text of a window that its controls cannot show whole.
+// Every text of a window that its controls cannot show whole: captions of labels, buttons,
+// check boxes, option buttons and frames, the items of lists that drop down, grid headings
+// and row names, menu titles and toolbar buttons.
 QList<Cut> cutTexts(QWidget* window) {
     QList<Cut> cuts;
     QList<QWidget*> widgets = window->findChildren<QWidget*>();
@@ -155,6 +158,15 @@ QList<Cut> cutTexts(QWidget* window) {
                 cuts << Cut{nameOf(w), button->text(), buttonNeed(button), button->width()};
         } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
             checkGroupBox(box, cuts);
+        } else if (auto* list = qobject_cast<QComboBox*>(w)) {
+            // Its items: the widest as wide as the box shows it.
+            QComboBox probe;
+            probe.setFont(list->font());
+            for (int i = 0; i < list->count(); ++i) probe.addItem(list->itemText(i));
+            probe.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+            if (probe.sizeHint().width() > list->width())
+                cuts << Cut{nameOf(w), list->currentText(), probe.sizeHint().width(),
+                            list->width()};
         } else if (auto* grid = qobject_cast<platform::FlexGrid*>(w)) {
             checkGrid(grid, cuts);
         } else if (auto* bar = qobject_cast<QMenuBar*>(w)) {
