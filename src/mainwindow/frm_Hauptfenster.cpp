@@ -418,6 +418,7 @@ void frm_Hauptfenster::buildCentralArea() {
     auto* right = new QVBoxLayout;
     right->addWidget(frameMerkmaswerte);
     right->addWidget(Frame4, 1);
+    right->addStretch();  // takes the height when the start-up hides the header data
     auto* columns = new QHBoxLayout;
     columns->addLayout(left, 2);
     columns->addLayout(right, 3);
