@@ -26,7 +26,7 @@ class HostOverBus : public acqtest::AcquisitionFixture {
         ASSERT_TRUE(bus_.ok()) << bus_.error().toStdString();
         connection_ = bus_.connect();
         ASSERT_TRUE(connection_.isConnected());
-        setHostConnector(std::make_shared<automation::DBusConnector>(connection_, 5000));
+        setHostConnector(std::make_shared<automation::DBusConnector>(bus_.address(), 5000));
     }
     void TearDown() override {
         TvxDisconnect();

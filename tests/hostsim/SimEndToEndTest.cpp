@@ -17,6 +17,7 @@
 #include "automation/Events.h"
 
 using namespace automation;
+using hostsim::testing::callWithTimeout;
 using hostsim::testing::PrivateBus;
 using hostsim::testing::SimProcess;
 
@@ -58,7 +59,9 @@ class SimEndToEnd : public ::testing::Test {
         return sim;
     }
 
-    DBusConnector connector(int timeoutMs = 5000) { return DBusConnector(connection_, timeoutMs); }
+    DBusConnector connector(int timeoutMs = 5000) {
+        return DBusConnector(bus_.address(), timeoutMs);
+    }
 
     void run(const QString& step) {
         QDBusMessage m = QDBusMessage::createMethodCall(dbus::ServiceName, dbus::ControlPath,
