@@ -1,6 +1,11 @@
 #include "DBusService.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <systemd/sd-id128.h>
+#include <unistd.h>
 #include <QCoreApplication>
+#include <QDir>
 #include <QThread>
 #include <QTimer>
 #include <cerrno>
@@ -29,9 +34,52 @@ BusService::~BusService() {
     host_->removeEventListener(listener_);
     sd_bus_slot_unref(automationSlot_);
     sd_bus_slot_unref(controlSlot_);
+    for (Peer& p : peers_) sd_bus_slot_unref(p.slot);
+    if (listenFd_ >= 0) ::close(listenFd_);
 }
 
-bool BusService::registerObjects() {
+bool BusService::listen() {
+    socketDir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/talvex-sim-XXXXXX");
+    if (!socketDir_->isValid()) return false;
+    const QByteArray path = socketDir_->filePath("automation").toUtf8();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (static_cast<size_t>(path.size()) >= sizeof(address.sun_path)) return false;
+    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (listenFd_ < 0 ||
+        ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) < 0 ||
+        ::listen(listenFd_, 16) < 0)
+        return false;
+    peerAddress_ = QStringLiteral("unix:path=") + QString::fromUtf8(path);
+    listener_notifier_ = new QSocketNotifier(listenFd_, QSocketNotifier::Read, this);
+    connect(listener_notifier_, &QSocketNotifier::activated, this, &BusService::accept);
+    return true;
+}
+
+void BusService::accept() {
+    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) return;
+    // Connections whose client has gone are let go here.
+    std::erase_if(peers_, [](Peer& p) {
+        if (sd_bus_is_open(p.connection->bus()) > 0) return false;
+        sd_bus_slot_unref(p.slot);
+        return true;
+    });
+    sd_bus* bus = nullptr;
+    sd_id128_t id;
+    if (sd_bus_new(&bus) < 0 || sd_id128_randomize(&id) < 0 || sd_bus_set_fd(bus, fd, fd) < 0 ||
+        sd_bus_set_server(bus, 1, id) < 0 || sd_bus_start(bus) < 0) {
+        if (bus) sd_bus_unref(bus);
+        ::close(fd);
+        return;
+    }
+    Peer peer{automation::dbus::Connection::adopt(bus), nullptr};
+    if (!addAutomation(bus, &peer.slot)) return;
+    peers_.push_back(std::move(peer));
+}
+
+bool BusService::addAutomation(sd_bus* bus, sd_bus_slot** slot) {
     static const sd_bus_vtable automation[] = {
         SD_BUS_VTABLE_START(0),
         SD_BUS_METHOD_WITH_NAMES(
@@ -46,7 +94,14 @@ bool BusService::registerObjects() {
             "InvokeBatch", "a(oisiav)ao", SD_BUS_PARAM(calls) SD_BUS_PARAM(snapshots),
             "a(yvavis)a(oa{iv}a(isiavyvavis)a(isisv))",
             SD_BUS_PARAM(answers) SD_BUS_PARAM(snapshots), &BusService::onInvokeBatch, 0),
+        SD_BUS_METHOD_WITH_NAMES("PeerAddress", "", , "s", SD_BUS_PARAM(address),
+                                 &BusService::onPeerAddress, 0),
         SD_BUS_VTABLE_END};
+    return sd_bus_add_object_vtable(bus, slot, dbus::ServicePath, dbus::AutomationInterface,
+                                    automation, this) >= 0;
+}
+
+bool BusService::registerObjects() {
     static const sd_bus_vtable control[] = {
         SD_BUS_VTABLE_START(0),
         SD_BUS_METHOD_WITH_NAMES("Run", "s", SD_BUS_PARAM(step), "", , &BusService::onRun, 0),
@@ -58,8 +113,7 @@ bool BusService::registerObjects() {
         SD_BUS_METHOD("Quit", "", "", &BusService::onQuit, 0),
         SD_BUS_VTABLE_END};
     sd_bus* bus = connection_->bus();
-    return sd_bus_add_object_vtable(bus, &automationSlot_, dbus::ServicePath,
-                                    dbus::AutomationInterface, automation, this) >= 0 &&
+    return addAutomation(bus, &automationSlot_) &&
            sd_bus_add_object_vtable(bus, &controlSlot_, dbus::ControlPath, dbus::ControlInterface,
                                     control, this) >= 0;
 }
@@ -110,11 +164,17 @@ int BusService::invoke(sd_bus_message* m) {
         const dbus::Message reply(raw);
         dbus::appendVariant(reply.get(), result);
         dbus::appendVariantList(reply.get(), args != before ? args : VariantList());
-        connection_->send(reply.get());
+        // The answer goes back on the connection the call came in on.
+        dbus::check(sd_bus_send(sd_bus_message_get_bus(m), reply.get(), nullptr), "reply");
         return 1;
     } catch (const Error& e) {
         return replyError(m, e);
     }
+}
+
+int BusService::onPeerAddress(sd_bus_message* m, void* self, sd_bus_error*) {
+    const QByteArray address = static_cast<BusService*>(self)->peerAddress_.toUtf8();
+    return sd_bus_reply_method_return(m, "s", address.constData());
 }
 
 int BusService::onInvokeBatch(sd_bus_message* m, void* self, sd_bus_error*) {
@@ -133,7 +193,8 @@ int BusService::invokeBatch(sd_bus_message* m) {
         dbus::check(sd_bus_message_new_method_return(m, &raw), "reply");
         const dbus::Message reply(raw);
         dbus::appendBatchReply(reply.get(), answer);
-        connection_->send(reply.get());
+        // The answer goes back on the connection the call came in on.
+        dbus::check(sd_bus_send(sd_bus_message_get_bus(m), reply.get(), nullptr), "reply");
         return 1;
     } catch (const Error& e) {
         return replyError(m, e);

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Model.h"
 #include "Steps.h"
@@ -10,8 +13,10 @@
 
 namespace hostsim {
 
-// Serves the host on the bus: the automation interface (Invoke, InvokeByName, InvokeBatch)
-// with the host's events as signals, and the simulator's control interface
+// Serves the host on the bus: the automation interface (Invoke, InvokeByName, InvokeBatch,
+// and PeerAddress -> s: the address of a socket where the same interface is served to each
+// client on a connection of its own, without the bus daemon in between) with the host's
+// events as signals, and the simulator's control interface
 // com.brandmoor.Talvex.Control, for tests and users:
 //   Run(s step)             queue a step (same syntax as the command line's --step)
 //   Window() -> (s title, i state)
@@ -30,12 +35,15 @@ class BusService : public QObject {
 
     // Registers both objects; false when the bus refuses.
     bool registerObjects();
+    // Opens the socket for connections of their own; false when it cannot.
+    bool listen();
     // Takes the host's bus name (its main window); false when another host owns it.
     bool claimName();
 
   private:
     static int onInvoke(sd_bus_message* m, void* self, sd_bus_error* error);
     static int onInvokeBatch(sd_bus_message* m, void* self, sd_bus_error* error);
+    static int onPeerAddress(sd_bus_message* m, void* self, sd_bus_error* error);
     static int onRun(sd_bus_message* m, void* self, sd_bus_error* error);
     static int onWindow(sd_bus_message* m, void* self, sd_bus_error* error);
     static int onPing(sd_bus_message* m, void* self, sd_bus_error* error);
@@ -46,6 +54,8 @@ class BusService : public QObject {
     int replyError(sd_bus_message* m, const automation::Error& e);
     void waitBeforeAnswer() const;
     void sendEvent(const automation::HostEvent& event);
+    void accept();
+    bool addAutomation(sd_bus* bus, sd_bus_slot** slot);
 
     std::shared_ptr<Host> host_;
     StepRunner* steps_;
@@ -54,6 +64,15 @@ class BusService : public QObject {
     int listener_ = 0;
     sd_bus_slot* automationSlot_ = nullptr;
     sd_bus_slot* controlSlot_ = nullptr;
+    std::unique_ptr<QTemporaryDir> socketDir_;
+    QString peerAddress_;
+    int listenFd_ = -1;
+    QSocketNotifier* listener_notifier_ = nullptr;
+    struct Peer {
+        std::shared_ptr<automation::dbus::Connection> connection;
+        sd_bus_slot* slot = nullptr;
+    };
+    std::vector<Peer> peers_;
     std::uint64_t calls_ = 0;
     std::uint64_t batches_ = 0;
 };

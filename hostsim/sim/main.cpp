@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
     const auto bus = automation::dbus::Connection::open(QString(), &busError);
     if (!bus) return fail(3, QStringLiteral("no session bus: %1").arg(busError));
     hostsim::BusService service(host, &steps, bus, delay);
-    if (!service.registerObjects()) return fail(3, QStringLiteral("cannot register objects"));
+    if (!service.registerObjects() || !service.listen())
+        return fail(3, QStringLiteral("cannot register objects"));
     QObject::connect(&steps, &hostsim::StepRunner::quitRequested, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
 

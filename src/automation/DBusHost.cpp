@@ -55,9 +55,10 @@ class DBusEventRelay : public QObject {
     sd_bus_slot* slot_ = nullptr;
 };
 
-DBusTransport::DBusTransport(std::shared_ptr<dbus::Connection> connection, QString peer,
-                             int timeoutMs)
-    : connection_(std::move(connection)),
+DBusTransport::DBusTransport(std::shared_ptr<dbus::Connection> bus,
+                             std::shared_ptr<dbus::Connection> calls, QString peer, int timeoutMs)
+    : bus_(std::move(bus)),
+      calls_(calls ? std::move(calls) : bus_),
       peer_(std::move(peer)),
       peerName_(peer_.toUtf8()),
       timeoutMs_(timeoutMs) {}
@@ -66,10 +67,11 @@ DBusTransport::~DBusTransport() = default;
 
 dbus::Message DBusTransport::newCall(const char* member) {
     sd_bus_message* m = nullptr;
-    dbus::check(
-        sd_bus_message_new_method_call(connection_->bus(), &m, peerName_.constData(),
-                                       dbus::ServicePath, dbus::AutomationInterface, member),
-        "call");
+    // A connection of our own reaches the host alone: no destination to name.
+    const char* destination = calls_ == bus_ ? peerName_.constData() : nullptr;
+    dbus::check(sd_bus_message_new_method_call(calls_->bus(), &m, destination, dbus::ServicePath,
+                                               dbus::AutomationInterface, member),
+                "call");
     return dbus::Message(m);
 }
 
@@ -91,7 +93,7 @@ Variant DBusTransport::send(const QString& path, DispId id, const QString& name,
     dbus::check(sd_bus_message_append_basic(m.get(), SD_BUS_TYPE_INT32, &k), "kind");
     dbus::appendVariantList(m.get(), args);
 
-    const dbus::Message reply = connection_->call(m.get(), timeoutMs_);
+    const dbus::Message reply = calls_->call(m.get(), timeoutMs_);
     Variant result = bind(dbus::readVariant(reply.get()));
     if (sd_bus_message_at_end(reply.get(), 0) == 0) {
         const VariantList changed = dbus::readVariantList(reply.get());
@@ -108,7 +110,7 @@ std::optional<BatchReply> DBusTransport::sendBatch(const std::vector<MemberCall>
     dbus::appendBatchCalls(m.get(), calls, snapshotObjects);
     dbus::Message reply;
     try {
-        reply = connection_->call(m.get(), timeoutMs_);
+        reply = calls_->call(m.get(), timeoutMs_);
     } catch (const Error& e) {
         // A host that answers single calls only.
         if (e.number() != errc::MemberNotFound) throw;
@@ -126,8 +128,8 @@ void DBusTransport::subscribe(const QString& sourcePath, EventSubscription* sink
     sd_bus_slot* slot = nullptr;
     // The match is in place when this returns: no event raised in answer to a later call is
     // missed.
-    const int r = sd_bus_add_match(connection_->bus(), &slot, rule.constData(),
-                                   &DBusEventRelay::onSignal, relay.get());
+    const int r = sd_bus_add_match(bus_->bus(), &slot, rule.constData(), &DBusEventRelay::onSignal,
+                                   relay.get());
     if (r < 0)
         throw makeError(errc::Failed, QStringLiteral("(cannot subscribe to %1)").arg(sourcePath));
     relay->attach(slot);
@@ -191,7 +193,26 @@ Object DBusConnector::createApplication() {
         throw makeError(errc::CannotCreateObject, QStringLiteral("(%1)").arg(e.description()));
     }
     if (owner.isEmpty()) throw makeError(errc::CannotCreateObject);
-    auto transport = std::make_shared<DBusTransport>(connection_, owner, timeoutMs_);
+    std::shared_ptr<dbus::Connection> calls;
+    if (direct_) {
+        // The host's own address for calls, when it has one; else the bus carries them.
+        try {
+            sd_bus_message* raw = nullptr;
+            const QByteArray destination = owner.toUtf8();
+            dbus::check(sd_bus_message_new_method_call(connection_->bus(), &raw,
+                                                       destination.constData(), dbus::ServicePath,
+                                                       dbus::AutomationInterface, "PeerAddress"),
+                        "address");
+            const dbus::Message m(raw);
+            const dbus::Message reply = connection_->call(m.get(), timeoutMs_);
+            const char* address = nullptr;
+            if (sd_bus_message_read_basic(reply.get(), SD_BUS_TYPE_STRING, &address) > 0 &&
+                *address)
+                calls = dbus::Connection::openPeer(QString::fromUtf8(address), nullptr);
+        } catch (const Error&) {
+        }
+    }
+    auto transport = std::make_shared<DBusTransport>(connection_, calls, owner, timeoutMs_);
     transport->setBatchedReads(batched_);
     return Object(ObjectRef{transport, QString::fromLatin1(dbus::ApplicationPath)});
 }

@@ -17,11 +17,15 @@ constexpr int DefaultDBusTimeoutMs = 5000;
 
 // Reaches the host over D-Bus. A transport is pinned to the unique bus name that owned the
 // service when the application object was obtained: objects of a host that has gone stay
-// gone (calls raise "disconnected") even when another host takes the name later. Reads go
-// in batches (see Transport) unless the host has no batch form.
+// gone (calls raise "disconnected") even when another host takes the name later. Member
+// calls go over a connection of their own to that host when it offers one (no bus daemon in
+// between: half the hops of a call through the bus), else over the bus; events always come
+// over the bus. Reads go in batches (see Transport) unless the host has no batch form.
 class DBusTransport : public Transport {
   public:
-    DBusTransport(std::shared_ptr<dbus::Connection> connection, QString peer, int timeoutMs);
+    // `calls` null: calls go over the bus too.
+    DBusTransport(std::shared_ptr<dbus::Connection> bus, std::shared_ptr<dbus::Connection> calls,
+                  QString peer, int timeoutMs);
     ~DBusTransport() override;
 
     void subscribe(const QString& sourcePath, EventSubscription* sink) override;
@@ -40,7 +44,8 @@ class DBusTransport : public Transport {
   private:
     dbus::Message newCall(const char* member);
 
-    std::shared_ptr<dbus::Connection> connection_;
+    std::shared_ptr<dbus::Connection> bus_;
+    std::shared_ptr<dbus::Connection> calls_;
     QString peer_;
     QByteArray peerName_;
     int timeoutMs_;
@@ -60,6 +65,9 @@ class DBusConnector : public HostConnector {
 
     // Whether the application objects created from now on batch their reads (on by default).
     void setBatchedReads(bool on) { batched_ = on; }
+    // Whether they call over a connection of their own to the host when it offers one (on by
+    // default); off: every call goes over the bus.
+    void setDirectCalls(bool on) { direct_ = on; }
 
   private:
     // The bus connection, opened on first use and again after it broke; raises error 429's
@@ -71,6 +79,7 @@ class DBusConnector : public HostConnector {
     int timeoutMs_;
     QString serviceName_;
     bool batched_ = true;
+    bool direct_ = true;
     std::shared_ptr<dbus::Connection> connection_;
 };
 

@@ -474,10 +474,27 @@ std::shared_ptr<Connection> Connection::open(const QString& address, QString* er
         if (error) *error = QString::fromLocal8Bit(std::strerror(-r));
         return nullptr;
     }
-    return std::shared_ptr<Connection>(new Connection(bus));
+    return std::shared_ptr<Connection>(new Connection(bus, errc::ServerUnavailable));
 }
 
-Connection::Connection(sd_bus* bus) : bus_(bus) {
+std::shared_ptr<Connection> Connection::openPeer(const QString& address, QString* error) {
+    sd_bus* bus = nullptr;
+    int r = sd_bus_new(&bus);
+    if (r >= 0) r = sd_bus_set_address(bus, address.toUtf8().constData());
+    if (r >= 0) r = sd_bus_start(bus);
+    if (r < 0) {
+        if (bus) sd_bus_unref(bus);
+        if (error) *error = QString::fromLocal8Bit(std::strerror(-r));
+        return nullptr;
+    }
+    return std::shared_ptr<Connection>(new Connection(bus, errc::Disconnected));
+}
+
+std::shared_ptr<Connection> Connection::adopt(sd_bus* bus) {
+    return std::shared_ptr<Connection>(new Connection(bus, errc::Disconnected));
+}
+
+Connection::Connection(sd_bus* bus, long lostError) : bus_(bus), lostError_(lostError) {
     const int fd = sd_bus_get_fd(bus_);
     if (fd >= 0) {
         readNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
@@ -542,7 +559,7 @@ Message Connection::call(sd_bus_message* m, int timeoutMs) {
     if (timedOut) throw makeError(errc::Timeout, QStringLiteral("(%1 ms)").arg(timeoutMs));
     const bool lost = r == -ENOTCONN || r == -ECONNRESET || r == -EPIPE || r == -ESHUTDOWN;
     if (name.isEmpty() || lost)
-        throw makeError(errc::ServerUnavailable,
+        throw makeError(lost ? lostError_ : errc::ServerUnavailable,
                         QStringLiteral("(%1)").arg(QString::fromLocal8Bit(std::strerror(-r))));
     throw errorFromBus(name, message);
 }

@@ -82,6 +82,11 @@ class Connection : public QObject {
   public:
     // The session bus when `address` is empty. Null, with `error` set, when there is none.
     static std::shared_ptr<Connection> open(const QString& address, QString* error);
+    // A connection of our own to one peer (no bus daemon between): the host's automation
+    // calls. Losing it means the peer has gone.
+    static std::shared_ptr<Connection> openPeer(const QString& address, QString* error);
+    // Serves a connection the bus library has set up (a peer the host accepted).
+    static std::shared_ptr<Connection> adopt(sd_bus* bus);
     ~Connection() override;
 
     sd_bus* bus() const { return bus_; }
@@ -96,10 +101,11 @@ class Connection : public QObject {
     void scheduleProcess();
 
   private:
-    explicit Connection(sd_bus* bus);
+    Connection(sd_bus* bus, long lostError);
     void updateNotifiers();
 
     sd_bus* bus_;
+    long lostError_;  // what a call raises when the connection is lost
     QSocketNotifier* readNotifier_ = nullptr;
     QSocketNotifier* writeNotifier_ = nullptr;
     bool processPosted_ = false;
