@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QThread>
 
 #include "automation/Events.h"
 
@@ -75,6 +76,34 @@ dbus::Message DBusTransport::newCall(const char* member) {
     return dbus::Message(m);
 }
 
+dbus::Message DBusTransport::call(sd_bus_message* m) {
+    try {
+        return calls_->call(m, timeoutMs_);
+    } catch (const Error& e) {
+        if (e.number() == errc::Disconnected && calls_ != bus_) awaitPeerGoneFromBus();
+        throw;
+    }
+}
+
+void DBusTransport::awaitPeerGoneFromBus() {
+    // Our own connection tells of the host's end before the bus daemon has seen it. Whoever
+    // meets the error asks the bus next whether the host is there: let it answer no, as when
+    // the error came through the bus (within a moment: the host's process is gone).
+    for (int i = 0; i < 50; ++i) {
+        sd_bus_message* reply = nullptr;
+        sd_bus_error error = SD_BUS_ERROR_NULL;
+        const int r = sd_bus_call_method(
+            bus_->bus(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "NameHasOwner", &error, &reply, "s", peerName_.constData());
+        int owned = 0;
+        if (r >= 0) sd_bus_message_read_basic(reply, SD_BUS_TYPE_BOOLEAN, &owned);
+        sd_bus_message_unref(reply);
+        sd_bus_error_free(&error);
+        if (r < 0 || !owned) return;
+        QThread::msleep(5);
+    }
+}
+
 Variant DBusTransport::send(const QString& path, DispId id, const QString& name, InvokeKind kind,
                             VariantList& args) {
     dbus::Message m = newCall(name.isEmpty() ? "Invoke" : "InvokeByName");
@@ -93,7 +122,7 @@ Variant DBusTransport::send(const QString& path, DispId id, const QString& name,
     dbus::check(sd_bus_message_append_basic(m.get(), SD_BUS_TYPE_INT32, &k), "kind");
     dbus::appendVariantList(m.get(), args);
 
-    const dbus::Message reply = calls_->call(m.get(), timeoutMs_);
+    const dbus::Message reply = call(m.get());
     Variant result = bind(dbus::readVariant(reply.get()));
     if (sd_bus_message_at_end(reply.get(), 0) == 0) {
         const VariantList changed = dbus::readVariantList(reply.get());
@@ -110,7 +139,7 @@ std::optional<BatchReply> DBusTransport::sendBatch(const std::vector<MemberCall>
     dbus::appendBatchCalls(m.get(), calls, snapshotObjects);
     dbus::Message reply;
     try {
-        reply = calls_->call(m.get(), timeoutMs_);
+        reply = call(m.get());
     } catch (const Error& e) {
         // A host that answers single calls only.
         if (e.number() != errc::MemberNotFound) throw;

@@ -43,6 +43,8 @@ class DBusTransport : public Transport {
 
   private:
     dbus::Message newCall(const char* member);
+    dbus::Message call(sd_bus_message* m);
+    void awaitPeerGoneFromBus();
 
     std::shared_ptr<dbus::Connection> bus_;
     std::shared_ptr<dbus::Connection> calls_;
