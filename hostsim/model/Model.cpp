@@ -678,6 +678,7 @@ BatchReply Host::readBatch(const std::vector<MemberCall>& calls, const QStringLi
     if (!running_) throw makeError(errc::Disconnected);
     BatchReply reply;
     reply.answers.reserve(calls.size());
+    reply.snapshot.reserve(static_cast<size_t>(objects.size()) * 48);
     for (const MemberCall& call : calls) {
         MemberAnswer a;
         if (!isRead(call)) {

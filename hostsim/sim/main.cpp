@@ -21,6 +21,8 @@ int fail(int code, const QString& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The plain poll loop wakes for each call with less work than the GLib one.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("talvex-sim"));
 

@@ -364,6 +364,7 @@ void appendBatchReply(sd_bus_message* m, const BatchReply& reply) {
 
 BatchReply readBatchReply(sd_bus_message* m) {
     BatchReply reply;
+    reply.snapshot.reserve(64);
     check(sd_bus_message_enter_container(m, SD_BUS_TYPE_ARRAY, "(yvavis)"), "answers");
     while (sd_bus_message_enter_container(m, SD_BUS_TYPE_STRUCT, "yvavis") > 0) {
         reply.answers.push_back(readAnswerFields(m));

@@ -111,10 +111,12 @@ void ReadCache::store(const MemberCall& call, const MemberAnswer& answer) {
     answers_.insert_or_assign(keyOf(call), answer);
 }
 
-void ReadCache::storeSnapshot(const BatchReply& reply) {
+void ReadCache::storeSnapshot(BatchReply& reply) {
     for (const QString& path : reply.snapshotObjects) covered_.insert(path);
-    answers_.reserve(answers_.size() + reply.snapshot.size());
-    for (const SnapshotEntry& e : reply.snapshot) store(e.call, e.answer);
+    for (SnapshotEntry& e : reply.snapshot) {
+        if (e.answer.status == MemberAnswer::Status::Refused) continue;
+        answers_.insert_or_assign(keyOf(e.call), std::move(e.answer));
+    }
     defaults_.insert(defaults_.end(), reply.defaults.begin(), reply.defaults.end());
 }
 

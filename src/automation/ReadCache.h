@@ -21,7 +21,8 @@ class ReadCache {
     bool covers(const QString& path) const { return covered_.contains(path); }
 
     void store(const MemberCall& call, const MemberAnswer& answer);
-    void storeSnapshot(const BatchReply& reply);
+    // Takes the snapshot's answers over.
+    void storeSnapshot(BatchReply& reply);
     void clear();
     bool empty() const { return answers_.empty() && covered_.isEmpty(); }
 
