@@ -1,7 +1,7 @@
 // The whole read as the operator meets it: `mensarix A` (read everything, write the ASCII/CSV
 // file, end) against talvex-sim, on the example programs and on generated programs of 1,000
 // and 10,000 commands, against as many floor round trips (bench-floor-service on the same
-// private bus) as the run made, timed in the same loop.
+// private bus) as the run makes, half of them just before the run and half just after.
 //
 //   trips_per_command  round trips the host answered for the whole run, per command
 //   whole_ratio        the run from start to end / (round trips x floor)
@@ -66,8 +66,22 @@ class Setup {
         env_.insert("KORVANE_PUBLIC_DOCUMENTS", dir_.filePath("documents"));
         env_.insert("KORVANE_REGISTRY_DIR", dir_.filePath("registry"));
         env_.insert("MENSARIX_MSGBOX_RECORD", dir_.filePath("boxes.txt"));
-        // The first start builds the settings and data folder: not part of a read.
+        // The first start builds the settings and data folder: not part of a read. It also
+        // tells how many round trips a run makes (the same every run).
+        const std::int64_t before = requests();
         if (run() < 0) error_ = "the first run of mensarix A failed";
+        trips_ = requests() - before;
+    }
+
+    // Round trips of one run.
+    std::int64_t trips() const { return trips_; }
+    // A run between two halves of its floor round trips, so that the machine's drift during
+    // the run lands on both sides of the ratio; the run's nanoseconds, the floor's in `floorNs`.
+    std::int64_t runBetweenFloors(std::int64_t* floorNs) {
+        *floorNs = floor_->time(trips_ / 2);
+        const std::int64_t t = run();
+        *floorNs += floor_->time(trips_ - trips_ / 2);
+        return t;
     }
 
     const std::string& error() const { return error_; }
@@ -109,6 +123,7 @@ class Setup {
     std::unique_ptr<benchfloor::Floor> floor_;
     QProcessEnvironment env_;
     std::string error_;
+    std::int64_t trips_ = 0;
 };
 
 struct Context {
@@ -132,22 +147,19 @@ void BM_MensarixA(benchmark::State& state) {
     state.SetLabel(s.name().toStdString());
     std::int64_t runNs = 0, emptyNs = 0, floorNs = 0, emptyFloorNs = 0, trips = 0, emptyTrips = 0;
     for (auto _ : state) {
-        std::int64_t before = s.requests();
-        const std::int64_t t = s.run();
-        const std::int64_t made = s.requests() - before;
-        before = e.requests();
-        const std::int64_t te = e.run();
-        const std::int64_t madeEmpty = e.requests() - before;
+        std::int64_t f = 0, fe = 0;
+        const std::int64_t t = s.runBetweenFloors(&f);
+        const std::int64_t te = e.runBetweenFloors(&fe);
         if (t < 0 || te < 0) {
             state.SkipWithError("mensarix A failed");
             return;
         }
         runNs += t;
         emptyNs += te;
-        trips += made;
-        emptyTrips += madeEmpty;
-        floorNs += s.floor().time(made);
-        emptyFloorNs += s.floor().time(madeEmpty);
+        trips += s.trips();
+        emptyTrips += e.trips();
+        floorNs += f;
+        emptyFloorNs += fe;
     }
     const double n = static_cast<double>(state.iterations());
     const double floorPerTrip =
