@@ -5,10 +5,11 @@
 #include <systemd/sd-id128.h>
 #include <unistd.h>
 #include <QCoreApplication>
-#include <QDir>
+#include <QRandomGenerator>
 #include <QThread>
 #include <QTimer>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 #include "automation/Errors.h"
@@ -39,19 +40,21 @@ BusService::~BusService() {
 }
 
 bool BusService::listen() {
-    socketDir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/talvex-sim-XXXXXX");
-    if (!socketDir_->isValid()) return false;
-    const QByteArray path = socketDir_->filePath("automation").toUtf8();
+    // An abstract socket: nothing left on disk when the simulator is killed.
+    const QByteArray name = QStringLiteral("talvex-sim/%1/%2")
+                                .arg(QCoreApplication::applicationPid())
+                                .arg(QRandomGenerator::system()->generate())
+                                .toUtf8();
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (static_cast<size_t>(path.size()) >= sizeof(address.sun_path)) return false;
-    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    if (static_cast<size_t>(name.size()) + 1 >= sizeof(address.sun_path)) return false;
+    std::memcpy(address.sun_path + 1, name.constData(), static_cast<size_t>(name.size()));
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
     listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (listenFd_ < 0 ||
-        ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) < 0 ||
+    if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), length) < 0 ||
         ::listen(listenFd_, 16) < 0)
         return false;
-    peerAddress_ = QStringLiteral("unix:path=") + QString::fromUtf8(path);
+    peerAddress_ = QStringLiteral("unix:abstract=") + QString::fromUtf8(name);
     listener_notifier_ = new QSocketNotifier(listenFd_, QSocketNotifier::Read, this);
     connect(listener_notifier_, &QSocketNotifier::activated, this, &BusService::accept);
     return true;
@@ -60,6 +63,14 @@ bool BusService::listen() {
 void BusService::accept() {
     const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) return;
+    // Anyone on the machine may reach an abstract socket: only our own user is served.
+    ucred credentials{};
+    socklen_t size = sizeof(credentials);
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) < 0 ||
+        credentials.uid != ::getuid()) {
+        ::close(fd);
+        return;
+    }
     // Connections whose client has gone are let go here.
     std::erase_if(peers_, [](Peer& p) {
         if (sd_bus_is_open(p.connection->bus()) > 0) return false;

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QSocketNotifier>
-#include <QTemporaryDir>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -64,7 +63,6 @@ class BusService : public QObject {
     int listener_ = 0;
     sd_bus_slot* automationSlot_ = nullptr;
     sd_bus_slot* controlSlot_ = nullptr;
-    std::unique_ptr<QTemporaryDir> socketDir_;
     QString peerAddress_;
     int listenFd_ = -1;
     QSocketNotifier* listener_notifier_ = nullptr;
