@@ -474,7 +474,7 @@ bool parseStavraFile(const QString& path, HeaderValues& header) {
     try {
         at.line = 10;
         bool unreadable = false;
-        std::optional<QString> text = core::ReadFile(path, &unreadable);
+        std::optional<QString> text = core::ReadFile(path, {}, &unreadable);
         if (unreadable) return false;
         // Before anything else every "," becomes "." (decimal commas, and commas in texts
         // too): the lines are found and the commas replaced in one pass.

@@ -92,11 +92,14 @@ class FakeWriters : public mainwindow::OutputWriters {
         events() << QStringLiteral("import:") + file;
         return importResult;
     }
+    // Templates whose report fails although reportResult is true.
+    QStringList failingTemplates;
     bool writeExcelReport(const QString& templatePath, bool oot) override {
         events() << QStringLiteral("report:%1:%2[%3]")
                         .arg(templatePath, oot ? "OOT" : "all", listText(view_.selected));
-        if (reportResult && core::SchrottgrenzenTest && scrapHook) scrapHook();
-        return reportResult;
+        const bool ok = reportResult && !failingTemplates.contains(templatePath);
+        if (ok && core::SchrottgrenzenTest && scrapHook) scrapHook();
+        return ok;
     }
     bool checkScrapLimits() override {
         events() << QStringLiteral("scrap");
@@ -147,8 +150,10 @@ class DispatchFixture : public ::testing::Test {
         QFile file(QStringLiteral(MENSARIX_SOURCE_DIR "/resources/LanguageFiles/English.dll"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         core::LanguageStrings = core::LanguageTables{};
-        ASSERT_TRUE(core::parseLanguageText(platform::TextCodec::decodeAnsi(file.readAll()),
-                                            core::LanguageStrings));
+        ASSERT_TRUE(core::parseLanguageText(
+            platform::TextCodec::decode(file.readAll(),
+                                        core::languageCharset(QStringLiteral("English"))),
+            core::LanguageStrings));
         core::blnLanguageLoaded = true;
     }
 
