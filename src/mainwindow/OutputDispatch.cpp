@@ -174,6 +174,7 @@ void OutputDispatch::StartoptionenAuswerten() {
             line = 90;
             outputProduced_ = produced;
             missingOutput_ = produced ? QString() : missing;
+            outputsDispatched_ = true;
             // The check the writers asked for runs now that every output is written; it
             // ends the run itself.
             bool scrapCheckRan = false;

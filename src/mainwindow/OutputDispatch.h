@@ -118,6 +118,9 @@ class OutputDispatch {
     // passed (or whose dialog of exceeded limits was closed): 0 when the dispatch wrote every
     // output, else kExitWithoutOutput after a Debug.log line saying what is missing.
     int statusAfterScrapCheck() const;
+    // An unattended dispatch has written (or tried) every output; what remains is the
+    // scrap-limit check's end.
+    bool unattendedOutputsDispatched() const { return outputsDispatched_; }
 
     // The run block writer, replaceable for tests (default: WriteLastRunFile()).
     void setRunBlockWriter(std::function<void()> writer) { runBlockWriter_ = std::move(writer); }
@@ -140,6 +143,7 @@ class OutputDispatch {
     bool scrapPending_ = false;
     bool outputProduced_ = true;  // the last unattended dispatch wrote every output
     QString missingOutput_;       // ... else what it did not write
+    bool outputsDispatched_ = false;
 };
 
 // The selection filters of the dispatch for one record.
