@@ -151,6 +151,10 @@ bool PassesClassFilter(const QString& ausgabe, bool resultsFileActive);
 bool PassesMarkingFilter(const QString& startOption1, bool markierung);
 bool PassesOutOfToleranceFilter(double aTol, bool kritisch);
 
+// The message of a report-form description that the start options name and that cannot be
+// imported: line 9 of the message-box texts, then the file and what is wrong with it.
+void ShowDescriptionImportFailure();
+
 // The file a report-form description path names, by the rule of the description import: a
 // path that is not empty and does not end in ".cfg" gets ".cfg" appended.
 QString ReportDescriptionPath(const QString& path);
