@@ -780,7 +780,9 @@ void frm_BerichtDesign::MSFlexGrid1_LeaveCell(int row, int column) {
 }
 
 bool frm_BerichtDesign::NtxtGrid_KeyDown(int key) {
-    if (key == Qt::Key_Tab) key = Qt::Key_Right;
+    // Tab moves on like the right arrow, with or without Shift (the box looks at no shift
+    // state); it never leaves the box for another control.
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) key = Qt::Key_Right;
     if (key != Qt::Key_Right && key != Qt::Key_Left && key != Qt::Key_Up && key != Qt::Key_Down &&
         key != Qt::Key_Return && key != Qt::Key_Enter)
         return false;
