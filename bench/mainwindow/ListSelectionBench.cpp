@@ -156,7 +156,7 @@ double seconds(const std::function<void()>& work) {
 // The evaluation, the list fill and the dispatch of start option A with its CSV file.
 void BM_AfterRead(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    double anchor = 0, evaluate = 0, fill = 0, dispatch = 0, clearTime = 0, dropTime = 0;
+    double anchor = 0, evaluate = 0, fill = 0, dispatch = 0;
     for (auto _ : state) {
         anchor += anchorSeconds(n);
         auto window = freshWindow(n);
@@ -167,16 +167,12 @@ void BM_AfterRead(benchmark::State& state) {
         evaluate += e;
         fill += f;
         dispatch += d;
-        if (window->selectedCount() == 0)
-            state.SkipWithError("nothing was selected");
-        clearTime += seconds([&] { window->clearCharacteristicList(); });
-        dropTime += seconds([&] { dropWindow(window); });
+        if (window->selectedCount() == 0) state.SkipWithError("nothing was selected");
+        dropWindow(window);
     }
     const double work = evaluate + fill + dispatch;
     state.counters["anchor_s"] = anchor / state.iterations();
     state.counters["fill_s"] = fill / state.iterations();
-    state.counters["clear_s"] = clearTime / state.iterations();
-    state.counters["drop_s"] = dropTime / state.iterations();
     state.counters["dispatch_s"] = dispatch / state.iterations();
     state.counters["ratio"] = work / anchor;
     state.counters["ratio_dispatch"] = dispatch / anchor;
