@@ -90,6 +90,50 @@ qsizetype sectionEnd(const QStringList& lines, qsizetype h) {
     return i;
 }
 
+// Applies one write to the lines; true when the file is to be written (a key set or
+// removed; a missing key removed, or a section missing for a removal, writes nothing).
+bool applyWrite(QStringList& lines, const QString& section, const QString& key,
+                const std::optional<QString>& value) {
+    const QString wantedKey = trimBlanks(key);
+    qsizetype h = findSection(lines, section);
+    if (h < 0) {
+        if (!value) return false;
+        if (!lines.isEmpty() && !trimBlanks(lines.back()).isEmpty()) lines.append(QString());
+        lines.append(QLatin1Char('[') + trimBlanks(section) + QLatin1Char(']'));
+        lines.append(wantedKey + QLatin1Char('=') + *value);
+        return true;
+    }
+    const qsizetype end = sectionEnd(lines, h);
+    for (qsizetype i = h + 1; i < end; ++i) {
+        const Line l = parseLine(lines[i]);
+        if (l.kind != Line::Key || !sameName(l.name, wantedKey)) continue;
+        if (value)
+            lines[i] = l.name + QLatin1Char('=') + *value;
+        else
+            lines.removeAt(i);
+        return true;
+    }
+    if (!value) return false;
+    // A new key goes after the section's last non-blank line, before blank separators.
+    qsizetype at = end;
+    while (at > h + 1 && trimBlanks(lines[at - 1]).isEmpty()) --at;
+    lines.insert(at, wantedKey + QLatin1Char('=') + *value);
+    return true;
+}
+
+// Names of the keys of the first matching section, in file order.
+QStringList keysOf(const QStringList& lines, const QString& section) {
+    QStringList names;
+    const qsizetype h = findSection(lines, section);
+    if (h < 0) return names;
+    for (qsizetype i = h + 1; i < lines.size(); ++i) {
+        const Line l = parseLine(lines.at(i));
+        if (l.kind == Line::Section) break;
+        if (l.kind == Line::Key) names.append(l.name);
+    }
+    return names;
+}
+
 }  // namespace
 
 std::optional<QString> IniFile::value(const QString& section, const QString& key) const {
@@ -113,17 +157,8 @@ QString IniFile::read(const QString& section, const QString& key,
 }
 
 QStringList IniFile::keys(const QString& section) const {
-    QStringList names;
     const auto lines = loadLines(path_);
-    if (!lines) return names;
-    const qsizetype h = findSection(*lines, section);
-    if (h < 0) return names;
-    for (qsizetype i = h + 1; i < lines->size(); ++i) {
-        const Line l = parseLine(lines->at(i));
-        if (l.kind == Line::Section) break;
-        if (l.kind == Line::Key) names.append(l.name);
-    }
-    return names;
+    return lines ? keysOf(*lines, section) : QStringList();
 }
 
 QStringList IniFile::sections() const {
@@ -143,33 +178,7 @@ QStringList IniFile::sections() const {
 void IniFile::write(const QString& section, const QString& key,
                     const std::optional<QString>& value) {
     QStringList lines = loadLinesForWrite(path_);
-    const QString wantedKey = trimBlanks(key);
-    qsizetype h = findSection(lines, section);
-    if (h < 0) {
-        if (!value) return;
-        if (!lines.isEmpty() && !trimBlanks(lines.back()).isEmpty()) lines.append(QString());
-        lines.append(QLatin1Char('[') + trimBlanks(section) + QLatin1Char(']'));
-        lines.append(wantedKey + QLatin1Char('=') + *value);
-        save(path_, lines);
-        return;
-    }
-    const qsizetype end = sectionEnd(lines, h);
-    for (qsizetype i = h + 1; i < end; ++i) {
-        const Line l = parseLine(lines[i]);
-        if (l.kind != Line::Key || !sameName(l.name, wantedKey)) continue;
-        if (value)
-            lines[i] = l.name + QLatin1Char('=') + *value;
-        else
-            lines.removeAt(i);
-        save(path_, lines);
-        return;
-    }
-    if (!value) return;
-    // A new key goes after the section's last non-blank line, before blank separators.
-    qsizetype at = end;
-    while (at > h + 1 && trimBlanks(lines[at - 1]).isEmpty()) --at;
-    lines.insert(at, wantedKey + QLatin1Char('=') + *value);
-    save(path_, lines);
+    if (applyWrite(lines, section, key, value)) save(path_, lines);
 }
 
 void IniFile::deleteSection(const QString& section) {
@@ -179,6 +188,21 @@ void IniFile::deleteSection(const QString& section) {
     const qsizetype end = sectionEnd(lines, h);
     lines.erase(lines.begin() + h, lines.begin() + end);
     save(path_, lines);
+}
+
+IniEdit::IniEdit(QString path) : path_(std::move(path)), lines_(loadLinesForWrite(path_)) {}
+
+void IniEdit::write(const QString& section, const QString& key,
+                    const std::optional<QString>& value) {
+    if (applyWrite(lines_, section, key, value)) changed_ = true;
+}
+
+QStringList IniEdit::keys(const QString& section) const { return keysOf(lines_, section); }
+
+void IniEdit::save() {
+    if (!changed_) return;
+    platform::save(path_, lines_);
+    changed_ = false;
 }
 
 }  // namespace platform

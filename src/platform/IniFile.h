@@ -55,4 +55,27 @@ class IniFile {
     QString path_;
 };
 
+// Many changes to one INI file made in memory and written in one replace: the file ends as
+// a series of IniFile::write calls would leave it, at the cost of one durable write instead
+// of one per key. The file is read when the edit starts.
+class IniEdit {
+  public:
+    // Reads the file; a missing one starts empty. Throws ComError when it cannot be read.
+    explicit IniEdit(QString path);
+
+    // As IniFile::write and IniFile::keys, on the lines held.
+    void write(const QString& section, const QString& key, const std::optional<QString>& value);
+    QStringList keys(const QString& section) const;
+
+    // Replaces the file with the lines held, when a write changed it (or would have
+    // rewritten it). Throws ComError when the file cannot be written; the file is then as
+    // it was.
+    void save();
+
+  private:
+    QString path_;
+    QStringList lines_;
+    bool changed_ = false;
+};
+
 }  // namespace platform
