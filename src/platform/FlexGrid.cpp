@@ -90,6 +90,58 @@ void FlexGrid::Clear() {
             if (QTableWidgetItem* it = item(r, c)) it->setText(QString());
 }
 
+std::pair<int, int> FlexGrid::EditMove(int key) const {
+    const int row = currentRow();
+    const int column = currentColumn();
+    const int rows = rowCount();
+    const int columns = columnCount();
+    int newRow = row;
+    int newColumn = column;
+    switch (key) {
+        case Qt::Key_Right:
+            if (column + 2 > columns && row + 1 < rows) {
+                newRow = row + 1;
+                newColumn = 1;
+            } else if (column + 1 < columns) {
+                newColumn = column + 1;
+            }
+            break;
+        case Qt::Key_Left:
+            if (column == 1 && row != 1) {
+                newRow = row - 1;
+                newColumn = columns - 1;
+            } else if (column != 1) {
+                newColumn = column - 1;
+            }
+            break;
+        case Qt::Key_Up:
+            if (row - 1 >= 1) newRow = row - 1;
+            break;
+        case Qt::Key_Down:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (row + 1 < rows) newRow = row + 1;
+            break;
+        default:
+            break;
+    }
+    if (newRow < 1 || newColumn < 1) return {row, column};
+    return {newRow, newColumn};
+}
+
+void FlexGrid::PlaceOverCurrentCell(QWidget* box) const {
+    const int row = currentRow();
+    const int column = currentColumn();
+    if (row < 0 || column < 0 || !box->parentWidget()) return;
+    box->setFont(font());
+    const QRect cell = visualRect(model()->index(row, column));
+    const QRect area = viewport()->geometry();
+    int width = cell.width();
+    if (cell.left() + cell.width() > area.width()) width = qMax(0, area.width() - cell.left());
+    const QPoint topLeft = viewport()->mapTo(box->parentWidget(), cell.topLeft());
+    box->setGeometry(topLeft.x(), topLeft.y(), width, cell.height());
+}
+
 void FlexGrid::mouseDoubleClickEvent(QMouseEvent* event) {
     QTableWidget::mouseDoubleClickEvent(event);
     emit DblClick();

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QTableWidget>
+#include <utility>
 
 namespace platform {
 
@@ -44,6 +45,15 @@ class FlexGrid : public QTableWidget {
 
     // Empties the text of every cell.
     void Clear();
+
+    // An edit box over the grid's data cells. EditMove gives the cell (row, column) that a
+    // key (Qt key code) moves the current cell to: Right goes on to column 1 of the next row
+    // after the last column, Left back to the last column of the row above from column 1,
+    // Up and Down (also Return and Enter) a row; the current cell when the key goes nowhere.
+    std::pair<int, int> EditMove(int key) const;
+    // Lays the box (a widget of the grid's window) exactly over the current cell, ending at
+    // the grid's right edge when the cell is partly hidden there, in the grid's font.
+    void PlaceOverCurrentCell(QWidget* box) const;
     void Refresh() { viewport()->update(); }
 
   signals:
