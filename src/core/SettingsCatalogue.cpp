@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <vector>
@@ -415,10 +416,22 @@ const SettingDefault& defaultFor(const SettingEntry& e, Source source) {
     return e.migrationDefault;
 }
 
-void readEntry(const SettingEntry& e, Source source, const QString& defaultValue) {
-    const QString value = source == Source::Ini ? ReadIni(e.iniSection, e.key, defaultValue)
-                                                : RegReadDefault(e.regSection, e.key, defaultValue);
+// The default is worked out only when it is needed: some defaults look up the program's
+// folder or its file system, which a key that is stored does not need.
+void readEntry(const SettingEntry& e, Source source, const std::function<QString()>& defaultValue) {
+    QString value;
+    if (source == Source::Ini) {
+        const std::optional<QString> stored =
+            platform::IniFile(GetIniFileName()).value(e.iniSection, e.key);
+        value = stored ? *stored : defaultValue();
+    } else {
+        value = RegReadDefault(e.regSection, e.key, defaultValue());
+    }
     e.setFromText(value);
+}
+
+void readEntry(const SettingEntry& e, Source source, const QString& defaultValue) {
+    readEntry(e, source, [&defaultValue] { return defaultValue; });
 }
 
 // The header-line count as the number of cells to size and the number of lines to read.
@@ -442,8 +455,9 @@ void readHeaderCells(Source source) {
 void readStep(const Step& step, Source source) {
     switch (step.kind) {
         case Step::Kind::Key:
-            readEntry(*step.setting, source,
-                      step.fixed ? *step.fixed : defaultFor(*step.setting, source).resolve());
+            readEntry(*step.setting, source, [&step, source]() -> QString {
+                return step.fixed ? *step.fixed : defaultFor(*step.setting, source).resolve();
+            });
             break;
         case Step::Kind::PositionsByRule:
             for (int i = 0; i < kAsciiColumnCount; ++i) {
@@ -654,8 +668,10 @@ const SettingEntry* findSetting(const QString& name) {
 
 void RegLesen() {
     int line = 10;
-    // The values created with their defaults on the way are written once at the end.
+    // The values created with their defaults on the way are written once at the end, and
+    // the settings file is read and parsed once, not once per key.
     platform::RegistryBatch batch;
+    platform::IniReadCache iniCache;
     try {
         requireKnownStoreMode();
         if (CurrentUser == 0)

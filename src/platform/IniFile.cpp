@@ -1,5 +1,9 @@
 #include "platform/IniFile.h"
 
+#include <map>
+#include <memory>
+#include <vector>
+
 #include "platform/ComError.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
@@ -64,12 +68,54 @@ std::optional<QStringList> loadLines(const QString& path) {
     }
 }
 
+// A file as the readers see it: every line parsed; nothing when it cannot be read.
+using ParsedFile = std::optional<std::vector<Line>>;
+
+ParsedFile parseFile(const QString& path) {
+    const auto lines = loadLines(path);
+    if (!lines) return std::nullopt;
+    std::vector<Line> parsed;
+    parsed.reserve(static_cast<size_t>(lines->size()));
+    for (const QString& text : *lines) parsed.push_back(parseLine(text));
+    return parsed;
+}
+
+struct ReadCaches {
+    int depth = 0;
+    std::map<QString, std::shared_ptr<const ParsedFile>> files;
+};
+
+ReadCaches& readCaches() {
+    static ReadCaches c;
+    return c;
+}
+
+std::shared_ptr<const ParsedFile> parsedFile(const QString& path) {
+    ReadCaches& c = readCaches();
+    if (c.depth == 0) return std::make_shared<const ParsedFile>(parseFile(path));
+    auto& held = c.files[path];
+    if (!held) held = std::make_shared<const ParsedFile>(parseFile(path));
+    return held;
+}
+
+void forgetParsed(const QString& path) { readCaches().files.erase(path); }
+
+// Index of the first header of the section among parsed lines, or -1.
+qsizetype findParsedSection(const std::vector<Line>& lines, const QString& section) {
+    const QString wanted = trimBlanks(section);
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].kind == Line::Section && sameName(lines[i].name, wanted))
+            return static_cast<qsizetype>(i);
+    return -1;
+}
+
 QStringList loadLinesForWrite(const QString& path) {
     if (!EntryExists(path)) return {};
     return splitLines(TextCodec::decodeByBom(ReadAllBytes(path)));
 }
 
 void save(const QString& path, const QStringList& lines) {
+    forgetParsed(path);
     WriteFileAtomic(path, TextCodec::encodeAnsi(joinLinesCrLf(lines)));
 }
 
@@ -137,13 +183,14 @@ QStringList keysOf(const QStringList& lines, const QString& section) {
 }  // namespace
 
 std::optional<QString> IniFile::value(const QString& section, const QString& key) const {
-    const auto lines = loadLines(path_);
-    if (!lines) return std::nullopt;
-    const qsizetype h = findSection(*lines, section);
+    const auto file = parsedFile(path_);
+    if (!*file) return std::nullopt;
+    const std::vector<Line>& lines = **file;
+    const qsizetype h = findParsedSection(lines, section);
     if (h < 0) return std::nullopt;
     const QString wanted = trimBlanks(key);
-    for (qsizetype i = h + 1; i < lines->size(); ++i) {
-        const Line l = parseLine(lines->at(i));
+    for (size_t i = static_cast<size_t>(h) + 1; i < lines.size(); ++i) {
+        const Line& l = lines[i];
         if (l.kind == Line::Section) break;
         if (l.kind == Line::Key && sameName(l.name, wanted)) return l.value;
     }
@@ -157,16 +204,24 @@ QString IniFile::read(const QString& section, const QString& key,
 }
 
 QStringList IniFile::keys(const QString& section) const {
-    const auto lines = loadLines(path_);
-    return lines ? keysOf(*lines, section) : QStringList();
+    QStringList names;
+    const auto file = parsedFile(path_);
+    if (!*file) return names;
+    const std::vector<Line>& lines = **file;
+    const qsizetype h = findParsedSection(lines, section);
+    if (h < 0) return names;
+    for (size_t i = static_cast<size_t>(h) + 1; i < lines.size(); ++i) {
+        if (lines[i].kind == Line::Section) break;
+        if (lines[i].kind == Line::Key) names.append(lines[i].name);
+    }
+    return names;
 }
 
 QStringList IniFile::sections() const {
     QStringList names;
-    const auto lines = loadLines(path_);
-    if (!lines) return names;
-    for (const QString& text : *lines) {
-        const Line l = parseLine(text);
+    const auto file = parsedFile(path_);
+    if (!*file) return names;
+    for (const Line& l : **file) {
         if (l.kind != Line::Section) continue;
         bool seen = false;
         for (const QString& n : names) seen = seen || sameName(n, l.name);
@@ -188,6 +243,12 @@ void IniFile::deleteSection(const QString& section) {
     const qsizetype end = sectionEnd(lines, h);
     lines.erase(lines.begin() + h, lines.begin() + end);
     save(path_, lines);
+}
+
+IniReadCache::IniReadCache() { ++readCaches().depth; }
+
+IniReadCache::~IniReadCache() {
+    if (--readCaches().depth == 0) readCaches().files.clear();
 }
 
 IniEdit::IniEdit(QString path) : path_(std::move(path)), lines_(loadLinesForWrite(path_)) {}

@@ -55,6 +55,18 @@ class IniFile {
     QString path_;
 };
 
+// While a cache lives, IniFile reads keep each file as read and parsed the first time,
+// instead of reading and parsing it afresh at every call: for a run of many reads of one
+// file (the settings read-all). Every write through IniFile or IniEdit drops the file's copy.
+// Caches nest.
+class IniReadCache {
+  public:
+    IniReadCache();
+    ~IniReadCache();
+    IniReadCache(const IniReadCache&) = delete;
+    IniReadCache& operator=(const IniReadCache&) = delete;
+};
+
 // Many changes to one INI file made in memory and written in one replace: the file ends as
 // a series of IniFile::write calls would leave it, at the cost of one durable write instead
 // of one per key. The file is read when the edit starts.

@@ -199,6 +199,30 @@ TEST(IniEdit, ASaveThatFailsRaisesAndLeavesNothing) {
     EXPECT_FALSE(QDir(dir.filePath("missing")).exists());
 }
 
+// Under a read cache the file is read once; every write through IniFile or IniEdit is seen
+// by the next read, and without a cache every read sees the file as it is.
+TEST(IniReadCache, ReadsOnceAndSeesEveryWriteOfItsOwn) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("c.ini");
+    writeBytes(path, "[S]\r\na=1\r\n");
+    {
+        platform::IniReadCache cache;
+        EXPECT_EQ(IniFile(path).read("S", "a"), "1");
+        writeBytes(path, "[S]\r\na=changed behind its back\r\n");
+        EXPECT_EQ(IniFile(path).read("S", "a"), "1");  // the copy read first
+        IniFile(path).write("S", "b", QString("2"));
+        EXPECT_EQ(IniFile(path).read("S", "a"), "changed behind its back");
+        EXPECT_EQ(IniFile(path).read("S", "b"), "2");
+        platform::IniEdit edit(path);
+        edit.write("T", "c", QString("3"));
+        edit.save();
+        EXPECT_EQ(IniFile(path).keys("T"), QStringList{"c"});
+        EXPECT_EQ(IniFile(path).sections(), (QStringList{"S", "T"}));
+    }
+    writeBytes(path, "[S]\r\na=4\r\n");
+    EXPECT_EQ(IniFile(path).read("S", "a"), "4");
+}
+
 TEST(IniFileWrite, OtherAnsiCodePageFromEnvironment) {
     testsupport::ScopedEnv env("MENSARIX_ANSI_CODEPAGE", "ISO-8859-15");
     QTemporaryDir dir;
