@@ -108,6 +108,9 @@ frm_BerichtDesign::frm_BerichtDesign() : QDialog(nullptr) {
     orientation->addWidget(OptRow[1]);
 
     auto* program = new QFormLayout(Frame4);
+    // Twenty-eight boxes one below the other: close together, so that the dialog with its
+    // title bar fits a screen of 1024 pixels' height.
+    program->setVerticalSpacing(2);
     auto* system = new QFormLayout(Frame3);
     // The label in front of a box, with its built-in caption (rows orientation).
     const std::vector<std::tuple<const char*, const char*, const char*>> labelOf = {
@@ -202,6 +205,8 @@ frm_BerichtDesign::frm_BerichtDesign() : QDialog(nullptr) {
     labels_.value("Label13")->setStyleSheet(QStringLiteral("color: blue;"));
 
     MSFlexGrid1 = named(new platform::FlexGrid(Frame2), "MSFlexGrid1");
+    // The last column fills the grid, which is never narrower than its three columns.
+    MSFlexGrid1->setStretchLastColumn(true);
     MSFlexGrid1->setCols(3);
     MSFlexGrid1->setRows(2);
     MSFlexGrid1->setFixedRows(1);
@@ -775,7 +780,9 @@ void frm_BerichtDesign::MSFlexGrid1_LeaveCell(int row, int column) {
 }
 
 bool frm_BerichtDesign::NtxtGrid_KeyDown(int key) {
-    if (key == Qt::Key_Tab) key = Qt::Key_Right;
+    // Tab moves on like the right arrow, with or without Shift (the box looks at no shift
+    // state); it never leaves the box for another control.
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) key = Qt::Key_Right;
     if (key != Qt::Key_Right && key != Qt::Key_Left && key != Qt::Key_Up && key != Qt::Key_Down &&
         key != Qt::Key_Return && key != Qt::Key_Enter)
         return false;

@@ -139,12 +139,7 @@ void OutputDispatch::StartoptionenAuswerten() {
                     line = 60;
                     const QString description = core::Startoptionen[3];
                     if (!writers_.importReportDescription(description)) {
-                        // Line 9, then which file and what is wrong with it.
-                        QString text = core::languageLine(core::LanguageStrings.MessageBoxen, 9);
-                        const QString problem = excelreport::DescriptionProblem();
-                        if (!problem.isEmpty()) text += QStringLiteral("\r\n") + problem;
-                        platform::MessageBoxes::show(text,
-                                                     platform::mb::OKOnly + platform::mb::Critical);
+                        ShowDescriptionImportFailure();
                         // A batch run must not wait for a person: it ends without a report.
                         endUnattended(kExitWithoutOutput,
                                       QStringLiteral("the report-form description \"") +
@@ -176,6 +171,7 @@ void OutputDispatch::StartoptionenAuswerten() {
             line = 90;
             outputProduced_ = produced;
             missingOutput_ = produced ? QString() : missing;
+            outputsDispatched_ = true;
             // The check the writers asked for runs now that every output is written; it
             // ends the run itself.
             bool scrapCheckRan = false;
@@ -255,6 +251,14 @@ bool OutputDispatch::subWerteAusgeben() {
         view_.endProgram(0);
     }
     return lastAsciiWritten_;
+}
+
+void ShowDescriptionImportFailure() {
+    // Line 9, then which file and what is wrong with it.
+    QString text = core::languageLine(core::LanguageStrings.MessageBoxen, 9);
+    const QString problem = excelreport::DescriptionProblem();
+    if (!problem.isEmpty()) text += QStringLiteral("\r\n") + problem;
+    platform::MessageBoxes::show(text, platform::mb::OKOnly + platform::mb::Critical);
 }
 
 QString ReportDescriptionPath(const QString& path) {

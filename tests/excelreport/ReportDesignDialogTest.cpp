@@ -424,11 +424,13 @@ TEST_F(ReportDesignDialogTest, GridBoxMovesWithTheKeysAndWritesBackTheCellLeft) 
         const char* typed;  // replaces the box's text before the key
         const char* after;  // current cell after the key
     } steps[] = {
-        {Qt::Key_Right, "7", "1,2"},      // the typed 7 goes into (1, 1)
-        {Qt::Key_Right, nullptr, "2,1"},  // from the last column to the next row
-        {Qt::Key_Left, nullptr, "1,2"},   // and back
-        {Qt::Key_Up, nullptr, "1,2"},     // nothing above row 1
-        {Qt::Key_Tab, "VM", "2,1"},       // Tab as Right; VM goes into (1, 2)
+        {Qt::Key_Right, "7", "1,2"},        // the typed 7 goes into (1, 1)
+        {Qt::Key_Right, nullptr, "2,1"},    // from the last column to the next row
+        {Qt::Key_Left, nullptr, "1,2"},     // and back
+        {Qt::Key_Up, nullptr, "1,2"},       // nothing above row 1
+        {Qt::Key_Backtab, nullptr, "2,1"},  // Shift+Tab too moves as Right
+        {Qt::Key_Left, nullptr, "1,2"},
+        {Qt::Key_Tab, "VM", "2,1"},  // Tab as Right; VM goes into (1, 2)
         {Qt::Key_Right, nullptr, "2,2"},
         {Qt::Key_Right, nullptr, "2,2"},   // last cell of the last row
         {Qt::Key_Return, nullptr, "2,2"},  // Enter in the last row
@@ -440,7 +442,8 @@ TEST_F(ReportDesignDialogTest, GridBoxMovesWithTheKeysAndWritesBackTheCellLeft) 
     for (const auto& step : steps) {
         SCOPED_TRACE(std::to_string(&step - steps));
         if (step.typed) d->NtxtGrid->setText(step.typed);
-        press(d->NtxtGrid, step.key, step.key == Qt::Key_Tab ? "\t" : QString());
+        const bool tab = step.key == Qt::Key_Tab || step.key == Qt::Key_Backtab;
+        press(d->NtxtGrid, step.key, tab ? "\t" : QString());
         EXPECT_EQ(current(d), step.after);
         EXPECT_EQ(d->NtxtGrid->text(), d->MSFlexGrid1->TextMatrix(d->MSFlexGrid1->currentRow(),
                                                                   d->MSFlexGrid1->currentColumn()));

@@ -404,6 +404,20 @@ TEST_F(NamedOutput, FillsACopyNamedFromTheDirective) {
     EXPECT_TRUE(QFileInfo::exists(QDir(data_).filePath("09032026093015__________Lot_4711_A.xlsx")));
 }
 
+// The working copy is the program's own: a form that cannot be opened is named as the
+// operator gave it.
+TEST_F(NamedOutput, AFormThatCannotBeOpenedIsNamedNotItsWorkingCopy) {
+    const QString binary = QDir(data_).filePath("Report.xls");
+    writeBytes(binary, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 old binary form", 24));
+    EXPECT_FALSE(write(binary));
+    ASSERT_EQ(boxTexts().size(), 1) << boxTexts().join('|').toStdString();
+    EXPECT_EQ(boxTexts()[0], msg(29) + "\r\n" + binary +
+                                 "\r\nThe binary .xls format is not supported: only .xlsx and "
+                                 ".xlsm report forms can be filled. Save the form as .xlsx and "
+                                 "name that file.");
+    EXPECT_TRUE(runFile_.isEmpty());
+}
+
 TEST_F(NamedOutput, CellValuesNameAFileNotAFolder) {
     acquisition::ResultsFile.FileNamePattern = "File name=|cell=A3|";
     {
