@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QMainWindow>
+#include <QTimer>
 #include <clocale>
 #include <cstdio>
 
@@ -21,6 +23,29 @@ void printLine(const QString& text) {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
 }
+
+// For start-up measurements (MENSARIX_QUIT_WHEN_IDLE): ends the event loop with status 0
+// once the main window has been painted and the event loop has nothing more to do.
+class QuitWhenIdle : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!armed_ && event->type() == QEvent::Paint) {
+            const auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget && qobject_cast<const QMainWindow*>(widget->window())) {
+                armed_ = true;
+                // A zero timer runs once the events queued so far are done.
+                QTimer::singleShot(0, this, [] { QCoreApplication::exit(0); });
+            }
+        }
+        return false;
+    }
+
+  private:
+    bool armed_ = false;
+};
 
 }  // namespace
 
@@ -54,6 +79,8 @@ int Main(int argc, char** argv, const std::function<void()>& showMainWindow) {
         writeDebugFile(text, QStringLiteral("mdl_Main"), QStringLiteral("Main"), 0);
         return kExitCannotStart;
     }
+    if (qEnvironmentVariableIsSet("MENSARIX_QUIT_WHEN_IDLE"))
+        app.installEventFilter(new QuitWhenIdle(&app));
     showMainWindow();
     return QApplication::exec();
 }

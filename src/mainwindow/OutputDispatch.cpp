@@ -74,6 +74,7 @@ void OutputDispatch::select(Pass pass) {
     const QString option1 = core::Startoptionen[1];
     const bool resultsFile = acquisition::ResultsFile.blnAktiv;
     const int count = view_.listCount();
+    std::vector<bool> items(static_cast<size_t>(count), false);
     for (int item = 0; item < count; ++item) {
         // A list longer than the table (it should never be) must not read past it.
         if (item + 1 > acquisition::AnzahlDerMerkmale()) break;
@@ -83,8 +84,9 @@ void OutputDispatch::select(Pass pass) {
         if (pass == Pass::OutOfTolerance &&
             !PassesOutOfToleranceFilter(record.ATol, record.Kritisch))
             continue;
-        view_.setSelected(item, true);
+        items[static_cast<size_t>(item)] = true;
     }
+    view_.selectItems(items);
 }
 
 std::function<void()> OutputDispatch::scrapCheckHook() {

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 #include "core/ExitStatus.h"
 
@@ -21,7 +22,9 @@ class DispatchView {
 
     // lst_MM_ID: item k (from 0) shows Merkmale entry k + 1.
     virtual int listCount() const = 0;
-    virtual void setSelected(int item, bool selected) = 0;
+    // Adds the items whose entry is true to the selection, in one step; the others keep
+    // their state.
+    virtual void selectItems(const std::vector<bool>& items) = 0;
     // cmdMarkDelete_Click: clears every selection of the list.
     virtual void clearSelection() = 0;
 

@@ -201,7 +201,7 @@ class frm_Hauptfenster : public QMainWindow,
     // --- mainwindow::DispatchView and resultfiles::OutputView (setStatusText above serves
     // both, so the event-mode marker survives the writers' status texts) ---
     int listCount() const override;
-    void setSelected(int item, bool selected) override;
+    void selectItems(const std::vector<bool>& items) override;
     void clearSelection() override;
     int headerGridRows() const override;
     void setHeaderGridRows(int rows) override;
@@ -210,7 +210,7 @@ class frm_Hauptfenster : public QMainWindow,
     void refresh() override;
     QWidget* window() override;
     int selectedCount() const override;
-    bool isSelected(int item) const override;
+    std::vector<bool> selectedItems() const override;
     void setCurrentItem(int item) override;
     QString headerGridText(int row, int column) const override;
 

@@ -164,16 +164,20 @@ QByteArray ReadFileHead(const QString& path, qsizetype maxBytes) {
     return bytes;
 }
 
-void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
+namespace {
+
+// The checks of an atomic replace, and its temporary file beside the target (open, its
+// name in tmpl). mode: the permissions the file is to keep.
+int openReplacement(const QString& path, QByteArray& tmpl, mode_t& mode, bool& existed) {
     const QString folder = parentFolder(path);
     if (!FolderExists(folder))
         throw ComError(err::PathNotFound, errorDescription(err::PathNotFound), path);
     if (FolderExists(path))
         throw ComError(err::PermissionDenied, errorDescription(err::PermissionDenied), path);
 
-    mode_t mode = 0666;
+    mode = 0666;
     struct stat st;
-    const bool existed = statOf(path, st);
+    existed = statOf(path, st);
     if (existed) {
         // A file the user may not write stays protected, as on the original platform.
         if (::access(native(path).constData(), W_OK) != 0)
@@ -181,10 +185,29 @@ void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
         mode = st.st_mode & 07777;
     }
 
-    QByteArray tmpl = native(folder + QLatin1Char('/') + QLatin1Char('.') +
-                             QFileInfo(path).fileName() + QLatin1String(".XXXXXX"));
+    tmpl = native(folder + QLatin1Char('/') + QLatin1Char('.') + QFileInfo(path).fileName() +
+                  QLatin1String(".XXXXXX"));
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0) raiseErrno(errno, path, false);
+    return fd;
+}
+
+}  // namespace
+
+void CheckWriteFileAtomic(const QString& path) {
+    QByteArray tmpl;
+    mode_t mode = 0;
+    bool existed = false;
+    const int fd = openReplacement(path, tmpl, mode, existed);
+    ::close(fd);
+    ::unlink(tmpl.constData());
+}
+
+void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
+    QByteArray tmpl;
+    mode_t mode = 0;
+    bool existed = false;
+    const int fd = openReplacement(path, tmpl, mode, existed);
     if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
         const int e = errno;
         ::close(fd);

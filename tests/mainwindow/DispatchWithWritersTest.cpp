@@ -15,7 +15,12 @@ class SharedListView : public resultfiles::OutputView {
     explicit SharedListView(FakeDispatchView& view) : view_(view) {}
     int listCount() const override { return view_.items; }
     int selectedCount() const override { return static_cast<int>(view_.selected.size()); }
-    bool isSelected(int item) const override { return view_.selected.contains(item); }
+    std::vector<bool> selectedItems() const override {
+        std::vector<bool> rows(static_cast<size_t>(view_.items), false);
+        for (int item : view_.selected)
+            if (item >= 0 && item < view_.items) rows[static_cast<size_t>(item)] = true;
+        return rows;
+    }
     void setCurrentItem(int) override {}
     int headerGridRows() const override { return 1; }
     QString headerGridText(int, int) const override { return QString(); }
