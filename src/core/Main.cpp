@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <clocale>
 #include <cstdio>
 
 #include "core/AdvFunctions.h"
@@ -37,6 +38,10 @@ int Main(int argc, char** argv, const std::function<void()>& showMainWindow) {
     }
 
     QApplication app(argc, argv);
+    // Qt takes the C library's locale from the environment; a German one would make strtod
+    // and printf (the spreadsheet's cells, the number texts) read and write "," for ".". The
+    // locale's own number format comes from QLocale.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(AppTitle());
     platform::MessageBoxes::setDefaultTitle(AppTitle());
     if (lock == platform::SingleInstance::Outcome::Failed) {

@@ -139,6 +139,10 @@ qsizetype readChunk(int fd, char* into, size_t size, const QString& path) {
 QByteArray ReadAllBytes(const QString& path) {
     const int fd = openForReading(path);
     QByteArray bytes;
+    // Room for the whole file at once: a large file is not copied from buffer to buffer.
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && status.st_size > 0)
+        bytes.reserve(static_cast<qsizetype>(status.st_size));
     char buffer[65536];
     while (const qsizetype n = readChunk(fd, buffer, sizeof buffer, path)) bytes.append(buffer, n);
     ::close(fd);

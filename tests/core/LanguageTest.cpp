@@ -159,7 +159,7 @@ TEST_F(LanguageTest, InstallsAndLoadsTheChosenFile) {
     for (int s = 0; s < core::LanguageTables::kSectionCount; ++s)
         EXPECT_EQ(core::languageLine(core::LanguageStrings.section(s), 1), headers[s]);
     EXPECT_EQ(core::LanguageStrings.frm_MainWindow.size() - 1, 85);
-    EXPECT_EQ(core::LanguageStrings.MessageBoxen.size() - 1, 54);
+    EXPECT_EQ(core::LanguageStrings.MessageBoxen.size() - 1, 55);
 }
 
 TEST_F(LanguageTest, SwitchingTheLanguageReloadsTheTexts) {

@@ -141,6 +141,7 @@ QProcessEnvironment EndToEnd::environment(const QStringList& answers) {
     QDir().mkpath(runFileFolder());
     QDir().mkpath(outputFolder());
     presetSetting("FileSettings\\DIR", outputSetting_.isEmpty() ? outputFolder() : outputSetting_);
+    env.insert(programVariables_);
     return env;
 }
 

@@ -401,7 +401,28 @@ TEST_F(NamedOutput, FillsACopyNamedFromTheDirective) {
     }
     // The name is taken: the next output gets the date and time in front.
     ASSERT_TRUE(write(form_));
-    EXPECT_TRUE(QFileInfo::exists(QDir(data_).filePath("09032026093015__________Lot_4711_A.xlsx")));
+    const QString dated = QDir(data_).filePath("09032026093015__________Lot_4711_A.xlsx");
+    EXPECT_TRUE(QFileInfo::exists(dated));
+    EXPECT_EQ(runFile_.last(), "Excel=" + dated);
+}
+
+TEST_F(NamedOutput, NameKeepsOnlyWhatTheRunFileCanWrite) {
+    struct CodePage {
+        CodePage() { qputenv("MENSARIX_ANSI_CODEPAGE", "WINDOWS-1252"); }
+        ~CodePage() { qunsetenv("MENSARIX_ANSI_CODEPAGE"); }
+    } codePage;
+    acquisition::ResultsFile.FileNamePattern = "File name=|Lot_|cell=A3|_A|";
+    {
+        spreadsheet::Application app = spreadsheet::Application::create();
+        spreadsheet::Workbook book = app.Workbooks().Open(form_);
+        book.Worksheets().Item("Master").Range("A3").setFormulaR1C1(QStringLiteral("Čáp 8812-ß"));
+        book.Save();
+        app.Quit();
+    }
+    ASSERT_TRUE(write(form_));
+    const QString output = QDir(data_).filePath(QStringLiteral("Lot__áp 8812-ß_A.xlsx"));
+    EXPECT_TRUE(QFileInfo::exists(output));
+    EXPECT_EQ(runFile_, QStringList({"Excel=" + output}));
 }
 
 // The working copy is the program's own: a form that cannot be opened is named as the

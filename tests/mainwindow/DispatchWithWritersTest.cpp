@@ -99,6 +99,29 @@ TEST_F(DispatchWithWriters, StartOptionAWritesTheFileAndTheRunFileThenEndsWithZe
     EXPECT_EQ(view.events, QStringList({"end:0"}));
 }
 
+// A part name with characters the run file's code page cannot hold: the result file takes
+// "_" for them, so the run file names the file that exists.
+TEST_F(DispatchWithWriters, RunFileNamesTheResultFileThatExists) {
+    struct CodePage {
+        CodePage() { qputenv("MENSARIX_ANSI_CODEPAGE", "WINDOWS-1252"); }
+        ~CodePage() { qunsetenv("MENSARIX_ANSI_CODEPAGE"); }
+    } codePage;
+    host_ = hostsim::inProcess(QStringLiteral(
+        R"({"name": "P1", "programName": "Prüfteil Čáp €", "unit": 1, "commands": []})"));
+    acquisition::TvxObjekte.TvxApp = host_.application();
+    acquisition::TvxObjekte.TvxPartProg = acquisition::TvxObjekte.TvxApp.getObject(2);
+    dispatch_.StartoptionenAuswerten();
+    const QStringList files = QDir(core::DIR).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(files, QStringList({QStringLiteral("Prüfteil _áp €.csv")}));
+    const QStringList lines = runFileLines();
+    ASSERT_EQ(lines.size(), 7);
+    ASSERT_TRUE(lines[5].startsWith("File OK="));
+    const QString named = lines[5].mid(8);
+    EXPECT_EQ(named, QDir(core::DIR).filePath(files[0]));
+    EXPECT_TRUE(QFileInfo::exists(named));
+    EXPECT_EQ(view.events, QStringList({"end:0"}));
+}
+
 TEST_F(DispatchWithWriters, MissingOutputFolderIsAFailureEverywhere) {
     core::DIR = tmp_.filePath(QStringLiteral("gone"));
     platform::MessageBoxes::setScript({"OK"});
