@@ -101,10 +101,9 @@ bool BusService::addAutomation(sd_bus* bus, sd_bus_slot** slot) {
             "InvokeByName", "osiav",
             SD_BUS_PARAM(object) SD_BUS_PARAM(name) SD_BUS_PARAM(kind) SD_BUS_PARAM(args), "vav",
             SD_BUS_PARAM(result) SD_BUS_PARAM(args), &BusService::onInvoke, 0),
-        SD_BUS_METHOD_WITH_NAMES(
-            "InvokeBatch", "a(oisiav)ao", SD_BUS_PARAM(calls) SD_BUS_PARAM(snapshots),
-            "a(yvavis)a(oa{iv}a(isiavyvavis)a(isisv))",
-            SD_BUS_PARAM(answers) SD_BUS_PARAM(snapshots), &BusService::onInvokeBatch, 0),
+        SD_BUS_METHOD_WITH_NAMES("InvokeBatch", "a(oisiav)ao",
+                                 SD_BUS_PARAM(calls) SD_BUS_PARAM(snapshots), "ay",
+                                 SD_BUS_PARAM(reply), &BusService::onInvokeBatch, 0),
         SD_BUS_METHOD_WITH_NAMES("PeerAddress", "", , "s", SD_BUS_PARAM(address),
                                  &BusService::onPeerAddress, 0),
         SD_BUS_VTABLE_END};

@@ -6,6 +6,8 @@
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QSocketNotifier>
+#include <QtEndian>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -95,34 +97,6 @@ Variant readBasic(sd_bus_message* m, char type, const char* contents) {
     QString kind = QString(QLatin1Char(type));
     if (contents) kind += QString::fromUtf8(contents);
     throw makeError(errc::TypeMismatch, QStringLiteral("(D-Bus value of type %1)").arg(kind));
-}
-
-MemberAnswer readAnswerFields(sd_bus_message* m) {
-    MemberAnswer a;
-    std::uint8_t status = 0;
-    check(sd_bus_message_read_basic(m, SD_BUS_TYPE_BYTE, &status), "status");
-    a.status =
-        status > 2 ? MemberAnswer::Status::Refused : static_cast<MemberAnswer::Status>(status);
-    a.result = readVariant(m);
-    a.args = readVariantList(m);
-    std::int32_t number = 0;
-    const char* text = nullptr;
-    check(sd_bus_message_read_basic(m, SD_BUS_TYPE_INT32, &number), "error number");
-    check(sd_bus_message_read_basic(m, SD_BUS_TYPE_STRING, &text), "error text");
-    a.errorNumber = number;
-    if (*text) a.errorText = QString::fromUtf8(text);
-    return a;
-}
-
-void appendAnswerFields(sd_bus_message* m, const MemberAnswer& a) {
-    const auto status = static_cast<std::uint8_t>(a.status);
-    check(sd_bus_message_append_basic(m, SD_BUS_TYPE_BYTE, &status), "status");
-    appendVariant(m, a.result);
-    appendVariantList(m, a.args);
-    const auto number = static_cast<std::int32_t>(a.errorNumber);
-    check(sd_bus_message_append_basic(m, SD_BUS_TYPE_INT32, &number), "error number");
-    const QByteArray text = a.errorText.toUtf8();
-    check(sd_bus_message_append_basic(m, SD_BUS_TYPE_STRING, text.constData()), "error text");
 }
 
 // A property in the compact part of a snapshot: answered, by id, a get without arguments.
@@ -292,139 +266,276 @@ void readBatchCalls(sd_bus_message* m, std::vector<MemberCall>& calls,
     check(sd_bus_message_exit_container(m), "snapshots");
 }
 
-void appendBatchReply(sd_bus_message* m, const BatchReply& reply) {
-    check(sd_bus_message_open_container(m, SD_BUS_TYPE_ARRAY, "(yvavis)"), "answers");
-    for (const MemberAnswer& a : reply.answers) {
-        check(sd_bus_message_open_container(m, SD_BUS_TYPE_STRUCT, "yvavis"), "answer");
-        appendAnswerFields(m, a);
-        check(sd_bus_message_close_container(m), "answer");
-    }
-    check(sd_bus_message_close_container(m), "answers");
+namespace {
 
-    check(sd_bus_message_open_container(m, SD_BUS_TYPE_ARRAY, "(oa{iv}a(isiavyvavis)a(isisv))"),
-          "snapshots");
+// The batch reply travels as one byte array (see DBusWire.h): the bus library spends
+// thousands of instructions on every container it opens, and a snapshot holds hundreds of
+// values in containers of their own; one array costs a single copy.
+enum class PackedKind : std::uint8_t { Empty, Bool, Int16, Int32, Double, Text, Object };
+
+class Packer {
+  public:
+    Packer() { out_.reserve(4096); }
+
+    void byte(std::uint8_t v) { out_.append(static_cast<char>(v)); }
+    void u32(std::uint32_t v) { raw(qToLittleEndian(v)); }
+    void i32(std::int32_t v) { raw(qToLittleEndian(v)); }
+    void count(size_t n) { u32(static_cast<std::uint32_t>(n)); }
+    // As a single call sends a text: UTF-8, up to its first NUL (the bus's strings end there).
+    void text(const QString& s) {
+        const auto* d = reinterpret_cast<const char16_t*>(s.constData());
+        const qsizetype n = s.size();
+        qsizetype ascii = 0;
+        while (ascii < n && static_cast<unsigned>(d[ascii]) - 1u < 0x7fu) ++ascii;
+        if (ascii == n) {
+            count(static_cast<size_t>(n));
+            const qsizetype at = out_.size();
+            out_.resize(at + n);
+            char* o = out_.data() + at;
+            for (qsizetype i = 0; i < n; ++i) o[i] = static_cast<char>(d[i]);
+            return;
+        }
+        const QByteArray u = s.toUtf8();
+        const auto length = static_cast<qsizetype>(qstrnlen(u.constData(), u.size()));
+        count(static_cast<size_t>(length));
+        out_.append(u.constData(), length);
+    }
+    void value(const Variant& v) {
+        switch (v.kind()) {
+            case VariantKind::Empty:
+                byte(std::uint8_t(PackedKind::Empty));
+                return;
+            case VariantKind::Bool:
+                byte(std::uint8_t(PackedKind::Bool));
+                byte(v.toBool() ? 1 : 0);
+                return;
+            case VariantKind::Int16:
+                byte(std::uint8_t(PackedKind::Int16));
+                raw(qToLittleEndian(v.toInt16()));
+                return;
+            case VariantKind::Int32:
+                byte(std::uint8_t(PackedKind::Int32));
+                i32(v.toInt32());
+                return;
+            case VariantKind::Double:
+                byte(std::uint8_t(PackedKind::Double));
+                raw(qToLittleEndian(std::bit_cast<std::uint64_t>(v.toDouble())));
+                return;
+            case VariantKind::Text:
+                byte(std::uint8_t(PackedKind::Text));
+                text(v.toText());
+                return;
+            case VariantKind::Object:
+                byte(std::uint8_t(PackedKind::Object));
+                text(v.objectRef()->path);
+                return;
+        }
+    }
+    void values(const VariantList& list) {
+        count(static_cast<size_t>(list.size()));
+        for (const Variant& v : list) value(v);
+    }
+    void answer(const MemberAnswer& a) {
+        byte(static_cast<std::uint8_t>(a.status));
+        value(a.result);
+        values(a.args);
+        i32(static_cast<std::int32_t>(a.errorNumber));
+        text(a.errorText);
+    }
+
+    const QByteArray& bytes() const { return out_; }
+
+  private:
+    template <typename T>
+    void raw(T v) {
+        out_.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+    QByteArray out_;
+};
+
+class Unpacker {
+  public:
+    Unpacker(const void* data, size_t size)
+        : at_(static_cast<const char*>(data)), end_(at_ + size) {}
+
+    bool atEnd() const { return at_ == end_; }
+    std::uint8_t byte() {
+        need(1);
+        return static_cast<std::uint8_t>(*at_++);
+    }
+    std::int32_t i32() { return qFromLittleEndian(raw<std::int32_t>()); }
+    // A number of items; each takes at least a byte, so more than are left is a broken array.
+    size_t count() {
+        const auto n = qFromLittleEndian(raw<std::uint32_t>());
+        if (n > static_cast<size_t>(end_ - at_)) broken();
+        return n;
+    }
+    QString text() {
+        const size_t n = count();
+        const QString s = QString::fromUtf8(at_, static_cast<qsizetype>(n));
+        at_ += n;
+        return s;
+    }
+    Variant value() {
+        switch (static_cast<PackedKind>(byte())) {
+            case PackedKind::Empty:
+                return Variant();
+            case PackedKind::Bool:
+                return Variant(byte() != 0);
+            case PackedKind::Int16:
+                return Variant(qFromLittleEndian(raw<std::int16_t>()));
+            case PackedKind::Int32:
+                return Variant(i32());
+            case PackedKind::Double:
+                return Variant(std::bit_cast<double>(qFromLittleEndian(raw<std::uint64_t>())));
+            case PackedKind::Text:
+                return Variant(text());
+            case PackedKind::Object:
+                return Variant::fromObjectPath(text());
+        }
+        broken();
+    }
+    VariantList values() {
+        const size_t n = count();
+        VariantList list;
+        if (n == 0) return list;
+        list.reserve(static_cast<qsizetype>(n));
+        for (size_t i = 0; i < n; ++i) list.append(value());
+        return list;
+    }
+    MemberAnswer answer() {
+        MemberAnswer a;
+        const std::uint8_t status = byte();
+        a.status =
+            status > 2 ? MemberAnswer::Status::Refused : static_cast<MemberAnswer::Status>(status);
+        a.result = value();
+        a.args = values();
+        a.errorNumber = i32();
+        if (QString description = text(); !description.isEmpty())
+            a.errorText = std::move(description);
+        return a;
+    }
+
+  private:
+    [[noreturn]] static void broken() {
+        throw makeError(errc::Failed, QStringLiteral("(D-Bus message, batch reply: broken)"));
+    }
+    void need(size_t n) const {
+        if (n > static_cast<size_t>(end_ - at_)) broken();
+    }
+    template <typename T>
+    T raw() {
+        need(sizeof(T));
+        T v;
+        std::memcpy(&v, at_, sizeof v);
+        at_ += sizeof v;
+        return v;
+    }
+    const char* at_;
+    const char* end_;
+};
+
+}  // namespace
+
+void appendBatchReply(sd_bus_message* m, const BatchReply& reply) {
+    Packer p;
+    p.count(reply.answers.size());
+    for (const MemberAnswer& a : reply.answers) p.answer(a);
+
+    p.count(static_cast<size_t>(reply.snapshotObjects.size()));
     size_t next = 0;
     const size_t count = reply.snapshot.size();
     for (const QString& object : reply.snapshotObjects) {
         size_t end = next;
         while (end < count && reply.snapshot[end].call.path == object) ++end;
-        check(sd_bus_message_open_container(m, SD_BUS_TYPE_STRUCT, "oa{iv}a(isiavyvavis)a(isisv)"),
-              "snapshot");
-        const QByteArray path = object.toUtf8();
-        check(sd_bus_message_append_basic(m, SD_BUS_TYPE_OBJECT_PATH, path.constData()),
-              "snapshot");
-        check(sd_bus_message_open_container(m, SD_BUS_TYPE_ARRAY, "{iv}"), "properties");
+        p.text(object);
+        size_t properties = 0;
+        for (size_t i = next; i < end; ++i) properties += isPlainProperty(reply.snapshot[i]);
+        p.count(properties);
         for (size_t i = next; i < end; ++i) {
             const SnapshotEntry& e = reply.snapshot[i];
             if (!isPlainProperty(e)) continue;
-            check(sd_bus_message_open_container(m, SD_BUS_TYPE_DICT_ENTRY, "iv"), "property");
-            const std::int32_t id = e.call.id;
-            check(sd_bus_message_append_basic(m, SD_BUS_TYPE_INT32, &id), "property");
-            appendVariant(m, e.answer.result);
-            check(sd_bus_message_close_container(m), "property");
+            p.i32(e.call.id);
+            p.value(e.answer.result);
         }
-        check(sd_bus_message_close_container(m), "properties");
-        check(sd_bus_message_open_container(m, SD_BUS_TYPE_ARRAY, "(isiavyvavis)"), "entries");
+        p.count(end - next - properties);
         for (size_t i = next; i < end; ++i) {
             const SnapshotEntry& e = reply.snapshot[i];
             if (isPlainProperty(e)) continue;
-            check(sd_bus_message_open_container(m, SD_BUS_TYPE_STRUCT, "isiavyvavis"), "entry");
-            const std::int32_t id = e.call.id;
-            const auto kind = static_cast<std::int32_t>(e.call.kind);
-            const QByteArray name = e.call.name.toUtf8();
-            check(sd_bus_message_append_basic(m, SD_BUS_TYPE_INT32, &id), "entry");
-            check(sd_bus_message_append_basic(m, SD_BUS_TYPE_STRING, name.constData()), "entry");
-            check(sd_bus_message_append_basic(m, SD_BUS_TYPE_INT32, &kind), "entry");
-            appendVariantList(m, e.call.args);
-            appendAnswerFields(m, e.answer);
-            check(sd_bus_message_close_container(m), "entry");
+            p.i32(e.call.id);
+            p.text(e.call.name);
+            p.i32(static_cast<std::int32_t>(e.call.kind));
+            p.values(e.call.args);
+            p.answer(e.answer);
         }
-        check(sd_bus_message_close_container(m), "entries");
-        check(sd_bus_message_open_container(m, SD_BUS_TYPE_ARRAY, "(isisv)"), "defaults");
+        size_t defaults = 0;
+        for (const DefaultAnswer& d : reply.defaults) defaults += d.path == object;
+        p.count(defaults);
         for (const DefaultAnswer& d : reply.defaults) {
             if (d.path != object) continue;
-            check(sd_bus_message_open_container(m, SD_BUS_TYPE_STRUCT, "isisv"), "default");
-            const std::int32_t id = d.id;
-            const auto kind = static_cast<std::int32_t>(d.kind);
-            const QByteArray name = d.name.toUtf8();
-            const QByteArray kinds = d.argKinds.toUtf8();
-            check(sd_bus_message_append_basic(m, SD_BUS_TYPE_INT32, &id), "default");
-            check(sd_bus_message_append_basic(m, SD_BUS_TYPE_STRING, name.constData()), "default");
-            check(sd_bus_message_append_basic(m, SD_BUS_TYPE_INT32, &kind), "default");
-            check(sd_bus_message_append_basic(m, SD_BUS_TYPE_STRING, kinds.constData()), "default");
-            appendVariant(m, d.result);
-            check(sd_bus_message_close_container(m), "default");
+            p.i32(d.id);
+            p.text(d.name);
+            p.i32(static_cast<std::int32_t>(d.kind));
+            p.text(d.argKinds);
+            p.value(d.result);
         }
-        check(sd_bus_message_close_container(m), "defaults");
-        check(sd_bus_message_close_container(m), "snapshot");
         next = end;
     }
-    check(sd_bus_message_close_container(m), "snapshots");
+    const QByteArray& bytes = p.bytes();
+    check(sd_bus_message_append_array(m, SD_BUS_TYPE_BYTE, bytes.constData(),
+                                      static_cast<size_t>(bytes.size())),
+          "batch reply");
 }
 
 BatchReply readBatchReply(sd_bus_message* m) {
+    const void* data = nullptr;
+    size_t size = 0;
+    check(sd_bus_message_read_array(m, SD_BUS_TYPE_BYTE, &data, &size), "batch reply");
+    Unpacker u(data, size);
     BatchReply reply;
-    reply.snapshot.reserve(64);
-    check(sd_bus_message_enter_container(m, SD_BUS_TYPE_ARRAY, "(yvavis)"), "answers");
-    while (sd_bus_message_enter_container(m, SD_BUS_TYPE_STRUCT, "yvavis") > 0) {
-        reply.answers.push_back(readAnswerFields(m));
-        check(sd_bus_message_exit_container(m), "answer");
-    }
-    check(sd_bus_message_exit_container(m), "answers");
+    const size_t answers = u.count();
+    reply.answers.reserve(answers);
+    for (size_t i = 0; i < answers; ++i) reply.answers.push_back(u.answer());
 
-    check(sd_bus_message_enter_container(m, SD_BUS_TYPE_ARRAY, "(oa{iv}a(isiavyvavis)a(isisv))"),
-          "snapshots");
-    while (sd_bus_message_enter_container(m, SD_BUS_TYPE_STRUCT, "oa{iv}a(isiavyvavis)a(isisv)") >
-           0) {
-        const char* p = nullptr;
-        check(sd_bus_message_read_basic(m, SD_BUS_TYPE_OBJECT_PATH, &p), "snapshot");
-        const QString path = QString::fromUtf8(p);
+    const size_t objects = u.count();
+    reply.snapshotObjects.reserve(static_cast<qsizetype>(objects));
+    for (size_t o = 0; o < objects; ++o) {
+        const QString path = u.text();
         reply.snapshotObjects.append(path);
-        check(sd_bus_message_enter_container(m, SD_BUS_TYPE_ARRAY, "{iv}"), "properties");
-        while (sd_bus_message_enter_container(m, SD_BUS_TYPE_DICT_ENTRY, "iv") > 0) {
-            SnapshotEntry e;
-            std::int32_t id = 0;
-            check(sd_bus_message_read_basic(m, SD_BUS_TYPE_INT32, &id), "property");
-            e.call = MemberCall{path, id, QString(), InvokeKind::Get, {}};
+        const size_t properties = u.count();
+        reply.snapshot.reserve(reply.snapshot.size() + properties);
+        for (size_t i = 0; i < properties; ++i) {
+            SnapshotEntry& e = reply.snapshot.emplace_back();
+            e.call.path = path;
+            e.call.id = u.i32();
+            e.call.kind = InvokeKind::Get;
             e.answer.status = MemberAnswer::Status::Answered;
-            e.answer.result = readVariant(m);
-            check(sd_bus_message_exit_container(m), "property");
-            reply.snapshot.push_back(std::move(e));
+            e.answer.result = u.value();
         }
-        check(sd_bus_message_exit_container(m), "properties");
-        check(sd_bus_message_enter_container(m, SD_BUS_TYPE_ARRAY, "(isiavyvavis)"), "entries");
-        while (sd_bus_message_enter_container(m, SD_BUS_TYPE_STRUCT, "isiavyvavis") > 0) {
-            SnapshotEntry e;
-            std::int32_t id = 0, kind = 0;
-            const char* name = nullptr;
-            check(sd_bus_message_read(m, "isi", &id, &name, &kind), "entry");
-            e.call = MemberCall{path, id, QString::fromUtf8(name), static_cast<InvokeKind>(kind),
-                                readVariantList(m)};
-            e.answer = readAnswerFields(m);
-            check(sd_bus_message_exit_container(m), "entry");
-            reply.snapshot.push_back(std::move(e));
+        const size_t entries = u.count();
+        reply.snapshot.reserve(reply.snapshot.size() + entries);
+        for (size_t i = 0; i < entries; ++i) {
+            SnapshotEntry& e = reply.snapshot.emplace_back();
+            e.call.path = path;
+            e.call.id = u.i32();
+            e.call.name = u.text();
+            e.call.kind = static_cast<InvokeKind>(u.i32());
+            e.call.args = u.values();
+            e.answer = u.answer();
         }
-        check(sd_bus_message_exit_container(m), "entries");
-        check(sd_bus_message_enter_container(m, SD_BUS_TYPE_ARRAY, "(isisv)"), "defaults");
-        while (sd_bus_message_enter_container(m, SD_BUS_TYPE_STRUCT, "isisv") > 0) {
-            DefaultAnswer d;
-            std::int32_t id = 0, kind = 0;
-            const char* name = nullptr;
-            const char* kinds = nullptr;
-            check(sd_bus_message_read(m, "isis", &id, &name, &kind, &kinds), "default");
+        const size_t defaults = u.count();
+        for (size_t i = 0; i < defaults; ++i) {
+            DefaultAnswer& d = reply.defaults.emplace_back();
             d.path = path;
-            d.id = id;
-            d.name = QString::fromUtf8(name);
-            d.kind = static_cast<InvokeKind>(kind);
-            d.argKinds = QString::fromUtf8(kinds);
-            d.result = readVariant(m);
-            check(sd_bus_message_exit_container(m), "default");
-            reply.defaults.push_back(std::move(d));
+            d.id = u.i32();
+            d.name = u.text();
+            d.kind = static_cast<InvokeKind>(u.i32());
+            d.argKinds = u.text();
+            d.result = u.value();
         }
-        check(sd_bus_message_exit_container(m), "defaults");
-        check(sd_bus_message_exit_container(m), "snapshot");
     }
-    check(sd_bus_message_exit_container(m), "snapshots");
+    if (!u.atEnd())
+        throw makeError(errc::Failed, QStringLiteral("(D-Bus message, batch reply: broken)"));
     return reply;
 }
 

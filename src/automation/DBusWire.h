@@ -20,16 +20,20 @@ class QSocketNotifier;
 // Object /com/brandmoor/Talvex, interface com.brandmoor.Talvex.Automation:
 //   Invoke(o object, i dispid, i kind, av args) -> (v result, av args)
 //   InvokeByName(o object, s name, i kind, av args) -> (v result, av args)
-//   InvokeBatch(a(oisiav) calls, ao snapshots) -> (a(yvavis) answers,
-//                                    a(oa{iv}a(isiavyvavis)a(isisv)) snapshots)
+//   InvokeBatch(a(oisiav) calls, ao snapshots) -> (ay reply)
 // kind: 1 method, 2 property get, 4 property put. The returned args are empty unless the
 // host changed an argument (by reference); then they are all the arguments after the call.
-// A batch call names its member by dispid, or by name when the name is not empty. Each
-// answer: status (0 answered, 1 failed, 2 refused: not a read, not performed), result,
-// args, error number and description. Each snapshot: the object, its properties that
-// answered a get without arguments (dispid -> value), its other answered calls (member,
-// kind, args, answer), and its default answers (member, kind, argument kinds, value).
-// Value kinds: Empty "ay" (empty), boolean "b", 16-bit "n", 32-bit "i", double "d",
+// A batch call names its member by dispid, or by name when the name is not empty. The batch
+// reply is one byte array (the bus library's cost is per container, and a snapshot has
+// hundreds of values): the answers, one per call: status (0 answered, 1 failed, 2 refused:
+// not a read, not performed), result, args, error number and description; then each
+// snapshot: the object, its properties that answered a get without arguments (dispid ->
+// value), its other answered calls (member, kind, args, answer), and its default answers
+// (member, kind, argument kinds, value). In the array a count or number is 4 bytes, little
+// endian; a text its length in bytes and its UTF-8, up to a first NUL as on the bus; a value
+// a kind byte (0 Empty, 1 boolean, 2 16-bit, 3 32-bit, 4 double, 5 text, 6 object: its
+// path, "" for Nothing) and its bytes.
+// Value kinds elsewhere: Empty "ay" (empty), boolean "b", 16-bit "n", 32-bit "i", double "d",
 // text "s", object "o" (Nothing is "/").
 // Failures: error com.brandmoor.Talvex.Error, message "<number> <description>".
 // Events: signals of interface com.brandmoor.Talvex.Events, sent from the event source's

@@ -163,6 +163,52 @@ TEST_F(Messages, BatchCallsAndRepliesSurviveEncoding) {
     }
 }
 
+TEST_F(Messages, BatchReplyTextsArriveAsASingleCallsDoAndABrokenReplyIsAnError) {
+    // The bus carries a text up to its first NUL, in UTF-8: a batch's texts arrive alike.
+    const QString withNul = QStringLiteral("ab") + QChar(0) + QStringLiteral("cd");
+    BatchReply reply;
+    reply.answers = {answered(Variant(withNul)), answered(Variant("Ø 12 µm ±"))};
+    reply.snapshotObjects = {"/pp1/cmd1"};
+    reply.snapshot = {{{"/pp1/cmd1", 0, "gettextex", InvokeKind::Method, {3, 1, "SEG=1"}},
+                       answered(Variant("Ä"))}};
+    reply.defaults = {{"/pp1/cmd1", 79, QString(), InvokeKind::Method, "ii", Variant(QString())}};
+    dbus::Message single = newMessage();
+    dbus::appendVariant(single.get(), Variant(withNul));
+    dbus::Message r = newMessage();
+    dbus::appendBatchReply(r.get(), reply);
+    toReading(single.get());
+    toReading(r.get());
+    const BatchReply back = dbus::readBatchReply(r.get());
+    ASSERT_EQ(back.answers.size(), 2u);
+    EXPECT_EQ(back.answers[0].result, dbus::readVariant(single.get()));
+    EXPECT_EQ(back.answers[0].result, Variant("ab"));
+    EXPECT_EQ(back.answers[1].result, Variant("Ø 12 µm ±"));
+    ASSERT_EQ(back.snapshot.size(), 1u);
+    EXPECT_EQ(back.snapshot[0].call.name, "gettextex");
+    EXPECT_EQ(back.snapshot[0].call.args, (VariantList{3, 1, "SEG=1"}));
+    ASSERT_EQ(back.defaults.size(), 1u);
+    EXPECT_EQ(back.defaults[0].argKinds, "ii");
+
+    // Cut short anywhere, the reply is refused as a whole.
+    dbus::Message whole = newMessage();
+    dbus::appendBatchReply(whole.get(), reply);
+    toReading(whole.get());
+    const void* data = nullptr;
+    size_t size = 0;
+    ASSERT_GE(sd_bus_message_read_array(whole.get(), 'y', &data, &size), 0);
+    for (size_t cut = 0; cut < size; ++cut) {
+        dbus::Message part = newMessage();
+        ASSERT_GE(sd_bus_message_append_array(part.get(), 'y', data, cut), 0);
+        toReading(part.get());
+        try {
+            dbus::readBatchReply(part.get());
+            ADD_FAILURE() << "a reply cut at byte " << cut << " was read";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.number(), errc::Failed);
+        }
+    }
+}
+
 TEST(DBusWire, ErrorsKeepTheHostNumber) {
     struct Case {
         QString name;
