@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "platform/ComError.h"
 #include "platform/Twips.h"
@@ -17,6 +18,21 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableWidget(2, 2, parent) {
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     backColor_ = palette().color(QPalette::Base);
     foreColor_ = palette().color(QPalette::Text);
+    // A cell made, replaced or restyled by anyone but styleCells needs styling again; a new
+    // text does not.
+    const auto restyle = [this] { styledAs_.reset(); };
+    connect(model(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                const bool textOnly =
+                    !roles.isEmpty() && std::all_of(roles.begin(), roles.end(), [](int role) {
+                        return role == Qt::DisplayRole || role == Qt::EditRole;
+                    });
+                if (!styling_ && !textOnly) styledAs_.reset();
+            });
+    connect(model(), &QAbstractItemModel::rowsInserted, this, restyle);
+    connect(model(), &QAbstractItemModel::columnsInserted, this, restyle);
+    connect(model(), &QAbstractItemModel::modelReset, this, restyle);
+    connect(model(), &QAbstractItemModel::layoutChanged, this, restyle);
     styleCells();
 }
 
@@ -256,10 +272,28 @@ QTableWidgetItem* FlexGrid::cell(int row, int col) {
 }
 
 void FlexGrid::styleCells() {
-    const QColor fixedBack = palette().color(QPalette::Button);
-    const QColor fixedText = palette().color(QPalette::ButtonText);
-    for (int r = 0; r < rowCount(); ++r) {
-        for (int c = 0; c < columnCount(); ++c) {
+    Style style{rowCount(),
+                columnCount(),
+                fixedRows_,
+                fixedCols_,
+                palette().color(QPalette::Button),
+                palette().color(QPalette::ButtonText),
+                backColor_,
+                foreColor_,
+                alignment_};
+    // Each change tells the view; this runs at every colour or alignment change of the
+    // whole grid (a click in a list that shows its line here), mostly with nothing to change.
+    if (styledAs_ && *styledAs_ == style) return;
+    styling_ = true;
+    const QVariant fixedBack = QBrush(style.fixedBack);
+    const QVariant fixedText = QBrush(style.fixedText);
+    const QVariant back = QBrush(backColor_);
+    const QVariant text = QBrush(foreColor_);
+    QList<QVariant> alignments;
+    alignments.reserve(alignment_.size());
+    for (Qt::Alignment a : alignment_) alignments.append(QVariant::fromValue(a));
+    for (int r = 0; r < style.rows; ++r) {
+        for (int c = 0; c < style.cols; ++c) {
             QTableWidgetItem* it = item(r, c);
             if (!it) {
                 it = new QTableWidgetItem;
@@ -267,12 +301,17 @@ void FlexGrid::styleCells() {
                 QTableWidget::setItem(r, c, it);
             }
             const bool fixed = r < fixedRows_ || c < fixedCols_;
-            it->setFlags(fixed ? Qt::ItemIsEnabled : (Qt::ItemIsEnabled | Qt::ItemIsSelectable));
-            it->setBackground(fixed ? fixedBack : backColor_);
-            it->setForeground(fixed ? fixedText : foreColor_);
-            if (!fixed && c < alignment_.size()) it->setTextAlignment(alignment_[c]);
+            const Qt::ItemFlags flags =
+                fixed ? Qt::ItemIsEnabled : (Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            if (it->flags() != flags) it->setFlags(flags);
+            // setData leaves a value that is already there alone.
+            it->setData(Qt::BackgroundRole, fixed ? fixedBack : back);
+            it->setData(Qt::ForegroundRole, fixed ? fixedText : text);
+            if (!fixed && c < alignments.size()) it->setData(Qt::TextAlignmentRole, alignments[c]);
         }
     }
+    styling_ = false;
+    styledAs_ = std::move(style);
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QTableWidget>
+#include <optional>
 #include <utility>
 
 namespace platform {
@@ -93,6 +94,21 @@ class FlexGrid : public QTableWidget {
     QColor foreColor_;
     QList<Qt::Alignment> alignment_;
     QList<int> givenWidth_;  // pixels, per column; -1 for the default width
+    // What the cells were last styled for; none when a cell may differ from it.
+    struct Style {
+        int rows = 0;
+        int cols = 0;
+        int fixedRows = 0;
+        int fixedCols = 0;
+        QColor fixedBack;
+        QColor fixedText;
+        QColor back;
+        QColor fore;
+        QList<Qt::Alignment> alignment;
+        bool operator==(const Style&) const = default;
+    };
+    std::optional<Style> styledAs_;
+    bool styling_ = false;
     bool fitFixedColumns_ = false;
     bool stretchLastColumn_ = false;
 };

@@ -94,6 +94,31 @@ TEST(FlexGrid, ColumnsWidenToTheirHeadingsButNeverShowAHiddenColumn) {
 
 // Row names set one by one (a language switch) keep the fixed column exactly as wide as its
 // widest name: it grows with a longer one and shrinks when the widest is replaced.
+TEST(FlexGrid, AColourChangeRestylesWhatOthersChangedButNotNewTexts) {
+    FlexGrid grid;
+    grid.setCols(2);
+    grid.setRows(3);
+    grid.setBackColor(QColor(0, 128, 0));
+    // A cell coloured by hand keeps its colour until the grid's colours are set again, even to
+    // the same colour, as before.
+    grid.item(1, 1)->setBackground(QColor(255, 255, 0));
+    grid.setTextMatrix(2, 1, "10.5");
+    EXPECT_EQ(grid.item(1, 1)->background().color(), QColor(255, 255, 0));
+    grid.setBackColor(QColor(0, 128, 0));
+    EXPECT_EQ(grid.item(1, 1)->background().color(), QColor(0, 128, 0));
+    // Selectability and alignment too; a replaced cell and new rows are styled.
+    grid.item(2, 1)->setFlags(Qt::ItemIsEnabled);
+    grid.setItem(1, 1, new QTableWidgetItem("x"));
+    grid.setColAlignment(1, Qt::AlignRight);
+    EXPECT_TRUE(grid.item(2, 1)->flags() & Qt::ItemIsSelectable);
+    EXPECT_EQ(grid.item(1, 1)->background().color(), QColor(0, 128, 0));
+    EXPECT_EQ(grid.item(1, 1)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+    grid.setRows(5);
+    EXPECT_EQ(grid.item(4, 1)->background().color(), QColor(0, 128, 0));
+    EXPECT_EQ(grid.item(4, 1)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_FALSE(grid.item(0, 1)->flags() & Qt::ItemIsSelectable);
+}
+
 TEST(FlexGrid, AFixedColumnFollowsItsWidestNameThroughReplacements) {
     FlexGrid grid;
     grid.setCols(2);
