@@ -6,8 +6,6 @@
 #include <QJsonParseError>
 #include <QSaveFile>
 #include <algorithm>
-#include <set>
-#include <tuple>
 
 #include "Loader.h"
 #include "automation/DBusWire.h"
@@ -532,23 +530,58 @@ Command* Host::commandOf(const Node& node) {
 
 namespace {
 
+const QString MemberText = QStringLiteral("79");
+const QString MemberValue = QStringLiteral("102");
+const QString MemberInteger = QStringLiteral("104");
+const QString MemberCount = QStringLiteral("106");
+const QString MemberTextEx = QStringLiteral("gettextex");
+const QString MemberValueEx = QStringLiteral("getfieldvalueex");
+const QString MemberToggleEx = QStringLiteral("gettogglevalueex");
+
+automation::MemberAnswer failedAnswer(const Error& e) {
+    automation::MemberAnswer a;
+    a.status = automation::MemberAnswer::Status::Failed;
+    a.errorNumber = e.number();
+    a.errorText = e.description();
+    return a;
+}
+
+automation::MemberAnswer answered(Variant result) {
+    automation::MemberAnswer a;
+    a.status = automation::MemberAnswer::Status::Answered;
+    a.result = std::move(result);
+    return a;
+}
+
 // The field members: a member-specific entry is answered as stored, a plain entry in the
-// member's own form, a missing one as the host answers past the last entry.
-Variant fieldMember(const FieldTable& fields, const QString& member, std::int32_t field,
-                    std::int32_t index, const QString& qualifier) {
-    if (const Variant* v = fields.find(member, field, index, qualifier)) return *v;
+// member's own form, a missing one as the host answers past the last entry. The answer or
+// the member's error, without raising it: a snapshot asks for every entry in every form.
+automation::MemberAnswer fieldAnswer(const FieldTable& fields, const QString& member,
+                                     std::int32_t field, std::int32_t index,
+                                     const QString& qualifier) {
+    if (const Variant* v = fields.find(member, field, index, qualifier)) return answered(*v);
     const Variant* plain = fields.find(QString(), field, index, qualifier);
-    if (member == QLatin1String("79") || member == QLatin1String("gettextex"))
-        return Variant(plain ? plain->toText() : QString());
-    if (member == QLatin1String("104")) {
-        if (!plain) return Variant(std::int32_t(0));
+    if (member == MemberText || member == MemberTextEx) {
         try {
-            return Variant(plain->toInt32());
-        } catch (const Error&) {
-            throw makeError(errc::TypeMismatchDisp);
+            return answered(Variant(plain ? plain->toText() : QString()));
+        } catch (const Error& e) {
+            return failedAnswer(e);
         }
     }
-    return plain ? *plain : Variant();
+    if (member == MemberInteger) {
+        if (!plain) return answered(Variant(std::int32_t(0)));
+        if (const std::optional<std::int32_t> n = plain->tryInt32()) return answered(Variant(*n));
+        return failedAnswer(makeError(errc::TypeMismatchDisp));
+    }
+    return answered(plain ? *plain : Variant());
+}
+
+Variant fieldMember(const FieldTable& fields, const QString& member, std::int32_t field,
+                    std::int32_t index, const QString& qualifier) {
+    automation::MemberAnswer a = fieldAnswer(fields, member, field, index, qualifier);
+    if (a.status == automation::MemberAnswer::Status::Failed)
+        throw Error(a.errorNumber, a.errorText);
+    return std::move(a.result);
 }
 
 }  // namespace
@@ -586,13 +619,15 @@ Variant Host::command(Node& node, DispId id, InvokeKind kind, VariantList& args)
         case 102:
         case 104:
             needArgs(args, 2);
-            return fieldMember(c.fields, QString::number(id), intArg(args[0]), intArg(args[1]),
-                               QString());
+            return fieldMember(c.fields,
+                               id == 79    ? MemberText
+                               : id == 102 ? MemberValue
+                                           : MemberInteger,
+                               intArg(args[0]), intArg(args[1]), QString());
         case 106: {
             needArgs(args, 1);
             const std::int32_t field = intArg(args[0]);
-            if (const Variant* v = c.fields.find(QStringLiteral("106"), field, 0, QString()))
-                return *v;
+            if (const Variant* v = c.fields.find(MemberCount, field, 0, QString())) return *v;
             return Variant(c.fields.count(field));
         }
         default:
@@ -618,14 +653,6 @@ namespace {
 using automation::BatchReply;
 using automation::MemberAnswer;
 using automation::MemberCall;
-
-MemberAnswer failedAnswer(const Error& e) {
-    MemberAnswer a;
-    a.status = MemberAnswer::Status::Failed;
-    a.errorNumber = e.number();
-    a.errorText = e.description();
-    return a;
-}
 
 // The command members that do more than answer a stored value.
 bool isCommandSwitchMember(DispId id) {
@@ -721,6 +748,12 @@ class SnapshotWriter {
             e.answer = failedAnswer(err);
         }
         reply_.snapshot.push_back(std::move(e));
+    }
+    // A member whose answer is known without calling it.
+    void add(DispId id, const QString& name, InvokeKind kind, VariantList args,
+             MemberAnswer answer) {
+        reply_.snapshot.push_back(automation::SnapshotEntry{
+            MemberCall{path_, id, name, kind, std::move(args)}, std::move(answer)});
     }
 
   private:
@@ -839,44 +872,47 @@ void Host::snapshotCommand(Node& node, const QString& path, BatchReply& reply) {
         w.add(83, QString(), InvokeKind::Method,
               {Variant(std::int32_t(0)), Variant(std::int32_t(0))}, byId);
 
-        // Every stored entry in each member's form; a field entry that is not stored answers
-        // the default below, as past the last entry.
-        std::set<std::tuple<QString, std::int32_t, std::int32_t, QString>> done;
-        auto byName = [&](const MemberCall& call, VariantList& a) {
-            return dispatchByName(node, call.name, call.kind, a);
+        // Every stored entry in each member's form, answered as that member answers it; a
+        // field entry that is not stored answers the default below, as past the last entry.
+        // Plain entries (no member) come first in the table, so a member's own entry adds
+        // only a form that no plain entry added.
+        static const std::pair<DispId, const QString*> plainForms[] = {
+            {79, &MemberText},  {102, &MemberValue}, {104, &MemberInteger},
+            {0, &MemberTextEx}, {0, &MemberValueEx}, {0, &MemberToggleEx}};
+        const FieldTable& fields = c->fields;
+        std::vector<std::int32_t> counted;  // fields whose entry count is listed
+        auto addCount = [&](std::int32_t field) {
+            if (std::find(counted.begin(), counted.end(), field) != counted.end()) return;
+            counted.push_back(field);
+            w.add(106, QString(), InvokeKind::Method, {Variant(field)}, byId);
         };
-        const QStringList plainMembers{QStringLiteral("79"),
-                                       QStringLiteral("102"),
-                                       QStringLiteral("104"),
-                                       QStringLiteral("gettextex"),
-                                       QStringLiteral("getfieldvalueex"),
-                                       QStringLiteral("gettogglevalueex")};
-        const QStringList namedMembers = plainMembers.mid(3);
-        for (const auto& [key, value] : c->fields.entries()) {
-            if (key.member == QLatin1String("106")) {
-                if (done.insert({key.member, key.field, 0, QString()}).second)
-                    w.add(106, QString(), InvokeKind::Method, {Variant(key.field)}, byId);
+        auto addForm = [&](DispId id, const QString& member, const FieldKey& key) {
+            if (id == 0)
+                w.add(0, member, InvokeKind::Method,
+                      {Variant(key.field), Variant(key.index), Variant(key.qualifier)},
+                      fieldAnswer(fields, member, key.field, key.index, key.qualifier));
+            else if (key.qualifier.isEmpty())
+                w.add(id, QString(), InvokeKind::Method, {Variant(key.field), Variant(key.index)},
+                      fieldAnswer(fields, member, key.field, key.index, QString()));
+        };
+        for (const auto& [key, value] : fields.entries()) {
+            if (key.member == MemberCount) {
+                addCount(key.field);
                 continue;
             }
-            QStringList members;
-            if (!key.member.isEmpty())
-                members << key.member;
-            else
-                members = key.qualifier.isEmpty() ? plainMembers : namedMembers;
-            for (const QString& m : members) {
-                if (!done.insert({m, key.field, key.index, key.qualifier}).second) continue;
-                bool isNumber = false;
-                const DispId id = m.toInt(&isNumber);
-                if (!isNumber)
-                    w.add(0, m, InvokeKind::Method,
-                          {Variant(key.field), Variant(key.index), Variant(key.qualifier)}, byName);
-                else if (key.qualifier.isEmpty())
-                    w.add(id, QString(), InvokeKind::Method,
-                          {Variant(key.field), Variant(key.index)}, byId);
+            const bool withQualifier = !key.qualifier.isEmpty();
+            if (key.member.isEmpty()) {
+                for (const auto& [id, member] : plainForms)
+                    if (id == 0 || !withQualifier) addForm(id, *member, key);
+                if (!withQualifier) addCount(key.field);
+                continue;
             }
-            if (key.member.isEmpty() && key.qualifier.isEmpty() &&
-                done.insert({QStringLiteral("106"), key.field, 0, QString()}).second)
-                w.add(106, QString(), InvokeKind::Method, {Variant(key.field)}, byId);
+            const auto form = std::find_if(std::begin(plainForms), std::end(plainForms),
+                                           [&](const auto& f) { return *f.second == key.member; });
+            const DispId id = form == std::end(plainForms) ? 0 : form->first;
+            const bool plainAdded = (id == 0 || !withQualifier) &&
+                                    fields.find(QString(), key.field, key.index, key.qualifier);
+            if (!plainAdded) addForm(id, key.member, key);
         }
         auto fallback = [&](DispId id, const QString& name, const QString& kinds,
                             const Variant& result) {

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QtEndian>
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -275,9 +276,9 @@ enum class PackedKind : std::uint8_t { Empty, Bool, Int16, Int32, Double, Text, 
 
 class Packer {
   public:
-    Packer() { out_.reserve(4096); }
+    Packer() : out_(4096) {}
 
-    void byte(std::uint8_t v) { out_.append(static_cast<char>(v)); }
+    void byte(std::uint8_t v) { *room(1) = static_cast<char>(v); }
     void u32(std::uint32_t v) { raw(qToLittleEndian(v)); }
     void i32(std::int32_t v) { raw(qToLittleEndian(v)); }
     void count(size_t n) { u32(static_cast<std::uint32_t>(n)); }
@@ -289,16 +290,14 @@ class Packer {
         while (ascii < n && static_cast<unsigned>(d[ascii]) - 1u < 0x7fu) ++ascii;
         if (ascii == n) {
             count(static_cast<size_t>(n));
-            const qsizetype at = out_.size();
-            out_.resize(at + n);
-            char* o = out_.data() + at;
+            char* o = room(static_cast<size_t>(n));
             for (qsizetype i = 0; i < n; ++i) o[i] = static_cast<char>(d[i]);
             return;
         }
         const QByteArray u = s.toUtf8();
-        const auto length = static_cast<qsizetype>(qstrnlen(u.constData(), u.size()));
-        count(static_cast<size_t>(length));
-        out_.append(u.constData(), length);
+        const size_t length = qstrnlen(u.constData(), static_cast<size_t>(u.size()));
+        count(length);
+        std::memcpy(room(length), u.constData(), length);
     }
     void value(const Variant& v) {
         switch (v.kind()) {
@@ -343,14 +342,23 @@ class Packer {
         text(a.errorText);
     }
 
-    const QByteArray& bytes() const { return out_; }
+    const char* data() const { return out_.data(); }
+    size_t size() const { return size_; }
 
   private:
+    // Room for `n` more bytes at the end.
+    char* room(size_t n) {
+        if (size_ + n > out_.size()) out_.resize(std::max(out_.size() * 2, size_ + n));
+        char* at = out_.data() + size_;
+        size_ += n;
+        return at;
+    }
     template <typename T>
     void raw(T v) {
-        out_.append(reinterpret_cast<const char*>(&v), sizeof v);
+        std::memcpy(room(sizeof v), &v, sizeof v);
     }
-    QByteArray out_;
+    std::vector<char> out_;
+    size_t size_ = 0;
 };
 
 class Unpacker {
@@ -376,6 +384,19 @@ class Unpacker {
         at_ += n;
         return s;
     }
+    // A text that recurs in a reply (member names, argument kinds, object paths): read once,
+    // shared after.
+    QString recurring() {
+        const size_t n = count();
+        const QByteArrayView bytes(at_, static_cast<qsizetype>(n));
+        at_ += n;
+        if (n == 0) return QString();
+        for (const auto& [utf8, text] : recurring_)
+            if (utf8 == bytes) return text;
+        QString text = QString::fromUtf8(bytes);
+        if (recurring_.size() < 32) recurring_.emplace_back(bytes, text);
+        return text;
+    }
     Variant value() {
         switch (static_cast<PackedKind>(byte())) {
             case PackedKind::Empty:
@@ -391,7 +412,7 @@ class Unpacker {
             case PackedKind::Text:
                 return Variant(text());
             case PackedKind::Object:
-                return Variant::fromObjectPath(text());
+                return Variant::fromObjectPath(recurring());
         }
         broken();
     }
@@ -433,6 +454,7 @@ class Unpacker {
     }
     const char* at_;
     const char* end_;
+    std::vector<std::pair<QByteArrayView, QString>> recurring_;
 };
 
 }  // namespace
@@ -481,10 +503,7 @@ void appendBatchReply(sd_bus_message* m, const BatchReply& reply) {
         }
         next = end;
     }
-    const QByteArray& bytes = p.bytes();
-    check(sd_bus_message_append_array(m, SD_BUS_TYPE_BYTE, bytes.constData(),
-                                      static_cast<size_t>(bytes.size())),
-          "batch reply");
+    check(sd_bus_message_append_array(m, SD_BUS_TYPE_BYTE, p.data(), p.size()), "batch reply");
 }
 
 BatchReply readBatchReply(sd_bus_message* m) {
@@ -499,11 +518,11 @@ BatchReply readBatchReply(sd_bus_message* m) {
 
     const size_t objects = u.count();
     reply.snapshotObjects.reserve(static_cast<qsizetype>(objects));
+    reply.snapshot.reserve(64);
     for (size_t o = 0; o < objects; ++o) {
-        const QString path = u.text();
+        const QString path = u.recurring();
         reply.snapshotObjects.append(path);
         const size_t properties = u.count();
-        reply.snapshot.reserve(reply.snapshot.size() + properties);
         for (size_t i = 0; i < properties; ++i) {
             SnapshotEntry& e = reply.snapshot.emplace_back();
             e.call.path = path;
@@ -513,12 +532,11 @@ BatchReply readBatchReply(sd_bus_message* m) {
             e.answer.result = u.value();
         }
         const size_t entries = u.count();
-        reply.snapshot.reserve(reply.snapshot.size() + entries);
         for (size_t i = 0; i < entries; ++i) {
             SnapshotEntry& e = reply.snapshot.emplace_back();
             e.call.path = path;
             e.call.id = u.i32();
-            e.call.name = u.text();
+            e.call.name = u.recurring();
             e.call.kind = static_cast<InvokeKind>(u.i32());
             e.call.args = u.values();
             e.answer = u.answer();
@@ -528,9 +546,9 @@ BatchReply readBatchReply(sd_bus_message* m) {
             DefaultAnswer& d = reply.defaults.emplace_back();
             d.path = path;
             d.id = u.i32();
-            d.name = u.text();
+            d.name = u.recurring();
             d.kind = static_cast<InvokeKind>(u.i32());
-            d.argKinds = u.text();
+            d.argKinds = u.recurring();
             d.result = u.value();
         }
     }

@@ -1,6 +1,7 @@
 #include "automation/ReadCache.h"
 
 #include <QHash>
+#include <algorithm>
 #include <bit>
 
 namespace automation {
@@ -33,36 +34,45 @@ bool sameValue(const Variant& a, const Variant& b) {
     return a == b;
 }
 
-}  // namespace
-
-ReadCache::Key ReadCache::keyOf(const MemberCall& call) {
-    return Key{call.path, call.name.isEmpty() ? call.id : 0, call.name.toLower(), call.kind,
-               call.args};
-}
-
-size_t ReadCache::KeyHash::operator()(const Key& k) const {
-    size_t h = qHash(k.path);
-    h = h * 31 + static_cast<size_t>(k.id);
-    h = h * 31 + qHash(k.name);
-    h = h * 31 + static_cast<size_t>(k.kind);
-    for (const Variant& v : k.args) h = h * 31 + hashOf(v);
+// A call by name answers alike whatever the name's letter case; by id, the name is empty.
+size_t hashOf(const MemberCall& c) {
+    size_t h = qHash(c.path);
+    if (c.name.isEmpty()) {
+        h = h * 31 + static_cast<size_t>(c.id);
+    } else {
+        for (QChar ch : c.name) h = h * 31 + ch.toCaseFolded().unicode();
+    }
+    h = h * 31 + static_cast<size_t>(c.kind);
+    for (const Variant& v : c.args) h = h * 31 + hashOf(v);
     return h;
 }
 
-bool ReadCache::KeyEqual::operator()(const Key& a, const Key& b) const {
-    if (a.id != b.id || a.kind != b.kind || a.path != b.path || a.name != b.name ||
-        a.args.size() != b.args.size())
+bool sameCall(const MemberCall& a, const MemberCall& b) {
+    if (a.kind != b.kind || a.name.isEmpty() != b.name.isEmpty() ||
+        (a.name.isEmpty() && a.id != b.id) || a.args.size() != b.args.size() || a.path != b.path ||
+        a.name.compare(b.name, Qt::CaseInsensitive) != 0)
         return false;
     for (qsizetype i = 0; i < a.args.size(); ++i)
         if (!sameValue(a.args.at(i), b.args.at(i))) return false;
     return true;
 }
 
+}  // namespace
+
+bool ReadCache::covers(const QString& path) const {
+    return std::find(covered_.begin(), covered_.end(), path) != covered_.end();
+}
+
 std::optional<MemberAnswer> ReadCache::find(const MemberCall& call) const {
-    if (answers_.empty() && defaults_.empty()) return std::nullopt;
-    auto it = answers_.find(keyOf(call));
-    if (it != answers_.end()) return it->second;
-    if (defaults_.empty() || !covered_.contains(call.path)) return std::nullopt;
+    if (count_ == 0 && defaults_.empty()) return std::nullopt;
+    if (count_ > 0) {
+        const size_t h = hashOf(call);
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = h & mask; taken(slots_[i]); i = (i + 1) & mask)
+            if (slots_[i].hash == h && sameCall(slots_[i].entry->call, call))
+                return slots_[i].entry->answer;
+    }
+    if (defaults_.empty() || !covers(call.path)) return std::nullopt;
     QString kinds;
     for (const DefaultAnswer& d : defaults_) {
         if (d.path != call.path || d.kind != call.kind ||
@@ -106,22 +116,58 @@ QString argumentKinds(const VariantList& args) {
     return kinds;
 }
 
+void ReadCache::grow() {
+    std::vector<Slot> old(slots_.size() < 64 ? 128 : slots_.size() * 2);
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+        if (!taken(s)) continue;
+        size_t i = s.hash & mask;
+        while (taken(slots_[i])) i = (i + 1) & mask;
+        slots_[i] = s;
+    }
+}
+
+// A later answer to the same call replaces the earlier one.
+void ReadCache::insert(const SnapshotEntry& entry) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    const size_t h = hashOf(entry.call);
+    const size_t mask = slots_.size() - 1;
+    size_t i = h & mask;
+    for (; taken(slots_[i]); i = (i + 1) & mask) {
+        if (slots_[i].hash == h && sameCall(slots_[i].entry->call, entry.call)) {
+            slots_[i].entry = &entry;
+            return;
+        }
+    }
+    slots_[i] = Slot{h, &entry, generation_};
+    ++count_;
+}
+
 void ReadCache::store(const MemberCall& call, const MemberAnswer& answer) {
     if (answer.status == MemberAnswer::Status::Refused) return;
-    answers_.insert_or_assign(keyOf(call), answer);
+    insert(single_.emplace_back(SnapshotEntry{call, answer}));
 }
 
 void ReadCache::storeSnapshot(BatchReply& reply) {
-    for (const QString& path : reply.snapshotObjects) covered_.insert(path);
-    for (SnapshotEntry& e : reply.snapshot) {
-        if (e.answer.status == MemberAnswer::Status::Refused) continue;
-        answers_.insert_or_assign(keyOf(e.call), std::move(e.answer));
-    }
+    for (const QString& path : reply.snapshotObjects)
+        if (!covers(path)) covered_.push_back(path);
+    // The entries stay where the reply holds them: moving the vector keeps them in place.
+    std::vector<SnapshotEntry>& kept = snapshots_.emplace_back(std::move(reply.snapshot));
+    for (const SnapshotEntry& e : kept)
+        if (e.answer.status != MemberAnswer::Status::Refused) insert(e);
     defaults_.insert(defaults_.end(), reply.defaults.begin(), reply.defaults.end());
 }
 
 void ReadCache::clear() {
-    answers_.clear();
+    if (count_ > 0 && ++generation_ == 0) {
+        // After four billion generations an old slot could look taken again.
+        std::fill(slots_.begin(), slots_.end(), Slot{});
+        generation_ = 1;
+    }
+    count_ = 0;
+    snapshots_.clear();
+    single_.clear();
     covered_.clear();
     defaults_.clear();
 }

@@ -49,9 +49,14 @@ QString scopeName(const MemberCall& call, const MemberAnswer& answer) {
     return name;
 }
 
+// The same member, kind and arguments, whatever the object.
+bool sameMember(const MemberCall& a, const MemberCall& b) {
+    return a.id == b.id && a.kind == b.kind && a.name.compare(b.name, Qt::CaseInsensitive) == 0 &&
+           a.args == b.args;
+}
+
 bool sameCall(const MemberCall& a, const MemberCall& b) {
-    return a.id == b.id && a.kind == b.kind && a.path == b.path &&
-           a.name.compare(b.name, Qt::CaseInsensitive) == 0 && a.args == b.args;
+    return sameMember(a, b) && a.path == b.path;
 }
 
 void merge(std::vector<MemberCall>& into, const std::vector<MemberCall>& calls) {
@@ -85,9 +90,12 @@ void Transport::forget() {
 
 void Transport::note(const MemberCall& c) {
     if (c.path != scope_.object) return;
-    MemberCall relative = c;
-    relative.path.clear();
-    merge(scope_.used.calls, {relative});
+    std::vector<MemberCall>& used = scope_.used.calls;
+    if (used.size() >= MaxPlanCalls ||
+        std::any_of(used.begin(), used.end(),
+                    [&](const MemberCall& k) { return sameMember(k, c); }))
+        return;
+    used.emplace_back(c).path.clear();
 }
 
 std::optional<BatchReply> Transport::sendBatch(const std::vector<MemberCall>&, const QStringList&) {

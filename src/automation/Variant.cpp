@@ -10,15 +10,23 @@ namespace automation {
 
 namespace {
 
+// Late-bound conversions round half to even; false when the result does not fit.
 template <typename Int>
-Int roundToInt(double v) {
-    if (std::isnan(v)) throw makeError(errc::Overflow);
-    // Late-bound conversions round half to even.
+bool roundInto(double v, Int* out) {
+    if (std::isnan(v)) return false;
     const double r = std::nearbyint(v);
     if (r < static_cast<double>(std::numeric_limits<Int>::min()) ||
         r > static_cast<double>(std::numeric_limits<Int>::max()))
-        throw makeError(errc::Overflow);
-    return static_cast<Int>(r);
+        return false;
+    *out = static_cast<Int>(r);
+    return true;
+}
+
+template <typename Int>
+Int roundToInt(double v) {
+    Int r = 0;
+    if (!roundInto(v, &r)) throw makeError(errc::Overflow);
+    return r;
 }
 
 }  // namespace
@@ -77,6 +85,29 @@ std::int32_t Variant::toInt32() const {
         default:
             return roundToInt<std::int32_t>(toDouble());
     }
+}
+
+std::optional<std::int32_t> Variant::tryInt32() const {
+    double d = 0.0;
+    switch (kind()) {
+        case VariantKind::Int16:
+            return std::get<std::int16_t>(value_);
+        case VariantKind::Int32:
+            return std::get<std::int32_t>(value_);
+        case VariantKind::Text:
+            if (!parseDouble(std::get<QString>(value_), &d)) return std::nullopt;
+            break;
+        case VariantKind::Object:
+            return std::nullopt;
+        case VariantKind::Empty:
+        case VariantKind::Bool:
+        case VariantKind::Double:
+            d = toDouble();
+            break;
+    }
+    std::int32_t r = 0;
+    if (!roundInto(d, &r)) return std::nullopt;
+    return r;
 }
 
 std::int16_t Variant::toInt16() const {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <variant>
 
 namespace automation {
@@ -52,6 +53,8 @@ class Variant {
     bool toBool() const;
     std::int16_t toInt16() const;
     std::int32_t toInt32() const;
+    // toInt32 without raising: nothing where toInt32 raises.
+    std::optional<std::int32_t> tryInt32() const;
     double toDouble() const;
     QString toText() const;
     Object toObject() const;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <optional>
 
 #include "automation/Errors.h"
 #include "automation/Object.h"
@@ -93,6 +95,34 @@ INSTANTIATE_TEST_SUITE_P(
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;
     });
+
+TEST(Variant, TryInt32AnswersWhereToInt32DoesAndNothingWhereItRaises) {
+    const Variant values[] = {Variant(),
+                              Variant(true),
+                              Variant(false),
+                              Variant(std::int16_t(-7)),
+                              Variant(70000),
+                              Variant(2.5),
+                              Variant(-3.5),
+                              Variant(3e9),
+                              Variant(-2147483648.4),
+                              Variant(std::nan("")),
+                              Variant(" 12.5 "),
+                              Variant("1e309"),
+                              Variant("4e9"),
+                              Variant(""),
+                              Variant("n/a"),
+                              Variant::fromObjectPath("/app")};
+    for (const Variant& v : values) {
+        SCOPED_TRACE(v.debugText().toStdString());
+        std::optional<std::int32_t> converted;
+        try {
+            converted = v.toInt32();
+        } catch (const Error&) {
+        }
+        EXPECT_EQ(v.tryInt32(), converted);
+    }
+}
 
 TEST(Variant, EmptyConvertsToNothing) {
     EXPECT_TRUE(Variant().toObject().isNothing());
