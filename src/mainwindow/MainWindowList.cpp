@@ -41,8 +41,7 @@ void frm_Hauptfenster::showValueRow(int recordIndex, bool afterClick, const QStr
     for (int i = 0; i < static_cast<int>(texts.size()); ++i)
         grid->setTextMatrix(i + 2, 1, texts[i]);
     const mainwindow::StatusColours colours = mainwindow::ValueGridColours(record);
-    grid->setBackColor(colours.back);
-    grid->setForeColor(colours.text);
+    grid->setColors(colours.back, colours.text);
     grid->Refresh();
 }
 
@@ -81,8 +80,13 @@ void frm_Hauptfenster::lst_MM_ID_Click() {
     const int row = lst_MM_ID->currentRow();
     if (row < 0) return;
     FlexGridMerkmalswerte->setColAlignment(1, Qt::AlignLeft);
-    clearValueGridValues();
+    // The line's values replace the grid's cell by cell (cells beyond them are emptied):
+    // emptying the grid first would change each cell twice. A line without a record leaves
+    // the grid empty, as the failed lookup below reports.
+    if (row + 1 > acquisition::AnzahlDerMerkmale()) clearValueGridValues();
     showValueRow(row + 1, true, lst_MM_ID->item(row)->text());
+    for (int r = mainwindow::ValueGridRows + 2; r < FlexGridMerkmalswerte->Rows(); ++r)
+        FlexGridMerkmalswerte->setTextMatrix(r, 1, QString());
     KommentareAnzeigen(row + 1);
 }
 

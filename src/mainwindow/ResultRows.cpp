@@ -14,7 +14,7 @@ QString ListLineText(const Merkmal& record, bool merrinRegel, bool importMode) {
     return record.ID + QLatin1Char('.') + record.Achse;
 }
 
-std::array<QString, 22> ValueGridTexts(const Merkmal& record, bool afterClick) {
+std::array<QString, ValueGridRows> ValueGridTexts(const Merkmal& record, bool afterClick) {
     const auto number = [](double v) { return platform::numberToText(v); };
     const bool showBonus =
         afterClick ? !(record.BonusTyp.isEmpty() || record.BonusTyp == QLatin1String(" "))
@@ -53,23 +53,24 @@ StatusColours ValueGridColours(const Merkmal& record) {
 
 QStringList CommentLines(int k, bool importMode, bool multiLine) {
     QStringList lines;
-    // What cannot be found (no record, no block, no such line) simply shows less.
-    try {
-        const Merkmal& record = acquisition::Merkmale[k];
-        if (importMode) {
-            lines << record.Bemerkung;
-            return lines;
+    // What cannot be found (no record, no block, no such line) simply shows less; asked
+    // before, not raised: most records have no comment, and every click asks.
+    if (k < 1 || k > acquisition::Merkmale.count()) return lines;
+    const Merkmal& record = acquisition::Merkmale[k];
+    if (importMode) {
+        lines << record.Bemerkung;
+        return lines;
+    }
+    if (record.KommentarNr < 1 || record.KommentarNr > acquisition::Kommentare.count())
+        return lines;
+    const acquisition::Kommentar& block = acquisition::Kommentare[record.KommentarNr];
+    if (!multiLine) {
+        for (int n = 1; n <= block.lineCount(); ++n) {
+            if (block.line(n).isEmpty()) break;
+            lines << block.line(n);
         }
-        const acquisition::Kommentar& block = acquisition::Kommentare[record.KommentarNr];
-        if (!multiLine) {
-            for (int n = 1; n <= block.lineCount(); ++n) {
-                if (block.line(n).isEmpty()) break;
-                lines << block.line(n);
-            }
-        } else {
-            lines << block.line(record.KommentarZeile);
-        }
-    } catch (const std::exception&) {
+    } else if (record.KommentarZeile >= 1 && record.KommentarZeile <= block.lineCount()) {
+        lines << block.line(record.KommentarZeile);
     }
     return lines;
 }

@@ -22,7 +22,9 @@ QString ListLineText(const acquisition::Merkmal& record, bool merrinRegel, bool 
 // Column 1 of rows 2 to 23 of the value grid (element 0 is row 2). Numbers in the locale's
 // format. The bonus (row 10) shows only when the bonus type is not empty; after a click a
 // bonus type of one blank hides it too.
-std::array<QString, 22> ValueGridTexts(const acquisition::Merkmal& record, bool afterClick);
+constexpr int ValueGridRows = 22;
+std::array<QString, ValueGridRows> ValueGridTexts(const acquisition::Merkmal& record,
+                                                  bool afterClick);
 
 // Background and text colour of the value column for a record's status.
 struct StatusColours {

@@ -323,9 +323,14 @@ QString numberToText(double value) {
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
     if (value == 0.0) return QStringLiteral("0");
+    // As printf's "%.15G" in the C locale, which to_chars is held to, at a fraction of its cost
+    // (a list line and a file line format a dozen numbers each).
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.15G", value);
-    return localizeDecimal(QString::fromLatin1(buffer));
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    for (char* c = buffer; c != end; ++c)
+        if (*c == 'e') *c = 'E';
+    return localizeDecimal(QString::fromLatin1(buffer, end - buffer));
 }
 
 QString formatFiveDecimals(double value) {

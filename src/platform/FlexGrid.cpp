@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <algorithm>
 
 #include "platform/ComError.h"
@@ -198,6 +199,12 @@ void FlexGrid::setForeColor(const QColor& color) {
     styleCells();
 }
 
+void FlexGrid::setColors(const QColor& back, const QColor& fore) {
+    backColor_ = back;
+    foreColor_ = fore;
+    styleCells();
+}
+
 void FlexGrid::Clear() {
     for (int r = 0; r < rowCount(); ++r)
         for (int c = 0; c < columnCount(); ++c)
@@ -266,6 +273,7 @@ QTableWidgetItem* FlexGrid::cell(int row, int col) {
     if (!it) {
         it = new QTableWidgetItem;
         setItem(row, col, it);
+        styledAs_.reset();
         styleCells();
     }
     return it;
@@ -292,6 +300,8 @@ void FlexGrid::styleCells() {
     QList<QVariant> alignments;
     alignments.reserve(alignment_.size());
     for (Qt::Alignment a : alignment_) alignments.append(QVariant::fromValue(a));
+    // The views hear of the restyle once, after it, not of each cell's change.
+    QSignalBlocker quiet(model());
     for (int r = 0; r < style.rows; ++r) {
         for (int c = 0; c < style.cols; ++c) {
             QTableWidgetItem* it = item(r, c);
@@ -310,6 +320,10 @@ void FlexGrid::styleCells() {
             if (!fixed && c < alignments.size()) it->setData(Qt::TextAlignmentRole, alignments[c]);
         }
     }
+    quiet.unblock();
+    if (style.rows > 0 && style.cols > 0)
+        emit model()->dataChanged(model()->index(0, 0),
+                                  model()->index(style.rows - 1, style.cols - 1));
     styling_ = false;
     styledAs_ = std::move(style);
 }

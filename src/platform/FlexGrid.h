@@ -60,6 +60,8 @@ class FlexGrid : public QTableWidget {
     void setBackColor(const QColor& color);
     QColor ForeColor() const { return foreColor_; }
     void setForeColor(const QColor& color);
+    // Both at once: the cells change once.
+    void setColors(const QColor& back, const QColor& fore);
 
     // Empties the text of every cell.
     void Clear();

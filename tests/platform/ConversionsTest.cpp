@@ -1,11 +1,15 @@
 #include "platform/Conversions.h"
 
 #include <bit>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <iomanip>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "TestSupport.h"
@@ -161,6 +165,38 @@ TEST(Conversions, NumberToTextInGeneralFormat) {
         ScopedLocale locale(c.locale);
         EXPECT_EQ(numberToText(c.value), c.text) << c.value;
     }
+}
+
+TEST(Conversions, NumberTextIsPrintfsFifteenDigitForm) {
+    ScopedLocale locale(kEnglish);
+    // printf in the C locale, as the program runs it.
+    const std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "C");
+    std::mt19937_64 random(18);
+    std::vector<double> values{0.5,
+                               1e-300,
+                               5e-324,
+                               1.7976931348623157e308,
+                               999999999999999.5,
+                               0.000099999999999999995,
+                               1e16,
+                               123456.0000000005};
+    for (int i = 0; i < 20000; ++i) {
+        const double magnitude = std::pow(10.0, static_cast<int>(random() % 40) - 20);
+        values.push_back(static_cast<double>(static_cast<std::int64_t>(random())) / 9.2e18 *
+                         magnitude);
+        std::uint64_t bits = random();
+        double any = 0;
+        std::memcpy(&any, &bits, sizeof any);
+        if (std::isfinite(any)) values.push_back(any);
+    }
+    char buffer[64];
+    for (double v : values) {
+        if (v == 0.0) continue;
+        std::snprintf(buffer, sizeof buffer, "%.15G", v);
+        ASSERT_EQ(numberToText(v), QString::fromLatin1(buffer)) << buffer;
+    }
+    std::setlocale(LC_NUMERIC, numeric.c_str());
 }
 
 TEST(Conversions, FiveDecimalsPattern) {
