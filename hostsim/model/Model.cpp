@@ -6,6 +6,7 @@
 #include <QJsonParseError>
 #include <QSaveFile>
 #include <algorithm>
+#include <array>
 
 #include "Loader.h"
 #include "automation/DBusWire.h"
@@ -701,7 +702,46 @@ bool Host::isRead(const MemberCall& call) {
     }
 }
 
-BatchReply Host::readBatch(const std::vector<MemberCall>& calls, const QStringList& objects) {
+// The field forms a batch names, by field member (79, 102, 104, 106, then the three by name):
+// the fields whose entries a command's snapshot lists in that member's form.
+class Host::WantedFields {
+  public:
+    explicit WantedFields(const automation::FieldSelection& selection) : all_(selection.all) {
+        if (all_) return;
+        for (const automation::FieldForm& f : selection.forms)
+            if (const int m = memberIndex(f.id, f.name); m >= 0) fields_[m].append(f.field);
+        for (QList<std::int32_t>& fields : fields_) {
+            std::sort(fields.begin(), fields.end());
+            fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
+        }
+    }
+    // 0 to 6 for the field members, -1 for any other.
+    static int memberIndex(DispId id, const QString& name) {
+        if (name.isEmpty()) {
+            const DispId ids[] = {79, 102, 104, 106};
+            const auto it = std::find(std::begin(ids), std::end(ids), id);
+            return it == std::end(ids) ? -1 : static_cast<int>(it - std::begin(ids));
+        }
+        if (name.compare(MemberTextEx, Qt::CaseInsensitive) == 0) return 4;
+        if (name.compare(MemberValueEx, Qt::CaseInsensitive) == 0) return 5;
+        if (name.compare(MemberToggleEx, Qt::CaseInsensitive) == 0) return 6;
+        return -1;
+    }
+    bool has(int member, std::int32_t field) const {
+        return all_ || (member >= 0 &&
+                        std::binary_search(fields_[member].begin(), fields_[member].end(), field));
+    }
+    // Every field (all selected), or the fields of `member` named.
+    bool all() const { return all_; }
+    const QList<std::int32_t>& fields(int member) const { return fields_[member]; }
+
+  private:
+    bool all_;
+    std::array<QList<std::int32_t>, 7> fields_;
+};
+
+BatchReply Host::readBatch(const std::vector<MemberCall>& calls, const QStringList& objects,
+                           const automation::FieldSelection& fields) {
     if (!running_) throw makeError(errc::Disconnected);
     BatchReply reply;
     reply.answers.reserve(calls.size());
@@ -723,7 +763,8 @@ BatchReply Host::readBatch(const std::vector<MemberCall>& calls, const QStringLi
         }
         reply.answers.push_back(std::move(a));
     }
-    for (const QString& path : objects) snapshot(path, reply);
+    const WantedFields wanted(fields);
+    for (const QString& path : objects) snapshot(path, reply, wanted);
     return reply;
 }
 
@@ -763,7 +804,7 @@ class SnapshotWriter {
 
 }  // namespace
 
-void Host::snapshot(const QString& path, BatchReply& reply) {
+void Host::snapshot(const QString& path, BatchReply& reply, const WantedFields& wanted) {
     auto it = nodes_.find(path);
     if (it == nodes_.end()) return;
     Node& node = *it->second;
@@ -781,7 +822,7 @@ void Host::snapshot(const QString& path, BatchReply& reply) {
         for (std::int32_t line = 1; line <= lines; ++line)
             w.add(5, QString(), InvokeKind::Get, {Variant(line)}, byId);
         reply.defaults.push_back(automation::DefaultAnswer{
-            path, 5, QString(), InvokeKind::Get, QStringLiteral("i"), Variant(QString())});
+            path, 5, QString(), InvokeKind::Get, QStringLiteral("i"), Variant(QString()), {}});
     };
     switch (node.role) {
         case Role::Application: {
@@ -804,7 +845,7 @@ void Host::snapshot(const QString& path, BatchReply& reply) {
             return;
         case Role::Command:
         case Role::Cursor:
-            snapshotCommand(node, path, reply);
+            snapshotCommand(node, path, reply, wanted);
             return;
         case Role::Options:
             table(node.program->options);
@@ -854,7 +895,8 @@ void Host::snapshotProgram(PartProgram& p, BatchReply& reply) {
           [&](const MemberCall&, VariantList& a) { return commandList(p, 3, InvokeKind::Get, a); });
 }
 
-void Host::snapshotCommand(Node& node, const QString& path, BatchReply& reply) {
+void Host::snapshotCommand(Node& node, const QString& path, BatchReply& reply,
+                           const WantedFields& wanted) {
     Command* c = nullptr;
     try {
         c = commandOf(node);
@@ -872,28 +914,37 @@ void Host::snapshotCommand(Node& node, const QString& path, BatchReply& reply) {
         w.add(83, QString(), InvokeKind::Method,
               {Variant(std::int32_t(0)), Variant(std::int32_t(0))}, byId);
 
-        // Every stored entry in each member's form, answered as that member answers it; a
-        // field entry that is not stored answers the default below, as past the last entry.
-        // Plain entries (no member) come first in the table, so a member's own entry adds
-        // only a form that no plain entry added.
-        static const std::pair<DispId, const QString*> plainForms[] = {
-            {79, &MemberText},  {102, &MemberValue}, {104, &MemberInteger},
-            {0, &MemberTextEx}, {0, &MemberValueEx}, {0, &MemberToggleEx}};
+        // Every stored entry in each named member's form, answered as that member answers
+        // it; a field entry that is not stored answers the default below, as past the last
+        // entry. Plain entries (no member) come first in the table, so a member's own entry
+        // adds only a form that no plain entry added.
+        struct Form {
+            DispId id;
+            const QString* member;
+            int index;  // in WantedFields
+        };
+        static const Form plainForms[] = {{79, &MemberText, 0},     {102, &MemberValue, 1},
+                                          {104, &MemberInteger, 2}, {0, &MemberTextEx, 4},
+                                          {0, &MemberValueEx, 5},   {0, &MemberToggleEx, 6}};
         const FieldTable& fields = c->fields;
         std::vector<std::int32_t> counted;  // fields whose entry count is listed
         auto addCount = [&](std::int32_t field) {
-            if (std::find(counted.begin(), counted.end(), field) != counted.end()) return;
+            if (!wanted.has(3, field) ||
+                std::find(counted.begin(), counted.end(), field) != counted.end())
+                return;
             counted.push_back(field);
             w.add(106, QString(), InvokeKind::Method, {Variant(field)}, byId);
         };
-        auto addForm = [&](DispId id, const QString& member, const FieldKey& key) {
-            if (id == 0)
-                w.add(0, member, InvokeKind::Method,
+        auto addForm = [&](const Form& form, const FieldKey& key) {
+            if (!wanted.has(form.index, key.field)) return;
+            if (form.id == 0)
+                w.add(0, *form.member, InvokeKind::Method,
                       {Variant(key.field), Variant(key.index), Variant(key.qualifier)},
-                      fieldAnswer(fields, member, key.field, key.index, key.qualifier));
+                      fieldAnswer(fields, *form.member, key.field, key.index, key.qualifier));
             else if (key.qualifier.isEmpty())
-                w.add(id, QString(), InvokeKind::Method, {Variant(key.field), Variant(key.index)},
-                      fieldAnswer(fields, member, key.field, key.index, QString()));
+                w.add(form.id, QString(), InvokeKind::Method,
+                      {Variant(key.field), Variant(key.index)},
+                      fieldAnswer(fields, *form.member, key.field, key.index, QString()));
         };
         for (const auto& [key, value] : fields.entries()) {
             if (key.member == MemberCount) {
@@ -902,34 +953,35 @@ void Host::snapshotCommand(Node& node, const QString& path, BatchReply& reply) {
             }
             const bool withQualifier = !key.qualifier.isEmpty();
             if (key.member.isEmpty()) {
-                for (const auto& [id, member] : plainForms)
-                    if (id == 0 || !withQualifier) addForm(id, *member, key);
+                for (const Form& form : plainForms)
+                    if (form.id == 0 || !withQualifier) addForm(form, key);
                 if (!withQualifier) addCount(key.field);
                 continue;
             }
             const auto form = std::find_if(std::begin(plainForms), std::end(plainForms),
-                                           [&](const auto& f) { return *f.second == key.member; });
-            const DispId id = form == std::end(plainForms) ? 0 : form->first;
-            const bool plainAdded = (id == 0 || !withQualifier) &&
+                                           [&](const Form& f) { return *f.member == key.member; });
+            if (form == std::end(plainForms)) continue;  // the loader knows no other members
+            const bool plainAdded = (form->id == 0 || !withQualifier) &&
                                     fields.find(QString(), key.field, key.index, key.qualifier);
-            if (!plainAdded) addForm(id, key.member, key);
+            if (!plainAdded) addForm(*form, key);
         }
-        auto fallback = [&](DispId id, const QString& name, const QString& kinds,
+        auto fallback = [&](DispId id, const QString& name, int index, const QString& kinds,
                             const Variant& result) {
-            reply.defaults.push_back(
-                automation::DefaultAnswer{path, id, name, InvokeKind::Method, kinds, result});
+            if (!wanted.all() && wanted.fields(index).isEmpty()) return;
+            reply.defaults.push_back(automation::DefaultAnswer{
+                path, id, name, InvokeKind::Method, kinds, result, wanted.fields(index)});
         };
-        fallback(79, QString(), QStringLiteral("ii"), Variant(QString()));
-        fallback(102, QString(), QStringLiteral("ii"), Variant());
-        fallback(104, QString(), QStringLiteral("ii"), Variant(std::int32_t(0)));
-        fallback(106, QString(), QStringLiteral("i"), Variant(std::int32_t(0)));
-        fallback(0, QStringLiteral("gettextex"), QStringLiteral("iis"), Variant(QString()));
-        fallback(0, QStringLiteral("getfieldvalueex"), QStringLiteral("iis"), Variant());
-        fallback(0, QStringLiteral("gettogglevalueex"), QStringLiteral("iis"), Variant());
+        fallback(79, QString(), 0, QStringLiteral("ii"), Variant(QString()));
+        fallback(102, QString(), 1, QStringLiteral("ii"), Variant());
+        fallback(104, QString(), 2, QStringLiteral("ii"), Variant(std::int32_t(0)));
+        fallback(106, QString(), 3, QStringLiteral("i"), Variant(std::int32_t(0)));
+        fallback(0, MemberTextEx, 4, QStringLiteral("iis"), Variant(QString()));
+        fallback(0, MemberValueEx, 5, QStringLiteral("iis"), Variant());
+        fallback(0, MemberToggleEx, 6, QStringLiteral("iis"), Variant());
     }
-    if (c->hasDimension) snapshot(c->dimensionPath, reply);
-    if (c->hasComment) snapshot(c->commentPath, reply);
-    if (c->hasAssignment) snapshot(c->assignmentPath, reply);
+    if (c->hasDimension) snapshot(c->dimensionPath, reply, wanted);
+    if (c->hasComment) snapshot(c->commentPath, reply, wanted);
+    if (c->hasAssignment) snapshot(c->assignmentPath, reply, wanted);
 }
 
 InProcessHost inProcess(const QString& program) {

@@ -171,11 +171,12 @@ class Host : public automation::HostService {
                          VariantList& args) override;
     // The calls that read are answered (and recorded) as single calls; the others are
     // refused. Snapshots (not recorded): a command with its views and every field entry it
-    // holds, plus the entry after the last of each field; the application with its active
-    // part program, the program's options and its command list's count; a part program, a
-    // view, the options or a command list by itself.
+    // holds in the field forms named, plus the entry after the last of each of those fields;
+    // the application with its active part program, the program's options and its command
+    // list's count; a part program, a view, the options or a command list by itself.
     automation::BatchReply readBatch(const std::vector<automation::MemberCall>& calls,
-                                     const QStringList& snapshotObjects) override;
+                                     const QStringList& snapshotObjects,
+                                     const automation::FieldSelection& fields) override;
     QString applicationPath() const override;
     automation::HostWindow window() const override;
     bool isRunning() const override { return running_; }
@@ -198,8 +199,10 @@ class Host : public automation::HostService {
     Variant command(Node& node, DispId id, InvokeKind kind, VariantList& args);
     Variant enumerator(Node& node, DispId id, InvokeKind kind, VariantList& args);
     bool isRead(const automation::MemberCall& call);
-    void snapshot(const QString& path, automation::BatchReply& reply);
-    void snapshotCommand(Node& node, const QString& path, automation::BatchReply& reply);
+    class WantedFields;
+    void snapshot(const QString& path, automation::BatchReply& reply, const WantedFields& wanted);
+    void snapshotCommand(Node& node, const QString& path, automation::BatchReply& reply,
+                         const WantedFields& wanted);
     void snapshotProgram(PartProgram& program, automation::BatchReply& reply);
     void record(CallRecord&& call);
     void raise(const QString& name, VariantList args);

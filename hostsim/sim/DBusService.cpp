@@ -101,8 +101,7 @@ bool BusService::addAutomation(sd_bus* bus, sd_bus_slot** slot) {
             "InvokeByName", "osiav",
             SD_BUS_PARAM(object) SD_BUS_PARAM(name) SD_BUS_PARAM(kind) SD_BUS_PARAM(args), "vav",
             SD_BUS_PARAM(result) SD_BUS_PARAM(args), &BusService::onInvoke, 0),
-        SD_BUS_METHOD_WITH_NAMES("InvokeBatch", "a(oisiav)ao",
-                                 SD_BUS_PARAM(calls) SD_BUS_PARAM(snapshots), "ay",
+        SD_BUS_METHOD_WITH_NAMES("InvokeBatch", "ay", SD_BUS_PARAM(batch), "ay",
                                  SD_BUS_PARAM(reply), &BusService::onInvokeBatch, 0),
         SD_BUS_METHOD_WITH_NAMES("PeerAddress", "", , "s", SD_BUS_PARAM(address),
                                  &BusService::onPeerAddress, 0),
@@ -197,8 +196,9 @@ int BusService::invokeBatch(sd_bus_message* m) {
     try {
         std::vector<automation::MemberCall> calls;
         QStringList objects;
-        dbus::readBatchCalls(m, calls, objects);
-        const automation::BatchReply answer = host_->readBatch(calls, objects);
+        automation::FieldSelection fields;
+        dbus::readBatchCalls(m, calls, objects, &fields);
+        const automation::BatchReply answer = host_->readBatch(calls, objects, fields);
         sd_bus_message* raw = nullptr;
         dbus::check(sd_bus_message_new_method_return(m, &raw), "reply");
         const dbus::Message reply(raw);

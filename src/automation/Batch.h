@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "automation/Object.h"
@@ -14,6 +15,10 @@
 // the objects it owns) that only reads and that the host can list. The client keeps these
 // answers for the moment it reads them. A member that changes host state is never answered
 // in a batch: the host refuses it without performing it, and the client calls it alone.
+//
+// A command stores many field entries, each readable through seven field members; readers
+// read few of them. A batch may name the field members the client reads, each for one field,
+// and a command's snapshot then lists those only.
 namespace automation {
 
 // One member call: by dispatch id, or by name when `name` is not empty.
@@ -39,6 +44,25 @@ struct MemberAnswer {
     QString errorText;
 };
 
+// A field member read for one field: by id (79, 102, 104, 106), or by name (lower case:
+// gettextex, getfieldvalueex, gettogglevalueex) with id 0. The field is the first argument.
+struct FieldForm {
+    DispId id = 0;
+    QString name;
+    std::int32_t field = 0;
+
+    friend bool operator==(const FieldForm& a, const FieldForm& b) = default;
+};
+
+// The field form of a call when it is a field member's read with a 32-bit field number.
+std::optional<FieldForm> fieldFormOf(const MemberCall& call);
+
+// The field forms a command's snapshot lists: every one, or those named.
+struct FieldSelection {
+    bool all = true;
+    std::vector<FieldForm> forms;
+};
+
 struct SnapshotEntry {
     MemberCall call;
     MemberAnswer answer;
@@ -47,7 +71,8 @@ struct SnapshotEntry {
 // How the host answers a member of a snapshot's object for every argument list the snapshot
 // does not list: a field entry that does not exist answers "", Empty or 0. It holds for calls
 // whose arguments are of exactly these kinds ("i" 32-bit integer, "n" 16-bit, "s" text, "d",
-// "b"), one letter per argument.
+// "b"), one letter per argument, and, when `fields` is not empty, whose first argument is one
+// of these fields (a field member answers so only for the fields the batch named).
 struct DefaultAnswer {
     QString path;
     DispId id = 0;
@@ -55,6 +80,7 @@ struct DefaultAnswer {
     InvokeKind kind = InvokeKind::Method;
     QString argKinds;
     Variant result;
+    QList<std::int32_t> fields;
 };
 
 struct BatchReply {

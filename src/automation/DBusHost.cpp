@@ -133,10 +133,11 @@ Variant DBusTransport::send(const QString& path, DispId id, const QString& name,
 }
 
 std::optional<BatchReply> DBusTransport::sendBatch(const std::vector<MemberCall>& calls,
-                                                   const QStringList& snapshotObjects) {
+                                                   const QStringList& snapshotObjects,
+                                                   const FieldSelection& fields) {
     if (!batchKnown_) return std::nullopt;
     dbus::Message m = newCall("InvokeBatch");
-    dbus::appendBatchCalls(m.get(), calls, snapshotObjects);
+    dbus::appendBatchCalls(m.get(), calls, snapshotObjects, fields);
     dbus::Message reply;
     try {
         reply = call(m.get());

@@ -39,7 +39,8 @@ class DBusTransport : public Transport {
     Variant send(const QString& path, DispId id, const QString& name, InvokeKind kind,
                  VariantList& args) override;
     std::optional<BatchReply> sendBatch(const std::vector<MemberCall>& calls,
-                                        const QStringList& snapshotObjects) override;
+                                        const QStringList& snapshotObjects,
+                                        const FieldSelection& fields) override;
 
   private:
     dbus::Message newCall(const char* member);

@@ -216,60 +216,9 @@ VariantList readVariantList(sd_bus_message* m) {
     return out;
 }
 
-void appendBatchCalls(sd_bus_message* m, const std::vector<MemberCall>& calls,
-                      const QStringList& snapshotObjects) {
-    check(sd_bus_message_open_container(m, SD_BUS_TYPE_ARRAY, "(oisiav)"), "calls");
-    for (const MemberCall& c : calls) {
-        check(sd_bus_message_open_container(m, SD_BUS_TYPE_STRUCT, "oisiav"), "call");
-        const QByteArray path = c.path.toUtf8();
-        const QByteArray name = c.name.toUtf8();
-        const std::int32_t id = c.id;
-        const auto kind = static_cast<std::int32_t>(c.kind);
-        check(sd_bus_message_append_basic(m, SD_BUS_TYPE_OBJECT_PATH, path.constData()), "call");
-        check(sd_bus_message_append_basic(m, SD_BUS_TYPE_INT32, &id), "call");
-        check(sd_bus_message_append_basic(m, SD_BUS_TYPE_STRING, name.constData()), "call");
-        check(sd_bus_message_append_basic(m, SD_BUS_TYPE_INT32, &kind), "call");
-        appendVariantList(m, c.args);
-        check(sd_bus_message_close_container(m), "call");
-    }
-    check(sd_bus_message_close_container(m), "calls");
-    check(sd_bus_message_open_container(m, SD_BUS_TYPE_ARRAY, "o"), "snapshots");
-    for (const QString& p : snapshotObjects) {
-        const QByteArray path = p.toUtf8();
-        check(sd_bus_message_append_basic(m, SD_BUS_TYPE_OBJECT_PATH, path.constData()),
-              "snapshots");
-    }
-    check(sd_bus_message_close_container(m), "snapshots");
-}
-
-void readBatchCalls(sd_bus_message* m, std::vector<MemberCall>& calls,
-                    QStringList& snapshotObjects) {
-    check(sd_bus_message_enter_container(m, SD_BUS_TYPE_ARRAY, "(oisiav)"), "calls");
-    while (sd_bus_message_enter_container(m, SD_BUS_TYPE_STRUCT, "oisiav") > 0) {
-        MemberCall c;
-        const char* path = nullptr;
-        const char* name = nullptr;
-        std::int32_t id = 0, kind = 0;
-        check(sd_bus_message_read(m, "oisi", &path, &id, &name, &kind), "call");
-        c.path = QString::fromUtf8(path);
-        c.id = id;
-        c.name = QString::fromUtf8(name);
-        c.kind = static_cast<InvokeKind>(kind);
-        c.args = readVariantList(m);
-        check(sd_bus_message_exit_container(m), "call");
-        calls.push_back(std::move(c));
-    }
-    check(sd_bus_message_exit_container(m), "calls");
-    check(sd_bus_message_enter_container(m, SD_BUS_TYPE_ARRAY, "o"), "snapshots");
-    const char* path = nullptr;
-    while (sd_bus_message_read_basic(m, SD_BUS_TYPE_OBJECT_PATH, &path) > 0)
-        snapshotObjects.append(QString::fromUtf8(path));
-    check(sd_bus_message_exit_container(m), "snapshots");
-}
-
 namespace {
 
-// The batch reply travels as one byte array (see DBusWire.h): the bus library spends
+// A batch travels as one byte array each way (see DBusWire.h): the bus library spends
 // thousands of instructions on every container it opens, and a snapshot holds hundreds of
 // values in containers of their own; one array costs a single copy.
 enum class PackedKind : std::uint8_t { Empty, Bool, Int16, Int32, Double, Text, Object };
@@ -366,7 +315,10 @@ class Unpacker {
     Unpacker(const void* data, size_t size)
         : at_(static_cast<const char*>(data)), end_(at_ + size) {}
 
-    bool atEnd() const { return at_ == end_; }
+    // What is left over makes the array broken too.
+    void end() const {
+        if (at_ != end_) broken();
+    }
     std::uint8_t byte() {
         need(1);
         return static_cast<std::uint8_t>(*at_++);
@@ -439,7 +391,7 @@ class Unpacker {
 
   private:
     [[noreturn]] static void broken() {
-        throw makeError(errc::Failed, QStringLiteral("(D-Bus message, batch reply: broken)"));
+        throw makeError(errc::Failed, QStringLiteral("(D-Bus message, batch: broken)"));
     }
     void need(size_t n) const {
         if (n > static_cast<size_t>(end_ - at_)) broken();
@@ -458,6 +410,63 @@ class Unpacker {
 };
 
 }  // namespace
+
+void appendBatchCalls(sd_bus_message* m, const std::vector<MemberCall>& calls,
+                      const QStringList& snapshotObjects, const FieldSelection& fields) {
+    Packer p;
+    p.count(calls.size());
+    for (const MemberCall& c : calls) {
+        p.text(c.path);
+        p.i32(c.id);
+        p.text(c.name);
+        p.i32(static_cast<std::int32_t>(c.kind));
+        p.values(c.args);
+    }
+    p.count(static_cast<size_t>(snapshotObjects.size()));
+    for (const QString& o : snapshotObjects) p.text(o);
+    // Every form, or those named.
+    p.byte(fields.all ? 1 : 0);
+    static const std::vector<FieldForm> none;
+    const std::vector<FieldForm>& forms = fields.all ? none : fields.forms;
+    p.count(forms.size());
+    for (const FieldForm& f : forms) {
+        p.i32(f.id);
+        p.text(f.name);
+        p.i32(f.field);
+    }
+    check(sd_bus_message_append_array(m, SD_BUS_TYPE_BYTE, p.data(), p.size()), "batch");
+}
+
+void readBatchCalls(sd_bus_message* m, std::vector<MemberCall>& calls, QStringList& snapshotObjects,
+                    FieldSelection* fields) {
+    const void* data = nullptr;
+    size_t size = 0;
+    check(sd_bus_message_read_array(m, SD_BUS_TYPE_BYTE, &data, &size), "batch");
+    Unpacker u(data, size);
+    const size_t count = u.count();
+    calls.reserve(calls.size() + count);
+    for (size_t i = 0; i < count; ++i) {
+        MemberCall& c = calls.emplace_back();
+        c.path = u.recurring();
+        c.id = u.i32();
+        c.name = u.recurring();
+        c.kind = static_cast<InvokeKind>(u.i32());
+        c.args = u.values();
+    }
+    const size_t objects = u.count();
+    for (size_t i = 0; i < objects; ++i) snapshotObjects.append(u.recurring());
+    const bool all = u.byte() != 0;
+    if (fields) fields->all = all;
+    const size_t forms = u.count();
+    for (size_t i = 0; i < forms; ++i) {
+        FieldForm f;
+        f.id = u.i32();
+        f.name = u.recurring();
+        f.field = u.i32();
+        if (fields) fields->forms.push_back(std::move(f));
+    }
+    u.end();
+}
 
 void appendBatchReply(sd_bus_message* m, const BatchReply& reply) {
     Packer p;
@@ -500,6 +509,8 @@ void appendBatchReply(sd_bus_message* m, const BatchReply& reply) {
             p.i32(static_cast<std::int32_t>(d.kind));
             p.text(d.argKinds);
             p.value(d.result);
+            p.count(static_cast<size_t>(d.fields.size()));
+            for (std::int32_t f : d.fields) p.i32(f);
         }
         next = end;
     }
@@ -550,10 +561,12 @@ BatchReply readBatchReply(sd_bus_message* m) {
             d.kind = static_cast<InvokeKind>(u.i32());
             d.argKinds = u.recurring();
             d.result = u.value();
+            const size_t fields = u.count();
+            d.fields.reserve(static_cast<qsizetype>(fields));
+            for (size_t f = 0; f < fields; ++f) d.fields.append(u.i32());
         }
     }
-    if (!u.atEnd())
-        throw makeError(errc::Failed, QStringLiteral("(D-Bus message, batch reply: broken)"));
+    u.end();
     return reply;
 }
 

@@ -20,19 +20,21 @@ class QSocketNotifier;
 // Object /com/brandmoor/Talvex, interface com.brandmoor.Talvex.Automation:
 //   Invoke(o object, i dispid, i kind, av args) -> (v result, av args)
 //   InvokeByName(o object, s name, i kind, av args) -> (v result, av args)
-//   InvokeBatch(a(oisiav) calls, ao snapshots) -> (ay reply)
+//   InvokeBatch(ay batch) -> (ay reply)
 // kind: 1 method, 2 property get, 4 property put. The returned args are empty unless the
 // host changed an argument (by reference); then they are all the arguments after the call.
-// A batch call names its member by dispid, or by name when the name is not empty. The batch
-// reply is one byte array (the bus library's cost is per container, and a snapshot has
-// hundreds of values): the answers, one per call: status (0 answered, 1 failed, 2 refused:
-// not a read, not performed), result, args, error number and description; then each
-// snapshot: the object, its properties that answered a get without arguments (dispid ->
-// value), its other answered calls (member, kind, args, answer), and its default answers
-// (member, kind, argument kinds, value). In the array a count or number is 4 bytes, little
-// endian; a text its length in bytes and its UTF-8, up to a first NUL as on the bus; a value
-// a kind byte (0 Empty, 1 boolean, 2 16-bit, 3 32-bit, 4 double, 5 text, 6 object: its
-// path, "" for Nothing) and its bytes.
+// A batch and its reply are one byte array each (the bus library's cost is per container,
+// and a snapshot has hundreds of values). The batch: its calls (object, dispid, name, kind,
+// args; by name when the name is not empty), the objects to snapshot, and the field forms
+// a command's snapshot lists (a byte, 1 for every one; then those named: dispid, name, field). The
+// reply: the answers, one per call: status (0 answered, 1 failed, 2 refused: not a read, not
+// performed), result, args, error number and description; then each snapshot: the object, its
+// properties that answered a get without arguments (dispid -> value), its other answered calls
+// (member, kind, args, answer), and its default answers (member, kind, argument kinds, value, the
+// fields it holds for: all when none). In the arrays a count or number is 4 bytes, little endian; a
+// text its length in bytes and its UTF-8, up to a first NUL as on the bus; a value a kind byte (0
+// Empty, 1 boolean, 2 16-bit, 3 32-bit, 4 double, 5 text, 6 object: its path, "" for
+// Nothing) and its bytes.
 // Value kinds elsewhere: Empty "ay" (empty), boolean "b", 16-bit "n", 32-bit "i", double "d",
 // text "s", object "o" (Nothing is "/").
 // Failures: error com.brandmoor.Talvex.Error, message "<number> <description>".
@@ -66,9 +68,9 @@ Variant readValue(sd_bus_message* m);
 VariantList readVariantList(sd_bus_message* m);
 
 void appendBatchCalls(sd_bus_message* m, const std::vector<MemberCall>& calls,
-                      const QStringList& snapshotObjects);
-void readBatchCalls(sd_bus_message* m, std::vector<MemberCall>& calls,
-                    QStringList& snapshotObjects);
+                      const QStringList& snapshotObjects, const FieldSelection& fields = {});
+void readBatchCalls(sd_bus_message* m, std::vector<MemberCall>& calls, QStringList& snapshotObjects,
+                    FieldSelection* fields = nullptr);
 // The snapshot entries must come grouped by object, in the order of snapshotObjects.
 void appendBatchReply(sd_bus_message* m, const BatchReply& reply);
 BatchReply readBatchReply(sd_bus_message* m);

@@ -4,7 +4,8 @@
 
 namespace automation {
 
-BatchReply HostService::readBatch(const std::vector<MemberCall>& calls, const QStringList&) {
+BatchReply HostService::readBatch(const std::vector<MemberCall>& calls, const QStringList&,
+                                  const FieldSelection&) {
     BatchReply reply;
     reply.answers.resize(calls.size());
     return reply;

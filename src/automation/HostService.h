@@ -24,10 +24,11 @@ class HostService {
                                  VariantList& args) = 0;
 
     // Answers the reads in `calls` in order, each as a single call would (its result or its
-    // error), and adds the snapshot of each object in `snapshotObjects`. A call that is not
-    // a read is refused, not performed. A host without the batch form refuses every call.
+    // error), and adds the snapshot of each object in `snapshotObjects`, a command's with the
+    // field entries of the forms in `fields`. A call that is not a read is refused, not performed.
+    // A host without the batch form refuses every call.
     virtual BatchReply readBatch(const std::vector<MemberCall>& calls,
-                                 const QStringList& snapshotObjects);
+                                 const QStringList& snapshotObjects, const FieldSelection& fields);
 
     virtual QString applicationPath() const = 0;
     virtual HostWindow window() const = 0;

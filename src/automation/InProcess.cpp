@@ -28,9 +28,10 @@ Variant InProcessTransport::send(const QString& path, DispId id, const QString& 
 }
 
 std::optional<BatchReply> InProcessTransport::sendBatch(const std::vector<MemberCall>& calls,
-                                                        const QStringList& snapshotObjects) {
+                                                        const QStringList& snapshotObjects,
+                                                        const FieldSelection& fields) {
     checkRunning();
-    return host_->readBatch(calls, snapshotObjects);
+    return host_->readBatch(calls, snapshotObjects, fields);
 }
 
 void InProcessTransport::subscribe(const QString& sourcePath, EventSubscription* sink) {

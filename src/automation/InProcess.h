@@ -25,7 +25,8 @@ class InProcessTransport : public Transport {
     Variant send(const QString& path, DispId id, const QString& name, InvokeKind kind,
                  VariantList& args) override;
     std::optional<BatchReply> sendBatch(const std::vector<MemberCall>& calls,
-                                        const QStringList& snapshotObjects) override;
+                                        const QStringList& snapshotObjects,
+                                        const FieldSelection& fields) override;
 
   private:
     void onHostEvent(const HostEvent& event);

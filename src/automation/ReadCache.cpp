@@ -81,6 +81,8 @@ std::optional<MemberAnswer> ReadCache::find(const MemberCall& call) const {
             continue;
         if (kinds.isNull()) kinds = argumentKinds(call.args);
         if (d.argKinds != kinds) continue;
+        // Named fields only (the first argument is a 32-bit integer when the kinds matched).
+        if (!d.fields.isEmpty() && !d.fields.contains(call.args.front().toInt32())) continue;
         MemberAnswer a;
         a.status = MemberAnswer::Status::Answered;
         a.result = d.result;

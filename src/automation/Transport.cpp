@@ -28,6 +28,23 @@ bool isReadMember(DispId id, const QString& name, InvokeKind kind) {
     return false;
 }
 
+std::optional<FieldForm> fieldFormOf(const MemberCall& call) {
+    if (call.kind != InvokeKind::Method || call.args.isEmpty() ||
+        call.args.front().kind() != VariantKind::Int32)
+        return std::nullopt;
+    const std::int32_t field = call.args.front().toInt32();
+    if (call.name.isEmpty()) {
+        if (call.id == 79 || call.id == 102 || call.id == 104 || call.id == 106)
+            return FieldForm{call.id, QString(), field};
+        return std::nullopt;
+    }
+    static const QString names[] = {QStringLiteral("gettextex"), QStringLiteral("getfieldvalueex"),
+                                    QStringLiteral("gettogglevalueex")};
+    for (const QString& name : names)
+        if (call.name.compare(name, Qt::CaseInsensitive) == 0) return FieldForm{0, name, field};
+    return std::nullopt;
+}
+
 Transport::Transport() : cache_(std::make_unique<ReadCache>()) {}
 
 Transport::~Transport() = default;
@@ -36,6 +53,8 @@ namespace {
 
 // The most reads a plan keeps: enough for the largest command, bounded for odd programs.
 constexpr size_t MaxPlanCalls = 2000;
+// The most field forms a batch names: every one the readers read, bounded for odd programs.
+constexpr size_t MaxFieldForms = 2000;
 
 QString scopeName(const MemberCall& call, const MemberAnswer& answer) {
     QString name = QString::number(call.id) + QLatin1Char(' ') + call.name.toLower() +
@@ -78,6 +97,9 @@ void Transport::setBatchedReads(bool on) {
 void Transport::forgetReads() { forget(); }
 
 void Transport::forget() {
+    if (!scope_.object.isEmpty())
+        scopesWithoutNewFieldForm_ =
+            scope_.newFieldForm ? 0 : std::min(scopesWithoutNewFieldForm_ + 1, SettledScopes);
     if (!scope_.object.isEmpty() && !scope_.name.isEmpty()) {
         Plan& plan = plans_[scope_.name];
         merge(plan.calls, scope_.used.calls);
@@ -98,7 +120,30 @@ void Transport::note(const MemberCall& c) {
     used.emplace_back(c).path.clear();
 }
 
-std::optional<BatchReply> Transport::sendBatch(const std::vector<MemberCall>&, const QStringList&) {
+bool Transport::learnFieldForm(const MemberCall& c) {
+    const std::optional<FieldForm> form = fieldFormOf(c);
+    if (!form) return false;
+    // The member by its dispid, or a thousand and one to three for those by name.
+    std::uint64_t member = static_cast<std::uint32_t>(form->id);
+    if (form->name == QLatin1String("gettextex"))
+        member = 1001;
+    else if (form->name == QLatin1String("getfieldvalueex"))
+        member = 1002;
+    else if (!form->name.isEmpty())
+        member = 1003;
+    const std::uint64_t key = member << 32 | static_cast<std::uint32_t>(form->field);
+    if (knownFieldForms_.size() >= MaxFieldForms || !knownFieldForms_.insert(key).second)
+        return false;
+    fields_.forms.push_back(*form);
+    return true;
+}
+
+bool Transport::fullSnapshots() const {
+    return scopesWithoutNewFieldForm_ < SettledScopes || knownFieldForms_.size() >= MaxFieldForms;
+}
+
+std::optional<BatchReply> Transport::sendBatch(const std::vector<MemberCall>&, const QStringList&,
+                                               const FieldSelection&) {
     return std::nullopt;
 }
 
@@ -128,6 +173,14 @@ Variant Transport::answer(const MemberAnswer& a, VariantList& args) {
 
 Variant Transport::call(const MemberCall& c, VariantList& args) {
     if (!batched_ || !isReadMember(c.id, c.name, c.kind)) return callAlone(c, args);
+    // A field form read for the first time: from now on snapshots list it. When the
+    // snapshots kept list only the forms read before, the object's whole snapshot comes
+    // along with the read, for the other new forms of the scope.
+    bool wholeAgain = false;
+    if (learnFieldForm(c) && !scope_.newFieldForm) {
+        wholeAgain = !fullSnapshots();
+        scope_.newFieldForm = true;
+    }
     if (const std::optional<MemberAnswer> kept = cache_->find(c)) {
         note(c);
         return answer(*kept, args);
@@ -135,7 +188,7 @@ Variant Transport::call(const MemberCall& c, VariantList& args) {
 
     std::vector<MemberCall> calls{c};
     QStringList objects;
-    if (!cache_->covers(c.path)) objects << c.path;
+    if (!cache_->covers(c.path) || wholeAgain) objects << c.path;
     const bool opensScope = scope_.object.isEmpty();
     if (!opensScope && !scope_.planAsked) {
         // The first miss of a scope: what scopes of this name needed comes along.
@@ -151,7 +204,8 @@ Variant Transport::call(const MemberCall& c, VariantList& args) {
         }
     }
     ++roundTrips_;
-    std::optional<BatchReply> reply = sendBatch(calls, objects);
+    fields_.all = fullSnapshots() || scope_.newFieldForm;
+    std::optional<BatchReply> reply = sendBatch(calls, objects, fields_);
     if (!reply) {
         // A host without the batch form: single calls from now on.
         batched_ = false;

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "automation/Batch.h"
@@ -30,7 +31,9 @@ class ReadCache;
 // The reads between two such moments form a scope, named by its first read and that read's
 // answer (for the command reader: a command's type). The transport remembers which reads of
 // the scope's object, and which other objects, scopes of the same name needed; the first read
-// a later scope of that name misses brings all of them along in one round trip.
+// a later scope of that name misses brings all of them along in one round trip. Once the
+// reads have settled, a command's snapshot lists only the field members read so far, each
+// for its fields; a read of another brings the object's whole snapshot along.
 class Transport : public std::enable_shared_from_this<Transport> {
   public:
     Transport();
@@ -57,7 +60,8 @@ class Transport : public std::enable_shared_from_this<Transport> {
                          VariantList& args) = 0;
     // One batch in one round trip; nothing when the host does not answer batches.
     virtual std::optional<BatchReply> sendBatch(const std::vector<MemberCall>& calls,
-                                                const QStringList& snapshotObjects);
+                                                const QStringList& snapshotObjects,
+                                                const FieldSelection& fields);
 
     Variant bind(const Variant& value) {
         if (const ObjectRef* ref = value.objectRef(); ref && !ref->transport)
@@ -79,6 +83,7 @@ class Transport : public std::enable_shared_from_this<Transport> {
         QString name;
         Plan used;
         bool planAsked = false;
+        bool newFieldForm = false;  // a field form no scope had read before
     };
 
     Variant call(const MemberCall& call, VariantList& args);
@@ -87,10 +92,19 @@ class Transport : public std::enable_shared_from_this<Transport> {
     void keepUntilIdle();
     void forget();
     void note(const MemberCall& call);
+    bool learnFieldForm(const MemberCall& call);
+    bool fullSnapshots() const;
 
     std::unique_ptr<ReadCache> cache_;
     Scope scope_;
     std::map<QString, Plan> plans_;
+    // The field members read so far, each for its field: what a command's snapshot lists
+    // once this many scopes in a row have read no other (before, and in a scope that reads
+    // another, it lists every one).
+    static constexpr int SettledScopes = 100;
+    FieldSelection fields_;
+    std::unordered_set<std::uint64_t> knownFieldForms_;
+    int scopesWithoutNewFieldForm_ = 0;
     bool batched_ = false;
     bool forgetPosted_ = false;
     std::int64_t roundTrips_ = 0;

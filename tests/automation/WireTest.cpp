@@ -171,7 +171,8 @@ TEST_F(Messages, BatchReplyTextsArriveAsASingleCallsDoAndABrokenReplyIsAnError) 
     reply.snapshotObjects = {"/pp1/cmd1"};
     reply.snapshot = {{{"/pp1/cmd1", 0, "gettextex", InvokeKind::Method, {3, 1, "SEG=1"}},
                        answered(Variant("Ä"))}};
-    reply.defaults = {{"/pp1/cmd1", 79, QString(), InvokeKind::Method, "ii", Variant(QString())}};
+    reply.defaults = {
+        {"/pp1/cmd1", 79, QString(), InvokeKind::Method, "ii", Variant(QString()), {3, 1043}}};
     dbus::Message single = newMessage();
     dbus::appendVariant(single.get(), Variant(withNul));
     dbus::Message r = newMessage();
@@ -188,6 +189,7 @@ TEST_F(Messages, BatchReplyTextsArriveAsASingleCallsDoAndABrokenReplyIsAnError) 
     EXPECT_EQ(back.snapshot[0].call.args, (VariantList{3, 1, "SEG=1"}));
     ASSERT_EQ(back.defaults.size(), 1u);
     EXPECT_EQ(back.defaults[0].argKinds, "ii");
+    EXPECT_EQ(back.defaults[0].fields, (QList<std::int32_t>{3, 1043}));
 
     // Cut short anywhere, the reply is refused as a whole.
     dbus::Message whole = newMessage();
@@ -206,6 +208,29 @@ TEST_F(Messages, BatchReplyTextsArriveAsASingleCallsDoAndABrokenReplyIsAnError) 
         } catch (const Error& e) {
             EXPECT_EQ(e.number(), errc::Failed);
         }
+    }
+}
+
+TEST_F(Messages, ABatchNamesTheFieldFormsOfItsSnapshots) {
+    const std::vector<MemberCall> calls{{"/pp1/cmd3", 6, QString(), InvokeKind::Get, {}}};
+    FieldSelection named;
+    named.all = false;
+    named.forms = {{79, QString(), 3}, {0, "gettextex", 1043}, {106, QString(), -1}};
+    for (const FieldSelection& sent : {named, FieldSelection{}}) {
+        dbus::Message m = newMessage();
+        dbus::appendBatchCalls(m.get(), calls, {"/pp1/cmd3"}, sent);
+        toReading(m.get());
+        std::vector<MemberCall> read;
+        QStringList objects;
+        FieldSelection got;
+        got.all = !sent.all;
+        dbus::readBatchCalls(m.get(), read, objects, &got);
+        EXPECT_EQ(got.all, sent.all);
+        // Every form: none named.
+        EXPECT_EQ(got.forms, sent.all ? std::vector<FieldForm>{} : sent.forms);
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(read[0].id, 6);
+        EXPECT_EQ(objects, QStringList{"/pp1/cmd3"});
     }
 }
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <functional>
 
 #include "Model.h"
@@ -107,6 +109,62 @@ TEST(Batch, EveryCommandKindOfAGeneratedProgramAnswersAlike) {
     auto batched = inProcess(json);
     batched.connector->setBatchedReads(true);
     EXPECT_EQ(readEverything(batched.application()), readEverything(single.application()));
+}
+
+TEST(Batch, SettledSnapshotsListTheFieldFormsReadAndANewOneBringsTheWholeSnapshot) {
+    QJsonArray commands;
+    for (int n = 0; n < 150; ++n)
+        commands.append(
+            QJsonObject{{"type", 2117},
+                        {"id", QStringLiteral("G%1").arg(n)},
+                        {"fields", QJsonObject{{"3", QJsonArray{QStringLiteral("E%1").arg(n), "F"}},
+                                               {"165", QJsonArray{n, n + 1}}}}});
+    const QString json = QString::fromUtf8(
+        QJsonDocument(QJsonObject{{"commands", commands}}).toJson(QJsonDocument::Compact));
+    auto single = inProcess(json);
+    auto batched = inProcess(json);
+    batched.connector->setBatchedReads(true);
+    const Object batchedApp = batched.application();
+    const Transport& transport = *batchedApp.ref().transport;
+    // Each command reads its type and two field forms; command 120, long after the reads
+    // settled, reads other forms too: of a member read before for another field (its
+    // default must not answer for this one), of entries past the last, and a count.
+    const auto walk = [&](const Object& app, std::vector<std::int64_t>* trips) {
+        QStringList out;
+        Enumerator e = app.getObject(2).getObject(11).enumerate();
+        int n = 0;
+        for (Object cmd; e.next(&cmd); ++n) {
+            const std::int64_t before = trips ? transport.roundTrips() : 0;
+            out << answer([&] { return cmd.get(6); }) << answer([&] {
+                return cmd.call(79, {3, 1});
+            }) << answer([&] {
+                return cmd.call(102, {165, 1});
+            });
+            if (n == 120) {
+                for (DispId id : {102, 104, 79})
+                    for (int index : {1, 2, 3})
+                        out << answer([&] {
+                            return cmd.call(id, {3, index});
+                        }) << answer([&] {
+                            return cmd.call(id, {165, index});
+                        });
+                out << answer([&] { return cmd.call(106, {3}); }) << answer([&] {
+                    return cmd.callByName("gettextex", {3, 1, ""});
+                });
+            }
+            if (trips) trips->push_back(transport.roundTrips() - before);
+        }
+        return out;
+    };
+    std::vector<std::int64_t> trips;
+    const QStringList got = walk(batchedApp, &trips);
+    const QStringList expected = walk(single.application(), nullptr);
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(expected.contains("Text \"E120\""));
+    ASSERT_EQ(trips.size(), 150u);
+    // One batch a command; at 120 one more, for the first new form, which brings the whole
+    // snapshot along: the other new forms of that command are answered from it.
+    for (size_t n = 0; n < trips.size(); ++n) EXPECT_EQ(trips[n], n == 120 ? 2 : 1) << n;
 }
 
 TEST(Batch, ACallThatChangesTheHostIsMadeOnceAndForgetsWhatWasKept) {
