@@ -709,22 +709,31 @@ class Host::WantedFields {
     explicit WantedFields(const automation::FieldSelection& selection) : all_(selection.all) {
         if (all_) return;
         for (const automation::FieldForm& f : selection.forms)
-            if (const int m = memberIndex(f.id, f.name); m >= 0) fields_[m].append(f.field);
-        for (QList<std::int32_t>& fields : fields_) {
+            if (const int m = memberIndex(f.id, f.name); m >= 0) fields_[m].push_back(f.field);
+        for (std::vector<std::int32_t>& fields : fields_) {
             std::sort(fields.begin(), fields.end());
             fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
         }
     }
-    // 0 to 6 for the field members, -1 for any other.
+    // 0 to 6 for the field members (names in lower case), -1 for any other.
     static int memberIndex(DispId id, const QString& name) {
         if (name.isEmpty()) {
-            const DispId ids[] = {79, 102, 104, 106};
-            const auto it = std::find(std::begin(ids), std::end(ids), id);
-            return it == std::end(ids) ? -1 : static_cast<int>(it - std::begin(ids));
+            switch (id) {
+                case 79:
+                    return 0;
+                case 102:
+                    return 1;
+                case 104:
+                    return 2;
+                case 106:
+                    return 3;
+                default:
+                    return -1;
+            }
         }
-        if (name.compare(MemberTextEx, Qt::CaseInsensitive) == 0) return 4;
-        if (name.compare(MemberValueEx, Qt::CaseInsensitive) == 0) return 5;
-        if (name.compare(MemberToggleEx, Qt::CaseInsensitive) == 0) return 6;
+        if (name == MemberTextEx) return 4;
+        if (name == MemberValueEx) return 5;
+        if (name == MemberToggleEx) return 6;
         return -1;
     }
     bool has(int member, std::int32_t field) const {
@@ -733,11 +742,11 @@ class Host::WantedFields {
     }
     // Every field (all selected), or the fields of `member` named.
     bool all() const { return all_; }
-    const QList<std::int32_t>& fields(int member) const { return fields_[member]; }
+    const std::vector<std::int32_t>& fields(int member) const { return fields_[member]; }
 
   private:
     bool all_;
-    std::array<QList<std::int32_t>, 7> fields_;
+    std::array<std::vector<std::int32_t>, 7> fields_;
 };
 
 BatchReply Host::readBatch(const std::vector<MemberCall>& calls, const QStringList& objects,
@@ -967,9 +976,11 @@ void Host::snapshotCommand(Node& node, const QString& path, BatchReply& reply,
         }
         auto fallback = [&](DispId id, const QString& name, int index, const QString& kinds,
                             const Variant& result) {
-            if (!wanted.all() && wanted.fields(index).isEmpty()) return;
-            reply.defaults.push_back(automation::DefaultAnswer{
-                path, id, name, InvokeKind::Method, kinds, result, wanted.fields(index)});
+            if (!wanted.all() && wanted.fields(index).empty()) return;
+            const std::vector<std::int32_t>& fields = wanted.fields(index);
+            reply.defaults.push_back(
+                automation::DefaultAnswer{path, id, name, InvokeKind::Method, kinds, result,
+                                          QList<std::int32_t>(fields.begin(), fields.end())});
         };
         fallback(79, QString(), 0, QStringLiteral("ii"), Variant(QString()));
         fallback(102, QString(), 1, QStringLiteral("ii"), Variant());

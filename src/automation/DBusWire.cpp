@@ -225,7 +225,7 @@ enum class PackedKind : std::uint8_t { Empty, Bool, Int16, Int32, Double, Text, 
 
 class Packer {
   public:
-    Packer() : out_(4096) {}
+    Packer() : buffer_(new char[4096]), at_(buffer_.get()), end_(at_ + 4096) {}
 
     void byte(std::uint8_t v) { *room(1) = static_cast<char>(v); }
     void u32(std::uint32_t v) { raw(qToLittleEndian(v)); }
@@ -291,23 +291,33 @@ class Packer {
         text(a.errorText);
     }
 
-    const char* data() const { return out_.data(); }
-    size_t size() const { return size_; }
+    const char* data() const { return buffer_.get(); }
+    size_t size() const { return static_cast<size_t>(at_ - buffer_.get()); }
 
   private:
     // Room for `n` more bytes at the end.
     char* room(size_t n) {
-        if (size_ + n > out_.size()) out_.resize(std::max(out_.size() * 2, size_ + n));
-        char* at = out_.data() + size_;
-        size_ += n;
+        if (static_cast<size_t>(end_ - at_) < n) grow(n);
+        char* at = at_;
+        at_ += n;
         return at;
+    }
+    void grow(size_t n) {
+        const size_t used = size();
+        const size_t capacity = std::max(2 * static_cast<size_t>(end_ - buffer_.get()), used + n);
+        std::unique_ptr<char[]> bigger(new char[capacity]);
+        std::memcpy(bigger.get(), buffer_.get(), used);
+        buffer_ = std::move(bigger);
+        at_ = buffer_.get() + used;
+        end_ = buffer_.get() + capacity;
     }
     template <typename T>
     void raw(T v) {
         std::memcpy(room(sizeof v), &v, sizeof v);
     }
-    std::vector<char> out_;
-    size_t size_ = 0;
+    std::unique_ptr<char[]> buffer_;
+    char* at_;
+    char* end_;
 };
 
 class Unpacker {
