@@ -37,11 +37,19 @@ void frm_Hauptfenster::showValueRow(int recordIndex, bool afterClick, const QStr
     platform::FlexGrid* grid = FlexGridMerkmalswerte;
     const acquisition::Merkmal& record = acquisition::Merkmale[recordIndex];
     const auto texts = mainwindow::ValueGridTexts(record, afterClick);
-    if (afterClick) grid->setTextMatrix(1, 1, lineText);
-    for (int i = 0; i < static_cast<int>(texts.size()); ++i)
-        grid->setTextMatrix(i + 2, 1, texts[i]);
     const mainwindow::StatusColours colours = mainwindow::ValueGridColours(record);
-    grid->setColors(colours.back, colours.text);
+    // The record reaches the grid's view at once, not cell by cell.
+    grid->setRedraw(false);
+    try {
+        if (afterClick) grid->setTextMatrix(1, 1, lineText);
+        for (int i = 0; i < static_cast<int>(texts.size()); ++i)
+            grid->setTextMatrix(i + 2, 1, texts[i]);
+        grid->setColors(colours.back, colours.text);
+    } catch (...) {
+        grid->setRedraw(true);
+        throw;
+    }
+    grid->setRedraw(true);
     grid->Refresh();
 }
 

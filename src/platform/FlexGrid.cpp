@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <utility>
 
 #include "platform/ComError.h"
 #include "platform/Twips.h"
@@ -203,6 +204,22 @@ void FlexGrid::setColors(const QColor& back, const QColor& fore) {
     backColor_ = back;
     foreColor_ = fore;
     styleCells();
+}
+
+void FlexGrid::setRedraw(bool on) {
+    if (on != redrawOff_) return;
+    redrawOff_ = !on;
+    if (!on) {
+        modelWasQuiet_ = model()->blockSignals(true);
+        return;
+    }
+    model()->blockSignals(modelWasQuiet_);
+    if (rowCount() == 0 || columnCount() == 0) return;
+    // Changes made through the grid: its style stays as it knows it.
+    const bool styling = std::exchange(styling_, true);
+    emit model()->dataChanged(model()->index(0, 0),
+                              model()->index(rowCount() - 1, columnCount() - 1));
+    styling_ = styling;
 }
 
 void FlexGrid::Clear() {

@@ -75,6 +75,9 @@ class FlexGrid : public QTableWidget {
     // the grid's right edge when the cell is partly hidden there, in the grid's font.
     void PlaceOverCurrentCell(QWidget* box) const;
     void Refresh() { viewport()->update(); }
+    // Redraw off: what changes in the cells reaches the views at once when it is turned on
+    // again (a whole record shown at a click). Change the cells through the grid meanwhile.
+    void setRedraw(bool on);
 
   signals:
     void DblClick();
@@ -111,6 +114,8 @@ class FlexGrid : public QTableWidget {
     };
     std::optional<Style> styledAs_;
     bool styling_ = false;
+    bool redrawOff_ = false;
+    bool modelWasQuiet_ = false;  // the model's signals were blocked before redraw went off
     bool fitFixedColumns_ = false;
     bool stretchLastColumn_ = false;
 };

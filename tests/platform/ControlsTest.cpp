@@ -119,6 +119,34 @@ TEST(FlexGrid, AColourChangeRestylesWhatOthersChangedButNotNewTexts) {
     EXPECT_FALSE(grid.item(0, 1)->flags() & Qt::ItemIsSelectable);
 }
 
+TEST(FlexGrid, WithRedrawOffTheViewsHearOfAllChangesOnceAtTheEnd) {
+    FlexGrid grid;
+    grid.setCols(2);
+    grid.setRows(4);
+    int told = 0;
+    QObject::connect(grid.model(), &QAbstractItemModel::dataChanged, &grid, [&] { ++told; });
+    grid.setRedraw(false);
+    grid.setTextMatrix(1, 1, "a");
+    grid.setTextMatrix(2, 1, "b");
+    grid.setColors(QColor(255, 0, 0), QColor(255, 255, 255));
+    EXPECT_EQ(told, 0);
+    EXPECT_EQ(grid.TextMatrix(2, 1), "b");
+    grid.setRedraw(true);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(grid.item(3, 1)->background().color(), QColor(255, 0, 0));
+    // The grid knows its style after it: a colour changed by hand is restyled as before.
+    grid.item(1, 1)->setBackground(QColor(0, 0, 255));
+    grid.setColors(QColor(255, 0, 0), QColor(255, 255, 255));
+    EXPECT_EQ(grid.item(1, 1)->background().color(), QColor(255, 0, 0));
+    // A row added while redraw is off is styled too.
+    grid.setRedraw(false);
+    grid.setRows(5);
+    grid.setTextMatrix(4, 1, "c");
+    grid.setRedraw(true);
+    EXPECT_EQ(grid.item(4, 1)->background().color(), QColor(255, 0, 0));
+    EXPECT_EQ(grid.TextMatrix(4, 1), "c");
+}
+
 TEST(FlexGrid, AFixedColumnFollowsItsWidestNameThroughReplacements) {
     FlexGrid grid;
     grid.setCols(2);
