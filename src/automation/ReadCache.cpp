@@ -35,12 +35,20 @@ bool sameValue(const Variant& a, const Variant& b) {
 }
 
 // A call by name answers alike whatever the name's letter case; by id, the name is empty.
+// Object paths and member names are short and mostly ASCII: a plain FNV hash of their code
+// units, letters folded for names.
 size_t hashOf(const MemberCall& c) {
-    size_t h = qHash(c.path);
+    size_t h = 0xcbf29ce484222325u;
+    for (QChar ch : c.path) h = (h ^ ch.unicode()) * 0x100000001b3u;
     if (c.name.isEmpty()) {
         h = h * 31 + static_cast<size_t>(c.id);
     } else {
-        for (QChar ch : c.name) h = h * 31 + ch.toCaseFolded().unicode();
+        for (QChar ch : c.name) {
+            const char16_t u = ch.unicode();
+            h = (h ^
+                 (u < 128 ? (u >= 'A' && u <= 'Z' ? u + 32 : u) : ch.toCaseFolded().unicode())) *
+                0x100000001b3u;
+        }
     }
     h = h * 31 + static_cast<size_t>(c.kind);
     for (const Variant& v : c.args) h = h * 31 + hashOf(v);
@@ -50,7 +58,7 @@ size_t hashOf(const MemberCall& c) {
 bool sameCall(const MemberCall& a, const MemberCall& b) {
     if (a.kind != b.kind || a.name.isEmpty() != b.name.isEmpty() ||
         (a.name.isEmpty() && a.id != b.id) || a.args.size() != b.args.size() || a.path != b.path ||
-        a.name.compare(b.name, Qt::CaseInsensitive) != 0)
+        (!a.name.isEmpty() && a.name.compare(b.name, Qt::CaseInsensitive) != 0))
         return false;
     for (qsizetype i = 0; i < a.args.size(); ++i)
         if (!sameValue(a.args.at(i), b.args.at(i))) return false;

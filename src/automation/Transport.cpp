@@ -70,7 +70,9 @@ QString scopeName(const MemberCall& call, const MemberAnswer& answer) {
 
 // The same member, kind and arguments, whatever the object.
 bool sameMember(const MemberCall& a, const MemberCall& b) {
-    return a.id == b.id && a.kind == b.kind && a.name.compare(b.name, Qt::CaseInsensitive) == 0 &&
+    return a.id == b.id && a.kind == b.kind && a.args.size() == b.args.size() &&
+           a.name.isEmpty() == b.name.isEmpty() &&
+           (a.name.isEmpty() || a.name.compare(b.name, Qt::CaseInsensitive) == 0) &&
            a.args == b.args;
 }
 
