@@ -7,11 +7,13 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <algorithm>
 #include <exception>
 #include <tuple>
+#include <utility>
 
 #include "acquisition/CharacteristicTable.h"
 #include "core/AdvFunctions.h"
@@ -271,10 +273,42 @@ std::vector<bool> frm_Hauptfenster::selectedItems() const {
 
 void frm_Hauptfenster::setCurrentItem(int item) {
     if (item < 0 || item >= lst_MM_ID->count()) return;
-    // A change of the current row runs the click handling through currentRowChanged; the
-    // same row again gets it directly. NoUpdate keeps the operator's selection.
-    if (lst_MM_ID->currentRow() == item)
-        lst_MM_ID_Click();
-    else
+    // A writer makes each line it writes current in turn: the grids show the last of them
+    // when it has walked the list (showCurrentItem), and in any case before the window is
+    // drawn again. A change of the current row runs the click handling as currentRowChanged
+    // does; the same row again gets it directly. NoUpdate keeps the operator's selection.
+    if (lst_MM_ID->currentRow() == item) {
+        pendingClick_ = PendingClick::Direct;
+    } else {
+        const QScopedValueRollback quiet(fillingList_, true);
         lst_MM_ID->setCurrentRow(item, QItemSelectionModel::NoUpdate);
+        pendingClick_ = PendingClick::Guarded;
+    }
+    if (!std::exchange(pendingClickPosted_, true))
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                pendingClickPosted_ = false;
+                if (pendingClick_ != PendingClick::None) pendingClick_ = PendingClick::Guarded;
+                showCurrentItem();
+            },
+            Qt::QueuedConnection);
+}
+
+void frm_Hauptfenster::showCurrentItem() {
+    switch (std::exchange(pendingClick_, PendingClick::None)) {
+        case PendingClick::None:
+            return;
+        case PendingClick::Direct:
+            lst_MM_ID_Click();
+            return;
+        case PendingClick::Guarded:
+            try {
+                lst_MM_ID_Click();
+            } catch (const std::exception& e) {
+                core::ReportError(e, QStringLiteral("frm_Hauptfenster"),
+                                  QStringLiteral("lst_MM_ID_Click"), 0);
+            }
+            return;
+    }
 }

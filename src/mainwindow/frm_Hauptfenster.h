@@ -212,6 +212,7 @@ class frm_Hauptfenster : public QMainWindow,
     int selectedCount() const override;
     std::vector<bool> selectedItems() const override;
     void setCurrentItem(int item) override;
+    void showCurrentItem() override;
     QString headerGridText(int row, int column) const override;
 
     // The output dispatch that ends every run, with the writers it calls.
@@ -355,6 +356,11 @@ class frm_Hauptfenster : public QMainWindow,
     bool endRequested_ = false;  // the program itself closes the window (UnloadWithStatus)
     int exitStatus_ = 0;
     bool fillingList_ = false;
+    // The click handling a writer's setCurrentItem left to showCurrentItem: as a change of
+    // the current row runs it (guarded) or as the same row again (directly).
+    enum class PendingClick { None, Guarded, Direct };
+    PendingClick pendingClick_ = PendingClick::None;
+    bool pendingClickPosted_ = false;
     int listHorizontalExtent_ = 0;
     // The connection poll's last failure, reported once until a tick succeeds.
     QString pollFailure_;

@@ -446,6 +446,7 @@ bool WriteASCIIFile() {
                 continue;
             text += AsciiDataLine(layout, record) + kCrLf;
         }
+        view.showCurrentItem();
 
         line = 110;
         // The whole file goes to a temporary file that then replaces any file of that name:

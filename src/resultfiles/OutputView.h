@@ -22,8 +22,11 @@ class OutputView {
     // takes it once instead of asking item by item.
     virtual std::vector<bool> selectedItems() const = 0;
     // Makes item k the current item, with the list's click handling (the value grid shows
-    // that characteristic). The operator's selection must stay as it is.
+    // that characteristic). The operator's selection must stay as it is. A writer that walks
+    // the list calls showCurrentItem when it has: the view may show the current
+    // characteristic then, once, instead of every one on the way (none of them is drawn).
     virtual void setCurrentItem(int item) = 0;
+    virtual void showCurrentItem() {}
 
     // FlexGridKopfdaten: rows including the heading row 0; column 0 the names, column 1 the
     // values.

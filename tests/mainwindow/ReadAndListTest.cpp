@@ -289,6 +289,24 @@ TEST_F(Marking, AScatteredSelectionStaysWholeThroughTheButtonsAndIntoTheCsvFile)
     EXPECT_EQ(window->lst_MM_ID->currentRow(), 29);
 }
 
+TEST_F(Marking, AfterTheCsvFileTheGridsShowTheLastLineWritten) {
+    readProgram(thirtyDistances());
+    ASSERT_EQ(window->lst_MM_ID->count(), 30);
+    window->lst_MM_ID->setCurrentRow(4);
+    select({2, 27});
+    const QString out = tmp_->filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    core::DIR = out;
+    core::SelectFolder = QStringLiteral("False");
+    window->Toolbar1_ButtonClick(5);
+    ASSERT_EQ(QDir(out).entryList(QDir::Files).size(), 1);
+    // Every line was current in turn; the last one shows, at once, before any drawing.
+    EXPECT_EQ(window->lst_MM_ID->currentRow(), 29);
+    EXPECT_EQ(window->FlexGridMerkmalswerte->TextMatrix(1, 1), window->lst_MM_ID->item(29)->text());
+    EXPECT_EQ(window->FlexGridMerkmalswerte->item(2, 1)->background().color(), QColor(0, 255, 0));
+    EXPECT_EQ(selectedRows(), (QList<int>{2, 27}));
+}
+
 TEST_F(ReadOnDemand, DoubleClickOnTheGridBringsTheCommandIntoViewInTheHost) {
     readProgram();
     window->lst_MM_ID->setCurrentRow(0);

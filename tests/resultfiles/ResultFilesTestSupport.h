@@ -52,6 +52,9 @@ class FakeOutputView : public resultfiles::OutputView {
         return rows;
     }
     void setCurrentItem(int item) override { currentItems.push_back(item); }
+    // The current items shown: how many of them had been made current at each showing.
+    void showCurrentItem() override { shown.push_back(static_cast<int>(currentItems.size())); }
+    std::vector<int> shown;
     int headerGridRows() const override { return static_cast<int>(headerRows.size()) + 1; }
     QString headerGridText(int row, int column) const override {
         if (row == 0) return column == 0 ? QStringLiteral("Name") : QStringLiteral("Wert");

@@ -52,6 +52,16 @@ TEST_F(WriteAsciiFile, WritesTheSelectedRecordsAndReportsTheFile) {
     EXPECT_EQ(outputFiles(), QStringList({"BLOCK.csv"}));
 }
 
+TEST_F(WriteAsciiFile, TheCurrentItemIsShownOnceTheListIsWalked) {
+    addRecord("D1");
+    addRecord("D2", "KEINE");
+    addRecord("D3", "BEIDE", false);
+    ASSERT_TRUE(WriteASCIIFile());
+    EXPECT_EQ(view.currentItems, (std::vector<int>{0, 2}));
+    // Once, after the last item was made current.
+    EXPECT_EQ(view.shown, (std::vector<int>{2}));
+}
+
 TEST_F(WriteAsciiFile, TitleIsWrittenInTheAnsiCodePage) {
     place(ColID, 0);
     place(ColATol, 1);
