@@ -708,9 +708,16 @@ class Host::WantedFields {
   public:
     explicit WantedFields(const automation::FieldSelection& selection) : all_(selection.all) {
         if (all_) return;
-        for (const automation::FieldForm& f : selection.forms)
-            if (const int m = memberIndex(f.id, f.name); m >= 0) fields_[m].push_back(f.field);
+        for (const automation::FieldSelection::Member& member : selection.members) {
+            const int m = memberIndex(member.id, member.name);
+            if (m < 0) continue;
+            std::vector<std::int32_t>& fields = fields_[m];
+            fields.insert(fields.end(), member.fields.begin(), member.fields.end());
+        }
         for (std::vector<std::int32_t>& fields : fields_) {
+            if (std::is_sorted(fields.begin(), fields.end()) &&
+                std::adjacent_find(fields.begin(), fields.end()) == fields.end())
+                continue;
             std::sort(fields.begin(), fields.end());
             fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
         }

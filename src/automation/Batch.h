@@ -57,10 +57,22 @@ struct FieldForm {
 // The field form of a call when it is a field member's read with a 32-bit field number.
 std::optional<FieldForm> fieldFormOf(const MemberCall& call);
 
-// The field forms a command's snapshot lists: every one, or those named.
+// The field forms a command's snapshot lists: every one, or those named, by member: each
+// member (a FieldForm's id and name) with its fields in ascending order.
 struct FieldSelection {
+    struct Member {
+        DispId id = 0;
+        QString name;
+        std::vector<std::int32_t> fields;
+
+        friend bool operator==(const Member& a, const Member& b) = default;
+    };
     bool all = true;
-    std::vector<FieldForm> forms;
+    std::vector<Member> members;
+
+    // Adds the form; false when it was there.
+    bool add(const FieldForm& form);
+    size_t size() const;
 };
 
 struct SnapshotEntry {

@@ -434,15 +434,16 @@ void appendBatchCalls(sd_bus_message* m, const std::vector<MemberCall>& calls,
     }
     p.count(static_cast<size_t>(snapshotObjects.size()));
     for (const QString& o : snapshotObjects) p.text(o);
-    // Every form, or those named.
+    // Every form, or those named, member by member.
     p.byte(fields.all ? 1 : 0);
-    static const std::vector<FieldForm> none;
-    const std::vector<FieldForm>& forms = fields.all ? none : fields.forms;
-    p.count(forms.size());
-    for (const FieldForm& f : forms) {
-        p.i32(f.id);
-        p.text(f.name);
-        p.i32(f.field);
+    p.count(fields.all ? 0 : fields.members.size());
+    if (!fields.all) {
+        for (const FieldSelection::Member& member : fields.members) {
+            p.i32(member.id);
+            p.text(member.name);
+            p.count(member.fields.size());
+            for (std::int32_t f : member.fields) p.i32(f);
+        }
     }
     check(sd_bus_message_append_array(m, SD_BUS_TYPE_BYTE, p.data(), p.size()), "batch");
 }
@@ -467,13 +468,15 @@ void readBatchCalls(sd_bus_message* m, std::vector<MemberCall>& calls, QStringLi
     for (size_t i = 0; i < objects; ++i) snapshotObjects.append(u.recurring());
     const bool all = u.byte() != 0;
     if (fields) fields->all = all;
-    const size_t forms = u.count();
-    for (size_t i = 0; i < forms; ++i) {
-        FieldForm f;
-        f.id = u.i32();
-        f.name = u.recurring();
-        f.field = u.i32();
-        if (fields) fields->forms.push_back(std::move(f));
+    const size_t members = u.count();
+    for (size_t i = 0; i < members; ++i) {
+        FieldSelection::Member member;
+        member.id = u.i32();
+        member.name = u.recurring();
+        const size_t count = u.count();
+        member.fields.reserve(count);
+        for (size_t f = 0; f < count; ++f) member.fields.push_back(u.i32());
+        if (fields) fields->members.push_back(std::move(member));
     }
     u.end();
 }

@@ -26,7 +26,8 @@ class QSocketNotifier;
 // A batch and its reply are one byte array each (the bus library's cost is per container,
 // and a snapshot has hundreds of values). The batch: its calls (object, dispid, name, kind,
 // args; by name when the name is not empty), the objects to snapshot, and the field forms
-// a command's snapshot lists (a byte, 1 for every one; then those named: dispid, name, field). The
+// a command's snapshot lists (a byte, 1 for every one; then those named, member by member:
+// dispid, name, the fields). The
 // reply: the answers, one per call: status (0 answered, 1 failed, 2 refused: not a read, not
 // performed), result, args, error number and description; then each snapshot: the object, its
 // properties that answered a get without arguments (dispid -> value), its other answered calls

@@ -45,6 +45,24 @@ std::optional<FieldForm> fieldFormOf(const MemberCall& call) {
     return std::nullopt;
 }
 
+bool FieldSelection::add(const FieldForm& form) {
+    auto member = std::find_if(members.begin(), members.end(), [&](const Member& m) {
+        return m.id == form.id && m.name == form.name;
+    });
+    if (member == members.end())
+        member = members.insert(members.end(), Member{form.id, form.name, {}});
+    const auto at = std::lower_bound(member->fields.begin(), member->fields.end(), form.field);
+    if (at != member->fields.end() && *at == form.field) return false;
+    member->fields.insert(at, form.field);
+    return true;
+}
+
+size_t FieldSelection::size() const {
+    size_t n = 0;
+    for (const Member& m : members) n += m.fields.size();
+    return n;
+}
+
 Transport::Transport() : cache_(std::make_unique<ReadCache>()) {}
 
 Transport::~Transport() = default;
@@ -124,24 +142,13 @@ void Transport::note(const MemberCall& c) {
 
 bool Transport::learnFieldForm(const MemberCall& c) {
     const std::optional<FieldForm> form = fieldFormOf(c);
-    if (!form) return false;
-    // The member by its dispid, or a thousand and one to three for those by name.
-    std::uint64_t member = static_cast<std::uint32_t>(form->id);
-    if (form->name == QLatin1String("gettextex"))
-        member = 1001;
-    else if (form->name == QLatin1String("getfieldvalueex"))
-        member = 1002;
-    else if (!form->name.isEmpty())
-        member = 1003;
-    const std::uint64_t key = member << 32 | static_cast<std::uint32_t>(form->field);
-    if (knownFieldForms_.size() >= MaxFieldForms || !knownFieldForms_.insert(key).second)
-        return false;
-    fields_.forms.push_back(*form);
+    if (!form || fieldFormCount_ >= MaxFieldForms || !fields_.add(*form)) return false;
+    ++fieldFormCount_;
     return true;
 }
 
 bool Transport::fullSnapshots() const {
-    return scopesWithoutNewFieldForm_ < SettledScopes || knownFieldForms_.size() >= MaxFieldForms;
+    return scopesWithoutNewFieldForm_ < SettledScopes || fieldFormCount_ >= MaxFieldForms;
 }
 
 std::optional<BatchReply> Transport::sendBatch(const std::vector<MemberCall>&, const QStringList&,

@@ -5,7 +5,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <unordered_set>
 #include <vector>
 
 #include "automation/Batch.h"
@@ -103,7 +102,7 @@ class Transport : public std::enable_shared_from_this<Transport> {
     // another, it lists every one).
     static constexpr int SettledScopes = 100;
     FieldSelection fields_;
-    std::unordered_set<std::uint64_t> knownFieldForms_;
+    size_t fieldFormCount_ = 0;
     int scopesWithoutNewFieldForm_ = 0;
     bool batched_ = false;
     bool forgetPosted_ = false;

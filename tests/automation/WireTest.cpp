@@ -215,7 +215,12 @@ TEST_F(Messages, ABatchNamesTheFieldFormsOfItsSnapshots) {
     const std::vector<MemberCall> calls{{"/pp1/cmd3", 6, QString(), InvokeKind::Get, {}}};
     FieldSelection named;
     named.all = false;
-    named.forms = {{79, QString(), 3}, {0, "gettextex", 1043}, {106, QString(), -1}};
+    for (const FieldForm& f : {FieldForm{79, QString(), 3}, FieldForm{0, "gettextex", 1043},
+                               FieldForm{106, QString(), -1}, FieldForm{79, QString(), 1}})
+        EXPECT_TRUE(named.add(f));
+    EXPECT_FALSE(named.add(FieldForm{79, QString(), 3}));
+    EXPECT_EQ(named.size(), 4u);
+    EXPECT_EQ(named.members.front().fields, (std::vector<std::int32_t>{1, 3}));
     for (const FieldSelection& sent : {named, FieldSelection{}}) {
         dbus::Message m = newMessage();
         dbus::appendBatchCalls(m.get(), calls, {"/pp1/cmd3"}, sent);
@@ -227,7 +232,7 @@ TEST_F(Messages, ABatchNamesTheFieldFormsOfItsSnapshots) {
         dbus::readBatchCalls(m.get(), read, objects, &got);
         EXPECT_EQ(got.all, sent.all);
         // Every form: none named.
-        EXPECT_EQ(got.forms, sent.all ? std::vector<FieldForm>{} : sent.forms);
+        EXPECT_EQ(got.members, sent.all ? std::vector<FieldSelection::Member>{} : sent.members);
         ASSERT_EQ(read.size(), 1u);
         EXPECT_EQ(read[0].id, 6);
         EXPECT_EQ(objects, QStringList{"/pp1/cmd3"});
