@@ -35,11 +35,15 @@ bool sameValue(const Variant& a, const Variant& b) {
 }
 
 // A call by name answers alike whatever the name's letter case; by id, the name is empty.
-// Object paths and member names are short and mostly ASCII: a plain FNV hash of their code
-// units, letters folded for names.
+// Member names are short and mostly ASCII: a plain FNV hash of their code units, letters
+// folded. Object paths differ at their end ("/pp1/cmd7", "/pp1/cmd7/dim"): their length
+// and last code units.
 size_t hashOf(const MemberCall& c) {
-    size_t h = 0xcbf29ce484222325u;
-    for (QChar ch : c.path) h = (h ^ ch.unicode()) * 0x100000001b3u;
+    const qsizetype length = c.path.size();
+    size_t h = 0xcbf29ce484222325u ^ static_cast<size_t>(length);
+    const QChar* path = c.path.constData();
+    for (qsizetype i = std::max<qsizetype>(0, length - 8); i < length; ++i)
+        h = (h ^ path[i].unicode()) * 0x100000001b3u;
     if (c.name.isEmpty()) {
         h = h * 31 + static_cast<size_t>(c.id);
     } else {
