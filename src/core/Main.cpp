@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "core/AdvFunctions.h"
 #include "core/AppInfo.h"
 #include "core/Globals.h"
 #include "platform/MessageBoxes.h"
@@ -23,6 +24,7 @@ int Main(int argc, char** argv, const std::function<void()>& showMainWindow) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(AppTitle());
     platform::MessageBoxes::setDefaultTitle(AppTitle());
+    installDecodeWarningLog();
     showMainWindow();
     return QApplication::exec();
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -71,6 +72,10 @@ class frm_Online : public QWidget {
     // Looks whether the host still runs; when it has gone, says so, keeps the rows written
     // and stops the sheet. Runs every second while the window is loaded.
     void checkHost();
+
+    // A failed save of the sheet's copy: a full disk is told to the operator, anything
+    // else written to Debug.log; either only once per sheet.
+    void reportSaveFailure(const std::exception& e);
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,5 +1,7 @@
 #include "mainwindow/RunFile.h"
 
+#include <QFile>
+
 #include "acquisition/CharacteristicTable.h"
 #include "acquisition/HostConnection.h"
 #include "core/AdvFunctions.h"
@@ -14,9 +16,21 @@ namespace {
 
 const QString kModule = QStringLiteral("mdl_AppStart");
 
+// True when the file exists and its last line has no line end (a file edited by hand).
+bool lastLineOpen(const QString& path) {
+    QFile file(path);
+    if (file.size() == 0 || !file.open(QIODevice::ReadOnly) || !file.seek(file.size() - 1))
+        return false;
+    char last = 0;
+    return file.getChar(&last) && last != '\n' && last != '\r';
+}
+
+// The lines go on lines of their own, appended as one piece.
 void appendLines(const QStringList& lines) {
-    platform::AppendToFile(LastRunFilePath(),
-                           platform::TextCodec::encodeAnsi(platform::joinLinesCrLf(lines)));
+    const QString path = LastRunFilePath();
+    QString text = platform::joinLinesCrLf(lines);
+    if (lastLineOpen(path)) text.prepend(QLatin1String("\r\n"));
+    platform::AppendToFile(path, platform::TextCodec::encodeAnsi(text));
 }
 
 }  // namespace

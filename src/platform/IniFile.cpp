@@ -64,13 +64,38 @@ std::optional<QStringList> loadLines(const QString& path) {
     }
 }
 
-QStringList loadLinesForWrite(const QString& path) {
+// The lines of a file about to be rewritten, and the byte-order mark it came with.
+struct Content {
+    QStringList lines;
+    Bom bom = Bom::None;
+};
+
+Content loadLinesForWrite(const QString& path) {
     if (!EntryExists(path)) return {};
-    return splitLines(TextCodec::decodeByBom(ReadAllBytes(path)));
+    const QByteArray bytes = ReadAllBytes(path);
+    return {splitLines(TextCodec::decodeByBom(bytes)), TextCodec::detectBom(bytes)};
 }
 
-void save(const QString& path, const QStringList& lines) {
-    WriteFileAtomic(path, TextCodec::encodeAnsi(joinLinesCrLf(lines)));
+// A file that came with a byte-order mark is written back in its own Unicode encoding, so
+// no text is lost to the ANSI code page; others are written in the ANSI code page.
+void save(const QString& path, const Content& content) {
+    const QString text = joinLinesCrLf(content.lines);
+    QByteArray bytes;
+    switch (content.bom) {
+        case Bom::Utf8:
+            bytes = QByteArray("\xEF\xBB\xBF") + TextCodec::encode(text, QStringLiteral("utf-8"));
+            break;
+        case Bom::Utf16LE:
+            bytes = QByteArray("\xFF\xFE") + TextCodec::encode(text, QStringLiteral("unicode"));
+            break;
+        case Bom::Utf16BE:
+            bytes = QByteArray("\xFE\xFF") + TextCodec::encode(text, QStringLiteral("unicodeFEFF"));
+            break;
+        case Bom::None:
+            bytes = TextCodec::encodeAnsi(text);
+            break;
+    }
+    WriteFileAtomic(path, bytes);
 }
 
 // Index of the first header of the section, or -1.
@@ -142,7 +167,8 @@ QStringList IniFile::sections() const {
 
 void IniFile::write(const QString& section, const QString& key,
                     const std::optional<QString>& value) {
-    QStringList lines = loadLinesForWrite(path_);
+    Content content = loadLinesForWrite(path_);
+    QStringList& lines = content.lines;
     const QString wantedKey = trimBlanks(key);
     qsizetype h = findSection(lines, section);
     if (h < 0) {
@@ -150,7 +176,7 @@ void IniFile::write(const QString& section, const QString& key,
         if (!lines.isEmpty() && !trimBlanks(lines.back()).isEmpty()) lines.append(QString());
         lines.append(QLatin1Char('[') + trimBlanks(section) + QLatin1Char(']'));
         lines.append(wantedKey + QLatin1Char('=') + *value);
-        save(path_, lines);
+        save(path_, content);
         return;
     }
     const qsizetype end = sectionEnd(lines, h);
@@ -161,7 +187,7 @@ void IniFile::write(const QString& section, const QString& key,
             lines[i] = l.name + QLatin1Char('=') + *value;
         else
             lines.removeAt(i);
-        save(path_, lines);
+        save(path_, content);
         return;
     }
     if (!value) return;
@@ -169,16 +195,17 @@ void IniFile::write(const QString& section, const QString& key,
     qsizetype at = end;
     while (at > h + 1 && trimBlanks(lines[at - 1]).isEmpty()) --at;
     lines.insert(at, wantedKey + QLatin1Char('=') + *value);
-    save(path_, lines);
+    save(path_, content);
 }
 
 void IniFile::deleteSection(const QString& section) {
-    QStringList lines = loadLinesForWrite(path_);
+    Content content = loadLinesForWrite(path_);
+    QStringList& lines = content.lines;
     const qsizetype h = findSection(lines, section);
     if (h < 0) return;
     const qsizetype end = sectionEnd(lines, h);
     lines.erase(lines.begin() + h, lines.begin() + end);
-    save(path_, lines);
+    save(path_, content);
 }
 
 }  // namespace platform

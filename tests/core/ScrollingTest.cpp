@@ -89,8 +89,8 @@ TEST_F(Scrolling, EachWheelEventBecomesOneMoveWithItsDirection) {
         consumer->directions.clear();
         consumer->buttons.clear();
         wheel(list->viewport(), c.angle);
-        ASSERT_EQ(consumer->directions, QList<qint16>({c.direction}));
-        EXPECT_EQ(consumer->buttons, QList<Qt::MouseButtons>({Qt::NoButton}));
+        ASSERT_EQ(consumer->directions, QList<qint16>{c.direction});
+        EXPECT_EQ(consumer->buttons, QList<Qt::MouseButtons>{Qt::NoButton});
         EXPECT_EQ(top(), c.topAfter) << "the list itself must not scroll";
         EXPECT_EQ(core::GetScrollMovement(list.get()), 0) << "the direction is read once";
     }

@@ -5,6 +5,7 @@
 
 #include "LiveSheetTestSupport.h"
 #include "core/WindowOnTop.h"
+#include "platform/RuntimeErrors.h"
 
 namespace {
 
@@ -167,6 +168,21 @@ TEST_F(LiveSheet, ASheetTheOperatorClosedMidRunKeepsItsRowsAndIsLoggedOnce) {
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromLatin1(log.readAll()).count("saveSheetCopy"), 1);
     EXPECT_TRUE(platform::MessageBoxes::records().isEmpty());
+}
+
+TEST_F(LiveSheet, AFullDiskIsToldToTheOperatorOnce) {
+    startHost(QString::fromUtf8(kThree));
+    livesheet::frm_Online* window = open();
+    const QString file = QDir::tempPath() + "/LiveSheet/BLOCK.xlsx";
+    window->reportSaveFailure(platform::diskFullError(file));
+    window->reportSaveFailure(platform::diskFullError(file));
+    const auto records = platform::MessageBoxes::records();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].text,
+              "Error 61 (Disk full: " + file + ") in procedure saveSheetCopy, line 0.");
+    QFile log(core::DebugLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLatin1(log.readAll()).count("Disk full: " + file), 1);
 }
 
 TEST_F(LiveSheet, HostGoingAwayMidRunIsSaidAndTheRowsSoFarAreKept) {

@@ -115,7 +115,7 @@ TEST_F(RunFile, LastLineWithoutLineEndStillCounts) {
     makeFolder();
     writeBytes("New Part\nCritical=3");
     mainwindow::OIDateiFilesSchreiben("/r.xlsx", "Excel");
-    EXPECT_EQ(bytes(), QByteArray("New Part\nCritical=3File OK=/r.xlsx\r\n"));
+    EXPECT_EQ(bytes(), QByteArray("New Part\nCritical=3\r\nFile OK=/r.xlsx\r\n"));
 }
 
 TEST_F(RunFile, MissingFileInAnExistingFolderIsReported) {
