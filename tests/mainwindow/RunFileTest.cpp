@@ -118,6 +118,27 @@ TEST_F(RunFile, LastLineWithoutLineEndStillCounts) {
     EXPECT_EQ(bytes(), QByteArray("New Part\nCritical=3\r\nFile OK=/r.xlsx\r\n"));
 }
 
+TEST_F(RunFile, NewBlockStartsOnALineOfItsOwn) {
+    makeFolder();
+    const QByteArray block = "New Part\r\nName=B\r\nOOT=0\r\nOK=1\r\nCritical=0\r\n";
+    const struct {
+        const char* what;
+        QByteArray before;
+        QByteArray after;
+    } cases[] = {
+        {"no line end", "OK=5\r\nCritical=1", "OK=5\r\nCritical=1\r\n" + block},
+        {"LF", "Critical=1\n", "Critical=1\n" + block},
+        {"lone CR", "Critical=1\r", "Critical=1\r" + block},
+        {"empty", "", block},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(c.before);
+        mainwindow::WriteLastRunFile("B", 0, 1, 0);
+        EXPECT_EQ(bytes(), c.after);
+    }
+}
+
 TEST_F(RunFile, MissingFileInAnExistingFolderIsReported) {
     makeFolder();
     mainwindow::OIDateiFilesSchreiben("/a.csv", "ASCII");

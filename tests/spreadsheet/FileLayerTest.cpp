@@ -32,8 +32,9 @@ class FileLayer : public ::testing::Test {
         f.write(bytes);
         return f.fileName();
     }
+    // Temporary files of a save, which start with a dot.
     QStringList leftovers() const {
-        return QDir(dir.path()).entryList({".~*"}, QDir::Files | QDir::Hidden);
+        return QDir(dir.path()).entryList({".*"}, QDir::Files | QDir::Hidden);
     }
     QTemporaryDir dir;
     QString templ;
@@ -76,6 +77,51 @@ TEST_F(FileLayer, RefusesWhatIsNotAWorkbookWithAClearDescription) {
         }
     }
     EXPECT_EQ(app.Workbooks().Count(), 0);
+}
+
+// The template with the unpacked size of its sheet part set to `claimed` in the zip's
+// local header and central directory, as a damaged or hostile file may have it.
+QByteArray withClaimedSheetSize(const QString& templ, quint32 claimed) {
+    QFile f(templ);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QByteArray zip = f.readAll();
+    const QByteArray name = "xl/worksheets/sheet1.xml";
+    const auto put32 = [&](qsizetype at, quint32 v) {
+        for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    // Local header: signature, name length at 26, name at 30, unpacked size at 22.
+    for (qsizetype at = zip.indexOf("PK\x03\x04"); at >= 0; at = zip.indexOf("PK\x03\x04", at + 4))
+        if (zip.mid(at + 30, name.size()) == name) put32(at + 22, claimed);
+    // Central directory: signature, name at 46, unpacked size at 24.
+    for (qsizetype at = zip.indexOf("PK\x01\x02"); at >= 0; at = zip.indexOf("PK\x01\x02", at + 4))
+        if (zip.mid(at + 46, name.size()) == name) put32(at + 24, claimed);
+    return zip;
+}
+
+TEST_F(FileLayer, APartThatClaimsAnotherSizeIsDamagedAtOnce) {
+    const struct {
+        const char* what;
+        quint32 claimed;
+    } cases[] = {
+        {"claims 1 GB", 0x40000000u},
+        {"claims almost 4 GB", 0xFFFFFFFEu},
+        {"claims 100 MB, below the limit, but holds a few kB", 100u * 1024 * 1024},
+        {"claims fewer bytes than it holds", 10u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = write("damaged.xlsx", withClaimedSheetSize(templ, c.claimed));
+        Application excel = Application::create();
+        try {
+            Workbook wb = excel.Workbooks().Open(path);
+            wb.Worksheets().Item(1).Range("A1").Value();
+            ADD_FAILURE() << "read";
+        } catch (const platform::ComError& e) {
+            EXPECT_EQ(e.number(), 1004);
+            EXPECT_TRUE(e.description().contains("damaged")) << e.description().toStdString();
+        }
+        excel.Quit();
+    }
 }
 
 TEST_F(FileLayer, AFailedSaveLeavesTheTargetAsItWas) {
