@@ -9,6 +9,7 @@
 #include "automation/DBusHost.h"
 #include "core/AdvFunctions.h"
 #include "core/DataFolderAccess.h"
+#include "core/ExitStatus.h"
 #include "platform/Conversions.h"
 #include "platform/MessageBoxes.h"
 
@@ -74,7 +75,11 @@ bool TvxConnect() {
             core::ReportError(0, logged, kModule, QStringLiteral("TvxConnect"), line,
                               core::ErrorBox::LogOnly);
             platform::MessageBoxes::show(QStringLiteral("Talvex ") + text, platform::mb::Critical);
-            core::endProgramAtOnce(1);
+            if (core::IsUnattendedStart())
+                core::LogUnattendedEnd(
+                    QStringLiteral("Talvex version ") + version + QStringLiteral(" is refused"),
+                    kModule, QStringLiteral("TvxConnect"), line);
+            core::endProgramAtOnce(core::kExitWithoutOutput);
             return false;
         }
         line = 60;

@@ -7,10 +7,16 @@ namespace core {
 
 namespace {
 
+// Blanks and line-end characters: a start script saved with CR LF ends its last option in
+// a CR (and a LF when the line end is passed on whole).
+bool isBlank(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
+}
+
 QString trimBlanks(const QString& s) {
     qsizetype b = 0, e = s.size();
-    while (b < e && s[b] == QLatin1Char(' ')) ++b;
-    while (e > b && s[e - 1] == QLatin1Char(' ')) --e;
+    while (b < e && isBlank(s[b])) ++b;
+    while (e > b && isBlank(s[e - 1])) --e;
     return s.mid(b, e - b);
 }
 
@@ -63,6 +69,12 @@ bool ParseCommandLine(int maxArguments) {
 }
 
 QString ArgumentText() { return CommandLineArguments.join(QLatin1Char(' ')); }
+
+bool IsDebugmodeCommandLine() {
+    QString text = ArgumentText();
+    while (text.endsWith(QLatin1Char('\r')) || text.endsWith(QLatin1Char('\n'))) text.chop(1);
+    return text == QLatin1String("Debugmode");
+}
 
 QString DriveDisplayName(const QString& path) {
     const platform::MountInfo mount = platform::MountOf(path);

@@ -14,9 +14,12 @@ bool ParseCommandLine(int maxArguments = 6);
 // The start options of a command line given as the process's argument list:
 // - exactly one argument: it is split at "/" and tab (a leading "/" of the trimmed text
 //   is dropped first; separators in a row count as one; a blank is no separator; every
-//   option is trimmed of blanks); options after the maximum are ignored;
+//   option is trimmed of blanks and of the line-end characters CR and LF, so that the
+//   last option of a start script saved with CR LF carries no CR); options after the
+//   maximum are ignored;
 // - two or more arguments: each argument is one start option, trimmed, a leading "/" of
-//   the first dropped; arguments after the maximum are ignored. So
+//   the first dropped (trimmed of white space, line ends included); arguments after the
+//   maximum are ignored. So
 //   `mensarix A /forms/R.xlsx /forms/R.cfg ALL` and `mensarix "A/R.xlsx/R.cfg/ALL"`
 //   give the same options.
 // The result always has maxArguments entries.
@@ -25,6 +28,9 @@ QStringList SplitStartOptions(const QStringList& arguments, int maxArguments = 6
 // The argument text as one string (the arguments joined by one blank), e.g. to test
 // for the whole command line "Debugmode".
 QString ArgumentText();
+// The argument text is exactly "Debugmode" (letter case as written), after any line-end
+// characters at its end (a start script saved with CR LF) are dropped.
+bool IsDebugmodeCommandLine();
 
 // The mount point that holds the path, followed by " [" + label + "]" when its file
 // system has a label; empty for a relative or empty path.

@@ -8,6 +8,7 @@
 
 #include "core/DataFolderAccess.h"
 #include "core/ErrorReportAccess.h"
+#include "core/ExitStatus.h"
 #include "platform/ComError.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBoxes.h"
@@ -179,6 +180,15 @@ bool CopyLanguageFile(const QString& source, const QString& target) {
     }
 }
 
+// The working copy of the language file cannot be made: the program ends (an unattended
+// start after a Debug.log line saying why).
+static void endWithoutLanguageFile(int line) {
+    if (IsUnattendedStart())
+        LogUnattendedEnd(QStringLiteral("the language file cannot be copied to ") + ResourceDllPfad,
+                         kModule, QStringLiteral("subChangeLanguageFile"), line);
+    endProgramAtOnce(kExitWithoutOutput);
+}
+
 void subChangeLanguageFile(const QString& name) {
     int line = 10;
     try {
@@ -199,7 +209,7 @@ void subChangeLanguageFile(const QString& name) {
         if (!source.isEmpty()) {
             line = 70;
             if (!CopyLanguageFile(source, ResourceDllPfad)) {
-                endProgramAtOnce(1);
+                endWithoutLanguageFile(line);
                 return;
             }
         } else {
@@ -212,7 +222,7 @@ void subChangeLanguageFile(const QString& name) {
             if (!english.isEmpty()) {
                 line = 100;
                 if (!CopyLanguageFile(english, ResourceDllPfad)) {
-                    endProgramAtOnce(1);
+                    endWithoutLanguageFile(line);
                     return;
                 }
             }

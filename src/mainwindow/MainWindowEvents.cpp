@@ -11,8 +11,10 @@
 #include "acquisition/HostConnection.h"
 #include "core/AdvFunctions.h"
 #include "core/DataFolderAccess.h"
+#include "core/ExitStatus.h"
 #include "core/Language.h"
 #include "core/SettingsGlobals.h"
+#include "mainwindow/OutputDispatch.h"
 #include "mainwindow/RunState.h"
 #include "mainwindow/frm_Hauptfenster.h"
 #include "platform/ComError.h"
@@ -121,10 +123,18 @@ void frm_Hauptfenster::TvxEvents_OnOpenPartProgram(const automation::Object&) {
 void frm_Hauptfenster::TimerPPIsOpen_Timer() {
     TimerPPIsOpen->stop();
     TvxEvents.reset();
+    Toolbar1->setEnabled(true);
     // Another part program: the event-mode run of the previous one ends here, without
     // an evaluation and without output.
-    if (eventMode_.isOn()) SwitchEventModeOff(false);
-    Toolbar1->setEnabled(true);
+    if (eventMode_.isOn()) {
+        SwitchEventModeOff(false);
+        // Nothing would end an unattended run any more.
+        if (mainwindow::IsUnattendedRun())
+            mainwindow::EndWithoutOutput(
+                *this,
+                QStringLiteral("another part program was opened in Talvex before the run ended"),
+                QStringLiteral("TimerPPIsOpen_Timer"));
+    }
 }
 
 bool frm_Hauptfenster::isCurrentPartProgram(const automation::Object& partProg) const {
@@ -167,6 +177,8 @@ void frm_Hauptfenster::TvxEvents_OnEndExecution(const automation::Object& partPr
         if (!eventMode_.executionEnded()) return;
         mainwindow::blnLaufAbgebrochen = terminationType == 2;
         Timer_Schrottgraenze->start();
+        // The evaluation and the output need no host: the watch has done its part.
+        if (hostWatch_) hostWatch_->stop();
     } catch (const std::exception& e) {
         logFailure(e, QStringLiteral("TvxEvents_OnEndExecution"));
     }
@@ -182,6 +194,10 @@ void frm_Hauptfenster::Timer_Schrottgraenze_Timer() {
             if (platform::MessageBoxes::show(question,
                                              platform::mb::YesNo + platform::mb::Question) ==
                 platform::MsgResult::No) {
+                if (mainwindow::IsUnattendedRun())
+                    core::LogUnattendedEnd(
+                        QStringLiteral("the run was aborted in Talvex and is not to be output"),
+                        kModule, QStringLiteral("Timer_Schrottgraenze_Timer"), 0);
                 core::endProgramAtOnce(mainwindow::EndStatusWithoutOutput());
                 return;
             }
@@ -195,6 +211,7 @@ void frm_Hauptfenster::Timer_Schrottgraenze_Timer() {
 void frm_Hauptfenster::TimerQZVCommentDetected_Timer() {
     eventMode_.stopListening();
     TimerQZVCommentDetected->stop();
+    if (hostWatch_) hostWatch_->stop();
     endRunAfterEvaluation();
 }
 
@@ -298,3 +315,33 @@ void frm_Hauptfenster::SwitchEventModeOff(bool runDispatch) {
 }
 
 void frm_Hauptfenster::PrepareOtherReading() { eventMode_.tableReplaced(); }
+
+void frm_Hauptfenster::watchHostDuringUnattendedRun() {
+    if (!hostWatch_) {
+        hostWatch_ = new QTimer(this);
+        hostWatch_->setInterval(500);
+        connect(hostWatch_, &QTimer::timeout, this, &frm_Hauptfenster::hostWatchTick);
+    }
+    hostWatch_->start();
+}
+
+void frm_Hauptfenster::hostWatchTick() {
+    if (!eventMode_.isOn() || unloading_) {
+        hostWatch_->stop();
+        return;
+    }
+    // The execution has ended (or a "QZV" comment ends it): the evaluation and the output
+    // need no host.
+    if (Timer_Schrottgraenze->isActive() || TimerQZVCommentDetected->isActive()) return;
+    bool running = true;
+    try {
+        running = acquisition::IsTvxRunning();
+    } catch (const std::exception&) {
+        running = false;
+    }
+    if (running) return;
+    hostWatch_->stop();
+    SwitchEventModeOff(false);
+    mainwindow::EndWithoutOutput(*this, QStringLiteral("Talvex ended before the run was complete"),
+                                 QStringLiteral("EventToggleOnline"));
+}

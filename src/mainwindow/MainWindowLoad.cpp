@@ -20,6 +20,7 @@
 #include "core/AppStart.h"
 #include "core/CommandLine.h"
 #include "core/DataFolderAccess.h"
+#include "core/ExitStatus.h"
 #include "core/Globals.h"
 #include "core/Language.h"
 #include "core/SettingsCatalogue.h"
@@ -35,6 +36,7 @@
 #include "livesheet/frm_Online.h"
 #include "mainwindow/NeighbourWindows.h"
 #include "mainwindow/RunFile.h"
+#include "mainwindow/RunState.h"
 #include "mainwindow/frm_Hauptfenster.h"
 #include "platform/ComError.h"
 #include "platform/Conversions.h"
@@ -61,6 +63,13 @@ void ignoringErrors(const std::function<void()>& statement) {
     }
 }
 
+// "<number> (<description>)" of a caught error, as Debug.log shows it.
+QString errorText(const std::exception& e) {
+    if (const auto* com = dynamic_cast<const platform::ComError*>(&e))
+        return QStringLiteral("%1 (%2)").arg(com->number()).arg(com->description());
+    return QString::fromLocal8Bit(e.what());
+}
+
 qint16 clampToInt16(int value) { return static_cast<qint16>(qBound(0, value, 32767)); }
 
 }  // namespace
@@ -77,7 +86,7 @@ void frm_Hauptfenster::Form_Load() {
     int line = 10;
     try {
         core::blnInFormLoad = true;
-        core::blnDebugmode = core::ArgumentText() == QLatin1String("Debugmode");
+        core::blnDebugmode = core::IsDebugmodeCommandLine();
         line = 20;
         Toolbar1->Buttons(7)->setVisible(false);
         line = 30;
@@ -118,8 +127,11 @@ void frm_Hauptfenster::Form_Load() {
         };
         scrapHooks.hide = [this] { hide(); };
         scrapHooks.enable = [this] { setEnabled(true); };
-        scrapHooks.unload = [this] {
-            if (!unloading_) endProgram(0);
+        // A passed check (or the closed dialog of exceeded limits) ends with the dispatch's
+        // status; a failed check in an unattended run ends with its own.
+        scrapHooks.unload = [this](int status) {
+            if (unloading_) return;
+            endProgram(status != core::kExitDone ? status : dispatch_.statusAfterScrapCheck());
         };
         scraplimits::setMainWindowHooks(std::move(scrapHooks));
         // When Excel cannot be had, the report commands go off for the rest of the run.
@@ -212,6 +224,7 @@ void frm_Hauptfenster::Form_Load() {
         }
         line = 120;
         CheckSomeSettings();
+        if (unloading_) return;  // an unattended start ended there
         line = 130;
         MainPos();
         line = 140;
@@ -225,6 +238,15 @@ void frm_Hauptfenster::Form_Load() {
     } catch (const std::exception& e) {
         core::ReportError(e, kModule, QStringLiteral("Form_Load"), line);
         core::blnInFormLoad = false;
+        // Interactively the window stays open with what was done; an unattended start
+        // cannot go on to its output and must not wait for a person.
+        if (mainwindow::IsUnattendedRun() && !unloading_) {
+            core::LogUnattendedEnd(
+                QStringLiteral("the start-up stopped after error ") + errorText(e), kModule,
+                QStringLiteral("Form_Load"), line);
+            UnloadWithStatus(core::kExitWithoutOutput);
+            return;
+        }
     }
     // A load that stopped early still records a size, so that the maximise rule never
     // shrinks the window to nothing.
@@ -281,7 +303,10 @@ void frm_Hauptfenster::CheckSomeSettings() {
                 QStringLiteral("Setting reading error. Please remove the converter INI file and "
                                "restart this application."),
                 platform::mb::Critical);
-            core::endProgramAtOnce(1);
+            if (mainwindow::IsUnattendedRun())
+                core::LogUnattendedEnd(QStringLiteral("the settings cannot be read"), kModule,
+                                       QStringLiteral("CheckSomeSettings"), line);
+            core::endProgramAtOnce(core::kExitWithoutOutput);
             return;
         }
         line = 50;
@@ -315,6 +340,14 @@ void frm_Hauptfenster::CheckSomeSettings() {
         core::DecimalSeparator = core::GetDecimalSeparator();
     } catch (const std::exception& e) {
         core::ReportError(e, kModule, QStringLiteral("CheckSomeSettings"), line);
+        // Before the read-all (a store mode other than 0 and 1, say) nothing of the settings
+        // is known: an unattended start would run on defaults, so it ends here.
+        if (!core::blnSettingsLoaded && mainwindow::IsUnattendedRun()) {
+            core::LogUnattendedEnd(
+                QStringLiteral("the settings cannot be read after error ") + errorText(e), kModule,
+                QStringLiteral("CheckSomeSettings"), line);
+            UnloadWithStatus(core::kExitWithoutOutput);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "acquisition/CharacteristicTable.h"
 #include "core/AdvFunctions.h"
 #include "core/BrowseFolder.h"
+#include "core/ExitStatus.h"
 #include "core/Globals.h"
 #include "excelreport/ReportDescriptionFile.h"
 #include "excelreport/ReportWriter.h"
@@ -104,15 +105,17 @@ void OutputDispatch::StartoptionenAuswerten() {
     scrapRequested_ = false;
     scrapPending_ = false;
     ended_ = false;
+    outputProduced_ = true;
+    const QString option1 = core::Startoptionen[1];
     try {
         if (runBlockWriter_)
             runBlockWriter_();
         else
             WriteLastRunFile();
         line = 20;
-        const QString option1 = core::Startoptionen[1];
         if (isUnattendedLetter(option1)) {
             bool produced = false;
+            QString missing;  // what was not written
             {
                 FlagGuard guard(dispatching_);
                 line = 30;
@@ -129,28 +132,45 @@ void OutputDispatch::StartoptionenAuswerten() {
                     ASCII();
                     if (ended_) return;
                     produced = lastAsciiWritten_;
+                    missing = QStringLiteral("the ASCII/CSV file was not written");
                 } else {
                     line = 60;
-                    if (!writers_.importReportDescription(core::Startoptionen[3])) {
+                    const QString description = core::Startoptionen[3];
+                    if (!writers_.importReportDescription(description)) {
                         platform::MessageBoxes::show(
                             core::languageLine(core::LanguageStrings.MessageBoxen, 9),
                             platform::mb::OKOnly + platform::mb::Critical);
+                        // A batch run must not wait for a person: it ends without a report.
+                        endUnattended(kExitWithoutOutput,
+                                      QStringLiteral("the report-form description \"") +
+                                          ReportDescriptionPath(description) +
+                                          QStringLiteral("\" cannot be imported, no report"),
+                                      line);
                         return;
                     }
                     line = 70;
                     produced = writers_.writeExcelReport(core::Startoptionen[2],
                                                          word == QLatin1String("OOT"));
+                    missing = QStringLiteral("the Excel report \"") + core::Startoptionen[2] +
+                              QStringLiteral("\" was not written");
                     if (word == QLatin1String("ALO")) {
                         line = 80;
                         view_.clearSelection();
                         select(Pass::OutOfTolerance);
                         const QString second = core::Startoptionen[5];
-                        if (!second.trimmed().isEmpty())
-                            produced = writers_.writeExcelReport(second, true) && produced;
+                        if (!second.trimmed().isEmpty()) {
+                            const bool secondWritten = writers_.writeExcelReport(second, true);
+                            if (produced && !secondWritten)
+                                missing = QStringLiteral("the second Excel report \"") + second +
+                                          QStringLiteral("\" was not written");
+                            produced = secondWritten && produced;
+                        }
                     }
                 }
             }
             line = 90;
+            outputProduced_ = produced;
+            missingOutput_ = produced ? QString() : missing;
             // The check the writers asked for runs now that every output is written; it
             // ends the run itself.
             bool scrapCheckRan = false;
@@ -159,22 +179,19 @@ void OutputDispatch::StartoptionenAuswerten() {
                 scrapCheckRan = writers_.checkScrapLimits();
             }
             if (!core::SchrottgrenzenTest) {
-                ended_ = true;
-                view_.endProgram(produced ? 0 : kExitWithoutOutput);
+                endUnattended(produced ? core::kExitDone : kExitWithoutOutput, missing, line);
                 return;
             }
             if (!scrapRequested_) {
                 // No writer ran the check, so nothing else would end this batch run.
-                core::writeDebugFile(QStringLiteral("Unattended run ended without output"), kModule,
-                                     QStringLiteral("StartoptionenAuswerten"), line);
-                ended_ = true;
-                view_.endProgram(kExitWithoutOutput);
+                endUnattended(kExitWithoutOutput,
+                              missing + QStringLiteral(" and the scrap-limit check did not run"),
+                              line);
                 return;
             }
             if (!scrapCheckRan) {
                 // Without a check nothing else would end this batch run either.
-                ended_ = true;
-                view_.endProgram(produced ? 0 : kExitWithoutOutput);
+                endUnattended(produced ? core::kExitDone : kExitWithoutOutput, missing, line);
                 return;
             }
         }
@@ -183,7 +200,25 @@ void OutputDispatch::StartoptionenAuswerten() {
     } catch (const std::exception& error) {
         core::ReportError(error, kModule, QStringLiteral("StartoptionenAuswerten"), line,
                           core::ErrorBox::LogOnly);
+        // Staying open here would leave a batch run waiting for good.
+        if (isUnattendedLetter(option1) && !ended_)
+            endUnattended(kExitWithoutOutput,
+                          QStringLiteral("a run-time error stopped the output dispatch"), line);
     }
+}
+
+void OutputDispatch::endUnattended(int status, const QString& reason, int line) {
+    if (status != core::kExitDone)
+        core::LogUnattendedEnd(reason, kModule, QStringLiteral("StartoptionenAuswerten"), line,
+                               status);
+    ended_ = true;
+    view_.endProgram(status);
+}
+
+int OutputDispatch::statusAfterScrapCheck() const {
+    if (outputProduced_) return core::kExitDone;
+    core::LogUnattendedEnd(missingOutput_, kModule, QStringLiteral("StartoptionenAuswerten"), 90);
+    return kExitWithoutOutput;
 }
 
 void OutputDispatch::ASCII() {
@@ -246,17 +281,14 @@ void AktuelleKopfInformationenAnzeigen(DispatchView& view, const QString& descri
 }
 
 void EndWithoutHost(DispatchView& view) {
-    const QString option1 = core::Startoptionen[1];
-    core::writeDebugFile(QStringLiteral("Start option ") + option1 +
-                             QStringLiteral(": Talvex is not running, the program ends"),
-                         kModule, QStringLiteral("Form_Load"), 0);
-    view.endProgram(isUnattendedLetter(option1) ? kExitWithoutOutput : 0);
+    const int status = isUnattendedLetter(core::Startoptionen[1]) ? kExitWithoutOutput : 0;
+    core::LogUnattendedEnd(QStringLiteral("Talvex is not running"), kModule,
+                           QStringLiteral("Form_Load"), 0, status);
+    view.endProgram(status);
 }
 
-void EndWithoutOutput(DispatchView& view, const QString& reason) {
-    core::writeDebugFile(QStringLiteral("Start option ") + core::Startoptionen[1] +
-                             QStringLiteral(": ") + reason + QStringLiteral(", the program ends"),
-                         kModule, QStringLiteral("Form_Load"), 0);
+void EndWithoutOutput(DispatchView& view, const QString& reason, const QString& procedure) {
+    core::LogUnattendedEnd(reason, kModule, procedure);
     view.endProgram(kExitWithoutOutput);
 }
 

@@ -8,6 +8,8 @@
 #include <QString>
 #include <functional>
 
+#include "core/ExitStatus.h"
+
 class QWidget;
 
 namespace mainwindow {
@@ -81,8 +83,8 @@ class OutputWriterSlot : public OutputWriters {
     OutputWriters* current_ = &defaults_;
 };
 
-// Exit status of an unattended run that ends without its output.
-inline constexpr int kExitWithoutOutput = 1;
+// Exit status of an unattended run that ends without its output (core/ExitStatus.h).
+inline constexpr int kExitWithoutOutput = core::kExitWithoutOutput;
 
 class OutputDispatch {
   public:
@@ -90,7 +92,10 @@ class OutputDispatch {
     OutputDispatch(DispatchView& view, OutputWriters& writers) : view_(view), writers_(writers) {}
 
     // After every run: the run-file block, and in unattended runs (start option A, M, O)
-    // selection, output and the end of the program. Run-time errors are only logged.
+    // selection, output and the end of the program. Run-time errors are only logged. An
+    // unattended run always ends here (or in the scrap-limit check it leaves to end it):
+    // also after a failed description import (line 9 shown) and after a run-time error,
+    // then with kExitWithoutOutput and a Debug.log line that names the reason.
     void StartoptionenAuswerten();
     // Optional choice of the output folder (SelectFolder), then subWerteAusgeben. Raises
     // on a SelectFolder value that is no boolean text.
@@ -109,6 +114,10 @@ class OutputDispatch {
     std::function<void()> scrapCheckHook();
     // The writers asked for the scrap-limit check (and it ran or waits to run).
     bool scrapCheckRequested() const { return scrapRequested_; }
+    // The exit status with which the scrap-limit check ends an unattended run whose check
+    // passed (or whose dialog of exceeded limits was closed): 0 when the dispatch wrote every
+    // output, else kExitWithoutOutput after a Debug.log line saying what is missing.
+    int statusAfterScrapCheck() const;
 
     // The run block writer, replaceable for tests (default: WriteLastRunFile()).
     void setRunBlockWriter(std::function<void()> writer) { runBlockWriter_ = std::move(writer); }
@@ -117,6 +126,9 @@ class OutputDispatch {
     enum class Pass { Marked, OutOfTolerance };
     void select(Pass pass);
     void requestScrapCheck();
+    // Ends an unattended run with this status; a non-zero one after the Debug.log line that
+    // names the reason.
+    void endUnattended(int status, const QString& reason, int line);
 
     DispatchView& view_;
     OutputWriters& writers_;
@@ -126,6 +138,8 @@ class OutputDispatch {
     bool lastAsciiWritten_ = false;
     bool scrapRequested_ = false;
     bool scrapPending_ = false;
+    bool outputProduced_ = true;  // the last unattended dispatch wrote every output
+    QString missingOutput_;       // ... else what it did not write
 };
 
 // The selection filters of the dispatch for one record.
@@ -146,8 +160,10 @@ void AktuelleKopfInformationenAnzeigen(DispatchView& view, const QString& descri
 // Start option A, M or O, or an unrecognised word, found no host: logs the reason in
 // Debug.log and ends the program, with a non-zero status for A, M and O.
 void EndWithoutHost(DispatchView& view);
-// An unattended run that cannot reach its output: logs the reason in Debug.log and ends
-// the program with kExitWithoutOutput.
-void EndWithoutOutput(DispatchView& view, const QString& reason);
+// An unattended run that cannot reach its output: logs the reason in Debug.log
+// (core::LogUnattendedEnd, for the procedure named) and ends the program with
+// kExitWithoutOutput.
+void EndWithoutOutput(DispatchView& view, const QString& reason,
+                      const QString& procedure = QStringLiteral("Form_Load"));
 
 }  // namespace mainwindow

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "core/CommandLine.h"
+#include "core/ExitStatus.h"
 #include "core/Globals.h"
 
 namespace mainwindow {
@@ -14,17 +14,11 @@ std::function<bool()>& adminAnswer() {
 }
 }  // namespace
 
-QString FirstStartOption() {
-    return core::SplitStartOptions(core::CommandLineArguments).value(0).toUpper();
-}
+QString FirstStartOption() { return core::FirstStartOption(); }
 
-bool IsUnattendedRun() {
-    const QString first = FirstStartOption();
-    return first == QLatin1String("A") || first == QLatin1String("M") ||
-           first == QLatin1String("O") || first == QLatin1String("Q");
-}
+bool IsUnattendedRun() { return core::IsUnattendedStart(); }
 
-int EndStatusWithoutOutput() { return IsUnattendedRun() ? 1 : 0; }
+int EndStatusWithoutOutput() { return IsUnattendedRun() ? core::kExitWithoutOutput : 0; }
 
 bool IsUserAnAdmin() {
     if (adminAnswer()) return adminAnswer()();

@@ -1,14 +1,17 @@
 // The start option of argument 1, carried out at the end of the start-up: Q turns a K-field
 // file into an Excel report; DEBUG, LOG and LOGGING start the trace log; A, M and O attach to
 // the host (ending the program when it is absent) and start their run, O after showing the
-// header-data names of its report description. A and M end the program when their read
-// fails.
+// header-data names of its report description. Every unattended start ends by itself: A and
+// M end the program when their read fails, O when event mode cannot be switched on or the
+// host goes before the run is evaluated, Q when it has no K-field file or Excel form to work
+// with; each with kExitWithoutOutput and a Debug.log line naming the reason.
 
 #include "acquisition/HostConnection.h"
 #include "acquisition/ImportStavra.h"
 #include "core/AdvFunctions.h"
 #include "core/Globals.h"
 #include "mainwindow/OutputDispatch.h"
+#include "mainwindow/RunState.h"
 #include "mainwindow/frm_Hauptfenster.h"
 #include "platform/MessageBoxes.h"
 
@@ -29,7 +32,11 @@ void frm_Hauptfenster::StartoptionBeimStart() {
         mainwindow::EndWithoutHost(*this);
         return;
     }
-    if (TvxObjekte.TvxApp.isNothing()) return;
+    if (TvxObjekte.TvxApp.isNothing()) {
+        // Not reached after a successful attach; should it be, A, M and O must not wait.
+        if (mainwindow::IsUnattendedRun()) mainwindow::EndWithoutHost(*this);
+        return;
+    }
     if (TvxObjekte.TvxPartProg.isNothing()) TvxObjekte.TvxPartProg = TvxObjekte.TvxApp.getObject(2);
     if (option == QLatin1String("A") || option == QLatin1String("M")) {
         // A batch read that stops before its output (no part program open, the host gone
@@ -41,23 +48,56 @@ void frm_Hauptfenster::StartoptionBeimStart() {
         if (!core::Startoptionen[3].isEmpty())
             mainwindow::AktuelleKopfInformationenAnzeigen(*this, core::Startoptionen[3]);
         EventToggleOnline();
+        // EventToggleOnline has said why it could not switch on; nothing would ever end
+        // this run then.
+        if (!eventMode_.isOn()) {
+            QString reason;
+            if (TvxObjekte.TvxApp.isNothing())
+                reason = QStringLiteral("Talvex cannot be attached");
+            else if (TvxObjekte.TvxPartProg.isNothing())
+                reason = QStringLiteral("no part program is open in Talvex");
+            else if (!core::blnLanguageLoaded)
+                reason = QStringLiteral("no language file is loaded");
+            else
+                reason = QStringLiteral("event mode cannot be switched on");
+            mainwindow::EndWithoutOutput(*this, reason);
+            return;
+        }
+        watchHostDuringUnattendedRun();
     }
 }
 
 void frm_Hauptfenster::StartoptionQ() {
     const QString kFieldFile = core::Startoptionen[2];
     const QString excelForm = core::Startoptionen[3];
-    if (kFieldFile.isEmpty()) return;
-    if (!outputWriters_.importReportDescription(core::Startoptionen[4])) {
+    // Q is an unattended start: without a K-field file or an Excel form it has nothing to
+    // write, and a batch must not wait for a person.
+    if (kFieldFile.isEmpty()) {
+        mainwindow::EndWithoutOutput(*this, QStringLiteral("no K-field file is given"));
+        return;
+    }
+    const QString description = core::Startoptionen[4];
+    if (!outputWriters_.importReportDescription(description)) {
         platform::MessageBoxes::show(core::languageLine(core::LanguageStrings.MessageBoxen, 9),
                                      platform::mb::OKOnly + platform::mb::Critical);
-        UnloadWithStatus(mainwindow::kExitWithoutOutput);
+        mainwindow::EndWithoutOutput(*this, QStringLiteral("the report-form description \"") +
+                                                mainwindow::ReportDescriptionPath(description) +
+                                                QStringLiteral("\" cannot be imported, no report"));
         return;
     }
     acquisition::ImportStavra(kFieldFile);
-    if (excelForm.isEmpty()) return;  // the imported values stay on show
+    if (excelForm.isEmpty()) {
+        mainwindow::EndWithoutOutput(
+            *this, QStringLiteral("no Excel form is given, no report is written"));
+        return;
+    }
     cmdMarkAll_Click();
     // An unattended run that wrote no report must not end as if it had.
     const bool written = outputWriters_.writeExcelReport(excelForm, false);
-    UnloadWithStatus(written ? 0 : mainwindow::kExitWithoutOutput);
+    if (!written) {
+        mainwindow::EndWithoutOutput(*this, QStringLiteral("the Excel report \"") + excelForm +
+                                                QStringLiteral("\" was not written"));
+        return;
+    }
+    UnloadWithStatus(core::kExitDone);
 }

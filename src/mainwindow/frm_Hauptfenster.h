@@ -326,6 +326,12 @@ class frm_Hauptfenster : public QMainWindow,
     void loadHeaderDataNames();
     void recordSize();
     void switchEventModeOn(int& line);
+    // An unattended event-mode run (start option O) waits for the host's execution; should
+    // the host end first, no event would ever end the run. A timer of its own (not one of
+    // the design's) asks every half second whether the host still runs, and ends the run
+    // without output when it does not.
+    void watchHostDuringUnattendedRun();
+    void hostWatchTick();
     void startEventRun();
     bool isCurrentPartProgram(const automation::Object& partProg) const;
     void endRunAfterEvaluation();
@@ -349,4 +355,5 @@ class frm_Hauptfenster : public QMainWindow,
     QString pollFailure_;
     bool attachFailing_ = false;
     bool pollRunning_ = false;
+    QTimer* hostWatch_ = nullptr;
 };

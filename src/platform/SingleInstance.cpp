@@ -2,15 +2,26 @@
 
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
+#include <QThread>
 
 namespace platform {
 
+namespace {
+
+// A lock file that holds no lock information is taken to be in the middle of being written
+// by another start for this long; older, it is a leftover and is removed.
+constexpr qint64 kUnfinishedLockMs = 5000;
+
+}  // namespace
+
 SingleInstance::SingleInstance(const QString& name, const QString& folder) {
-    const QString dir = folder.isEmpty() ? runtimeFolder() : folder;
-    QDir().mkpath(dir);
-    lockPath_ = dir + QLatin1Char('/') + name + QLatin1String(".lock");
+    folder_ = folder.isEmpty() ? runtimeFolder() : folder;
+    folderCreated_ = QDir().mkpath(folder_);
+    lockPath_ = folder_ + QLatin1Char('/') + name + QLatin1String(".lock");
     lock_ = std::make_unique<QLockFile>(lockPath_);
     // Only a dead owner makes the lock stale; an old lock of a live process is kept.
     lock_->setStaleLockTime(0);
@@ -18,7 +29,53 @@ SingleInstance::SingleInstance(const QString& name, const QString& folder) {
 
 SingleInstance::~SingleInstance() = default;
 
-bool SingleInstance::tryAcquire() { return lock_->isLocked() || lock_->tryLock(0); }
+SingleInstance::Outcome SingleInstance::acquire() {
+    error_.clear();
+    if (lock_->isLocked()) return Outcome::Acquired;
+    if (!folderCreated_ && !QFileInfo(folder_).isDir()) {
+        error_ = QStringLiteral("the folder %1 cannot be created").arg(folder_);
+        return Outcome::Failed;
+    }
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (lock_->tryLock(0)) return Outcome::Acquired;
+        switch (lock_->error()) {
+            case QLockFile::LockFailedError: {
+                qint64 pid = 0;
+                QString host, app;
+                if (lock_->getLockInfo(&pid, &host, &app)) return Outcome::HeldByAnother;
+                const QFileInfo info(lockPath_);
+                if (info.exists() && !info.isFile()) {
+                    error_ = QStringLiteral("%1 is in the way of the lock file %2")
+                                 .arg(info.isDir() ? QStringLiteral("a folder")
+                                                   : QStringLiteral("something that is no file"),
+                                      lockPath_);
+                    return Outcome::Failed;
+                }
+                // A file without lock information: another start writing it just now, or a
+                // leftover (an empty file, say), which is removed once it is old enough.
+                const qint64 age = info.lastModified().msecsTo(QDateTime::currentDateTime());
+                if (info.exists() && age > kUnfinishedLockMs && !lock_->removeStaleLockFile()) {
+                    error_ = QStringLiteral("the lock file %1 holds no lock and cannot be removed")
+                                 .arg(lockPath_);
+                    return Outcome::Failed;
+                }
+                QThread::msleep(25);
+                break;
+            }
+            case QLockFile::PermissionError:
+                error_ = QStringLiteral("the lock file %1 cannot be created: permission denied")
+                             .arg(lockPath_);
+                return Outcome::Failed;
+            default:
+                error_ = QStringLiteral("the lock file %1 cannot be created").arg(lockPath_);
+                return Outcome::Failed;
+        }
+    }
+    error_ = QStringLiteral("the lock file %1 holds no lock information").arg(lockPath_);
+    return Outcome::Failed;
+}
+
+bool SingleInstance::tryAcquire() { return acquire() == Outcome::Acquired; }
 
 bool SingleInstance::acquired() const { return lock_->isLocked(); }
 

@@ -19,18 +19,30 @@ class SingleInstance {
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // Tries to become the running instance. False when another live process holds the
-    // lock. Returns at once.
+    enum class Outcome {
+        Acquired,       // this process is the running instance
+        HeldByAnother,  // another live process holds the lock
+        Failed,         // the lock cannot be taken for another reason (errorText() says why)
+    };
+    // Tries to become the running instance; returns at once (a lock file that another
+    // process is just writing is given a moment).
+    Outcome acquire();
+    // acquire() == Outcome::Acquired.
     bool tryAcquire();
     // True after a successful tryAcquire, until release or destruction.
     bool acquired() const;
     void release();
+    // Why the last acquire() failed (empty unless it returned Outcome::Failed).
+    const QString& errorText() const { return error_; }
 
     const QString& lockPath() const { return lockPath_; }
     static QString runtimeFolder();
 
   private:
     QString lockPath_;
+    QString folder_;
+    bool folderCreated_ = false;
+    QString error_;
     std::unique_ptr<QLockFile> lock_;
 };
 

@@ -8,6 +8,7 @@
 #include "core/AdvFunctions.h"
 #include "core/DataFolderAccess.h"
 #include "core/DialogSupport.h"
+#include "core/ExitStatus.h"
 #include "core/Globals.h"
 #include "core/UploadFiles.h"
 #include "platform/MessageBoxes.h"
@@ -25,8 +26,17 @@ std::function<void()> g_dialogOpener;
 
 QWidget* mainWindow() { return core::FindForm(core::kMainWindowForm); }
 
+// A check that failed cannot end an unattended run the usual way; the batch must not wait.
+void endUnattendedRun(const QString& reason, const QString& procedure, int line) {
+    if (!IsUnattendedRun()) return;
+    core::LogUnattendedEnd(reason, kModule, procedure, line);
+    UnloadMainWindow(core::kExitWithoutOutput);
+}
+
 void report(const std::exception& error, const QString& procedure, int line) {
     core::ReportError(error, kModule, procedure, line, core::ErrorBox::CriticalSystemModal);
+    endUnattendedRun(QStringLiteral("the scrap-limit check failed in ") + procedure, procedure,
+                     line);
 }
 
 }  // namespace
@@ -57,11 +67,11 @@ void EnableMainWindow() {
     }
 }
 
-void UnloadMainWindow() {
+void UnloadMainWindow(int exitStatus) {
     if (g_hooks.unload)
-        g_hooks.unload();
+        g_hooks.unload(exitStatus);
     else
-        core::endProgramAtOnce(0);
+        core::endProgramAtOnce(exitStatus);
 }
 
 bool IsUnattendedRun() {
@@ -83,6 +93,8 @@ void SchrottgrenzenPrueffen() {
             platform::MessageBoxes::show(
                 QStringLiteral("Talvex not connected!"),
                 platform::mb::OKOnly + platform::mb::Exclamation + platform::mb::SystemModal);
+            endUnattendedRun(QStringLiteral("Talvex is not connected for the scrap-limit check"),
+                             QStringLiteral("SchrottgrenzenPrueffen"), line);
             return;
         }
         line = 30;

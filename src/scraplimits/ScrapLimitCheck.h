@@ -17,9 +17,10 @@ struct MainWindowHooks {
     std::function<void()> show;    // show non-modally
     std::function<void()> hide;    // hide
     std::function<void()> enable;  // Enabled = True
-    // Unloads the main window, which ends the program (exit status 0: the run's output
-    // was written).
-    std::function<void()> unload;
+    // Unloads the main window, which ends the program with this exit status: 0 when the
+    // check passed or its dialog was closed (the main window may still make it non-zero
+    // when the run's output is incomplete), core::kExitWithoutOutput when the check failed.
+    std::function<void(int exitStatus)> unload;
 };
 void setMainWindowHooks(MainWindowHooks hooks);
 
@@ -27,14 +28,16 @@ void setMainWindowHooks(MainWindowHooks hooks);
 void ShowMainWindow();
 void HideMainWindow();
 void EnableMainWindow();
-void UnloadMainWindow();
+void UnloadMainWindow(int exitStatus = 0);
 
 // True when the first start option is A, M or O in either letter case.
 bool IsUnattendedRun();
 
-// The whole check. Errors (a scrap-limit file that is not well-formed, a number that does
-// not convert, a file that cannot be written) are reported by the common rule, system-modal;
-// then nothing is compared and the run does not end by itself.
+// The whole check. Errors (a scrap-limit file that is not well-formed or cannot be read, a
+// number that does not convert, a file that cannot be written) are reported by the common
+// rule, system-modal; then nothing is compared. An interactive run goes on; an unattended
+// run (IsUnattendedRun) ends after the message with core::kExitWithoutOutput and a Debug.log
+// line naming the reason, as it does after the message that the host is not connected.
 void SchrottgrenzenPrueffen();
 // Fills the list from "AusDatei" (read and fitted to the characteristics) or "AusProgramm"
 // (the tolerance limits, also written to the file), then VergleichStarten.

@@ -1,8 +1,10 @@
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
 
 #include "TestSupport.h"
+#include "core/ExitStatus.h"
 #include "core/Globals.h"
 #include "core/Main.h"
 #include "platform/SingleInstance.h"
@@ -46,8 +48,12 @@ TEST(Mensarix, SecondStartEndsAtOnceWhileTheFirstRunsOn) {
     second.start(MENSARIX_EXE, {"A/Form.xlsx/R.cfg/ALL"});
     ASSERT_TRUE(second.waitForFinished(10000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
+    // Its own status and one line on standard error: a batch tells "skipped" from "done".
+    EXPECT_EQ(second.exitCode(), core::kExitAlreadyRunning);
     EXPECT_TRUE(second.readAllStandardOutput().isEmpty());
+    const QList<QByteArray> lines = second.readAllStandardError().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains("Mensarix is already running")) << lines[0].toStdString();
 
     // The first instance keeps running with its main window; no message box was shown.
     EXPECT_FALSE(first.waitForFinished(500));
@@ -75,9 +81,28 @@ TEST(Main, ReturnsWithoutShowingAWindowWhenAnotherInstanceHoldsTheLock) {
     char name[] = "mensarix";
     char arg[] = "Debugmode";
     char* argv[] = {name, arg, nullptr};
-    EXPECT_EQ(core::Main(2, argv, [&] { shown = true; }), 0);
+    EXPECT_EQ(core::Main(2, argv, [&] { shown = true; }), core::kExitAlreadyRunning);
     EXPECT_FALSE(shown);
     EXPECT_EQ(core::CommandLineArguments, QStringList{"Debugmode"});
+}
+
+// A lock that cannot be taken for another reason is no "already running": the start is an
+// error with its message and a status of its own, and shows no window.
+TEST(Main, ALockThatCannotBeTakenIsAnErrorWithItsOwnStatus) {
+    QTemporaryDir dir;
+    testsupport::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().toUtf8());
+    testsupport::ScopedEnv docs("KORVANE_PUBLIC_DOCUMENTS", dir.filePath("documents").toUtf8());
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("mensarix.lock")));
+    platform::SingleInstance blocked("mensarix");
+    EXPECT_EQ(blocked.acquire(), platform::SingleInstance::Outcome::Failed);
+    EXPECT_TRUE(blocked.errorText().contains("a folder is in the way"))
+        << blocked.errorText().toStdString();
+    bool shown = false;
+    char name[] = "mensarix";
+    char arg[] = "A";
+    char* argv[] = {name, arg, nullptr};
+    EXPECT_EQ(core::Main(2, argv, [&] { shown = true; }), core::kExitCannotStart);
+    EXPECT_FALSE(shown);
 }
 
 }  // namespace

@@ -43,7 +43,22 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"SeveralBeyondSixIgnored",
                   {"1", "2", "3", "4", "5", "6", "7"},
                   {"1", "2", "3", "4", "5", "6"}},
-        SplitCase{"NoArguments", {}, {}}),
+        SplitCase{"NoArguments", {}, {}},
+        // Start scripts saved with CR LF: line-end characters are trimmed like blanks, in
+        // either form, wherever the line end falls.
+        SplitCase{"CrLfLastOption", {"A/R.xlsx/R.cfg/ALL\r"}, {"A", "R.xlsx", "R.cfg", "ALL"}},
+        SplitCase{"CrLfWholeLineEnd", {"A/R.xlsx/R.cfg/ALL\r\n"}, {"A", "R.xlsx", "R.cfg", "ALL"}},
+        SplitCase{"LfOnly", {"/A/R.xlsx/R.cfg/OOT\n"}, {"A", "R.xlsx", "R.cfg", "OOT"}},
+        SplitCase{"CrAfterBlanks", {"A/R.xlsx/R.cfg/ALL  \r"}, {"A", "R.xlsx", "R.cfg", "ALL"}},
+        SplitCase{"CrBeforeLeadingSlash", {"\r/Q/x.dfq"}, {"Q", "x.dfq"}},
+        SplitCase{"CrAloneLastOption", {"A/R.xlsx/R.cfg/\r"}, {"A", "R.xlsx", "R.cfg", ""}},
+        SplitCase{"CrOnlyOption", {"A\r"}, {"A"}},
+        SplitCase{"CrInsideKept", {"A/R\rx.cfg"}, {"A", "R\rx.cfg"}},
+        SplitCase{"CrLfSeveralArguments",
+                  {"A", "/forms/R.xlsx", "/forms/R.cfg", "ALL\r"},
+                  {"A", "/forms/R.xlsx", "/forms/R.cfg", "ALL"}},
+        SplitCase{"CrLfSeveralFirstSlash", {"/Q\r\n", "k.dfq\r\n"}, {"Q", "k.dfq"}},
+        SplitCase{"CrLfSeveralEmptyLast", {"A", "", "", "ALL", "\r"}, {"A", "", "", "ALL", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ParseCommandLine, FillsStartOptionsFromTheArguments) {
@@ -59,6 +74,15 @@ TEST(ParseCommandLine, FillsStartOptionsFromTheArguments) {
     EXPECT_EQ(core::Startoptionen[4], "");
     core::CommandLineArguments = {"Debugmode"};
     EXPECT_EQ(core::ArgumentText(), "Debugmode");
+    EXPECT_TRUE(core::IsDebugmodeCommandLine());
+    for (const char* arg : {"Debugmode\r", "Debugmode\r\n"}) {
+        core::CommandLineArguments = {arg};
+        EXPECT_TRUE(core::IsDebugmodeCommandLine()) << "CR LF script";
+    }
+    for (const char* arg : {"debugmode", " Debugmode", "Debugmode ", "DEBUGMODE\r"}) {
+        core::CommandLineArguments = {arg};
+        EXPECT_FALSE(core::IsDebugmodeCommandLine()) << arg;
+    }
     core::CommandLineArguments.clear();
     core::ParseCommandLine();
     EXPECT_EQ(core::Startoptionen[1], "");

@@ -140,7 +140,7 @@ QProcessEnvironment EndToEnd::environment(const QStringList& answers) {
     // The operator-interface folder, so that the run file gets its blocks.
     QDir().mkpath(runFileFolder());
     QDir().mkpath(outputFolder());
-    presetSetting("FileSettings\\DIR", outputFolder());
+    presetSetting("FileSettings\\DIR", outputSetting_.isEmpty() ? outputFolder() : outputSetting_);
     return env;
 }
 

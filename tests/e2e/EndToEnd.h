@@ -74,8 +74,11 @@ class EndToEnd : public ::testing::Test {
     // $KORVANE_PUBLIC_DOCUMENTS/Korvane: the public documents folder the program uses.
     QString publicDocs() const { return dir_.filePath("documents/Korvane"); }
     QString dataFolder() const { return publicDocs() + "/Mensarix"; }
-    // The output folder (setting DIR) the fixture gives the program.
+    // The output folder (setting DIR) the fixture gives the program, so that no run writes
+    // into the build's program folder (DIR's default).
     QString outputFolder() const { return dir_.filePath("output"); }
+    // Gives the program this DIR instead (a test of a failing output).
+    void setOutputSetting(const QString& dir) { outputSetting_ = dir; }
 
     QString runFileFolder() const { return publicDocs() + "/TALVEX-Operator Interface/Files"; }
     QStringList runFileLines() const;
@@ -92,6 +95,7 @@ class EndToEnd : public ::testing::Test {
     std::unique_ptr<hostsim::testing::SimProcess> sim_;
     QProcess program_;
     QString output_;
+    QString outputSetting_;
 };
 
 }  // namespace e2e

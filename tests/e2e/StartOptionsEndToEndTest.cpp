@@ -163,60 +163,7 @@ TEST_F(ScrapLimitEndToEnd, MWithTheCheckSwitchedOnEndsAfterItsOutput) {
     EXPECT_EQ(scrapFiles.size(), 1) << scrapFiles.join('|').toStdString();
 }
 
-enum class Host { Absent, WithoutPartProgram, GoneDuringTheRead };
-
-struct FailedReadCase {
-    const char* name;
-    Host host;
-    const char* box;  // part of the message shown, or "" for none
-    const char* log;  // part of the last Debug.log line
-};
-
-std::ostream& operator<<(std::ostream& out, const FailedReadCase& c) { return out << c.name; }
-
-class FailedReadEndToEnd : public e2e::EndToEnd,
-                           public ::testing::WithParamInterface<FailedReadCase> {};
-
-// A batch read that cannot produce its output ends with a non-zero status instead of waiting
-// for a person, and says why in Debug.log.
-TEST_P(FailedReadEndToEnd, EndsWithAnErrorStatusAndALogLine) {
-    const FailedReadCase& c = GetParam();
-    if (c.host == Host::WithoutPartProgram) startSim({"--no-open", example("bracket.json")});
-    // Every answer takes a while, so that the read is still going when the host goes.
-    if (c.host == Host::GoneDuringTheRead)
-        startSim({"--answer-delay", "20", example("bracket.json")});
-    startProgram({"A"});
-    if (c.host == Host::GoneDuringTheRead) {
-        ASSERT_TRUE(waitUntil([&] { return recorded("command"); })) << output().toStdString();
-        sim_->kill();
-    }
-    ASSERT_TRUE(waitForProgram(30000)) << output().toStdString();
-    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program_.exitCode(), 1);
-    if (*c.box) {
-        EXPECT_TRUE(boxText().contains(c.box)) << boxText().toStdString();
-    } else {
-        EXPECT_TRUE(boxText().isEmpty()) << boxText().toStdString();
-    }
-    EXPECT_TRUE(runFileLines().isEmpty()) << runFileLines().join('|').toStdString();
-    EXPECT_TRUE(QDir(outputFolder()).entryList(QDir::Files).isEmpty());
-    const QStringList log = e2e::fileLines(dataFolder() + "/Debug.log");
-    ASSERT_FALSE(log.isEmpty());
-    EXPECT_TRUE(log.last().contains(c.log)) << log.join('\n').toStdString();
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    StartOptions, FailedReadEndToEnd,
-    ::testing::Values(
-        FailedReadCase{"NoHost", Host::Absent, "", "Start option A: Talvex is not running"},
-        FailedReadCase{"NoPartProgram", Host::WithoutPartProgram,
-                       "No part program is open in Talvex",
-                       "Start option A: the read stopped before the output"},
-        FailedReadCase{"HostGoneDuringTheRead", Host::GoneDuringTheRead, "in procedure Werte_lesen",
-                       "Start option A: the read stopped before the output"}),
-    [](const ::testing::TestParamInfo<FailedReadCase>& info) {
-        return std::string(info.param.name);
-    });
+// Batch starts that cannot produce their output: UnattendedEndsEndToEndTest.cpp.
 
 class TraceLogEndToEnd : public e2e::EndToEnd, public ::testing::WithParamInterface<const char*> {};
 

@@ -92,11 +92,14 @@ class FakeWriters : public mainwindow::OutputWriters {
         events() << QStringLiteral("import:") + file;
         return importResult;
     }
+    // Templates whose report fails although reportResult is true.
+    QStringList failingTemplates;
     bool writeExcelReport(const QString& templatePath, bool oot) override {
         events() << QStringLiteral("report:%1:%2[%3]")
                         .arg(templatePath, oot ? "OOT" : "all", listText(view_.selected));
-        if (reportResult && core::SchrottgrenzenTest && scrapHook) scrapHook();
-        return reportResult;
+        const bool ok = reportResult && !failingTemplates.contains(templatePath);
+        if (ok && core::SchrottgrenzenTest && scrapHook) scrapHook();
+        return ok;
     }
     bool checkScrapLimits() override {
         events() << QStringLiteral("scrap");

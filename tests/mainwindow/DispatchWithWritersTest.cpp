@@ -122,25 +122,27 @@ TEST_F(DispatchWithWriters, ScrapCheckRunsOnceWritesTheScrapLimitFileAndEndsTheR
     toleranced.Nennwert = 1.5;
     toleranced.OTol = 0.1;
     toleranced.UTol = -0.1;
-    scraplimits::setMainWindowHooks(
-        {{}, {}, {}, [this] { view.events << QStringLiteral("check:unload"); }});
+    scraplimits::setMainWindowHooks({{}, {}, {}, [this](int status) {
+                                         view.events
+                                             << QStringLiteral("check:unload:%1").arg(status);
+                                     }});
     core::SchrottgrenzenTest = true;
     dispatch_.StartoptionenAuswerten();
     // Nothing exceeded: the check unloads the main window, and start option A ends the
     // program after the ASCII/CSV file anyway.
-    EXPECT_EQ(view.events, QStringList({"check:unload", "end:0"}));
+    EXPECT_EQ(view.events, QStringList({"check:unload:0", "end:0"}));
     QFile xml(parts + QStringLiteral("/BRACKET.XML"));
     ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
     EXPECT_EQ(xml.readAll().count("<myData>"), 1);
     EXPECT_FALSE(debugLog().contains("Scrap-limit check not available"));
 }
 
-TEST_F(DispatchWithWriters, MissingReportDescriptionStopsWithMessage9) {
+TEST_F(DispatchWithWriters, MissingReportDescriptionStopsWithMessage9AndEndsWithoutOutput) {
     setOptions({"M", "R.xlsx", tmp_.filePath("R.cfg")});
     dispatch_.StartoptionenAuswerten();
     EXPECT_FALSE(debugLog().contains("Excel report writer not available"));
     EXPECT_EQ(boxTexts(), QStringList({core::languageLine(core::LanguageStrings.MessageBoxen, 9)}));
-    EXPECT_TRUE(view.events.isEmpty());
+    EXPECT_EQ(view.events, QStringList({"end:1"}));
 }
 
 TEST_F(DispatchWithWriters, ReportDescriptionIsImportedBeforeTheReport) {

@@ -288,4 +288,59 @@ TEST_F(EventMode, StartOptionOSwitchesItOnAtTheEndOfTheLoad) {
     EXPECT_EQ(dispatches().size(), 1);
 }
 
+// Start option O must end by itself whatever happens before the host's execution: the
+// connection message and nothing else would leave it open for good.
+TEST_F(EventMode, StartOptionOWithoutAPartProgramEndsAfterTheMessage) {
+    startHost();
+    sim.host->closeProgram();
+    load({"O"});
+    EXPECT_FALSE(isOn());
+    ASSERT_EQ(boxTexts().size(), 1) << boxTexts().join('|').toStdString();
+    EXPECT_TRUE(boxTexts().at(0).startsWith(boxText(43)));
+    EXPECT_EQ(endStatuses, std::vector<int>({mainwindow::kExitWithoutOutput}));
+    EXPECT_TRUE(
+        lastDebugLogLine().contains("Start option O: no part program is open in Talvex, "
+                                    "the program ends (exit status 1)"))
+        << lastDebugLogLine().toStdString();
+}
+
+TEST_F(EventMode, StartOptionOWhoseHostEndsBeforeTheExecutionEndsWithoutOutput) {
+    startHost();
+    load({"O"});
+    ASSERT_TRUE(isOn());
+    settle(700);
+    EXPECT_TRUE(endStatuses.empty()) << "the host still runs: the run waits";
+    sim.host->shutDown();
+    ASSERT_TRUE(waitFor([&] { return !endStatuses.empty(); }, 20000));
+    EXPECT_EQ(endStatuses, std::vector<int>({mainwindow::kExitWithoutOutput}));
+    EXPECT_TRUE(dispatches().isEmpty());
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+    EXPECT_TRUE(lastDebugLogLine().contains(
+        "Start option O: Talvex ended before the run was complete, the program ends (exit "
+        "status 1)"))
+        << lastDebugLogLine().toStdString();
+}
+
+TEST_F(EventMode, StartOptionOEndsWithoutOutputWhenAnotherProgramIsOpened) {
+    startHost();
+    load({"O"});
+    ASSERT_TRUE(isOn());
+    sim.host->openProgram(other());
+    ASSERT_TRUE(waitFor([&] { return !endStatuses.empty(); }, 20000));
+    EXPECT_FALSE(isOn());
+    EXPECT_EQ(endStatuses, std::vector<int>({mainwindow::kExitWithoutOutput}));
+    EXPECT_TRUE(dispatches().isEmpty());
+    EXPECT_TRUE(lastDebugLogLine().contains("Start option O: another part program was opened"))
+        << lastDebugLogLine().toStdString();
+}
+
+// Interactively the host's going ends nothing: event mode waits for the operator.
+TEST_F(EventMode, InteractiveEventModeOutlivesTheHost) {
+    switchOn();
+    sim.host->shutDown();
+    settle(1200);
+    EXPECT_TRUE(isOn());
+    EXPECT_TRUE(endStatuses.empty());
+}
+
 }  // namespace

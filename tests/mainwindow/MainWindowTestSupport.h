@@ -32,6 +32,7 @@
 #include "core/SettingsStore.h"
 #include "mainwindow/RunState.h"
 #include "mainwindow/frm_Hauptfenster.h"
+#include "platform/IniFile.h"
 #include "platform/MessageBoxes.h"
 
 namespace mwtest {
@@ -169,7 +170,9 @@ class MainWindowRun : public ::testing::Test {
         }();
         return bytes;
     }
-    // Puts the default settings file into the data folder, unless one is there already.
+    // Puts the default settings file into the data folder, unless one is there already. Its
+    // output folder (DIR, by default the program folder, which is the build's) is the test's
+    // own, so that no run writes into the build tree.
     void giveDefaultSettings() {
         const QString ini = dataFolder() + QStringLiteral("/mensarix.ini");
         if (QFile::exists(ini)) return;
@@ -177,7 +180,12 @@ class MainWindowRun : public ::testing::Test {
         resetGlobals();
         QDir().mkpath(dataFolder());
         testsupport::writeBytes(ini, bytes);
+        QDir().mkpath(outputFolder());
+        platform::IniFile(ini).write(QStringLiteral("FileSettings"), QStringLiteral("DIR"),
+                                     outputFolder());
     }
+    // The output folder that giveDefaultSettings puts into the settings file.
+    QString outputFolder() const { return tmp_->filePath(QStringLiteral("output")); }
 
     // Creates the main window and runs its load with these command-line arguments; with
     // a settings file of defaults unless the test rebuilds it.
@@ -251,6 +259,15 @@ class MainWindowRun : public ::testing::Test {
         return core::languageLine(core::LanguageStrings.StatusBar, line);
     }
     QString dataFolder() const { return docs_ + QStringLiteral("/Korvane/Mensarix"); }
+    // Debug.log of the data folder, whole, and its last line.
+    static QString debugLog() {
+        QFile f(core::DebugLogPath());
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    }
+    static QString lastDebugLogLine() {
+        const QStringList lines = debugLog().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        return lines.isEmpty() ? QString() : lines.last();
+    }
 
     hostsim::InProcessHost sim;
     frm_Hauptfenster* window = nullptr;

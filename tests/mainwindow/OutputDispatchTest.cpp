@@ -115,16 +115,28 @@ TEST_F(Dispatch, AloLeavesTheOutOfToleranceSelection) {
     EXPECT_EQ(view.selected, QSet<int>({1}));
 }
 
-TEST_F(Dispatch, FailedDescriptionImportShowsLineNineAndStaysOpen) {
+// Interactively the program stays open after line 9; a batch run must not wait for a person,
+// so it ends without a report, after the message and a Debug.log line naming the file.
+TEST_F(Dispatch, FailedDescriptionImportShowsLineNineAndEndsWithoutOutput) {
     addRecord("BEIDE");
     writers.importResult = false;
-    setOptions({"M", "R.xlsx", "missing.cfg"});
-    dispatch.StartoptionenAuswerten();
-    EXPECT_EQ(view.events, QStringList({"runblock", "import:missing.cfg"}));
-    ASSERT_EQ(platform::MessageBoxes::records().size(), 1);
-    EXPECT_EQ(platform::MessageBoxes::records()[0].text,
-              core::languageLine(core::LanguageStrings.MessageBoxen, 9));
-    EXPECT_EQ(platform::MessageBoxes::records()[0].icon, platform::MsgIcon::Critical);
+    for (const char* option : {"A", "m", "O"}) {
+        SCOPED_TRACE(option);
+        view.events.clear();
+        platform::MessageBoxes::clearRecords();
+        setOptions({option, "R.xlsx", "missing"});
+        dispatch.StartoptionenAuswerten();
+        EXPECT_EQ(view.events, QStringList({"runblock", "import:missing", "end:1"}));
+        ASSERT_EQ(platform::MessageBoxes::records().size(), 1);
+        EXPECT_EQ(platform::MessageBoxes::records()[0].text,
+                  core::languageLine(core::LanguageStrings.MessageBoxen, 9));
+        EXPECT_EQ(platform::MessageBoxes::records()[0].icon, platform::MsgIcon::Critical);
+        EXPECT_TRUE(debugLog().contains(
+            QStringLiteral("Start option %1: the report-form description \"missing.cfg\" cannot "
+                           "be imported, no report, the program ends (exit status 1)")
+                .arg(option)))
+            << debugLog().toStdString();
+    }
 }
 
 TEST_F(Dispatch, FailedReportEndsWithoutSuccess) {
@@ -192,20 +204,50 @@ TEST_F(Dispatch, ScrapCheckOnButNoOutputStillEndsTheBatchRun) {
     EXPECT_EQ(view.events.last(), "end:1");
 }
 
+// The check ends the run; the status it ends with is the dispatch's: 0 when every output
+// was written, 1 (and a Debug.log line) when one of them was not.
+TEST_F(Dispatch, ScrapCheckEndsWithTheStatusOfTheOutputs) {
+    core::SchrottgrenzenTest = true;
+    addRecord("BEIDE", false, 0.3);
+    setOptions({"A", "R.xlsx", "R.cfg", "ALO", "T.xlsx"});
+    dispatch.StartoptionenAuswerten();
+    EXPECT_EQ(dispatch.statusAfterScrapCheck(), 0);
+
+    writers.failingTemplates = {"T.xlsx"};
+    view.events.clear();
+    dispatch.StartoptionenAuswerten();
+    EXPECT_EQ(view.events, QStringList({"runblock", "import:R.cfg", "report:R.xlsx:all[0]",
+                                        "report:T.xlsx:OOT[0]", "scrap", "refresh"}));
+    EXPECT_EQ(dispatch.statusAfterScrapCheck(), 1);
+    EXPECT_TRUE(
+        debugLog().contains("Start option A: the second Excel report \"T.xlsx\" was not "
+                            "written, the program ends (exit status 1)"))
+        << debugLog().toStdString();
+}
+
 TEST_F(Dispatch, ScrapCheckOutsideADispatchRunsAtOnce) {
     dispatch.scrapCheckHook()();
     EXPECT_EQ(view.events, QStringList({"scrap"}));
 }
 
-TEST_F(Dispatch, RunTimeErrorIsOnlyLoggedAndTheRunStaysOpen) {
+// A run-time error is only logged; an unattended run then ends without
+// output instead of staying open, an interactive one stays.
+TEST_F(Dispatch, RunTimeErrorIsOnlyLoggedAndEndsOnlyAnUnattendedRun) {
     addRecord("BEIDE");
-    setOptions({"A"});
     dispatch.setRunBlockWriter([] { throw platform::ComError(70, "Permission denied"); });
+    setOptions({"A"});
     dispatch.StartoptionenAuswerten();
-    EXPECT_TRUE(view.events.isEmpty());
+    EXPECT_EQ(view.events, QStringList({"end:1"}));
     EXPECT_TRUE(platform::MessageBoxes::records().isEmpty());
     EXPECT_TRUE(debugLog().contains("70 (Permission denied)"));
-    EXPECT_TRUE(debugLog().contains("StartoptionenAuswerten"));
+    EXPECT_TRUE(
+        debugLog().contains("Start option A: a run-time error stopped the output "
+                            "dispatch, the program ends (exit status 1)"));
+
+    view.events.clear();
+    setOptions({""});
+    dispatch.StartoptionenAuswerten();
+    EXPECT_TRUE(view.events.isEmpty());
 }
 
 TEST_F(Dispatch, FolderChoiceBeforeTheAsciiOutput) {
@@ -233,8 +275,9 @@ TEST_F(Dispatch, SelectFolderThatIsNoBooleanStopsTheDispatchWithALogLine) {
     core::SelectFolder = QStringLiteral("maybe");
     setOptions({"A"});
     dispatch.StartoptionenAuswerten();
-    EXPECT_EQ(view.events, QStringList({"runblock"}));
+    EXPECT_EQ(view.events, QStringList({"runblock", "end:1"}));
     EXPECT_TRUE(debugLog().contains("StartoptionenAuswerten"));
+    EXPECT_TRUE(debugLog().contains("Start option A: a run-time error stopped the output"));
 }
 
 TEST_F(Dispatch, ToolbarAsciiReportsABadSelectFolderValue) {

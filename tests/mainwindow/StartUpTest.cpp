@@ -183,6 +183,66 @@ TEST_F(StartUp, AFailedLoadStillRecordsTheWindowSizeForTheMaximiseRule) {
                                     platform::twipsToPixels(recorded.height())));
 }
 
+// A start-up that stops in the load: interactively the window stays open with what was done;
+// an unattended start shows the same message, logs why and ends without output.
+struct LoadFailure {
+    const char* name;
+    const char* file;  // of the data folder
+    QByteArray content;
+    const char* box;  // part of the message
+    const char* log;  // part of the last Debug.log line of the unattended start
+};
+
+TEST_F(StartUp, ALoadThatStopsEndsAnUnattendedStartOnly) {
+    const LoadFailure cases[] = {
+        {"app.ini line not a number", "app.ini", "zero\r\nEnglish\r\n0\r\n0\r\n",
+         "in procedure Form_Load, line 80.", "the start-up stopped after error 13 (Type mismatch)"},
+        {"app.ini of three lines", "app.ini", "0\r\nEnglish\r\n0\r\n", "Input past end of file",
+         "the start-up stopped after error 62 (Input past end of file)"},
+        {"store mode 2", "app.ini", "2\r\nEnglish\r\n0\r\n0\r\n", "Unknown settings store mode 2",
+         "the start-up stopped after error 5 (Unknown settings store mode 2"},
+        {"settings value no boolean",
+         "mensarix.ini",
+         {},
+         "Setting reading error",
+         "the settings cannot be read"},
+    };
+    for (const LoadFailure& c : cases) {
+        for (const bool unattended : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (unattended ? " unattended" : " interactive"));
+            TearDown();
+            SetUp();
+            startHost();
+            giveDefaultSettings();
+            if (c.content.isEmpty())
+                platform::IniFile(iniPath()).write("FileSettings", "MerrinRegel",
+                                                   QString("perhaps"));
+            else
+                writeDataFile(c.file, c.content);
+            load(unattended ? QStringList{"A"} : QStringList{});
+            EXPECT_TRUE(boxTexts().join('|').contains(c.box)) << boxTexts().join('|').toStdString();
+            const bool settingsFile = QByteArray(c.file) == "mensarix.ini";
+            if (unattended || settingsFile) {
+                // The settings failure ends every start at once. (Here the
+                // end is only recorded, so the load goes on behind it.)
+                ASSERT_FALSE(endStatuses.empty());
+                EXPECT_EQ(endStatuses.front(), mainwindow::kExitWithoutOutput);
+            } else {
+                EXPECT_TRUE(endStatuses.empty());
+            }
+            if (unattended) {
+                EXPECT_TRUE(debugLog().contains(QStringLiteral("Start option A: ") + c.log))
+                    << debugLog().toStdString();
+                EXPECT_TRUE(debugLog().contains(", the program ends (exit status 1)"));
+            }
+            if (unattended && !settingsFile) {
+                EXPECT_EQ(endStatuses.size(), 1u);
+                EXPECT_TRUE(dispatches().isEmpty());
+            }
+        }
+    }
+}
+
 TEST_F(StartUp, MaximisingReturnsToTheSizeOfTheEndOfTheLoad) {
     noHost();
     load();

@@ -100,10 +100,6 @@ class ToolbarAndMenus : public MainWindowRun {
         window->Toolbar1_ButtonClick(2);
         ASSERT_EQ(window->lst_MM_ID->count(), 4);
     }
-    QString debugLog() const {
-        QFile f(core::DebugLogPath());
-        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
-    }
     QString iniValue(const QString& section, const QString& key) const {
         return platform::IniFile(dataFolder() + "/mensarix.ini").read(section, key, "<none>");
     }
@@ -482,11 +478,16 @@ class StartOptionQ : public ToolbarAndMenus {
     }
 };
 
-TEST_F(StartOptionQ, WithoutAKFieldFileNothingHappens) {
+// Q is unattended: without a K-field file it has nothing to do, and it ends instead of
+// waiting (an interactive start would run on).
+TEST_F(StartOptionQ, WithoutAKFieldFileItEndsWithoutOutput) {
     loadQ("", "/forms/R.xlsx", "/forms/R.cfg");
     EXPECT_TRUE(writers.calls.isEmpty());
-    EXPECT_TRUE(endStatuses.empty());
+    EXPECT_EQ(endStatuses, std::vector<int>({mainwindow::kExitWithoutOutput}));
     EXPECT_TRUE(boxTexts().isEmpty());
+    EXPECT_TRUE(lastDebugLogLine().contains(
+        "Start option Q: no K-field file is given, the program ends (exit status 1)"))
+        << lastDebugLogLine().toStdString();
 }
 
 TEST_F(StartOptionQ, AFailedDescriptionShowsLineNineAndEndsWithoutOutput) {
@@ -497,6 +498,9 @@ TEST_F(StartOptionQ, AFailedDescriptionShowsLineNineAndEndsWithoutOutput) {
     EXPECT_EQ(platform::MessageBoxes::records().at(0).icon, platform::MsgIcon::Critical);
     EXPECT_EQ(endStatuses, std::vector<int>({mainwindow::kExitWithoutOutput}));
     EXPECT_FALSE(acquisition::blnImportModus);  // nothing imported
+    EXPECT_TRUE(lastDebugLogLine().contains(
+        "Start option Q: the report-form description \"\" cannot be imported"))
+        << lastDebugLogLine().toStdString();
 }
 
 TEST_F(StartOptionQ, AKFieldFileBecomesAReportOfAllItsCharacteristics) {
@@ -515,11 +519,15 @@ TEST_F(StartOptionQ, AKFieldFileBecomesAReportOfAllItsCharacteristics) {
     }
 }
 
-TEST_F(StartOptionQ, WithoutAFormTheImportedValuesStayOnShow) {
+// Without a form nothing is written: the run ends after the import instead of staying on
+// show for a person.
+TEST_F(StartOptionQ, WithoutAFormTheImportIsShownAndTheRunEndsWithoutOutput) {
     loadQ(kExampleKField, "", "/forms/R.cfg");
     EXPECT_EQ(writers.calls, QStringList({"description:/forms/R.cfg"}));
     EXPECT_EQ(window->lst_MM_ID->count(), 6);
-    EXPECT_TRUE(endStatuses.empty());
+    EXPECT_EQ(endStatuses, std::vector<int>({mainwindow::kExitWithoutOutput}));
+    EXPECT_TRUE(lastDebugLogLine().contains("Start option Q: no Excel form is given"))
+        << lastDebugLogLine().toStdString();
 }
 
 TEST_F(StartOptionQ, TheLetterCountsInEitherCase) {

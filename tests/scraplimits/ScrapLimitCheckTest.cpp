@@ -1,6 +1,6 @@
 // The check after an output: the file is made from the tolerance limits when missing, read
 // and merged otherwise; the exceedances are collected; nothing exceeded ends an unattended
-// run; failures are reported and end nothing.
+// run; failures are reported and end an unattended run without output, nothing else.
 
 #include "ScrapLimitTestSupport.h"
 
@@ -17,17 +17,27 @@ class ScrapLimitCheck : public ScrapFixture {
     }
 };
 
-TEST_F(ScrapLimitCheck, WithoutTheHostItSaysSoAndDoesNothingElse) {
-    core::Startoptionen.set(1, QStringLiteral("M"));
+// Without the host the check says so and does nothing else; an unattended run, which nothing
+// else would end, then ends without output.
+TEST_F(ScrapLimitCheck, WithoutTheHostItSaysSoAndEndsOnlyAnUnattendedRun) {
     addCharacteristic("D1", "X", 10, 0.1, -0.1, 10.5);
-    scraplimits::SchrottgrenzenPrueffen();
-    const auto records = platform::MessageBoxes::records();
-    ASSERT_EQ(records.size(), 1);
-    EXPECT_EQ(records[0].text, QStringLiteral("Talvex not connected!"));
-    EXPECT_EQ(records[0].icon, platform::MsgIcon::Exclamation);
-    EXPECT_TRUE(records[0].systemModal);
-    EXPECT_TRUE(events.isEmpty());
-    EXPECT_FALSE(QFile::exists(xmlPath()));
+    for (const char* option : {"M", "", "Q"}) {
+        SCOPED_TRACE(option);
+        platform::MessageBoxes::clearRecords();
+        events.clear();
+        core::Startoptionen.set(1, QString::fromLatin1(option));
+        scraplimits::SchrottgrenzenPrueffen();
+        const auto records = platform::MessageBoxes::records();
+        ASSERT_EQ(records.size(), 1);
+        EXPECT_EQ(records[0].text, QStringLiteral("Talvex not connected!"));
+        EXPECT_EQ(records[0].icon, platform::MsgIcon::Exclamation);
+        EXPECT_TRUE(records[0].systemModal);
+        EXPECT_EQ(events, *option == 'M' ? QStringList({"unload:1"}) : QStringList());
+        EXPECT_FALSE(QFile::exists(xmlPath()));
+    }
+    EXPECT_TRUE(debugLog().contains(
+        QStringLiteral("Start option M: Talvex is not connected for the scrap-limit check, the "
+                       "program ends (exit status 1)")));
 }
 
 TEST_F(ScrapLimitCheck, MissingFileIsWrittenFromTheToleranceLimitsAndLimitsAreInclusive) {
@@ -99,7 +109,7 @@ TEST_F(ScrapLimitCheck, EveryCharacteristicMeetsEveryEntryOfItsKey) {
     EXPECT_EQ(Ueberschreitungen[1].ListenIndex, 2);
 }
 
-TEST_F(ScrapLimitCheck, BrokenFileIsReportedLeftAloneAndEndsNothing) {
+TEST_F(ScrapLimitCheck, BrokenFileIsReportedLeftAloneAndEndsTheUnattendedRunWithoutOutput) {
     attach();
     core::Startoptionen.set(1, QStringLiteral("M"));
     addCharacteristic("D1", "X", 10, 0.1, -0.1, 10.5);
@@ -126,11 +136,20 @@ TEST_F(ScrapLimitCheck, BrokenFileIsReportedLeftAloneAndEndsNothing) {
             << records[0].text.toStdString();
         EXPECT_EQ(records[0].icon, platform::MsgIcon::Critical);
         EXPECT_TRUE(records[0].systemModal);
-        EXPECT_TRUE(events.isEmpty());
+        EXPECT_EQ(events, QStringList({"unload:1"}));
         EXPECT_EQ(readBytes(xmlPath()), c.content);
     }
     EXPECT_TRUE(
         debugLog().contains(QStringLiteral("mdl_Schrottgrenzen in Procedure Schrottgrenze")));
+    EXPECT_TRUE(debugLog().contains(
+        QStringLiteral("Start option M: the scrap-limit check failed in Schrottgrenze, the "
+                       "program ends (exit status 1)")));
+
+    // Interactively the message is all.
+    events.clear();
+    core::Startoptionen.set(1, QString());
+    scraplimits::SchrottgrenzenPrueffen();
+    EXPECT_TRUE(events.isEmpty());
 }
 
 }  // namespace

@@ -80,10 +80,14 @@ class ScrapFixture : public ::testing::Test {
         scraplimits::Ueberschreitungen.clear();
         scraplimits::blnOhneAbgleich = false;
         scraplimits::setExceedDialogOpener({});
-        scraplimits::setMainWindowHooks({[this] { events << QStringLiteral("show"); },
-                                         [this] { events << QStringLiteral("hide"); },
-                                         [this] { events << QStringLiteral("enable"); },
-                                         [this] { events << QStringLiteral("unload"); }});
+        scraplimits::setMainWindowHooks(
+            {[this] { events << QStringLiteral("show"); },
+             [this] { events << QStringLiteral("hide"); },
+             [this] { events << QStringLiteral("enable"); },
+             [this](int status) {
+                 events << (status == 0 ? QStringLiteral("unload")
+                                        : QStringLiteral("unload:%1").arg(status));
+             }});
         core::setEndProgramHandler(
             [this](int status) { events << QStringLiteral("end:%1").arg(status); });
     }

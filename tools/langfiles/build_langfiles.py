@@ -2,7 +2,8 @@
 """Writes the program's language files from their editable sources.
 
 tools/langfiles/<Language>.txt (UTF-8, LF, numbered lines) becomes
-resources/LanguageFiles/<Language>.dll: plain text in Windows-1252 with CR LF
+resources/LanguageFiles/<Language>.dll: plain text in the code page of its
+language (Windows-1250 for Hungary, Polish, Czech, else Windows-1252) with CR LF
 after every line, the last one included, which is what the program's language
 loader reads. A language without a source of its own gets a copy of the
 English file, so that every name of the language menu finds a complete file.
@@ -20,12 +21,25 @@ import tempfile
 from pathlib import Path
 
 ENCODING = "cp1252"
+# Each file is stored in the Windows code page of its language, whatever the
+# machine's: the Central European languages need Windows-1250.
+ENCODINGS = {"Hungary": "cp1250", "Polish": "cp1250", "Czech": "cp1250"}
 LINE_END = b"\r\n"
 
 # The names of the language menu; each is the base name of its file.
 LANGUAGES = ["English", "French", "German", "Italian", "Portuguese", "Spanish",
              "Hungary", "Polish", "Czech"]
 FALLBACK = "English"
+
+
+def code_page_name(encoding):
+    """The Windows name of a codec, for messages: "cp1250" is "Windows-1250"."""
+    return "Windows-" + encoding[2:] if encoding.startswith("cp") else encoding
+
+
+def encoding_of(language):
+    """The Python codec name of a language file's code page."""
+    return ENCODINGS.get(language, ENCODING)
 
 # (field of the line tables, exact header line, highest line number a reader
 # uses). A section's line count includes its header, so a section that serves
@@ -59,7 +73,7 @@ class SourceError(Exception):
     """A language source that cannot become a valid language file."""
 
 
-def parse_source(text, name="source"):
+def parse_source(text, name="source", encoding=ENCODING):
     """Returns [(header, [text of line 2, line 3, ...]), ...] in source order."""
     if "\r" in text:
         raise SourceError(f"{name}: carriage return found; sources use LF line ends")
@@ -94,10 +108,10 @@ def parse_source(text, name="source"):
         if bad:
             raise SourceError(f"{where}: control character {bad[0]!r} in the text")
         try:
-            line_text.encode(ENCODING)
+            line_text.encode(encoding)
         except UnicodeEncodeError as err:
             raise SourceError(f"{where}: {line_text[err.start]!r} has no "
-                              f"Windows-1252 code") from None
+                              f"{code_page_name(encoding)} code") from None
         texts.append(line_text)
     missing = [h for h in HEADERS if h not in seen]
     if missing:
@@ -109,12 +123,12 @@ def parse_source(text, name="source"):
     return sections
 
 
-def render(sections):
+def render(sections, encoding=ENCODING):
     """The bytes of a language file for the parsed sections."""
     out = bytearray()
     for header, texts in sections:
         for line in [header] + texts:
-            out += line.encode(ENCODING) + LINE_END
+            out += line.encode(encoding) + LINE_END
     return bytes(out)
 
 
@@ -132,7 +146,8 @@ def build_bytes(root, language):
     if not src.exists():
         src = source_path(root, FALLBACK)
     text = src.read_text(encoding="utf-8-sig")
-    return render(parse_source(text, src.name))
+    encoding = encoding_of(language)
+    return render(parse_source(text, src.name, encoding), encoding)
 
 
 def _write_replacing(path, data):

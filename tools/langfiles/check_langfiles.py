@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks resources/LanguageFiles/*.dll as the program's language loader will meet them.
 
-Every file must decode as Windows-1252 without a byte-order mark, end every line
+Every file must decode in its language's code page without a byte-order mark, end every line
 with CR LF, hold each of the 17 section headers exactly once and reach the highest
 line that the program reads in each section; English and German must have the same
 number of lines per section; every file must equal what build_langfiles.py makes of
@@ -32,10 +32,10 @@ MUST_DIFFER = [
 SHEET_CELL_LINES = [("[Language Strings For frm_ExcelOnline]", range(9, 17))]
 
 
-def loader_lines(data):
+def loader_lines(data, encoding=bl.ENCODING):
     """The lines the loader stores: text split at CR LF, the piece after the last
     CR LF dropped. Undecodable bytes are replaced, so that the other checks still run."""
-    text = data.decode(bl.ENCODING, errors="replace")
+    text = data.decode(encoding, errors="replace")
     return text.split("\r\n")[:-1]
 
 
@@ -52,18 +52,18 @@ def sections_of(lines):
     return sections
 
 
-def file_problems(data):
+def file_problems(data, encoding=bl.ENCODING):
     """Everything wrong with one language file's bytes; empty when it is sound."""
     problems = []
     if data.startswith(_BOMS):
-        problems.append("starts with a byte-order mark; the file must be plain Windows-1252")
+        problems.append("starts with a byte-order mark; the file must be plain text in its code page")
     try:
-        data.decode(bl.ENCODING)
+        data.decode(encoding)
     except UnicodeDecodeError as err:
-        problems.append(f"byte 0x{data[err.start]:02X} at offset {err.start} is not Windows-1252")
+        problems.append(f"byte 0x{data[err.start]:02X} at offset {err.start} is not {bl.code_page_name(encoding)}")
     if not data.endswith(bl.LINE_END):
         problems.append("the last line has no CR LF; the loader would drop it")
-    lines = loader_lines(data)
+    lines = loader_lines(data, encoding)
     for number, line in enumerate(lines, start=1):
         if "\r" in line or "\n" in line:
             problems.append(f"file line {number}: a lone CR or LF, not a CR LF line end")
@@ -96,8 +96,8 @@ def file_problems(data):
     return problems
 
 
-def section_sizes(data):
-    return {h: len(s) for h, s in sections_of(loader_lines(data)).items()}
+def section_sizes(data, encoding=bl.ENCODING):
+    return {h: len(s) for h, s in sections_of(loader_lines(data, encoding)).items()}
 
 
 def line_table_numbers(markdown):
@@ -125,7 +125,8 @@ def run_checks(root):
             results.append((f"{language}.dll", [f"{path} is missing"]))
             continue
         files[language] = path.read_bytes()
-        results.append((f"{language}.dll", file_problems(files[language])))
+        results.append((f"{language}.dll",
+                        file_problems(files[language], bl.encoding_of(language))))
         try:
             fresh = bl.build_bytes(root, language) == files[language]
             stale = [] if fresh else [f"{path.name} differs from its source; "

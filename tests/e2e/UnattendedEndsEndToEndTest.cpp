@@ -1,0 +1,542 @@
+// Every unattended start of the real program ends by itself, and its exit status says how:
+// a start (A, M, O, Q) that cannot produce its output shows its usual message (the
+// scripted answer takes it), writes one Debug.log line naming the reason and ends with
+// status 1 instead of staying open; a second start while an instance runs ends at once with
+// status 2 and one line on standard error; a lock that cannot be taken for another reason is
+// an error with its message and status 3. The program runs against talvex-sim on a private
+// bus, and every test points the output folder at its own temporary folder.
+//
+// "Ended within a few seconds" is a generous wait (30 s): the machine may be loaded.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <functional>
+#include <ostream>
+
+#include "EndToEnd.h"
+#include "core/SettingsStore.h"
+#include "platform/Registry.h"
+
+namespace {
+
+using e2e::waitUntil;
+
+constexpr int kEndsWithinMs = 30000;
+
+QString example(const char* name) {
+    return QStringLiteral(MENSARIX_EXAMPLES_DIR "/") + QLatin1String(name);
+}
+
+// The program folder of the build (beside the executable): its language files and examples.
+QString programFolder() { return QFileInfo(QStringLiteral(MENSARIX_EXE)).absolutePath(); }
+
+// Line `n` of section [Language Strings For MessageBoxen] of the English language file.
+QString messageBoxLine(int n) {
+    const QStringList lines =
+        e2e::fileLines(programFolder() + QStringLiteral("/LanguageFiles/English.dll"));
+    const qsizetype head = lines.indexOf(QStringLiteral("[Language Strings For MessageBoxen]"));
+    return head < 0 ? QStringLiteral("<no MessageBoxen>") : lines.value(head + n - 1);
+}
+
+// One characteristic of each report class, all marked in the host; P_IN is out of its
+// scrap limits only when a scrap-limit file says so.
+const char* const kClasses = R"({"name": "CLASSES", "programName": "Classes 1", "commands": [
+  {"type": 1106, "id": "B_IN", "marked": true, "dimension": {"nominal": 10, "measured": 10,
+   "plusTol": 0.1, "minusTol": 0.1, "output": 2}},
+  {"type": 1106, "id": "P_IN", "marked": true, "dimension": {"nominal": 10, "measured": 10.05,
+   "plusTol": 0.1, "minusTol": 0.1, "output": 1}}]})";
+
+const char* const kOther = R"({"name": "OTHER", "commands": [
+  {"type": 1106, "id": "OTHER1", "dimension": {"nominal": 1, "measured": 1.0}}]})";
+
+// A file that exists, is not empty and cannot be read. Root reads every file whatever its
+// mode, so then a link to a write-only attribute of the kernel stands in; empty when there is
+// no way here.
+QString unreadableFile(const QString& path) {
+    if (::geteuid() != 0) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly)) return {};
+        f.write("[Formular]\r\n");
+        f.close();
+        ::chmod(QFile::encodeName(path).constData(), 0);
+        return path;
+    }
+    for (const char* attribute : {"/sys/bus/pci/rescan", "/sys/power/wakeup_count"}) {
+        QFileInfo info(QString::fromLatin1(attribute));
+        QFile probe(info.filePath());
+        if (info.exists() && info.size() > 0 && !probe.open(QIODevice::ReadOnly) &&
+            QFile::link(info.filePath(), path))
+            return path;
+    }
+    return {};
+}
+
+// A runtime folder in which no lock file can be made; empty when there is no such folder here.
+QString unwritableFolder(const QString& path) {
+    if (::geteuid() != 0) {
+        QDir().mkpath(path);
+        ::chmod(QFile::encodeName(path).constData(), 0500);
+        return path;
+    }
+    QFile probe(QStringLiteral("/sys/mensarix-probe.lock"));
+    if (QFileInfo(QStringLiteral("/sys")).isDir() && !probe.open(QIODevice::WriteOnly))
+        return QStringLiteral("/sys");
+    return {};
+}
+
+class UnattendedEnds;
+
+struct EndCase {
+    const char* name;
+    // Start options; "{dir}" stands for the test's folder.
+    QStringList options;
+    // Before the start: files, settings and the host (none when it does not start one).
+    std::function<void(UnattendedEnds&)> prepare;
+    // After the start, while the program runs: what the host or the operator does.
+    std::function<void(UnattendedEnds&)> during;
+    // Part of the text of a message box shown (none when empty; "line N" means line N of the
+    // message-box texts).
+    QString box;
+    // Part of the last Debug.log line.
+    QString log;
+    int status = 1;
+    QStringList answers = {};
+    // The output was written before the end (the scrap-limit check comes after it).
+    bool outputWritten = false;
+};
+
+std::ostream& operator<<(std::ostream& out, const EndCase& c) { return out << c.name; }
+
+class UnattendedEnds : public e2e::EndToEnd, public ::testing::WithParamInterface<EndCase> {
+  public:
+    using EndToEnd::file;
+    using EndToEnd::presetSetting;
+    using EndToEnd::recorded;
+    using EndToEnd::run;
+    using EndToEnd::setOutputSetting;
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    void sim(QStringList args) { startSim(std::move(args)); }
+    QString classes() { return file("classes.json", kClasses); }
+    void dataFile(const QString& name, const QByteArray& content) {
+        QDir().mkpath(dataFolder());
+        file("documents/Korvane/Mensarix/" + name, content);
+    }
+    void registryValue(const QString& fullPath, const QString& value) {
+        platform::Registry(dir_.filePath("registry")).RegWrite(fullPath, value);
+    }
+    // Event mode stands once the program asked for the host's event source; its match rule
+    // reaches the bus right after.
+    void waitForEventMode() {
+        ASSERT_TRUE(waitUntil([&] { return recorded("application", "27"); }, kEndsWithinMs))
+            << output().toStdString();
+        QElapsedTimer settle;
+        settle.start();
+        waitUntil([&] { return settle.elapsed() > 300; });
+        EXPECT_EQ(program_.state(), QProcess::Running) << "the run waits for the host";
+    }
+    void hostGone() { sim_->kill(); }
+    void skip(const char* why) { skipped_ = why; }
+    QString skipped_;
+};
+
+TEST_P(UnattendedEnds, ShowsItsMessageLogsWhyAndEndsWithItsStatus) {
+    const EndCase& c = GetParam();
+    if (c.prepare) c.prepare(*this);
+    if (!skipped_.isEmpty()) GTEST_SKIP() << skipped_.toStdString();
+    QStringList options;
+    for (QString option : c.options) options << option.replace("{dir}", dir_.path());
+    startProgram(options, c.answers);
+    if (c.during) c.during(*this);
+
+    // Ended by itself within the time, with the status of its end.
+    ASSERT_TRUE(waitForProgram(kEndsWithinMs)) << output().toStdString();
+    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program_.exitCode(), c.status) << output().toStdString();
+
+    // The usual message (answered by the script), or none.
+    QString box = c.box;
+    if (box.startsWith("line ")) box = messageBoxLine(box.mid(5).toInt());
+    if (box.isEmpty()) {
+        EXPECT_TRUE(boxText().isEmpty()) << boxText().toStdString();
+    } else {
+        EXPECT_TRUE(boxText().contains(box)) << box.toStdString() << "\n"
+                                             << boxText().toStdString();
+    }
+
+    // One Debug.log line that names the reason, the last the run wrote.
+    const QStringList log = e2e::fileLines(dataFolder() + "/Debug.log");
+    ASSERT_FALSE(log.isEmpty());
+    QString expected = c.log;
+    expected.replace("{dir}", dir_.path());
+    EXPECT_TRUE(log.last().contains(expected)) << expected.toStdString() << "\n"
+                                               << log.join('\n').toStdString();
+    EXPECT_TRUE(
+        log.last().contains(QStringLiteral(", the program ends (exit status %1)").arg(c.status)))
+        << log.last().toStdString();
+
+    // Nothing was written for the run, or only the output before a failed check.
+    EXPECT_EQ(QDir(outputFolder()).entryList(QDir::Files).size(), c.outputWritten ? 1 : 0);
+}
+
+const auto withClasses = [](UnattendedEnds& t) { t.sim({t.classes()}); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, UnattendedEnds,
+    ::testing::Values(
+        // The host: absent, without a part program, gone during the read.
+        EndCase{"AWithoutHost", {"A"}, {}, {}, "", "Start option A: Talvex is not running"},
+        EndCase{"AWithoutPartProgram",
+                {"A"},
+                [](UnattendedEnds& t) {
+                    t.sim({"--no-open", example("bracket.json")});
+                },
+                {},
+                "line 43",
+                "Start option A: the read stopped before the output"},
+        EndCase{"AHostGoneDuringTheRead",
+                {"A"},
+                [](UnattendedEnds& t) {
+                    // Every answer takes a while, so that the read is still going.
+                    t.sim({"--answer-delay", "20", example("bracket.json")});
+                },
+                [](UnattendedEnds& t) {
+                    ASSERT_TRUE(waitUntil([&] { return t.recorded("command"); }));
+                    t.hostGone();
+                },
+                "in procedure Werte_lesen",
+                "Start option A: the read stopped before the output"},
+        EndCase{"AHostVersionRefused",
+                {"A"},
+                [](UnattendedEnds& t) {
+                    t.sim({"--host-version", "2014", t.classes()});
+                },
+                {},
+                "Talvex 2014 is not supported",
+                "Start option A: Talvex version 2014 is refused"},
+        // A report form whose description cannot be imported: line 9, then the end.
+        EndCase{"ADescriptionMissing",
+                {"A", "{dir}/Form.xlsx", "{dir}/missing.cfg"},
+                withClasses,
+                {},
+                "line 9",
+                "Start option A: the report-form description \"{dir}/missing.cfg\" cannot be "
+                "imported"},
+        EndCase{"MDescriptionMalformed",
+                {"M", "{dir}/Form.xlsx", "{dir}/malformed", "ALL"},
+                [](UnattendedEnds& t) {
+                    t.sim({t.classes()});
+                    t.file("malformed.cfg", "this is\r\nno report description\r\n");
+                },
+                {},
+                "line 9",
+                "Start option M: the report-form description \"{dir}/malformed.cfg\" cannot be "
+                "imported"},
+        EndCase{"MDescriptionUnreadable",
+                {"M", "{dir}/Form.xlsx", "{dir}/unreadable.cfg"},
+                [](UnattendedEnds& t) {
+                    t.sim({t.classes()});
+                    if (unreadableFile(t.path("unreadable.cfg")).isEmpty())
+                        t.skip("no unreadable file can be made here");
+                },
+                {},
+                "line 9",
+                "Start option M: the report-form description \"{dir}/unreadable.cfg\" cannot "
+                "be imported"},
+        EndCase{"ODescriptionMissing",
+                {"O", "{dir}/Form.xlsx", "{dir}/missing.cfg"},
+                withClasses,
+                [](UnattendedEnds& t) {
+                    t.waitForEventMode();
+                    t.run("execute interval=5");
+                },
+                "line 9",
+                "Start option O: the report-form description \"{dir}/missing.cfg\" cannot be "
+                "imported"},
+        // O: no part program, the host ends before it executes, another program is opened, an
+        // aborted run that the operator does not want output.
+        EndCase{"OWithoutPartProgram",
+                {"O"},
+                [](UnattendedEnds& t) {
+                    t.sim({"--no-open", t.classes()});
+                },
+                {},
+                "line 43",
+                "Start option O: no part program is open in Talvex"},
+        EndCase{"OHostEndsBeforeItExecutes",
+                {"O"},
+                withClasses,
+                [](UnattendedEnds& t) {
+                    t.waitForEventMode();
+                    t.hostGone();
+                },
+                "",
+                "Start option O: Talvex ended before the run was complete"},
+        EndCase{"OAnotherProgramOpened",
+                {"O"},
+                [](UnattendedEnds& t) {
+                    t.sim({t.classes(), t.file("other.json", kOther)});
+                },
+                [](UnattendedEnds& t) {
+                    t.waitForEventMode();
+                    t.run("open 2");
+                },
+                "",
+                "Start option O: another part program was opened in Talvex before the run ended"},
+        EndCase{"OAbortedRunNotOutput",
+                {"O"},
+                withClasses,
+                [](UnattendedEnds& t) {
+                    t.waitForEventMode();
+                    t.run("execute end=2");
+                },
+                "The part program run was aborted in Talvex.",
+                "Start option O: the run was aborted in Talvex and is not to be output",
+                1,
+                {"No"}},
+        // Start-ups that stop in the load.
+        EndCase{"AppIniLineNotANumber",
+                {"A"},
+                [](UnattendedEnds& t) {
+                    t.sim({t.classes()});
+                    t.dataFile("app.ini", "zero\r\nEnglish\r\n0\r\n0\r\n");
+                },
+                {},
+                "Error 13 (Type mismatch) in procedure Form_Load",
+                "Start option A: the start-up stopped after error 13 (Type mismatch)"},
+        EndCase{"AppIniOfThreeLines",
+                {"M"},
+                [](UnattendedEnds& t) {
+                    t.sim({t.classes()});
+                    t.dataFile("app.ini", "0\r\nEnglish\r\n0\r\n");
+                },
+                {},
+                "Error 62 (Input past end of file) in procedure Form_Load",
+                "Start option M: the start-up stopped after error 62 (Input past end of file)"},
+        EndCase{"StoreModeTwoInAppIni",
+                {"O"},
+                [](UnattendedEnds& t) {
+                    t.sim({t.classes()});
+                    t.dataFile("app.ini", "2\r\nEnglish\r\n0\r\n0\r\n");
+                },
+                {},
+                "Unknown settings store mode 2",
+                "Start option O: the start-up stopped after error 5 (Unknown settings store mode "
+                "2"},
+        EndCase{"StoreModeSevenFromTheRegistry",
+                {"A"},
+                [](UnattendedEnds& t) {
+                    t.sim({t.classes()});
+                    t.registryValue(core::kRegistryStoreModePath, "7");
+                },
+                {},
+                "Unknown settings store mode 7",
+                "Start option A: the settings cannot be read"},
+        EndCase{"EmptySettingsFile",
+                {"A"},
+                [](UnattendedEnds& t) {
+                    t.sim({t.classes()});
+                    t.dataFile("mensarix.ini", "");
+                },
+                {},
+                "Setting reading error",
+                "Start option A: the settings cannot be read"},
+        EndCase{"DamagedSettingsFile",
+                {"M"},
+                [](UnattendedEnds& t) {
+                    t.sim({t.classes()});
+                    t.dataFile("mensarix.ini", QByteArray("\x00\xff\xfe[Prog\r\nTolProzent", 20));
+                },
+                {},
+                "Setting reading error",
+                "Start option M: the settings cannot be read"},
+        // The scrap-limit check with a scrap-limit file that cannot be read.
+        EndCase{"MScrapLimitFileMalformed",
+                {"M"},
+                [](UnattendedEnds& t) {
+                    t.sim({t.classes()});
+                    t.presetSetting("SchrottgrenzenTest", "1");
+                    t.file("CLASSES.XML", "<Messwertgrenzen><myData>");
+                },
+                {},
+                "in procedure Schrottgrenze",
+                "Start option M: the scrap-limit check failed in Schrottgrenze",
+                1,
+                {},
+                true},
+        EndCase{"OScrapLimitFileUnreadable",
+                {"O"},
+                [](UnattendedEnds& t) {
+                    t.sim({t.classes()});
+                    t.presetSetting("SchrottgrenzenTest", "1");
+                    if (unreadableFile(t.path("CLASSES.XML")).isEmpty())
+                        t.skip("no unreadable file can be made here");
+                },
+                [](UnattendedEnds& t) {
+                    t.waitForEventMode();
+                    t.run("execute interval=5");
+                },
+                "in procedure Schrottgrenze",
+                "Start option O: the scrap-limit check failed in Schrottgrenze",
+                1,
+                {},
+                true},
+        // The output itself fails, or the dispatch stops with a run-time error.
+        EndCase{"AOutputFolderMissing",
+                {"A"},
+                [](UnattendedEnds& t) {
+                    t.sim({t.classes()});
+                    // A file where the output folder should be.
+                    t.setOutputSetting(t.file("no-folder", "x"));
+                },
+                {},
+                "The output folder is not set or does not exist",
+                "Start option A: the ASCII/CSV file was not written"},
+        EndCase{"AOutputFolderNotWritable",
+                {"A"},
+                [](UnattendedEnds& t) {
+                    t.sim({t.classes()});
+                    const QString folder = unwritableFolder(t.path("locked-output"));
+                    if (folder.isEmpty()) t.skip("no unwritable folder can be made here");
+                    t.setOutputSetting(folder);
+                },
+                {},
+                "line 49",
+                "Start option A: the ASCII/CSV file was not written"},
+        EndCase{"MDispatchRunTimeError",
+                {"M"},
+                [](UnattendedEnds& t) {
+                    t.sim({t.classes()});
+                    t.presetSetting("FileSettings\\SelectFolder", "maybe");
+                },
+                {},
+                "",
+                "Start option M: a run-time error stopped the output dispatch"},
+        // Q: a K-field file into a report.
+        EndCase{"QDescriptionMissing",
+                {"Q", example("bracket.dfq"), "{dir}/Form.xlsx", "{dir}/missing.cfg"},
+                {},
+                {},
+                "line 9",
+                "Start option Q: the report-form description \"{dir}/missing.cfg\" cannot be "
+                "imported"},
+        EndCase{
+            "QWithoutExcelForm",
+            {"Q", example("bracket.dfq"), "", programFolder() + "/Examples/Example_Report_Rows"},
+            {},
+            {},
+            "",
+            "Start option Q: no Excel form is given"},
+        EndCase{"QWithoutKFieldFile",
+                {"Q", "", "{dir}/Form.xlsx", "{dir}/R.cfg"},
+                {},
+                {},
+                "",
+                "Start option Q: no K-field file is given"}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+class SingleInstanceEndToEnd : public e2e::EndToEnd {
+  protected:
+    QProcess second_;
+    QString secondError_;
+    // A second start of the program with these options and this runtime folder; waits for it.
+    bool startSecond(const QStringList& options, const QString& runtimeFolder = {}) {
+        QProcessEnvironment env = environment();
+        if (!runtimeFolder.isEmpty()) env.insert("XDG_RUNTIME_DIR", runtimeFolder);
+        second_.setProcessEnvironment(env);
+        second_.start(MENSARIX_EXE, options);
+        if (!second_.waitForStarted(10000)) return false;
+        const bool ended =
+            waitUntil([&] { return second_.state() == QProcess::NotRunning; }, kEndsWithinMs);
+        secondError_ = QString::fromLocal8Bit(second_.readAllStandardError());
+        return ended;
+    }
+};
+
+// A batch start while a batch start runs: the second is skipped with a status of its own and
+// one line on standard error; the first runs on to its output and ends with 0.
+TEST_F(SingleInstanceEndToEnd, ASecondStartDuringARunningBatchStartIsSkipped) {
+    startSim({file("classes.json", kClasses)});
+    startProgram({"O"});
+    ASSERT_TRUE(waitUntil([&] { return recorded("application", "27"); }, kEndsWithinMs))
+        << output().toStdString();
+
+    ASSERT_TRUE(startSecond({"A"}));
+    EXPECT_EQ(second_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second_.exitCode(), 2);
+    const QStringList lines = secondError_.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1) << secondError_.toStdString();
+    EXPECT_TRUE(lines[0].contains("Mensarix is already running")) << lines[0].toStdString();
+    EXPECT_TRUE(second_.readAllStandardOutput().isEmpty());
+    EXPECT_TRUE(boxText().isEmpty()) << boxText().toStdString();
+    EXPECT_EQ(program_.state(), QProcess::Running);
+
+    QElapsedTimer settle;
+    settle.start();
+    waitUntil([&] { return settle.elapsed() > 300; });
+    run("execute interval=5");
+    ASSERT_TRUE(waitForProgram(kEndsWithinMs)) << output().toStdString();
+    EXPECT_EQ(program_.exitCode(), 0) << output().toStdString();
+    EXPECT_FALSE(recordedFile().isEmpty());
+    for (const QString& line : e2e::fileLines(dataFolder() + "/Debug.log"))
+        EXPECT_FALSE(line.contains("the program ends")) << line.toStdString();
+}
+
+struct LockCase {
+    const char* name;
+    // The runtime folder to use (empty: skip, with the reason in `log`).
+    std::function<QString(SingleInstanceEndToEnd&, const QString& dir)> folder;
+    const char* reason;
+};
+
+// A lock that cannot be taken for another reason is no "already running": an error with its
+// message, its line on standard error and in Debug.log, and status 3.
+TEST_F(SingleInstanceEndToEnd, ALockThatCannotBeTakenIsAnErrorWithItsOwnStatus) {
+    const LockCase cases[] = {
+        {"folder where the lock file should be",
+         [](SingleInstanceEndToEnd&, const QString& dir) {
+             const QString runtime = dir + "/runtime";
+             QDir().mkpath(runtime + "/mensarix.lock");
+             ::chmod(QFile::encodeName(runtime).constData(), 0700);
+             return runtime;
+         },
+         "a folder is in the way of the lock file"},
+        {"runtime folder not writable",
+         [](SingleInstanceEndToEnd&, const QString& dir) {
+             return unwritableFolder(dir + "/locked");
+         },
+         "cannot be created"},
+    };
+    for (const LockCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString runtime = c.folder(*this, dir_.path());
+        if (runtime.isEmpty()) {
+            ADD_FAILURE() << "no unwritable runtime folder can be made here";
+            continue;
+        }
+        QFile::remove(dir_.filePath("boxes.txt"));
+        QFile::remove(dataFolder() + "/Debug.log");
+        ASSERT_TRUE(startSecond({"A"}, runtime));
+        EXPECT_EQ(second_.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second_.exitCode(), 3);
+        // Qt's own warnings (a runtime folder that is not the user's alone) aside.
+        QStringList lines;
+        for (const QString& line : secondError_.trimmed().split('\n'))
+            if (!line.startsWith("QStandardPaths:")) lines << line;
+        ASSERT_EQ(lines.size(), 1) << secondError_.toStdString();
+        EXPECT_TRUE(lines[0].startsWith("Mensarix cannot start: ")) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(c.reason)) << lines[0].toStdString();
+        EXPECT_TRUE(boxText().contains(lines[0])) << boxText().toStdString();
+        EXPECT_TRUE(boxText().contains("icon=Critical")) << boxText().toStdString();
+        const QStringList log = e2e::fileLines(dataFolder() + "/Debug.log");
+        ASSERT_EQ(log.size(), 1);
+        EXPECT_TRUE(log[0].contains(lines[0])) << log[0].toStdString();
+        if (runtime.startsWith(dir_.path())) ::chmod(QFile::encodeName(runtime).constData(), 0700);
+    }
+}
+
+}  // namespace
