@@ -34,17 +34,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fprintf(stderr, "the run file lost its old content\n");
         std::abort();
     }
-    if (!old.isEmpty() && !old.endsWith('\n') && !old.endsWith('\r') &&
-        !now.mid(old.size()).startsWith("\r\n")) {
+    // A file in the ANSI code page: the new lines never continue an open last line.
+    if (platform::TextCodec::detectBom(old) == platform::Bom::None && !old.isEmpty() &&
+        !old.endsWith('\n') && !old.endsWith('\r') && !now.mid(old.size()).startsWith("\r\n")) {
         std::fprintf(stderr, "a new line was glued to the open last line\n");
         std::abort();
     }
-    const QStringList lines = platform::splitLines(platform::TextCodec::decodeByBom(now));
+    // In any encoding the file has, the new block reads back as whole lines at its end.
+    const QString text = platform::TextCodec::decodeByBom(now);
+    const QStringList lines = platform::splitLines(text);
     const QStringList block{QStringLiteral("New Part"), QStringLiteral("Name=Part program"),
                             QStringLiteral("OOT=1"), QStringLiteral("OK=2"),
                             QStringLiteral("Critical=3")};
     if (lines.size() < block.size() || lines.mid(lines.size() - block.size()) != block ||
-        !now.endsWith("Critical=3\r\n")) {
+        !text.endsWith(QStringLiteral("Critical=3\r\n"))) {
         std::fprintf(stderr, "the new block is not whole lines of its own\n");
         std::abort();
     }
