@@ -79,25 +79,6 @@ TEST_F(FileLayer, RefusesWhatIsNotAWorkbookWithAClearDescription) {
     EXPECT_EQ(app.Workbooks().Count(), 0);
 }
 
-// The template with the unpacked size of its sheet part set to `claimed` in the zip's
-// local header and central directory, as a damaged or hostile file may have it.
-QByteArray withClaimedSheetSize(const QString& templ, quint32 claimed) {
-    QFile f(templ);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    QByteArray zip = f.readAll();
-    const QByteArray name = "xl/worksheets/sheet1.xml";
-    const auto put32 = [&](qsizetype at, quint32 v) {
-        for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    // Local header: signature, name length at 26, name at 30, unpacked size at 22.
-    for (qsizetype at = zip.indexOf("PK\x03\x04"); at >= 0; at = zip.indexOf("PK\x03\x04", at + 4))
-        if (zip.mid(at + 30, name.size()) == name) put32(at + 22, claimed);
-    // Central directory: signature, name at 46, unpacked size at 24.
-    for (qsizetype at = zip.indexOf("PK\x01\x02"); at >= 0; at = zip.indexOf("PK\x01\x02", at + 4))
-        if (zip.mid(at + 46, name.size()) == name) put32(at + 24, claimed);
-    return zip;
-}
-
 TEST_F(FileLayer, APartThatClaimsAnotherSizeIsDamagedAtOnce) {
     const struct {
         const char* what;
@@ -110,7 +91,8 @@ TEST_F(FileLayer, APartThatClaimsAnotherSizeIsDamagedAtOnce) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString path = write("damaged.xlsx", withClaimedSheetSize(templ, c.claimed));
+        const QString path = write(
+            "damaged.xlsx", withClaimedPartSize(templ, "xl/worksheets/sheet1.xml", c.claimed));
         Application excel = Application::create();
         try {
             Workbook wb = excel.Workbooks().Open(path);
