@@ -8,7 +8,8 @@ namespace platform {
 // File functions with the failure cases of the scripting file-system object: each
 // raises a ComError with the run-time error number a handler would see (53 file not
 // found, 58 file already exists, 70 permission denied, 76 path not found, 61 disk
-// full ...). Paths use "/" as the separator.
+// full ...; a full disk names the file in the description). Paths use "/" as the
+// separator.
 
 // True when a file (not a folder) exists at the path; never raises.
 bool FileExists(const QString& path);
