@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMenu>
 #include <QWidget>
 #include <exception>
@@ -23,6 +24,12 @@ QWidget* FindForm(const QString& name) {
 
 void BringUp(QWidget* window) {
     window->show();
+    // A window narrower than its layout would like (the window system keeps a first size
+    // within the screen) needs more height for its word-wrapped texts at that width.
+    if (QLayout* layout = window->layout(); layout && layout->hasHeightForWidth()) {
+        const int height = layout->totalHeightForWidth(window->width());
+        if (height > window->height()) window->resize(window->width(), height);
+    }
     window->raise();
     window->activateWindow();
 }

@@ -22,7 +22,8 @@ QWidget* FindForm(const QString& name);
 // Shows the main window and brings it forward, when it is loaded.
 void ShowMainWindow();
 
-// Shows a modeless window and brings it forward: shown, raised and activated.
+// Shows a modeless window and brings it forward: shown, raised and activated; tall enough
+// for its word-wrapped texts at the width it got.
 void BringUp(QWidget* window);
 
 // Gives a control its design name as object name, so code and tests find it; returns it.

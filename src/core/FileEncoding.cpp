@@ -30,7 +30,7 @@ QString GetFileEncoding(const QString& path) {
     return QString();
 }
 
-std::optional<QString> ReadFile(const QString& path) {
+std::optional<QString> ReadFile(const QString& path, const QString& charsetWithoutMark) {
     if (path.isEmpty()) return std::nullopt;
     int line = 10;
     try {
@@ -38,7 +38,10 @@ std::optional<QString> ReadFile(const QString& path) {
         line = 20;
         const QByteArray bytes = platform::ReadAllBytes(path);
         line = 30;
-        if (charset == QLatin1String("ascii")) return platform::TextCodec::decodeAnsi(bytes);
+        if (charset == QLatin1String("ascii"))
+            return charsetWithoutMark.isEmpty()
+                       ? platform::TextCodec::decodeAnsi(bytes)
+                       : platform::TextCodec::decode(bytes, charsetWithoutMark);
         if (charset.isEmpty())
             throw platform::ComError(
                 3001, QStringLiteral("Arguments are of the wrong type, are out of "

@@ -14,10 +14,11 @@ namespace core {
 QString GetFileEncoding(const QString& path);
 
 // The file's whole text, decoded in the character set GetFileEncoding names ("ascii":
-// the ANSI code page). A byte-order mark is never part of the text. An empty path gives
+// `charsetWithoutMark`, by default the ANSI code page). A byte-order mark is never part
+// of the text. An empty path gives
 // no value (std::nullopt). A failure (no file, no access, bytes that are invalid in the
 // named character set) is reported by the common rule (critical, system-modal) and
 // gives empty text.
-std::optional<QString> ReadFile(const QString& path);
+std::optional<QString> ReadFile(const QString& path, const QString& charsetWithoutMark = {});
 
 }  // namespace core

@@ -42,6 +42,10 @@ constexpr std::array<QStringList LanguageTables::*, LanguageTables::kSectionCoun
 };
 
 LanguageMenuTicker g_ticker;
+// The language whose file the working copy holds: the chosen one, English in its place,
+// or, when neither file was there, the chosen one as the best guess for a copy left by an
+// earlier run.
+QString g_workingCopyLanguage;
 
 // Lines end at CR LF and, for files edited on Linux, at a lone LF; a lone CR is part of
 // the text. A last line without a line end is kept.
@@ -80,6 +84,13 @@ QString languageMenuItem(const QString& name) {
         QStringLiteral("menuCzech")};
     const qsizetype index = kLanguageNames.indexOf(name);
     return index < 0 ? QString() : items.at(index);
+}
+
+QString languageCharset(const QString& name) {
+    static const QStringList centralEuropean = {QStringLiteral("Czech"), QStringLiteral("Hungary"),
+                                                QStringLiteral("Polish")};
+    return centralEuropean.contains(name, Qt::CaseInsensitive) ? QStringLiteral("WINDOWS-1250")
+                                                               : QStringLiteral("WINDOWS-1252");
 }
 
 QStringList& LanguageTables::section(int index) { return this->*kSections.at(index); }
@@ -144,7 +155,8 @@ bool fctLoadLanguageFile() {
     int line = 10;
     bool loaded = false;
     try {
-        const QString text = ReadFile(ResourceDllPfad).value_or(QString());
+        const QString text =
+            ReadFile(ResourceDllPfad, languageCharset(g_workingCopyLanguage)).value_or(QString());
         line = 20;
         // Parsed into a copy: a file that fails halfway leaves the tables of the last load.
         LanguageTables tables = LanguageStrings;
@@ -206,6 +218,7 @@ void subChangeLanguageFile(const QString& name) {
         ResourceDllPfad = workingFolder + QStringLiteral("resource.dll");
         line = 60;
         const QString source = findFile(languageFiles, name + QStringLiteral(".dll"));
+        g_workingCopyLanguage = name;
         if (!source.isEmpty()) {
             line = 70;
             if (!CopyLanguageFile(source, ResourceDllPfad)) {
@@ -225,6 +238,7 @@ void subChangeLanguageFile(const QString& name) {
                     endWithoutLanguageFile(line);
                     return;
                 }
+                g_workingCopyLanguage = QStringLiteral("English");
             }
             // Without English.dll the working copy of an earlier run is loaded, if any.
         }

@@ -17,6 +17,11 @@ inline const QStringList kLanguageNames = {
     QStringLiteral("Italian"), QStringLiteral("Portuguese"), QStringLiteral("Spanish"),
     QStringLiteral("Hungary"), QStringLiteral("Polish"),     QStringLiteral("Czech")};
 
+// The code page a language file is stored in, whatever the machine's own: "WINDOWS-1250"
+// for Czech, Hungary and Polish, "WINDOWS-1252" for the others (letter case of the name
+// does not matter, as for the file names).
+QString languageCharset(const QString& name);
+
 // The main window's menu item ticked for a language name ("menuEnglish" ... "menuCzech");
 // "" for a name that matches none exactly (letter case included).
 QString languageMenuItem(const QString& name);
@@ -70,6 +75,8 @@ void subChangeLanguageFile(const QString& name);
 // Replaces the target by a copy of the source; on failure tells the user and returns false.
 bool CopyLanguageFile(const QString& source, const QString& target);
 // Parses the working copy into LanguageStrings, ticks the menu, sets blnLanguageLoaded.
+// The working copy is read in the code page of the language it was copied from (a
+// byte-order mark, if any, decides instead).
 bool fctLoadLanguageFile();
 
 // The parser: every section found in `text` replaces its table in `tables`; the others

@@ -11,6 +11,7 @@
 #include "core/SettingsGlobals.h"
 #include "core/SettingsStore.h"
 #include "core/UploadFiles.h"
+#include "excelreport/ReportLayout.h"
 #include "platform/ComError.h"
 #include "platform/Conversions.h"
 #include "platform/FileSystem.h"
@@ -22,6 +23,7 @@ namespace {
 
 const QString kModule = QStringLiteral("mdl_ExcelFormular");
 std::function<void(const QString&)> g_captionSetter;
+QString g_problem;
 
 bool knownStoreMode() { return core::CurrentUser == 0 || core::CurrentUser == 1; }
 
@@ -161,31 +163,71 @@ ReportDescription ParseReportDescription(const QStringList& lines) {
     return d;
 }
 
+QString DescriptionProblem() { return g_problem; }
+void setDescriptionProblem(const QString& problem) { g_problem = problem; }
+
+QString CheckDescriptionValues(const ReportDescription& d) {
+    if (d.FormEndRow < 1)
+        return QStringLiteral("line 11: the last row is %1; rows are counted from 1")
+            .arg(d.FormEndRow);
+    if (d.FormStartRow < 1)
+        return QStringLiteral("line 12: the first row is %1; rows are counted from 1")
+            .arg(d.FormStartRow);
+    const QString columns = QStringLiteral("line 8: the measured-value columns \"") +
+                            d.FormMeasColums + QLatin1Char('"');
+    if (d.FormMeasColums.trimmed().isEmpty()) return columns + QStringLiteral(" are missing");
+    if (!OnlyColumnListCharacters(d.FormMeasColums))
+        return columns + QStringLiteral(" may hold only column letters, \",\", \"-\" and blanks");
+    // The same list check the report writer makes, without touching its derived state.
+    const QStringList keptColumns = MesswertSpalten;
+    const qint16 keptCount = AnzahlMesswertSpalten;
+    const qint32 keptLimit = MaxSpalten;
+    const bool usable = canExport(d.FormMeasColums, QStringLiteral("form.xlsx"));
+    MesswertSpalten = keptColumns;
+    AnzahlMesswertSpalten = keptCount;
+    MaxSpalten = keptLimit;
+    if (!usable) return columns + QStringLiteral(" go beyond the last column (XFD)");
+    return QString();
+}
+
 bool Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(QString& file) {
     const QString procedure =
         QStringLiteral("Formular_Einstellungen_aus_Datei_in_Registrierung_speichern");
+    g_problem.clear();
     if (file.isEmpty()) return false;
     if (!file.endsWith(QLatin1String(".cfg"))) file += QStringLiteral(".cfg");
-    if (!core::FileExistsNonEmpty(file)) return false;
+    if (!core::FileExistsNonEmpty(file)) {
+        g_problem = file + (platform::FileExists(file) ? QStringLiteral(": the file is empty")
+                                                       : QStringLiteral(": no such file"));
+        return false;
+    }
     try {
         ReportDescription description;
+        QString wrong;
         try {
             description = ParseReportDescription(readLines(file));
+            wrong = CheckDescriptionValues(description);
         } catch (const platform::ComError& e) {
+            wrong = e.description();
+        }
+        if (!wrong.isEmpty()) {
             // The whole file is checked first, so a damaged one changes nothing.
-            core::writeDebugFile(QString::number(e.number()) + QStringLiteral(" (") +
-                                     e.description() + QStringLiteral(" of ") + file +
-                                     QLatin1Char(')'),
+            g_problem = file + QStringLiteral(": ") + wrong;
+            core::writeDebugFile(QStringLiteral("Report description not imported: ") + g_problem,
                                  kModule, procedure, 0);
             return false;
         }
-        if (ZahlDerKopfZeilenErmitteln(file) != description.names.size()) return false;
+        if (ZahlDerKopfZeilenErmitteln(file) != description.names.size()) {
+            g_problem = file + QStringLiteral(": the header-data names could not be written");
+            return false;
+        }
         apply(description);
         core::RegistryPfad = core::RegistryBasis + QStringLiteral("ExcelReportSettings\\");
         // In an unknown store mode there is no store to write to.
         if (knownStoreMode()) core::RegSchreiben();
         return true;
     } catch (const platform::ComError& e) {
+        g_problem = file + QStringLiteral(": ") + e.description();
         core::writeDebugFile(
             QString::number(e.number()) + QStringLiteral(" (") + e.description() + QLatin1Char(')'),
             kModule, procedure, 0);
@@ -206,11 +248,8 @@ qint16 ZahlDerKopfZeilenErmitteln(const QString& file) {
         resultfiles::WriteHeaderDataNames(resultfiles::HeaderDataPath(), names);
         line = 40;
         core::LastUsedConfig = file;
-        // A settings file holding this one key would pass for a complete one at the next
-        // start; without a settings file the import's write-all stores it with the rest.
-        if (core::CurrentUser == 1 ||
-            (core::CurrentUser == 0 && platform::FileExists(core::GetIniFileName())))
-            core::SaveLastUsedConfig();
+        // Without a settings file the import's write-all stores it with the rest.
+        StoreLastUsedConfig();
         line = 50;
         if (g_captionSetter) g_captionSetter(ReportCaption());
         return static_cast<qint16>(names.size());
@@ -219,6 +258,12 @@ qint16 ZahlDerKopfZeilenErmitteln(const QString& file) {
                           core::ErrorBox::CriticalSystemModal);
         return 0;
     }
+}
+
+void StoreLastUsedConfig() {
+    if (core::CurrentUser == 1 ||
+        (core::CurrentUser == 0 && platform::FileExists(core::GetIniFileName())))
+        core::SaveLastUsedConfig();
 }
 
 QString ReportCaption() {

@@ -42,16 +42,32 @@ ReportDescription ParseReportDescription(const QStringList& lines);
 // Imports a description file into the report settings and writes all settings. An empty
 // name gives false; ".cfg" is appended (in the caller's variable too) unless the name ends
 // in ".cfg"; a missing or empty file gives false. The whole file is checked before anything
-// changes: a malformed one is logged with its line and gives false, with the settings,
-// HeaderData.cfg and LastUsedConfig left as they were. On success the names go to
+// changes, its values as the report writer's reading checks them (rows from 1, measured-value
+// columns of letters within the column limit): a file that fails is logged with its line and
+// gives false, with the settings, HeaderData.cfg and LastUsedConfig left as they were, and
+// DescriptionProblem() saying which file and what is wrong. On success the names go to
 // HeaderData.cfg, the path becomes LastUsedConfig (stored, and shown in the main window's
 // caption).
 bool Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(QString& file);
+
+// Why the last import or report-layout reading refused a description: "<file or store>:
+// <what is wrong>"; empty after one that succeeded.
+QString DescriptionProblem();
+void setDescriptionProblem(const QString& problem);
+// The checks of a description's values that the report writer's reading makes: rows from 1,
+// a measured-value column list of letters, "," "-" and blanks within 16384 columns. The
+// problem with its line ("line 12: ..."), or empty when there is none.
+QString CheckDescriptionValues(const ReportDescription& description);
 
 // Writes the names after the file's first "[Kopfdaten]" line to HeaderData.cfg, sets and
 // stores LastUsedConfig and sets the main window's caption; the number of names. A missing
 // or empty file gives 0 and changes nothing; an error is reported and gives 0.
 qint16 ZahlDerKopfZeilenErmitteln(const QString& file);
+
+// Stores LastUsedConfig alone: into the settings INI file only when one exists (a file
+// holding this one key would pass for a complete one at the next start), into the registry
+// in registry mode.
+void StoreLastUsedConfig();
 
 // "<title>  <frm_MainWindow line 2> <major.minor.revision>   ---   <LastUsedConfig>"
 QString ReportCaption();

@@ -31,6 +31,14 @@ namespace {
 const QString kModule = QStringLiteral("mdl_ExcelFormular");
 const QString kReader = QStringLiteral("Formular_Einstellungen_aus_Registrierung_lesen");
 const QString kNotUsed = QStringLiteral("NotUsed");
+const QString kRowTooSmall = QStringLiteral(": rows are counted from 1");
+const QString kForeignColumnCharacters =
+    QStringLiteral(": only column letters, \",\", \"-\" and blanks may stand here");
+
+QString columnLimitText() {
+    return QStringLiteral(": a column lies beyond the last column of the form (%1)")
+        .arg(MaxSpalten);
+}
 
 // Set while the reading runs again after the example was imported: a second fallback
 // would import the same example again.
@@ -199,12 +207,27 @@ bool fallback(bool newIniFile, QString& templatePath) {
     return ok;
 }
 
-bool readIni(QString& templatePath) {
-    blnKopfdaten = false;
-    const QString iniFile = core::GetIniFileName();
-    if (!core::FileExistsNonEmpty(iniFile)) return fallback(true, templatePath);
+// A stored description that cannot be used: said in Debug.log and kept for the caller's
+// message. The example does not replace it: the operator's layout would be lost unnoticed.
+bool refuseStored(const QString& what) {
+    setDescriptionProblem(StoredDescriptionLocation() + QStringLiteral(": ") + what);
+    core::writeDebugFile(QStringLiteral("Report layout not usable: ") + DescriptionProblem(),
+                         kModule, kReader, 0);
+    return false;
+}
 
-    const QStringList lines = platform::splitLines(core::ReadFile(iniFile).value_or(QString()));
+QString setting(const QString& key, const QString& value) {
+    return key + QStringLiteral(" = \"") + value + QStringLiteral("\"");
+}
+
+// Whether the store holds a layout at all: a first or last row, or measured-value columns.
+bool holdsLayout(const QString& start, const QString& end, const QString& columns) {
+    return platform::Val(start) != 0 || platform::Val(end) != 0 || !columns.trimmed().isEmpty();
+}
+
+// The non-empty lines of the INI file's report section.
+QStringList iniSection(const QStringList& lines) {
+    QStringList section;
     bool inSection = false;
     for (const QString& line : lines) {
         if (line == QLatin1String("[ExcelReportSettings]")) {
@@ -212,12 +235,44 @@ bool readIni(QString& templatePath) {
             continue;
         }
         if (!inSection || line.isEmpty()) continue;
-        if (line.startsWith(QLatin1Char('['))) return true;
+        if (line.startsWith(QLatin1Char('['))) break;
+        section.append(line);
+    }
+    return section;
+}
 
+bool readIni(QString& templatePath) {
+    blnKopfdaten = false;
+    const QString iniFile = core::GetIniFileName();
+    if (!core::FileExistsNonEmpty(iniFile)) return fallback(true, templatePath);
+
+    const QStringList section =
+        iniSection(platform::splitLines(core::ReadFile(iniFile).value_or(QString())));
+    QString start, end, columns;
+    for (const QString& line : section) {
+        const QString key = line.section(QLatin1Char('='), 0, 0);
+        const QString value = line.section(QLatin1Char('='), 1, 1);
+        if (key == QLatin1String("FormStartRow")) start = value;
+        if (key == QLatin1String("FormEndRow")) end = value;
+        if (key == QLatin1String("FormMeasColums")) columns = value;
+    }
+    // Only where no layout is stored at all does the example stand in.
+    const bool stored = holdsLayout(start, end, columns);
+    const auto unusable = [&](const QString& what) {
+        return stored ? refuseStored(what) : fallback(false, templatePath);
+    };
+    for (const QString& line : section) {
         const QStringList parts = line.split(QLatin1Char('='));
-        if (parts.size() < 2) raiseSubscript();  // a setting line without "="
+        if (parts.size() < 2) {  // a setting line without "="
+            setDescriptionProblem(StoredDescriptionLocation() + QStringLiteral(": the line \"") +
+                                  line + QStringLiteral("\" is no setting"));
+            raiseSubscript();
+        }
         const QString key = parts[0];
         const QString value = parts[1].isEmpty() ? kNotUsed : parts[1];
+        // A value of the wrong kind raises; the caller learns which setting it was.
+        setDescriptionProblem(StoredDescriptionLocation() + QStringLiteral(": ") +
+                              setting(key, parts[1]));
 
         if (key == QLatin1String("AnzahlDerKopfdatenZeilen")) {
             core::AnzahlDerKopfdatenZeilen = value;
@@ -230,17 +285,13 @@ bool readIni(QString& templatePath) {
         } else if (key == QLatin1String("FormStartRow") || key == QLatin1String("FormEndRow")) {
             const qint16 row = platform::toInt16(value);
             (key == QLatin1String("FormStartRow") ? core::FormStartRow : core::FormEndRow) = row;
-            if (row < 1) return fallback(false, templatePath);
+            if (row < 1) return unusable(setting(key, value) + kRowTooSmall);
         } else if (key == QLatin1String("FormMeasColums")) {
             core::FormMeasColums = value;
-            for (const QChar c : value) {
-                const bool letter = (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-                                    (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
-                if (!letter && c != QLatin1Char(' ') && c != QLatin1Char(',') &&
-                    c != QLatin1Char('-'))
-                    return fallback(false, templatePath);
-            }
-            if (!canExport(value, templatePath)) return fallback(false, templatePath);
+            if (!OnlyColumnListCharacters(value))
+                return unusable(setting(key, parts[1]) + kForeignColumnCharacters);
+            if (!canExport(value, templatePath))
+                return unusable(setting(key, parts[1]) + columnLimitText());
         } else if (const CellSetting* cell = findCell(key)) {
             *cell->value = value;
             if (cell->used) *cell->used = value != kNotUsed;
@@ -264,6 +315,7 @@ bool readIni(QString& templatePath) {
             noteHeaderValue(value);
         }
     }
+    setDescriptionProblem(QString());
     return true;
 }
 
@@ -277,19 +329,40 @@ bool readRegistry(QString& templatePath) {
     };
     const auto orNotUsed = [](const QString& v) { return v.isEmpty() ? kNotUsed : v; };
 
-    core::blnZeilen = platform::toBool(read(QStringLiteral("Zeile_Spalte")));
-    core::FormStartRow = platform::toInt16(platform::Val(read(QStringLiteral("FormStartRow"))));
-    if (core::FormStartRow == 0) return fallback(false, templatePath);
-    core::FormEndRow = platform::toInt16(platform::Val(read(QStringLiteral("FormEndRow"))));
-    if (core::FormEndRow == 0) return fallback(false, templatePath);
-    core::FormMeasColums = read(QStringLiteral("FormMeasColums"));
-    if (core::FormMeasColums.isEmpty() || !canExport(core::FormMeasColums, templatePath))
-        return fallback(false, templatePath);
+    const QString start = read(QStringLiteral("FormStartRow"));
+    const QString end = read(QStringLiteral("FormEndRow"));
+    const QString columns = read(QStringLiteral("FormMeasColums"));
+    // Only where no layout is stored at all does the example stand in.
+    const bool stored = holdsLayout(start, end, columns);
+    const auto unusable = [&](const QString& what) {
+        return stored ? refuseStored(what) : fallback(false, templatePath);
+    };
+    const QString orientation = read(QStringLiteral("Zeile_Spalte"));
+    setDescriptionProblem(StoredDescriptionLocation() + QStringLiteral(": ") +
+                          setting(QStringLiteral("Zeile_Spalte"), orientation));
+    core::blnZeilen = platform::toBool(orientation);
+    setDescriptionProblem(StoredDescriptionLocation() + QStringLiteral(": ") +
+                          setting(QStringLiteral("FormStartRow"), start));
+    core::FormStartRow = platform::toInt16(platform::Val(start));
+    if (core::FormStartRow == 0)
+        return unusable(setting(QStringLiteral("FormStartRow"), start) + kRowTooSmall);
+    setDescriptionProblem(StoredDescriptionLocation() + QStringLiteral(": ") +
+                          setting(QStringLiteral("FormEndRow"), end));
+    core::FormEndRow = platform::toInt16(platform::Val(end));
+    if (core::FormEndRow == 0)
+        return unusable(setting(QStringLiteral("FormEndRow"), end) + kRowTooSmall);
+    core::FormMeasColums = columns;
+    if (core::FormMeasColums.isEmpty())
+        return unusable(QStringLiteral("FormMeasColums is missing"));
+    if (!canExport(core::FormMeasColums, templatePath))
+        return unusable(setting(QStringLiteral("FormMeasColums"), columns) + columnLimitText());
     for (const CellSetting& cell : requiredCells()) {
         *cell.value = read(QLatin1String(cell.key));
-        if (cell.value->isEmpty()) return fallback(false, templatePath);
+        if (cell.value->isEmpty())
+            return unusable(QLatin1String(cell.key) + QStringLiteral(" is missing"));
         *cell.used = *cell.value != kNotUsed;
     }
+    setDescriptionProblem(StoredDescriptionLocation());
     for (const CellSetting& cell : optionalCells()) {
         *cell.value = orNotUsed(read(QLatin1String(cell.key)));
         if (cell.used) *cell.used = *cell.value != kNotUsed;
@@ -322,6 +395,7 @@ bool readRegistry(QString& templatePath) {
                             "SeitennummerZeile", "SeitenAnzahlSpalte", "SeitenAnzahlZeile"})
         readHeader(key);
     core::EmptyCells = platform::toInt16(platform::Val(read(QStringLiteral("EmptyCells"))));
+    setDescriptionProblem(QString());
     return true;
 }
 
@@ -329,6 +403,7 @@ bool readRegistry(QString& templatePath) {
 
 bool Formular_Einstellungen_aus_Registrierung_lesen(QString& templatePath) {
     core::clearReportLayout();
+    setDescriptionProblem(QString());
     if (core::CurrentUser == 0) return readIni(templatePath);
     if (core::CurrentUser == 1) return readRegistry(templatePath);
     return true;
@@ -337,6 +412,21 @@ bool Formular_Einstellungen_aus_Registrierung_lesen(QString& templatePath) {
 void installReportLayoutReader() {
     core::setReportLayoutReader(
         [](QString& name) { return Formular_Einstellungen_aus_Registrierung_lesen(name); });
+}
+
+QString StoredDescriptionLocation() {
+    if (core::CurrentUser == 1) return core::RegistryBasis + QStringLiteral("ExcelReportSettings");
+    return core::GetIniFileName() + QStringLiteral(" [ExcelReportSettings]");
+}
+
+bool OnlyColumnListCharacters(const QString& list) {
+    for (const QChar c : list) {
+        const bool letter = (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                            (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+        if (!letter && c != QLatin1Char(' ') && c != QLatin1Char(',') && c != QLatin1Char('-'))
+            return false;
+    }
+    return true;
 }
 
 QString ExampleDescriptionPath() {

@@ -55,10 +55,18 @@ inline QString FormularPfad;
 
 // Reads and checks the report layout of the current store into the settings globals and
 // the derived state (mode 0 the settings INI file, mode 1 the registry; another mode reads
-// nothing and gives true). A store without a valid layout falls back to the example
-// description of the data folder. False when no usable description could be had. Run-time
-// errors (a value of the wrong kind) go to the caller as platform::ComError.
+// nothing and gives true). A store that holds no layout at all (no settings file, or neither
+// rows nor measured-value columns stored) takes the example description of the data folder.
+// False when no usable description could be had: a stored layout that fails a check is
+// refused as it is (logged; DescriptionProblem() names the store and the setting), never
+// replaced by the example. Run-time errors (a value of the wrong kind) go to the caller as
+// platform::ComError, with DescriptionProblem() naming the setting being read.
 bool Formular_Einstellungen_aus_Registrierung_lesen(QString& templatePath);
+
+// Where the layout is stored: "<settings file> [ExcelReportSettings]", or the registry key.
+QString StoredDescriptionLocation();
+// Whether a measured-value column list holds only letters, ",", "-" and blanks.
+bool OnlyColumnListCharacters(const QString& list);
 
 // Installs the reader above as the settings store's report-layout reader.
 void installReportLayoutReader();

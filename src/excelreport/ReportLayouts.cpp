@@ -70,7 +70,7 @@ void writeCharacteristicCells(const CellOf& cellOf, int item, bool selected, con
         if (positionAxis)
             writeText(cell, QStringLiteral(" "));
         else
-            writeText(cell, platform::numberToText(rule ? -record.UTol : record.OTol));
+            writeNumberText(cell, platform::numberToText(rule ? -record.UTol : record.OTol));
     }
     if (blnFormUTolColum) {
         spreadsheet::Range cell = cellOf(core::FormUTolColum);

@@ -88,7 +88,14 @@ void writeNumber(const spreadsheet::Range& cell, double value) {
 }
 
 void writeText(const spreadsheet::Range& cell, const QString& text) {
-    // Measurement and header texts are data: one beginning with "=" stays text.
+    spreadsheet::Range(cell).setFormulaR1C1(spreadsheet::LiteralEntry(text));
+}
+
+void writeTextOnly(const spreadsheet::Range& cell, const QString& text) {
+    spreadsheet::Range(cell).setFormulaR1C1(text.isEmpty() ? text : QStringLiteral("'") + text);
+}
+
+void writeNumberText(const spreadsheet::Range& cell, const QString& text) {
     spreadsheet::Range target(cell);
     if (text.startsWith(QLatin1Char('=')))
         target.setFormulaR1C1(QStringLiteral("'") + text);

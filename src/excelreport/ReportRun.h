@@ -35,10 +35,14 @@ QString reportStatus(int line);
 
 // The active sheet of the report workbook (raises 91 without Excel).
 spreadsheet::Worksheet activeSheet();
-// Cell entries: a number; a text that is never read as a formula (a leading "=" is kept as
-// text); the blank " " of an unselected item.
+// Cell entries: a number; a data text (ID, comment, header data ...) that keeps exactly its
+// characters ("0042" stays "0042", "3-4" no date, "=A1" no formula) unless it reads back
+// unchanged as a number ("12.5"); a text that always stays text; a number written as text,
+// read as a typed entry (a formula excepted).
 void writeNumber(const spreadsheet::Range& cell, double value);
 void writeText(const spreadsheet::Range& cell, const QString& text);
+void writeTextOnly(const spreadsheet::Range& cell, const QString& text);
+void writeNumberText(const spreadsheet::Range& cell, const QString& text);
 // Column number of column letters (getCol); raises 1004 for letters that name no column.
 int columnOf(const QString& letters);
 // A row or position setting as a 16-bit number; raises 13 when it is none.

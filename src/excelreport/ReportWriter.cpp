@@ -1,6 +1,7 @@
 #include "excelreport/ReportWriter.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 
 #include "acquisition/CharacteristicTable.h"
@@ -12,6 +13,7 @@
 #include "excelreport/ExcelConnection.h"
 #include "excelreport/GdtSymbols.h"
 #include "excelreport/NamedOutput.h"
+#include "excelreport/ReportDescriptionFile.h"
 #include "excelreport/ReportLayout.h"
 #include "excelreport/ReportLayouts.h"
 #include "excelreport/ReportPages.h"
@@ -50,9 +52,44 @@ void hideProgress() {
 }
 
 const int kInfo = platform::mb::OKOnly + platform::mb::Information + platform::mb::SystemModal;
+const QString kImportedFrom = QStringLiteral("Description file in use: ");
 const int kCritical = platform::mb::OKOnly + platform::mb::Critical + platform::mb::SystemModal;
 
-// Step 8: the report workbook, found among the open ones or opened. False after message 29.
+// Step 6: the report layout. False after message 25, which names the stored or imported
+// description and what is wrong with it when it was refused.
+bool readReportLayout(QString& templatePath) {
+    QString problem;
+    try {
+        if (Formular_Einstellungen_aus_Registrierung_lesen(templatePath)) return true;
+        problem = DescriptionProblem();
+    } catch (const platform::ComError& error) {
+        // A value of the wrong kind: the run ends here like any other unusable layout.
+        problem = DescriptionProblem();
+        if (problem.isEmpty()) problem = StoredDescriptionLocation();
+        problem += QStringLiteral(": ") + error.description();
+        core::writeDebugFile(QStringLiteral("Report layout not usable: ") + problem, kModule,
+                             kProcedure, 0);
+    }
+    QString text = reportMessage(25);
+    if (!problem.isEmpty()) {
+        text += QStringLiteral("\r\n\r\n") + problem;
+        if (!core::LastUsedConfig.isEmpty() && !problem.startsWith(core::LastUsedConfig))
+            text += QStringLiteral("\r\n") + kImportedFrom + core::LastUsedConfig;
+    }
+    platform::MessageBoxes::show(text, kInfo);
+    return false;
+}
+
+// Whether the file is a workbook of the binary .xls format (by name or by content).
+bool isBinaryWorkbook(const QString& path) {
+    if (path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive)) return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    return file.read(8) == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+}
+
+// Step 8: the report workbook, found among the open ones or opened. False after message 29,
+// which names the form and, for a binary .xls form, says that this format is not supported.
 bool openReportWorkbook(const QString& templatePath, bool& anotherWorkbookMet) {
     try {
         core::xlWorkbook.reset();
@@ -81,7 +118,16 @@ bool openReportWorkbook(const QString& templatePath, bool& anotherWorkbookMet) {
         core::writeDebugFile(
             QStringLiteral("Report form not opened: ") + QString::fromUtf8(error.what()), kModule,
             kProcedure, 0);
-        message(29, kCritical);
+        const QString reason =
+            isBinaryWorkbook(templatePath)
+                ? QStringLiteral(
+                      "The binary .xls format is not supported: only .xlsx and .xlsm "
+                      "report forms can be filled. Save the form as .xlsx and name "
+                      "that file.")
+                : QString::fromUtf8(error.what());
+        platform::MessageBoxes::show(reportMessage(29) + QStringLiteral("\r\n") + templatePath +
+                                         QStringLiteral("\r\n") + reason,
+                                     kCritical);
         // Nothing was written; the run's own workbooks go again.
         if (core::xlApp && !core::xlApp->isNothing()) {
             try {
@@ -188,10 +234,7 @@ bool Excel_Formular_schreiben(QString& templatePath, bool separateFile) {
     }
 
     trace(QStringLiteral("Formular_Einstellungen_aus_Registrierung_lesen <begin>"));
-    if (!Formular_Einstellungen_aus_Registrierung_lesen(templatePath)) {
-        message(25, kInfo);
-        return false;
-    }
+    if (!readReportLayout(templatePath)) return false;
     trace(QStringLiteral("Formular_Einstellungen_aus_Registrierung_lesen <done>"));
 
     if (templatePath.trimmed().isEmpty()) {
@@ -278,7 +321,9 @@ bool Excel_Formular_schreiben(QString& templatePath, bool separateFile) {
 
         if (namedOutput) {
             line = 170;
-            RenameFile(templatePath, outputName);
+            // The status line and the run file name the file the report now is.
+            const QString renamed = RenameFile(templatePath, outputName);
+            if (!renamed.isEmpty()) templatePath = renamed;
         }
 
         line = 180;

@@ -20,6 +20,18 @@ QString identityOfItem(int item) {
     return RecordIdentity(acquisition::Merkmale[item + 1]);
 }
 
+// Whether the first run's identity in `stored` is this one. Identities are kept as text: two
+// joined 32-bit numbers have up to 22 digits, more than a number cell keeps. A form filled
+// by an earlier version holds them as numbers; those compare as that version compared them.
+bool sameIdentity(const spreadsheet::Range& stored, const QString& identity) {
+    const QVariant value = stored.Value();
+    if (value.typeId() == QMetaType::Double) {
+        const std::optional<double> number = spreadsheet::EntryNumber(identity);
+        return number && *number == value.toDouble();
+    }
+    return stored.FormulaR1C1() == identity;
+}
+
 }  // namespace
 
 QString RecordIdentity(const acquisition::Merkmal& record) {
@@ -47,15 +59,16 @@ bool CheckUniqueIDs() {
             writeText(sheet.Cells(1, 2), QStringLiteral("Unique-ID"));
             for (int r = 2; r <= n + 1; ++r) {
                 writeText(sheet.Cells(r, 1), listTextOf(r - 2));
-                writeText(sheet.Cells(r, 2), identityOfItem(r - 2));
+                writeTextOnly(sheet.Cells(r, 2), identityOfItem(r - 2));
             }
             return false;
         }
         writeText(sheet.Cells(1, 3), QStringLiteral("New Unique-ID"));
         for (int r = 2; r <= n + 1; ++r) {
             spreadsheet::Range current = sheet.Cells(r, 3);
-            writeText(current, identityOfItem(r - 2));
-            if (sheet.Cells(r, 2).FormulaR1C1() != current.FormulaR1C1()) {
+            const QString identity = identityOfItem(r - 2);
+            writeTextOnly(current, identity);
+            if (!sameIdentity(sheet.Cells(r, 2), identity)) {
                 differs = true;
                 current.Interior().setColorIndex(3);
                 current.Interior().setPattern(spreadsheet::xl::PatternSolid);

@@ -122,10 +122,12 @@ frm_BatchFile::frm_BatchFile() : QDialog(nullptr) {
         filterColumn->addWidget(w);
     connect(chkUseFilter_Batch, &QCheckBox::toggled, this,
             &frm_BatchFile::chkUseFilter_Batch_Click);
-    auto* options = new QHBoxLayout(Frame3);
-    options->addWidget(Frame4);
-    options->addWidget(Frame5);
-    options->addWidget(frmLesenVonAusgabeAn);
+    // The report kinds, whose texts are the longest, get a row of their own, so that the
+    // window stays narrow in every language.
+    auto* options = new QGridLayout(Frame3);
+    options->addWidget(Frame4, 0, 0);
+    options->addWidget(frmLesenVonAusgabeAn, 0, 1);
+    options->addWidget(Frame5, 1, 0, 1, 2);
 
     cmdCreateBatchFile =
         named(new QPushButton(QStringLiteral("Batchdatei erzeugen"), this), "cmdCreateBatchFile");

@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSaveFile>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <cmath>
 #include <exception>
@@ -105,6 +108,9 @@ frm_BerichtDesign::frm_BerichtDesign() : QDialog(nullptr) {
     orientation->addWidget(OptRow[1]);
 
     auto* program = new QFormLayout(Frame4);
+    // Twenty-eight boxes one below the other: close together, so that the dialog with its
+    // title bar fits a screen of 1024 pixels' height.
+    program->setVerticalSpacing(2);
     auto* system = new QFormLayout(Frame3);
     // The label in front of a box, with its built-in caption (rows orientation).
     const std::vector<std::tuple<const char*, const char*, const char*>> labelOf = {
@@ -199,16 +205,34 @@ frm_BerichtDesign::frm_BerichtDesign() : QDialog(nullptr) {
     labels_.value("Label13")->setStyleSheet(QStringLiteral("color: blue;"));
 
     MSFlexGrid1 = named(new platform::FlexGrid(Frame2), "MSFlexGrid1");
+    // The last column fills the grid, which is never narrower than its three columns.
+    MSFlexGrid1->setStretchLastColumn(true);
     MSFlexGrid1->setCols(3);
     MSFlexGrid1->setRows(2);
     MSFlexGrid1->setFixedRows(1);
+    MSFlexGrid1->installEventFilter(this);
+    // The edit box lies over the grid's current cell: in the grid's frame, outside its
+    // layout, without a border, light cyan, reached by clicking a cell only.
     NtxtGrid = named(new QLineEdit(Frame2), "NtxtGrid");
     NtxtGrid->installEventFilter(this);
+    NtxtGrid->setFrame(false);
+    NtxtGrid->setStyleSheet(QStringLiteral("background-color: rgb(192, 255, 255);"));
+    NtxtGrid->setFocusPolicy(Qt::ClickFocus);
+    NtxtGrid->hide();
+    connect(MSFlexGrid1, &QTableWidget::cellClicked, this, [this] { MSFlexGrid1_Click(); });
+    connect(MSFlexGrid1, &QTableWidget::currentCellChanged, this,
+            [this](int, int, int previousRow, int previousColumn) {
+                MSFlexGrid1_LeaveCell(previousRow, previousColumn);
+                MSFlexGrid1_RowColChange();
+            });
+    for (QScrollBar* bar : {MSFlexGrid1->verticalScrollBar(), MSFlexGrid1->horizontalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, this, [this] {
+            if (NtxtGrid->isVisible()) MSFlexGrid1->PlaceOverCurrentCell(NtxtGrid);
+        });
     CmdKopfSetup = named(new QPushButton(QStringLiteral("Kopfdaten Set"), Frame2), "CmdKopfSetup");
     CmdKopfSetup->setStyleSheet(QStringLiteral("background-color: palette(light);"));
     auto* header = new QVBoxLayout(Frame2);
     header->addWidget(MSFlexGrid1);
-    header->addWidget(NtxtGrid);
     header->addWidget(CmdKopfSetup);
     header->addWidget(labels_.value("Label13"));
     Frame2->setVisible(false);
@@ -232,6 +256,9 @@ frm_BerichtDesign::frm_BerichtDesign() : QDialog(nullptr) {
     connect(cmdOK, &QPushButton::clicked, this, &frm_BerichtDesign::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frm_BerichtDesign::cmdCancel_Click);
     connect(CmdKopfSetup, &QPushButton::clicked, this, &frm_BerichtDesign::CmdKopfSetup_Click);
+    connect(cmdLoad, &QPushButton::clicked, this, &frm_BerichtDesign::cmdLoad_Click);
+    connect(cmdSaveAs, &QPushButton::clicked, this, &frm_BerichtDesign::cmdSaveAs_Click);
+    CommonDialog1.parent = this;
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdLoad);
@@ -566,6 +593,8 @@ bool frm_BerichtDesign::cmdOK_Click() {
     using namespace core;
     int line = 0;
     try {
+        // What was typed into the grid's box belongs to its cell.
+        if (NtxtGrid->isVisible()) MSFlexGrid1_LeaveCell(gridEditRow_, gridEditColumn_);
         blnKopfdatenVomHauptfenster = true;
         line = 10;
         if (!ValidateReportDesign()) return false;
@@ -645,6 +674,10 @@ void frm_BerichtDesign::keyPressEvent(QKeyEvent* event) {
 
 // F1 is taken before the focused box sees it.
 bool frm_BerichtDesign::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == MSFlexGrid1) {
+        if (event->type() == QEvent::FocusIn) MSFlexGrid1_RowColChange();
+        return QDialog::eventFilter(watched, event);
+    }
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -652,12 +685,21 @@ bool frm_BerichtDesign::eventFilter(QObject* watched, QEvent* event) {
             core::HandleHelpKey(this, key);
             return true;
         }
+        if (edit == NtxtGrid && NtxtGrid_KeyDown(key->key())) return true;
         if (edit && !key->text().isEmpty() && !KeyAllowed(edit->objectName(), key->text().at(0)))
             return true;
     } else if (edit && event->type() == QEvent::FocusIn) {
         MultiEvent_UniEvent(edit->objectName(), edit, 4);
     } else if (edit && event->type() == QEvent::FocusOut) {
         MultiEvent_UniEvent(edit->objectName(), edit, 8);
+        if (edit == NtxtGrid && !unloading_) {
+            // Another window coming up (a message box) does not end the edit.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+                MSFlexGrid1_LeaveCell(gridEditRow_, gridEditColumn_);
+            else
+                NtxtGrid_LostFocus();
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -681,6 +723,321 @@ bool frm_BerichtDesign::KeyAllowed(const QString& controlName, QChar c) {
         return code == ',' || code == '-' || (code >= 'A' && code <= 'Z') ||
                (code >= 'a' && code <= 'z');
     return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Header-data cell grid
+
+void frm_BerichtDesign::resetGridEditBox() {
+    NtxtGrid->hide();
+    gridEditRow_ = 0;
+    gridEditColumn_ = 0;
+}
+
+void frm_BerichtDesign::PlaceGridEditBox() {
+    NtxtGrid->setText(
+        MSFlexGrid1->TextMatrix(MSFlexGrid1->currentRow(), MSFlexGrid1->currentColumn()));
+    MSFlexGrid1->PlaceOverCurrentCell(NtxtGrid);
+}
+
+void frm_BerichtDesign::showGridEditBox() {
+    gridEditRow_ = MSFlexGrid1->currentRow();
+    gridEditColumn_ = MSFlexGrid1->currentColumn();
+    PlaceGridEditBox();
+    NtxtGrid->show();
+    NtxtGrid->raise();
+    NtxtGrid->selectAll();
+    NtxtGrid->setFocus();
+}
+
+void frm_BerichtDesign::MSFlexGrid1_Click() {
+    if (MSFlexGrid1->currentRow() >= 1 && MSFlexGrid1->currentColumn() >= 1) showGridEditBox();
+}
+
+void frm_BerichtDesign::MSFlexGrid1_RowColChange() {
+    if (gridGuard_) return;
+    gridGuard_ = true;
+    int row = MSFlexGrid1->currentRow();
+    int column = MSFlexGrid1->currentColumn();
+    // Names and headings are no data cells: the first data cell of that row (or of row 1)
+    // becomes the current cell instead.
+    if (row >= 0 && column >= 0 && (row < 1 || column < 1) && MSFlexGrid1->Rows() > 1 &&
+        MSFlexGrid1->Cols() > 1) {
+        row = qMax(row, 1);
+        column = qMax(column, 1);
+        MSFlexGrid1->setCurrentCell(row, column);
+    }
+    if (row >= 1 && column >= 1 && (row != gridEditRow_ || column != gridEditColumn_))
+        showGridEditBox();
+    gridGuard_ = false;
+}
+
+void frm_BerichtDesign::MSFlexGrid1_LeaveCell(int row, int column) {
+    // Only the cell the box lies over takes its text.
+    if (row < 1 || column < 1 || row != gridEditRow_ || column != gridEditColumn_) return;
+    if (row >= MSFlexGrid1->Rows() || column >= MSFlexGrid1->Cols()) return;
+    MSFlexGrid1->setTextMatrix(row, column, NtxtGrid->text());
+}
+
+bool frm_BerichtDesign::NtxtGrid_KeyDown(int key) {
+    if (key == Qt::Key_Tab) key = Qt::Key_Right;
+    if (key != Qt::Key_Right && key != Qt::Key_Left && key != Qt::Key_Up && key != Qt::Key_Down &&
+        key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    const auto [row, column] = MSFlexGrid1->EditMove(key);
+    if (row != MSFlexGrid1->currentRow() || column != MSFlexGrid1->currentColumn())
+        MSFlexGrid1->setCurrentCell(row, column);
+    MSFlexGrid1_RowColChange();
+    return true;
+}
+
+void frm_BerichtDesign::NtxtGrid_LostFocus() {
+    MSFlexGrid1_LeaveCell(gridEditRow_, gridEditColumn_);
+    NtxtGrid->hide();
+    MSFlexGrid1_RowColChange();
+}
+
+// ---------------------------------------------------------------------------------------
+// Description files
+
+namespace {
+
+// The text boxes of a description file's lines 1 to 22 (line 13 is the orientation).
+const char* const kFileLineBoxes[22] = {
+    "CtxtATol",   "CtxtDev",        "CtxtID",     "CtxtKommentar", "NtxtKommentLen", "CtxtNominal",
+    "CtxtOTol",   "txtSpalteStart", "CtxtSymbol", "CtxtUTol",      "txtRoEnd",       "txtRoStart",
+    nullptr,      "txtDate",        "txtTime",    "CtxtElement1",  "CtxtElement2",   "CtxtElement3",
+    "CtxtBezug1", "CtxtBezug2",     "CtxtBezug3", "CtxtEinheit"};
+// The eleven boxes after the header-data cells, in file order.
+const char* const kTailBoxes[11] = {"CtxtLfdNr",
+                                    "ZtxtProgrammnameZeile",
+                                    "StxtProgrammnameSpalte",
+                                    "ZtxtZeichnungsnummerZeile",
+                                    "StxtZeichnungsnummerSpalte",
+                                    "ZtxtAenderungsstandZeile",
+                                    "StxtAenderungsstandSpalte",
+                                    "StxtSeitennummerSpalte",
+                                    "ZtxtSeitennummerZeile",
+                                    "StxtSeitenAnzahlSpalte",
+                                    "ZtxtSeitenAnzahlZeile"};
+
+bool cfgCharacters(const QString& line, bool comma) {
+    if (line.isEmpty()) return false;
+    for (const QChar c : line) {
+        const bool ok = (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                        (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                        (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') ||
+                        c == QLatin1Char('[') || c == QLatin1Char(']') ||
+                        (comma && c == QLatin1Char(','));
+        if (!ok) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool frm_BerichtDesign::IsValidCfgLine(const QString& line) { return cfgCharacters(line, false); }
+
+bool frm_BerichtDesign::IsValidCfgColumnList(const QString& line) {
+    return cfgCharacters(line, true);
+}
+
+void frm_BerichtDesign::setDesignCaption(const QString& file) {
+    const QString title = core::blnLanguageLoaded
+                              ? core::languageLine(core::LanguageStrings.frm_ReportDesignSetup, 5)
+                              : QStringLiteral("Berichtskonfiguration");
+    setWindowTitle(title + QStringLiteral("   ---   ") + file);
+}
+
+void frm_BerichtDesign::cmdLoad_Click() {
+    // The orientation set from the file neither asks nor empties the design.
+    blnKeineRueckfrage = true;
+    const auto quietEnds = qScopeGuard([this] { blnKeineRueckfrage = false; });
+    CommonDialog1.CancelError = true;
+    CommonDialog1.Filter = QStringLiteral("CFG file (*.cfg)|*.cfg|");
+    CommonDialog1.FileName.clear();
+    try {
+        CommonDialog1.ShowOpen();
+    } catch (const std::exception&) {
+        return;  // cancelled
+    }
+    QString file = CommonDialog1.FileName;
+    if (file.isEmpty()) return;
+    if (!file.endsWith(QLatin1String(".cfg"))) file += QStringLiteral(".cfg");
+    int line = 50;
+    try {
+        const std::optional<QString> text = core::ReadFile(file);
+        if (!text) throw platform::ComError(53, QStringLiteral("File not found: ") + file);
+        QStringList lines = platform::splitLines(*text);
+        line = 60;
+        bool valid = true;
+        for (int i = 0; i < lines.size() && valid; ++i) {
+            lines[i] = lines[i].trimmed();
+            const QString& l = lines[i];
+            if (i == 7) {
+                valid = IsValidCfgColumnList(l);
+            } else if (i == 12) {
+                bool number = false;
+                const int value = l.toInt(&number);
+                valid = number && value >= -1 && value <= 1;
+            } else if (l == kHeaderDataMarker) {
+                break;
+            } else {
+                valid = IsValidCfgLine(l);
+            }
+        }
+        if (!valid) {
+            line = 70;
+            platform::MessageBoxes::show(
+                QStringLiteral("These file is not valid for the report design.\r\nPlease use "
+                               "any other or create a new file."),
+                platform::mb::OKOnly + platform::mb::Critical, QString(), this);
+            core::writeDebugFile(QStringLiteral("Invalid cfg file: ") + file, kForm,
+                                 QStringLiteral("cmdLoad_Click"), 0);
+            return;
+        }
+        line = 80;
+        CfgZeilen = lines;
+        setDesignCaption(file);
+        core::LastUsedConfig = file;
+        setMainCaption(ReportCaption());
+        core::SaveLastUsedFolder();
+        line = 90;
+        MSFlexGrid1->setRows(1);
+        if (platform::FlexGrid* main = resultfiles::frm_Kopfdaten::headerGrid()) main->setRows(1);
+        RefreshData();
+    } catch (const std::exception& e) {
+        core::ReportError(e, kForm, QStringLiteral("cmdLoad_Click"), line,
+                          core::ErrorBox::CriticalSystemModal);
+    }
+}
+
+void frm_BerichtDesign::RefreshData() {
+    int line = 0;
+    try {
+        line = 10;
+        for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->clear();
+        resetGridEditBox();
+        // The names follow the first marker, as the import reads them.
+        const qsizetype marker = CfgZeilen.indexOf(kHeaderDataMarker);
+        const QStringList names = marker >= 0 ? CfgZeilen.mid(marker + 1) : QStringList();
+        const int n = static_cast<int>(names.size());
+        line = 20;
+        platform::FlexGrid* main = resultfiles::frm_Kopfdaten::headerGrid();
+        MSFlexGrid1->setRows(n + 1);
+        if (main) main->setRows(n + 1);
+        for (int k = 1; k <= n; ++k) {
+            MSFlexGrid1->setTextMatrix(k, 0, QStringLiteral(" ") + names.at(k - 1));
+            if (main) main->setTextMatrix(k, 0, QStringLiteral(" ") + names.at(k - 1));
+        }
+        resultfiles::WriteHeaderDataNames(resultfiles::HeaderDataPath(), names);
+        core::AnzahlDerKopfdatenZeilen = QString::number(n);
+        line = 30;
+        const qsizetype end = marker >= 0 ? marker : CfgZeilen.size();
+        for (int i = 0; i < end; ++i) {
+            const QString& text = CfgZeilen.at(i);
+            if (i == 12) {
+                OptRow[text.toInt() != 0 ? 0 : 1]->setChecked(true);
+            } else if (i < 22) {
+                textBox(QLatin1String(kFileLineBoxes[i]))->setText(text);
+            } else if (i == 22) {
+                for (int k = 1; k <= n; ++k) {
+                    if (21 + k < end) MSFlexGrid1->setTextMatrix(k, 1, CfgZeilen.at(21 + k));
+                    if (21 + n + k < end)
+                        MSFlexGrid1->setTextMatrix(k, 2, CfgZeilen.at(21 + n + k));
+                }
+            }
+        }
+        line = 40;
+        if (marker >= 0) {
+            const qsizetype m = marker - (2 * n + 22);
+            for (int k = 0; k < 11; ++k)
+                textBox(QLatin1String(kTailBoxes[k]))
+                    ->setText(k < m ? CfgZeilen.at(22 + 2 * n + k) : QStringLiteral("NotUsed"));
+        }
+        NtxtGrid->setText(MSFlexGrid1->Rows() > 1 ? MSFlexGrid1->TextMatrix(1, 1) : QString());
+    } catch (const std::exception& e) {
+        core::ReportError(e, kForm, QStringLiteral("RefreshData"), line,
+                          core::ErrorBox::CriticalSystemModal);
+    }
+}
+
+void frm_BerichtDesign::NormalizeAllCellRefs() {
+    for (QLineEdit* edit : findChildren<QLineEdit*>()) {
+        const QString name = edit->objectName();
+        if (name == QLatin1String("txtRoStart") || name == QLatin1String("txtRoEnd") ||
+            name == QLatin1String("txtSpalteStart"))
+            continue;
+        edit->setText(NormalizeCellRef(name, edit));
+    }
+}
+
+bool frm_BerichtDesign::cmdSaveAs_Click() {
+    if (NtxtGrid->isVisible()) MSFlexGrid1_LeaveCell(gridEditRow_, gridEditColumn_);
+    if (!ValidateReportDesign()) return false;
+    NormalizeAllCellRefs();
+    for (int i = 1; i < MSFlexGrid1->Rows(); ++i)
+        for (int j = 1; j <= 2; ++j)
+            if (MSFlexGrid1->TextMatrix(i, j).trimmed().isEmpty())
+                MSFlexGrid1->setTextMatrix(i, j, QStringLiteral("NotUsed"));
+
+    CommonDialog1.CancelError = true;
+    CommonDialog1.Filter = QStringLiteral("CFG Datei (*.cfg)|*.cfg|");
+    CommonDialog1.FilterIndex = 2;
+    CommonDialog1.DefaultExt = QStringLiteral("cfg");
+    try {
+        CommonDialog1.ShowSave();
+    } catch (const std::exception&) {
+        return false;  // cancelled
+    }
+    QString file = CommonDialog1.FileName;
+    if (file.isEmpty()) return false;
+    if (!file.endsWith(QLatin1String(".cfg"))) file += QStringLiteral(".cfg");
+
+    int line = 50;
+    try {
+        QStringList lines;
+        for (int l = 1; l <= 22; ++l) {
+            if (l == 13)
+                lines.append(OptRow[0]->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"));
+            else
+                lines.append(textBox(QLatin1String(kFileLineBoxes[l - 1]))->text());
+        }
+        line = 60;
+        for (int column = 1; column <= 2; ++column)
+            for (int j = 1; j < MSFlexGrid1->Rows(); ++j) {
+                const QString cell = core::NormKopfdatenCell(MSFlexGrid1->TextMatrix(j, column),
+                                                             static_cast<qint16>(column));
+                MSFlexGrid1->setTextMatrix(j, column, cell);
+                lines.append(cell.trimmed());
+            }
+        for (const char* name : kTailBoxes) lines.append(textBox(QLatin1String(name))->text());
+        lines.append(kHeaderDataMarker);
+        for (int j = 1; j < MSFlexGrid1->Rows(); ++j)
+            lines.append(MSFlexGrid1->TextMatrix(j, 0).trimmed());
+        line = 70;
+        // The old file is replaced only once the new one is complete.
+        QSaveFile out(file);
+        if (!out.open(QIODevice::WriteOnly))
+            throw platform::ComError(75, QStringLiteral("Path/File access error: ") + file +
+                                             QStringLiteral(" (") + out.errorString() +
+                                             QLatin1Char(')'));
+        out.write(platform::TextCodec::encodeAnsi(platform::joinLinesCrLf(lines)));
+        if (!out.commit())
+            throw platform::ComError(75, QStringLiteral("Path/File access error: ") + file +
+                                             QStringLiteral(" (") + out.errorString() +
+                                             QLatin1Char(')'));
+        line = 80;
+        setDesignCaption(file);
+        core::LastUsedConfig = file;
+        setMainCaption(ReportCaption());
+        StoreLastUsedConfig();
+        return true;
+    } catch (const std::exception& e) {
+        core::ReportError(e, kForm, QStringLiteral("cmdSaveAs_Click"), line,
+                          core::ErrorBox::CriticalSystemModal);
+        return false;
+    }
 }
 
 }  // namespace excelreport

@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/CommonDialog.h"
+
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -90,8 +92,46 @@ class frm_BerichtDesign : public QDialog {
     void ResetReportDesign();
     QLabel* label(const QString& name) const { return labels_.value(name); }
 
+    // The header-data grid is edited in place: NtxtGrid lies over the current cell of
+    // columns 1 and 2 (row and column of each header-data line). Clicking a cell, or the
+    // current cell changing, puts the box over it with the cell's text; leaving the cell
+    // (another cell, or the focus going elsewhere) writes the box's text back unchanged.
+    void MSFlexGrid1_Click();
+    // The current cell changed or the grid got the focus: the box follows to a new cell.
+    void MSFlexGrid1_RowColChange();
+    // Just before the current cell changes: the cell being left takes the box's text.
+    void MSFlexGrid1_LeaveCell(int row, int column);
+    void PlaceGridEditBox();
+    // A key in the box (Qt key code): Right and Tab go to the next cell (on to the next
+    // row), Left to the one before, Up, Down and Enter a row. True when the key is one of
+    // these (the box does not take it as typing).
+    bool NtxtGrid_KeyDown(int key);
+    void NtxtGrid_LostFocus();
+
+    // Load: a description file chosen in the open dialog fills the dialog (checked first:
+    // an invalid file is refused with a message and changes nothing). The file becomes
+    // LastUsedConfig in memory, its names HeaderData.cfg; the settings reach the store only
+    // through OK.
+    void cmdLoad_Click();
+    // Save: the checked and normalised design is written to a description file chosen in
+    // the save dialog, which becomes LastUsedConfig (stored). An existing file is replaced
+    // only once the new one is complete. False when nothing was written.
+    bool cmdSaveAs_Click();
+    // A line of a description file as the Load check wants it: not empty, only letters,
+    // digits, "-", "[" and "]" (the column list of line 8 also ",").
+    static bool IsValidCfgLine(const QString& line);
+    static bool IsValidCfgColumnList(const QString& line);
+    // Fills every box, the orientation and the grid from CfgZeilen, and writes the names
+    // to HeaderData.cfg.
+    void RefreshData();
+    // Every cell-reference box normalised as on leaving it (the row and column-list boxes
+    // excepted).
+    void NormalizeAllCellRefs();
+
     bool blnKeineRueckfrage = false;
     QStringList KopfdatenNamen;  // from index 0; name j of the file is KopfdatenNamen[j - 1]
+    QStringList CfgZeilen;       // the lines of the last loaded description file
+    platform::CommonDialog CommonDialog1;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -107,6 +147,11 @@ class frm_BerichtDesign : public QDialog {
     void setTexts();
     void Formular_Einstellungen_in_Registrierung_speichern();
     void unload();
+    // Hides the grid's edit box and forgets its cell (after the grid was filled anew);
+    // shows it over the current cell with that cell's text, selected, with the focus.
+    void resetGridEditBox();
+    void showGridEditBox();
+    void setDesignCaption(const QString& file);
 
     struct RefBox {
         const char* name;
@@ -121,6 +166,9 @@ class frm_BerichtDesign : public QDialog {
     QHash<QString, QLabel*> labels_;
     std::function<void()> onClosed_;
     bool unloading_ = false;
+    int gridEditRow_ = 0;  // the cell the edit box was last placed over
+    int gridEditColumn_ = 0;
+    bool gridGuard_ = false;
     static QPointer<frm_BerichtDesign> loaded_;
 };
 

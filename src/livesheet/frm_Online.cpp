@@ -125,6 +125,22 @@ frm_Online::frm_Online() : QWidget(nullptr, Qt::Tool | Qt::MSWindowsFixedSizeDia
 
 frm_Online::~frm_Online() = default;
 
+void frm_Online::fitButtons() {
+    // Both buttons as wide as the widest of their texts (the pause button shows two in
+    // turn), at least as designed; the window around them.
+    int width = px(2535);
+    const QString shown = cmdPause->text();
+    for (const QString& caption : {text(kLineRunning), text(kLinePaused)}) {
+        cmdPause->setText(caption);
+        width = qMax(width, cmdPause->sizeHint().width());
+    }
+    cmdPause->setText(shown);
+    width = qMax(width, cmdStopOnline->sizeHint().width());
+    setFixedSize(width + 2 * px(60), px(990));
+    cmdStopOnline->setGeometry(px(60), px(60), width, px(375));
+    cmdPause->setGeometry(px(60), px(540), width, px(375));
+}
+
 QString frm_Online::text(int line) {
     return core::languageLine(core::LanguageStrings.frm_ExcelOnline, line);
 }
@@ -167,6 +183,7 @@ void frm_Online::Form_Load() {
         cmdPause->setStyleSheet(QString::fromLatin1(kRunningColour));
         cmdPause->setToolTip(text(kLinePauseTip));
         cmdStopOnline->setToolTip(text(kLineStopTip));
+        fitButtons();
         line = 30;
         if (core::AlwaysOnTop == 1) core::WindowOnTop(this, false);
         line = 40;

@@ -83,6 +83,7 @@ class frm_Online : public QWidget {
   private:
     frm_Online();
     ~frm_Online() override;
+    void fitButtons();
     void Form_Load();
     void subscribe();
     void dropSubscription();

@@ -137,9 +137,12 @@ void OutputDispatch::StartoptionenAuswerten() {
                     line = 60;
                     const QString description = core::Startoptionen[3];
                     if (!writers_.importReportDescription(description)) {
-                        platform::MessageBoxes::show(
-                            core::languageLine(core::LanguageStrings.MessageBoxen, 9),
-                            platform::mb::OKOnly + platform::mb::Critical);
+                        // Line 9, then which file and what is wrong with it.
+                        QString text = core::languageLine(core::LanguageStrings.MessageBoxen, 9);
+                        const QString problem = excelreport::DescriptionProblem();
+                        if (!problem.isEmpty()) text += QStringLiteral("\r\n") + problem;
+                        platform::MessageBoxes::show(text,
+                                                     platform::mb::OKOnly + platform::mb::Critical);
                         // A batch run must not wait for a person: it ends without a report.
                         endUnattended(kExitWithoutOutput,
                                       QStringLiteral("the report-form description \"") +

@@ -268,6 +268,8 @@ void frm_Hauptfenster::buildCentralArea() {
         values[i]->setMinimumWidth(220);
         programLayout->addWidget(values[i], i, 1);
     }
+    // The connection message takes a second line where the column is too narrow for it.
+    lblTvxFileName->setWordWrap(true);
     programLayout->setColumnStretch(1, 1);
 
     // Characteristic list with the marking buttons.
@@ -301,31 +303,41 @@ void frm_Hauptfenster::buildCentralArea() {
     }
     listLayout->addLayout(markRow);
 
-    // Value grid.
+    // Value grid: every row shown without scrolling, the names' column as wide as its
+    // longest name, the values' column filling the rest.
     frameMerkmaswerte =
         frame(QStringLiteral("frameMerkmaswerte"), QStringLiteral("Merkmalswerte"), central);
     auto* valuesLayout = new QVBoxLayout(frameMerkmaswerte);
     FlexGridMerkmalswerte = new platform::FlexGrid(frameMerkmaswerte);
     FlexGridMerkmalswerte->setObjectName(QStringLiteral("FlexGridMerkmalswerte"));
+    FlexGridMerkmalswerte->setFitFixedColumns(true);
+    FlexGridMerkmalswerte->setStretchLastColumn(true);
     FlexGridMerkmalswerte->setCols(2);
     FlexGridMerkmalswerte->setRows(24);
     FlexGridMerkmalswerte->setFixedRows(1);
     FlexGridMerkmalswerte->setFixedCols(1);
     FlexGridMerkmalswerte->setColWidth(0, 1700);
     FlexGridMerkmalswerte->setColWidth(1, 4850);
+    FlexGridMerkmalswerte->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FlexGridMerkmalswerte->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    FlexGridMerkmalswerte->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     valuesLayout->addWidget(FlexGridMerkmalswerte);
 
-    // Header data.
+    // Header data: at least the heading and three names, the values' column filling the
+    // rest.
     Frame4 = frame(QStringLiteral("Frame4"), QStringLiteral("Kopfdaten"), central);
     auto* headerLayout = new QVBoxLayout(Frame4);
     FlexGridKopfdaten = new platform::FlexGrid(Frame4);
     FlexGridKopfdaten->setObjectName(QStringLiteral("FlexGridKopfdaten"));
+    FlexGridKopfdaten->setStretchLastColumn(true);
     FlexGridKopfdaten->setCols(2);
     FlexGridKopfdaten->setRows(2);
     FlexGridKopfdaten->setFixedRows(1);
     FlexGridKopfdaten->setFixedCols(0);
     FlexGridKopfdaten->setColWidth(0, 1900);
     FlexGridKopfdaten->setColWidth(1, 3128);
+    FlexGridKopfdaten->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FlexGridKopfdaten->setMinimumHeight(FlexGridKopfdaten->heightOfRows(4));
     headerLayout->addWidget(FlexGridKopfdaten);
 
     // Comment lines.
@@ -333,6 +345,10 @@ void frm_Hauptfenster::buildCentralArea() {
     auto* commentLayout = new QVBoxLayout(frameKommentar);
     vlstComment = new platform::VListBox(frameKommentar);
     vlstComment->setObjectName(QStringLiteral("vlstComment"));
+    // A few lines at least; the list takes the height the characteristic list leaves.
+    vlstComment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    vlstComment->setMinimumHeight(4 * vlstComment->fontMetrics().lineSpacing() +
+                                  2 * vlstComment->frameWidth());
     commentLayout->addWidget(vlstComment);
 
     // Counts and lamps.
@@ -374,6 +390,7 @@ void frm_Hauptfenster::buildCentralArea() {
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Frame1->setFrameShape(QFrame::StyledPanel);
     auto* decoration = new QHBoxLayout(Frame1);
+    decoration->setContentsMargins(4, 2, 4, 2);
     Shape4 = new platform::Shape(platform::Shape::Kind::RoundedRectangle, Frame1);
     Shape4->setObjectName(QStringLiteral("Shape4"));
     Shape4->setFillColor(QColor(31, 78, 121));
@@ -390,19 +407,32 @@ void frm_Hauptfenster::buildCentralArea() {
     ProgressBar_Hauptfenster->setRange(0, 100);
     ProgressBar_Hauptfenster->setValue(0);
 
-    grid->addWidget(Frame3, 0, 0);
-    grid->addWidget(Frame2, 1, 0, 2, 1);
-    grid->addWidget(Frame5, 3, 0);
-    grid->addWidget(frameMerkmaswerte, 0, 1, 2, 1);
-    grid->addWidget(Frame4, 2, 1);
-    grid->addWidget(frameKommentar, 3, 1);
-    grid->addWidget(Frame1, 4, 0, 1, 2);
-    grid->addWidget(ProgressBar_Hauptfenster, 5, 0, 1, 2);
-    grid->setRowStretch(1, 3);
-    grid->setRowStretch(2, 1);
-    grid->setRowStretch(3, 1);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 2);
+    // Two columns: the part program, the list, the counts and the comment on the left; the
+    // value grid, whose height is that of its rows, and the header data on the right. The
+    // list and the header data take what height is left.
+    auto* left = new QVBoxLayout;
+    left->addWidget(Frame3);
+    left->addWidget(Frame2, 3);
+    left->addWidget(Frame5);
+    left->addWidget(frameKommentar, 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(frameMerkmaswerte);
+    right->addWidget(Frame4, 1);
+    right->addStretch();  // takes the height when the start-up hides the header data
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left, 2);
+    columns->addLayout(right, 3);
+    grid->addLayout(columns, 0, 0);
+    // The progress bar shares the decoration's row, so that showing it does not make the
+    // window taller.
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(Frame1, 1);
+    bottom->addWidget(ProgressBar_Hauptfenster, 1);
+    grid->addLayout(bottom, 1, 0);
+    grid->setRowStretch(0, 1);
+    grid->setContentsMargins(6, 6, 6, 6);
+    for (QGroupBox* box : {Frame3, Frame2, Frame5, frameKommentar, frameMerkmaswerte, Frame4})
+        box->layout()->setContentsMargins(6, 6, 6, 6);
     setCentralWidget(central);
     resize(platform::twipsToPixels(15000), platform::twipsToPixels(12000));
 }

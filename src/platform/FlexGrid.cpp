@@ -23,21 +23,27 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableWidget(2, 2, parent) {
 void FlexGrid::setRows(int rows) {
     setRowCount(qMax(0, rows));
     styleCells();
+    if (fitFixedColumns_)
+        for (int c = 0; c < fixedCols_ && c < columnCount(); ++c) fitColumn(c);
 }
 
 void FlexGrid::setCols(int cols) {
     setColumnCount(qMax(0, cols));
+    while (givenWidth_.size() < columnCount()) givenWidth_.append(-1);
     styleCells();
+    updateMinimumWidth();
 }
 
 void FlexGrid::setFixedRows(int rows) {
     fixedRows_ = qMax(0, rows);
     styleCells();
+    for (int c = 0; c < columnCount(); ++c) fitColumn(c);
 }
 
 void FlexGrid::setFixedCols(int cols) {
     fixedCols_ = qMax(0, cols);
     styleCells();
+    for (int c = 0; c < columnCount(); ++c) fitColumn(c);
 }
 
 QString FlexGrid::TextMatrix(int row, int col) const {
@@ -51,11 +57,84 @@ void FlexGrid::setTextMatrix(int row, int col, const QString& text) {
     if (row < 0 || row >= rowCount() || col < 0 || col >= columnCount())
         throw ComError(381, QStringLiteral("Subscript out of range"));
     cell(row, col)->setText(text);
+    if (row < fixedRows_ || (fitFixedColumns_ && col < fixedCols_)) fitColumn(col);
 }
 
 int FlexGrid::ColWidth(int col) const { return pixelsToTwips(columnWidth(col)); }
 
-void FlexGrid::setColWidth(int col, int twips) { setColumnWidth(col, twipsToPixels(twips)); }
+void FlexGrid::setColWidth(int col, int twips) {
+    if (col < 0 || col >= columnCount()) return;
+    while (givenWidth_.size() < columnCount()) givenWidth_.append(-1);
+    givenWidth_[col] = twipsToPixels(qMax(0, twips));
+    setColumnWidth(col, givenWidth_[col]);
+    fitColumn(col);
+}
+
+void FlexGrid::setFitFixedColumns(bool on) {
+    fitFixedColumns_ = on;
+    for (int c = 0; c < fixedCols_ && c < columnCount(); ++c) fitColumn(c);
+}
+
+void FlexGrid::setStretchLastColumn(bool on) {
+    stretchLastColumn_ = on;
+    horizontalHeader()->setStretchLastSection(on);
+    updateMinimumWidth();
+}
+
+int FlexGrid::cellTextWidth(int row, int col) const {
+    const QTableWidgetItem* it = item(row, col);
+    if (!it || it->text().isEmpty()) return 0;
+    // The delegate's size of the text with its margins, and the grid line.
+    return sizeHintForIndex(indexFromItem(it)).width() + (showGrid() ? 1 : 0);
+}
+
+void FlexGrid::fitColumn(int col) {
+    if (col < 0 || col >= columnCount()) return;
+    while (givenWidth_.size() < columnCount()) givenWidth_.append(-1);
+    const int given =
+        givenWidth_[col] < 0 ? horizontalHeader()->defaultSectionSize() : givenWidth_[col];
+    if (given == 0) return;  // a hidden column stays hidden
+    int width = given;
+    const bool fixedColumn = fitFixedColumns_ && col < fixedCols_;
+    const int rows = fixedColumn ? rowCount() : qMin(fixedRows_, rowCount());
+    for (int r = 0; r < rows; ++r) width = qMax(width, cellTextWidth(r, col));
+    if (width != columnWidth(col)) setColumnWidth(col, width);
+    updateMinimumWidth();
+}
+
+int FlexGrid::widthOfColumns() const {
+    int width = 2 * frameWidth();
+    for (int c = 0; c < columnCount(); ++c) {
+        const bool last = c == columnCount() - 1;
+        // A stretched last column counts with the width it was given (or its headings').
+        if (last && stretchLastColumn_) {
+            const int given = c < givenWidth_.size() && givenWidth_[c] >= 0
+                                  ? givenWidth_[c]
+                                  : horizontalHeader()->defaultSectionSize();
+            int need = given;
+            for (int r = 0; r < qMin(fixedRows_, rowCount()); ++r)
+                need = qMax(need, cellTextWidth(r, c));
+            width += need;
+        } else {
+            width += columnWidth(c);
+        }
+    }
+    return width;
+}
+
+int FlexGrid::heightOfRows(int rows) const {
+    const int shown = rows < 0 ? rowCount() : qMin(rows, rowCount());
+    int height = 2 * frameWidth();
+    for (int r = 0; r < shown; ++r) height += rowHeight(r);
+    // Rows the grid does not have yet count with the default height.
+    if (rows > shown) height += (rows - shown) * verticalHeader()->defaultSectionSize();
+    return height;
+}
+
+void FlexGrid::updateMinimumWidth() {
+    if (!stretchLastColumn_) return;
+    setMinimumWidth(widthOfColumns() + verticalScrollBar()->sizeHint().width());
+}
 
 void FlexGrid::setColAlignment(int col, Qt::Alignment alignment) {
     if (col < 0) return;
@@ -88,6 +167,58 @@ void FlexGrid::Clear() {
     for (int r = 0; r < rowCount(); ++r)
         for (int c = 0; c < columnCount(); ++c)
             if (QTableWidgetItem* it = item(r, c)) it->setText(QString());
+}
+
+std::pair<int, int> FlexGrid::EditMove(int key) const {
+    const int row = currentRow();
+    const int column = currentColumn();
+    const int rows = rowCount();
+    const int columns = columnCount();
+    int newRow = row;
+    int newColumn = column;
+    switch (key) {
+        case Qt::Key_Right:
+            if (column + 2 > columns && row + 1 < rows) {
+                newRow = row + 1;
+                newColumn = 1;
+            } else if (column + 1 < columns) {
+                newColumn = column + 1;
+            }
+            break;
+        case Qt::Key_Left:
+            if (column == 1 && row != 1) {
+                newRow = row - 1;
+                newColumn = columns - 1;
+            } else if (column != 1) {
+                newColumn = column - 1;
+            }
+            break;
+        case Qt::Key_Up:
+            if (row - 1 >= 1) newRow = row - 1;
+            break;
+        case Qt::Key_Down:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (row + 1 < rows) newRow = row + 1;
+            break;
+        default:
+            break;
+    }
+    if (newRow < 1 || newColumn < 1) return {row, column};
+    return {newRow, newColumn};
+}
+
+void FlexGrid::PlaceOverCurrentCell(QWidget* box) const {
+    const int row = currentRow();
+    const int column = currentColumn();
+    if (row < 0 || column < 0 || !box->parentWidget()) return;
+    box->setFont(font());
+    const QRect cell = visualRect(model()->index(row, column));
+    const QRect area = viewport()->geometry();
+    int width = cell.width();
+    if (cell.left() + cell.width() > area.width()) width = qMax(0, area.width() - cell.left());
+    const QPoint topLeft = viewport()->mapTo(box->parentWidget(), cell.topLeft());
+    box->setGeometry(topLeft.x(), topLeft.y(), width, cell.height());
 }
 
 void FlexGrid::mouseDoubleClickEvent(QMouseEvent* event) {

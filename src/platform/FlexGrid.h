@@ -2,12 +2,17 @@
 
 #include <QColor>
 #include <QTableWidget>
+#include <utility>
 
 namespace platform {
 
 // A grid of text cells addressed by row and column from 0, the first FixedRows rows and
 // FixedCols columns being fixed (headings, shown in the button colour, not selectable).
 // Column widths are given in twips. Not editable by the user.
+//
+// A heading is never cut: a column given a width other than 0 is at least as wide as the
+// texts of its fixed rows (and, with setFitFixedColumns, of its fixed columns' cells), so
+// a longer translation widens its column.
 class FlexGrid : public QTableWidget {
     Q_OBJECT
   public:
@@ -26,9 +31,22 @@ class FlexGrid : public QTableWidget {
     // Raises ComError 381 for a row or column outside the grid.
     void setTextMatrix(int row, int col, const QString& text);
 
-    // Column width in twips.
+    // Column width in twips. A width of 0 hides the column; any other is widened to the
+    // column's headings.
     int ColWidth(int col) const;
     void setColWidth(int col, int twips);
+
+    // Cells of the fixed columns (row names) widen their columns like headings do.
+    void setFitFixedColumns(bool on);
+    // The last column fills the grid's width, at least as wide as it was given; the grid
+    // then asks for the width of all its columns as its smallest width.
+    void setStretchLastColumn(bool on);
+    // Pixels the grid needs to show all columns, or its first `rows` rows (all when -1),
+    // without scrolling.
+    int widthOfColumns() const;
+    int heightOfRows(int rows = -1) const;
+    // Pixels a cell needs to show its text whole.
+    int cellTextWidth(int row, int col) const;
     // Horizontal alignment of the non-fixed cells of a column.
     void setColAlignment(int col, Qt::Alignment alignment);
 
@@ -44,6 +62,15 @@ class FlexGrid : public QTableWidget {
 
     // Empties the text of every cell.
     void Clear();
+
+    // An edit box over the grid's data cells. EditMove gives the cell (row, column) that a
+    // key (Qt key code) moves the current cell to: Right goes on to column 1 of the next row
+    // after the last column, Left back to the last column of the row above from column 1,
+    // Up and Down (also Return and Enter) a row; the current cell when the key goes nowhere.
+    std::pair<int, int> EditMove(int key) const;
+    // Lays the box (a widget of the grid's window) exactly over the current cell, ending at
+    // the grid's right edge when the cell is partly hidden there, in the grid's font.
+    void PlaceOverCurrentCell(QWidget* box) const;
     void Refresh() { viewport()->update(); }
 
   signals:
@@ -55,12 +82,17 @@ class FlexGrid : public QTableWidget {
   private:
     QTableWidgetItem* cell(int row, int col);
     void styleCells();
+    void fitColumn(int col);
+    void updateMinimumWidth();
 
     int fixedRows_ = 1;
     int fixedCols_ = 1;
     QColor backColor_;
     QColor foreColor_;
     QList<Qt::Alignment> alignment_;
+    QList<int> givenWidth_;  // pixels, per column; -1 for the default width
+    bool fitFixedColumns_ = false;
+    bool stretchLastColumn_ = false;
 };
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <iconv.h>
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <map>
@@ -43,6 +44,25 @@ class ConverterCache {
 iconv_t converter(const std::string& to, const std::string& from) {
     thread_local ConverterCache cache;
     return cache.get(to, from);
+}
+
+// The ANSI code page Windows uses for the language of a POSIX locale name such as
+// "cs_CZ.UTF-8" or "sr_RS@latin".
+const char* windowsCodePageOf(const QString& locale) {
+    const qsizetype end = locale.indexOf(QRegularExpression(QStringLiteral("[_.@]")));
+    const QString language = locale.left(end < 0 ? locale.size() : end).toLower();
+    const bool latinScript = locale.contains(QLatin1String("@latin"), Qt::CaseInsensitive);
+    static const QStringList centralEuropean = {"cs", "pl", "hu", "sk", "sl", "hr", "ro", "bs"};
+    static const QStringList cyrillic = {"ru", "uk", "be", "bg", "sr", "mk",
+                                         "kk", "ky", "tt", "mn", "tg", "ba"};
+    static const QStringList baltic = {"lt", "lv", "et"};
+    if (centralEuropean.contains(language) || (language == QLatin1String("sr") && latinScript))
+        return "WINDOWS-1250";
+    if (cyrillic.contains(language)) return "WINDOWS-1251";
+    if (language == QLatin1String("el")) return "WINDOWS-1253";
+    if (language == QLatin1String("tr") || language == QLatin1String("az")) return "WINDOWS-1254";
+    if (baltic.contains(language)) return "WINDOWS-1257";
+    return kDefaultAnsi;  // also C and POSIX
 }
 
 ComError unknownCharset(const QString& charset) {
@@ -164,7 +184,13 @@ Unicode unicodeKind(const QString& charset) {
 
 QString TextCodec::ansiCharset() {
     const QString env = qEnvironmentVariable("MENSARIX_ANSI_CODEPAGE").trimmed();
-    return env.isEmpty() ? QString::fromLatin1(kDefaultAnsi) : env;
+    if (!env.isEmpty()) return env;
+    // The locale that decides the character type, as the C library picks it.
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const QString locale = qEnvironmentVariable(variable).trimmed();
+        if (!locale.isEmpty()) return QString::fromLatin1(windowsCodePageOf(locale));
+    }
+    return QString::fromLatin1(kDefaultAnsi);
 }
 
 QByteArray TextCodec::encodeAnsi(const QString& text) {

@@ -11,11 +11,15 @@ namespace platform {
 enum class Bom { None, Utf8, Utf16LE, Utf16BE };
 
 // Conversions between text and the bytes of files. "ANSI" is the code page in which
-// the program writes its own text files: Windows-1252, or the iconv charset named by
-// the environment variable MENSARIX_ANSI_CODEPAGE. Conversions go through iconv.
+// the program writes its own text files: the one Windows would pick for the machine's
+// locale, or the iconv charset named by the environment variable MENSARIX_ANSI_CODEPAGE.
+// Conversions go through iconv.
 class TextCodec {
   public:
-    // The iconv name of the ANSI code page ("WINDOWS-1252" unless overridden).
+    // The iconv name of the ANSI code page: MENSARIX_ANSI_CODEPAGE when set; else by the
+    // language of LC_ALL, else LC_CTYPE, else LANG: "WINDOWS-1250" for Central European
+    // languages (cs, pl, hu, sk, sl, hr, ro), "WINDOWS-1251" for Cyrillic ones, 1253 Greek,
+    // 1254 Turkish, 1257 Baltic; "WINDOWS-1252" for all others and the C/POSIX locale.
     static QString ansiCharset();
 
     // Text to ANSI bytes. Characters the code page cannot hold become "?".

@@ -75,6 +75,9 @@ QPointer<frm_Kopfdaten> frm_Kopfdaten::loaded_;
 
 void frm_Kopfdaten::setHeaderGridHook(GridHook hook) { headerGridHook() = std::move(hook); }
 void frm_Kopfdaten::setDesignGridHook(GridHook hook) { designGridHook() = std::move(hook); }
+platform::FlexGrid* frm_Kopfdaten::headerGrid() {
+    return headerGridHook() ? headerGridHook()() : nullptr;
+}
 
 frm_Kopfdaten* frm_Kopfdaten::instance() {
     if (!loaded_) {

@@ -50,6 +50,8 @@ class frm_Kopfdaten : public QDialog {
     using GridHook = std::function<platform::FlexGrid*()>;
     static void setHeaderGridHook(GridHook hook);
     static void setDesignGridHook(GridHook hook);
+    // The main window's header-data grid through its hook; nullptr without one.
+    static platform::FlexGrid* headerGrid();
 
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;

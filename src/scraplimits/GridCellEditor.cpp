@@ -37,57 +37,12 @@ void GridCellEditor::cellChanged() {
     }
 }
 
-void GridCellEditor::positionEditBox() {
-    const int row = grid_->currentRow();
-    const int column = grid_->currentColumn();
-    if (row < 0 || column < 0) return;
-    edit_->setFont(grid_->font());
-    const QRect cell = grid_->visualRect(grid_->model()->index(row, column));
-    const QRect area = grid_->viewport()->geometry();
-    int width = cell.width();
-    if (cell.left() + cell.width() > area.width()) width = qMax(0, area.width() - cell.left());
-    const QPoint topLeft =
-        grid_->viewport()->mapTo(edit_->parentWidget(), QPoint(cell.left(), cell.top()));
-    edit_->setGeometry(topLeft.x(), topLeft.y(), width, cell.height());
-}
+void GridCellEditor::positionEditBox() { grid_->PlaceOverCurrentCell(edit_); }
 
 void GridCellEditor::keyDown(int key) {
-    const int row = grid_->currentRow();
-    const int column = grid_->currentColumn();
-    const int rows = grid_->Rows();
-    const int columns = grid_->Cols();
-    int newRow = row;
-    int newColumn = column;
-    switch (key) {
-        case Qt::Key_Right:
-            if (column + 2 > columns && row + 1 < rows) {
-                newRow = row + 1;
-                newColumn = 1;
-            } else if (column + 1 < columns) {
-                newColumn = column + 1;
-            }
-            break;
-        case Qt::Key_Left:
-            if (column == 1 && row != 1) {
-                newRow = row - 1;
-                newColumn = columns - 1;
-            } else if (column != 1) {
-                newColumn = column - 1;
-            }
-            break;
-        case Qt::Key_Up:
-            if (row - 1 >= 1) newRow = row - 1;
-            break;
-        case Qt::Key_Down:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (row + 1 < rows) newRow = row + 1;
-            break;
-        default:
-            break;
-    }
-    if (newRow >= 1 && newColumn >= 1 && (newRow != row || newColumn != column))
-        grid_->setCurrentCell(newRow, newColumn);
+    const auto [row, column] = grid_->EditMove(key);
+    if (row != grid_->currentRow() || column != grid_->currentColumn())
+        grid_->setCurrentCell(row, column);
     cellChanged();
 }
 

@@ -29,6 +29,10 @@ int twipsTop(const QWidget* widget);
 int twipsWidth(const QWidget* widget);
 int twipsHeight(const QWidget* widget);
 
+// Twips a control needs to show its text whole (a button's or a check box's caption with
+// the style's margins, a label's text, a frame's title), at least `designed`.
+int fitTwips(const QWidget* control, int designed);
+
 // The background colour of a button or a grid cell.
 void setButtonColour(QWidget* button, const QColor& colour);
 void setCellColour(platform::FlexGrid* grid, int row, int column, const QColor& colour);

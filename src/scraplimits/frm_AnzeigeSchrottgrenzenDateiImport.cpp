@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,6 +97,8 @@ frm_AnzeigeSchrottgrenzenDateiImport::frm_AnzeigeSchrottgrenzenDateiImport()
     FlexGridSchrottgrenzenImport->setRows(0);
     FlexGridSchrottgrenzenImport->setCols(0);
     placeTwips(FlexGridSchrottgrenzenImport, 120, 1080, 12975, 0);
+    // A file of few fields leaves no empty band: its last field takes the rest.
+    FlexGridSchrottgrenzenImport->horizontalHeader()->setStretchLastSection(true);
     but_Uebernehmen =
         named(new QPushButton(QStringLiteral("Uebernehmen"), this), "but_Uebernehmen");
     but_Uebernehmen->setEnabled(false);
@@ -125,7 +128,44 @@ void frm_AnzeigeSchrottgrenzenDateiImport::Form_Load() {
     but_Schliessen->setText(scrapText(48, but_Schliessen->text()));
     nameCell = upperCell = lowerCell = RoleCell{};
     showRoleColours();
+    fitTexts();
     ImportGridLayout();
+}
+
+// The designed row of controls, each wider where its text needs it and those to its right
+// moved along; the frame, the grid, the buttons below and the window follow.
+void frm_AnzeigeSchrottgrenzenDateiImport::fitTexts() {
+    const auto place = [](QWidget* w, int left, int width) {
+        placeTwips(w, left, twipsTop(w), width, twipsHeight(w));
+    };
+    const int labelWidth = fitTwips(lbl_Trennzeichen, 1935);
+    place(lbl_Trennzeichen, 120, labelWidth);
+    const int separatorLeft = 120 + labelWidth + 105;
+    place(tbx_Trennzeichen, separatorLeft, 255);
+    int optionWidth = 2175;
+    for (const QWidget* option : {rbt_Merkmal, rbt_ObereSG, rbt_UntereSG})
+        optionWidth = fitTwips(option, optionWidth);
+    for (int i = 0; i < 3; ++i)
+        place(i == 0   ? rbt_Merkmal
+              : i == 1 ? rbt_ObereSG
+                       : rbt_UntereSG,
+              120 + i * (optionWidth + 105), optionWidth);
+    const int rolesWidth = 3 * optionWidth + 2 * 105 + 240;
+    const int rolesLeft = qMax(2880, separatorLeft + 255 + 465);
+    place(fra_Bereiche, rolesLeft, rolesWidth);
+    const int importWidth = fitTwips(cmd_SG_ASCIImport, 2175);
+    const int importLeft = rolesLeft + rolesWidth + 825;
+    place(cmd_SG_ASCIImport, importLeft, importWidth);
+    const int frameWidth = importLeft + importWidth + 120;
+    place(fra_BereichImport, 120, frameWidth);
+    place(FlexGridSchrottgrenzenImport, 120, frameWidth);
+    // Below the grid: take-over and close, close at its designed width or its text's, the
+    // take-over button filling the rest of the frame's width.
+    const int closeWidth = fitTwips(but_Schliessen, 2775);
+    const int takeWidth = qMax(fitTwips(but_Uebernehmen, 0), frameWidth - closeWidth - 105);
+    place(but_Uebernehmen, 120, takeWidth);
+    place(but_Schliessen, 120 + takeWidth + 105, closeWidth);
+    setFixedWidth(platform::twipsToPixels(120 + takeWidth + 105 + closeWidth + 120));
 }
 
 void frm_AnzeigeSchrottgrenzenDateiImport::showRoleColours() {

@@ -70,6 +70,7 @@ class frm_AnzeigeSchrottgrenzenDateiImport : public QWidget {
 
   private:
     frm_AnzeigeSchrottgrenzenDateiImport();
+    void fitTexts();
     void Form_Load();
     void ImportGridLayout();
     void showRoleColours();

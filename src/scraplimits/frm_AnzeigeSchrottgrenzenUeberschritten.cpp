@@ -229,6 +229,8 @@ void frm_AnzeigeSchrottgrenzenUeberschritten::Form_Load() {
     cmd_SchrottGraenzenSchreiben->setText(scrapText(34, cmd_SchrottGraenzenSchreiben->text()));
     cmd_SchrottGraenzenSchliessen->setText(scrapText(35, cmd_SchrottGraenzenSchliessen->text()));
 
+    fitShiftFrames();
+
     setButtonColour(cmd_Markieren, core::FarbeInfoHintergrund);
     setButtonColour(cmd_Demarkieren, core::FarbeInfoHintergrund);
     setButtonColour(cmd_AenderungenZueueck, core::FarbeOrange);
@@ -250,21 +252,83 @@ void frm_AnzeigeSchrottgrenzenUeberschritten::Form_Load() {
     FillGrid();
 }
 
+// The shift frames at their designed sizes, each wider where its texts need it; the frames
+// to its right move along, and the buttons stand right of the outer frame.
+void frm_AnzeigeSchrottgrenzenUeberschritten::fitShiftFrames() {
+    // A frame's width for its controls, which stand at 120 and keep the designed space to
+    // the frame's right edge.
+    const auto widest = [](int designed, int controlWidth,
+                           std::initializer_list<const QWidget*> controls) {
+        int width = designed;
+        for (const QWidget* c : controls)
+            width = qMax(width, fitTwips(c, 0) + designed - controlWidth);
+        return width;
+    };
+    const int kindFrame = qMax(widest(1815, 1600, {rbt_AnMesswert, rbt_Proc, rbt_Inkr}),
+                               fitTwips(frm_SGArtDerVerschiebung, 0));
+    const int middleWidth =
+        qMax(widest(1695, 1500, {rbt_Vergroessen, rbt_Verkleinern}),
+             qMax(fitTwips(frm_SGRichtungDerVerschiebung, 0), fitTwips(frm_SGWert, 0)));
+    const int sideWidth =
+        qMax(widest(2055, 1800, {cbx_ObereGrenze, cbx_UntereGrenze, cbx_ObereUndUntereGrenze}),
+             fitTwips(frm_SGSeiteDerVerschiebung, 0));
+    const auto place = [](QWidget* w, int left, int width) {
+        placeTwips(w, left, twipsTop(w), width, twipsHeight(w));
+    };
+    place(frm_SGArtDerVerschiebung, 240, kindFrame);
+    for (QWidget* w : {static_cast<QWidget*>(rbt_AnMesswert), static_cast<QWidget*>(rbt_Proc),
+                       static_cast<QWidget*>(rbt_Inkr)})
+        place(w, 120, kindFrame - 215);
+    const int middleLeft = 240 + kindFrame + 225;
+    place(frm_SGRichtungDerVerschiebung, middleLeft, middleWidth);
+    place(frm_SGWert, middleLeft, middleWidth);
+    for (QWidget* w :
+         {static_cast<QWidget*>(rbt_Vergroessen), static_cast<QWidget*>(rbt_Verkleinern)})
+        place(w, 120, middleWidth - 195);
+    const int sideLeft = middleLeft + middleWidth + 225;
+    place(frm_SGSeiteDerVerschiebung, sideLeft, sideWidth);
+    for (QWidget* w :
+         {static_cast<QWidget*>(cbx_ObereGrenze), static_cast<QWidget*>(cbx_UntereGrenze),
+          static_cast<QWidget*>(cbx_ObereUndUntereGrenze)})
+        place(w, 120, sideWidth - 255);
+    const int shiftWidth = qMax(sideLeft + sideWidth + 240, fitTwips(frm_Verschiebung, 0));
+    place(frm_Verschiebung, 120, shiftWidth);
+    const int outerWidth = qMax(120 + shiftWidth + 240, fitTwips(frm_Modifikation, 0));
+    place(frm_Modifikation, 120, outerWidth);
+    const int buttonsLeft = 120 + outerWidth + 105;
+    for (QWidget* w : {static_cast<QWidget*>(cmd_SchrottGraenzenSchreiben),
+                       static_cast<QWidget*>(cmd_SchrottGraenzenSchliessen),
+                       static_cast<QWidget*>(cmd_AenderungenZueueck)})
+        place(w, buttonsLeft, twipsWidth(w));
+}
+
 void frm_AnzeigeSchrottgrenzenUeberschritten::GridLayout() {
     static const int widths[] = {1800, 600, 1400, 1200, 1200, 1400, 1400, 1400, 300};
+    // The headings first: a column widens to a longer heading, and the grid to its columns.
+    SetScrapGridHeadings(FlexGridSchrottgrenzen, 36);
     int sum = 0;
     for (int c = 0; c < 9; ++c) {
         FlexGridSchrottgrenzen->setColWidth(c, widths[c]);
-        sum += widths[c];
+        sum += FlexGridSchrottgrenzen->ColWidth(c);
     }
     const int gridWidth = sum + 400;
     placeTwips(FlexGridSchrottgrenzen, twipsLeft(FlexGridSchrottgrenzen),
                twipsTop(FlexGridSchrottgrenzen), gridWidth, twipsHeight(FlexGridSchrottgrenzen));
-    const int closeWidth =
-        twipsLeft(FlexGridSchrottgrenzen) + gridWidth - twipsLeft(cmd_SchrottGraenzenSchliessen);
+    // The close and write buttons end where the grid ends, unless their texts need more;
+    // the three small buttons take half of that, or what their texts need.
+    const int closeLeft = twipsLeft(cmd_SchrottGraenzenSchliessen);
+    const int smallWidth = fitTwips(
+        cmd_Markieren,
+        fitTwips(cmd_Demarkieren,
+                 fitTwips(cmd_AenderungenZueueck,
+                          (twipsLeft(FlexGridSchrottgrenzen) + gridWidth - closeLeft) / 2 - 50)));
+    const int closeWidth = fitTwips(
+        cmd_SchrottGraenzenSchliessen,
+        fitTwips(
+            cmd_SchrottGraenzenSchreiben,
+            qMax(twipsLeft(FlexGridSchrottgrenzen) + gridWidth - closeLeft, 2 * smallWidth + 100)));
     for (QPushButton* b : {cmd_SchrottGraenzenSchliessen, cmd_SchrottGraenzenSchreiben})
         placeTwips(b, twipsLeft(b), twipsTop(b), closeWidth, twipsHeight(b));
-    const int smallWidth = closeWidth / 2 - 50;
     placeTwips(cmd_AenderungenZueueck, twipsLeft(cmd_AenderungenZueueck),
                twipsTop(cmd_AenderungenZueueck), smallWidth, twipsHeight(cmd_AenderungenZueueck));
     const int markLeft = twipsLeft(cmd_AenderungenZueueck) + smallWidth + 100;
@@ -272,7 +336,8 @@ void frm_AnzeigeSchrottgrenzenUeberschritten::GridLayout() {
                twipsHeight(cmd_Markieren));
     placeTwips(cmd_Demarkieren, markLeft, twipsTop(cmd_Demarkieren), smallWidth,
                twipsHeight(cmd_Demarkieren));
-    SetScrapGridHeadings(FlexGridSchrottgrenzen, 36);
+    const int right = qMax(twipsLeft(FlexGridSchrottgrenzen) + gridWidth, closeLeft + closeWidth);
+    setFixedWidth(platform::twipsToPixels(right + 60));
 }
 
 void frm_AnzeigeSchrottgrenzenUeberschritten::FillGrid() {

@@ -99,6 +99,7 @@ class frm_AnzeigeSchrottgrenzenUeberschritten : public QWidget {
     void Form_Load();
     void FillGrid();
     void GridLayout();
+    void fitShiftFrames();
     void sideClicked(QCheckBox* box);
     void valueChanged();
     void kindSelected(QRadioButton* option);

@@ -148,29 +148,35 @@ void frm_Schrottgrenzen::SchrottGraenzenLaden() {
 }
 
 void frm_Schrottgrenzen::GridLayout() {
+    // The headings first: a column widens to a longer heading, and the grid to its columns.
+    SetScrapGridHeadings(FlexGridSchrottgrenzen, 7);
     int sum = 0;
     for (int c = 0; c < 8; ++c) {
         FlexGridSchrottgrenzen->setColWidth(c, kWidths[c]);
-        if (kWidths[c] == 0) FlexGridSchrottgrenzen->setColumnWidth(c, 0);
-        sum += kWidths[c];
+        sum += FlexGridSchrottgrenzen->ColWidth(c);
     }
     const int gridLeft = twipsLeft(FlexGridSchrottgrenzen);
     const int gridWidth = sum + 350;
     placeTwips(FlexGridSchrottgrenzen, gridLeft, twipsTop(FlexGridSchrottgrenzen), gridWidth,
                twipsHeight(FlexGridSchrottgrenzen));
+    // Three buttons in a row over the grid, a third of its width each unless a text needs
+    // more; the close button below the grid as wide as the row.
     const int closeLeft = twipsLeft(cmd_SchrottGraenzenSchliessen);
-    const int closeWidth = gridLeft + gridWidth - closeLeft;
+    int buttonWidth = (gridLeft + gridWidth - closeLeft) / 3 - 100;
+    for (const QPushButton* b : {cmd_SchrottGraenzenAusPPLaden, cmd_SchrottGraenzenLaden,
+                                 cmd_SchrottGraenzenImportieren, cmd_SchrottGraenzenSchreiben})
+        buttonWidth = fitTwips(b, buttonWidth);
+    const int closeWidth = qMax(gridLeft + gridWidth - closeLeft, 3 * (buttonWidth + 100));
     placeTwips(cmd_SchrottGraenzenSchliessen, closeLeft, twipsTop(cmd_SchrottGraenzenSchliessen),
                closeWidth, twipsHeight(cmd_SchrottGraenzenSchliessen));
-    const int buttonWidth = closeWidth / 3 - 100;
     const int ppLeft = twipsLeft(cmd_SchrottGraenzenAusPPLaden);
     placeTwips(cmd_SchrottGraenzenAusPPLaden, ppLeft, 120, buttonWidth, 975);
     const int loadLeft = ppLeft + buttonWidth + 150;
     placeTwips(cmd_SchrottGraenzenLaden, loadLeft, 120, buttonWidth, 495);
     placeTwips(cmd_SchrottGraenzenImportieren, loadLeft, 600, buttonWidth, 495);
     placeTwips(cmd_SchrottGraenzenSchreiben, loadLeft + buttonWidth + 150, 120, buttonWidth, 975);
-    resize(platform::twipsToPixels(gridLeft + gridWidth + 200), height());
-    SetScrapGridHeadings(FlexGridSchrottgrenzen, 7);
+    resize(platform::twipsToPixels(qMax(gridLeft + gridWidth, closeLeft + closeWidth) + 200),
+           height());
 }
 
 void frm_Schrottgrenzen::FillGrid(const QString& Quelle) {

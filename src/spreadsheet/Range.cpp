@@ -163,6 +163,33 @@ void Range::setValue(const QVariant& value) {
     writeAll(*s, {r1_, c1_, r2_, c2_}, &value, nullptr, FormulaNotation::A1);
 }
 
+namespace {
+CellInput readEntry(const QString& entry) {
+    return parseCellInput(entry, FormulaNotation::R1C1, 1, 1, false);
+}
+}  // namespace
+
+std::optional<double> EntryNumber(const QString& entry) {
+    if (entry.startsWith(u'=') || entry.startsWith(u'\'')) return std::nullopt;
+    const CellInput in = readEntry(entry);
+    if (in.kind != CellInput::Kind::Number || !in.impliedFormat.isEmpty()) return std::nullopt;
+    return in.number;
+}
+
+QString LiteralEntry(const QString& text) {
+    const QString kept = QStringLiteral("'") + text;
+    if (text.startsWith(u'=') || text.startsWith(u'\'')) {
+        readEntry(kept);  // the length check
+        return kept;
+    }
+    const CellInput in = readEntry(text);
+    if (in.kind == CellInput::Kind::Text || in.kind == CellInput::Kind::Clear) return text;
+    if (in.kind == CellInput::Kind::Number && in.impliedFormat.isEmpty() &&
+        generalNumberText(in.number) == text)
+        return text;
+    return kept;
+}
+
 bool Range::HasFormula() const {
     auto s = live();
     CellRect rect{r1_, c1_, r2_, c2_};

@@ -431,4 +431,14 @@ class Window {
     std::weak_ptr<detail::WorkbookImpl> wb_;
 };
 
+// Text-keeping entries, for data that must reach a cell with exactly its characters (header
+// data, IDs, comments). LiteralEntry gives the entry to write: the text itself when it reads
+// back unchanged as a number ("12.5", "-3") or is plain text, otherwise the text behind a
+// leading "'" that keeps it text ("0042", a 20-digit number, "3-4", "1/2", "TRUE", "=A1",
+// "'x"). Raises 1004 for a text longer than a cell holds.
+QString LiteralEntry(const QString& text);
+// The number a cell holds after `entry` was written into a General cell, when the entry
+// reads as a plain number (no date, time, percentage or currency); nullopt otherwise.
+std::optional<double> EntryNumber(const QString& entry);
+
 }  // namespace spreadsheet

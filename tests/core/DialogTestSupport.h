@@ -33,8 +33,9 @@ class DialogFixture : public coretest::CoreFixture {
     static void loadLanguage(const QString& name) {
         QFile file(QStringLiteral(MENSARIX_SOURCE_DIR "/resources/LanguageFiles/") + name + ".dll");
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-        ASSERT_TRUE(core::parseLanguageText(platform::TextCodec::decodeAnsi(file.readAll()),
-                                            core::LanguageStrings));
+        ASSERT_TRUE(core::parseLanguageText(
+            platform::TextCodec::decode(file.readAll(), core::languageCharset(name)),
+            core::LanguageStrings));
         core::blnLanguageLoaded = true;
         core::AktuelleSprache = name;
     }

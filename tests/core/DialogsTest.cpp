@@ -98,6 +98,21 @@ TEST_F(Dialogs, AboutBoxTexts) {
     EXPECT_TRUE(platform::MessageBoxes::records().isEmpty());
 }
 
+TEST_F(Dialogs, AboutWrapsALongNoteWithinItsWidthOnASmallScreen) {
+    // A long address makes the box want more width than the window system gives a first
+    // window on this (800 pixels wide) screen; the note then needs more lines.
+    loadLanguage("English");
+    QStringList& texts = core::LanguageStrings.frm_About;
+    for (int line : {5, 6, 7}) texts[line] = texts[line].repeated(3);
+    texts[9] = "https://downloads.example.com/" + QString("mensarix/").repeated(8);
+    core::frm_About::showModeless();
+    core::frm_About* about = core::frm_About::instance();
+    QCoreApplication::processEvents();
+    QLabel* note = about->Label1;
+    EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+    about->close();
+}
+
 TEST_F(Dialogs, AboutVersionHasNoLeadingZeros) {
     loadLanguage("English");
     const core::Version v = core::AppVersion();

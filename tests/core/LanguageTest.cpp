@@ -1,6 +1,10 @@
 #include <QFile>
+#include <QRegularExpression>
+#include <map>
+#include <set>
 
 #include "CoreTestFixture.h"
+#include "TestSupport.h"
 #include "platform/ComError.h"
 
 using namespace coretest;
@@ -208,6 +212,37 @@ TEST_F(LanguageTest, WithoutAnyFileOrWorkingCopyTheLoadFails) {
     EXPECT_FALSE(core::blnLanguageLoaded);
 }
 
+TEST_F(LanguageTest, EachFileIsReadInItsLanguagesCodePageWhateverTheMachines) {
+    // One line that both code pages can hold in other bytes: Windows-1250 0xF8 is "ř",
+    // Windows-1252 0xF8 is "ø"; 0x8A is "Š" in both.
+    const QByteArray bytes = (kV202 + "\r\n").toLatin1() + "\xF8\x8A\r\n";
+    const struct {
+        const char* name;
+        const char* text;
+    } cases[] = {{"Czech", "řŠ"},   {"Polish", "řŠ"},    {"Hungary", "řŠ"}, {"hungary", "řŠ"},
+                 {"English", "øŠ"}, {"French", "øŠ"},    {"German", "øŠ"},  {"Italian", "øŠ"},
+                 {"Spanish", "øŠ"}, {"Portuguese", "øŠ"}};
+    for (const char* machine : {"C", "cs_CZ.UTF-8", "ru_RU.UTF-8"}) {
+        testsupport::ScopedEnv locale("LC_ALL", machine);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(machine) + " " + c.name);
+            writeBytes(languageFiles_ + c.name + ".dll", bytes);
+            core::subChangeLanguageFile(c.name);
+            EXPECT_EQ(core::languageLine(core::LanguageStrings.Version_2_0_2, 2),
+                      QString::fromUtf8(c.text));
+            QFile::remove(languageFiles_ + c.name + ".dll");
+        }
+        // A missing Czech file: the English one in its place is read as English.
+        writeBytes(languageFiles_ + "English.dll", bytes);
+        core::subChangeLanguageFile("Czech");
+        EXPECT_EQ(core::languageLine(core::LanguageStrings.Version_2_0_2, 2),
+                  QString::fromUtf8("øŠ"))
+            << machine;
+    }
+    EXPECT_EQ(core::languageCharset("Polish"), "WINDOWS-1250");
+    EXPECT_EQ(core::languageCharset("Spanish"), "WINDOWS-1252");
+}
+
 TEST_F(LanguageTest, NameInAnotherLetterCaseFindsTheFileButTicksNothing) {
     install("German");
     core::subChangeLanguageFile("german");
@@ -288,5 +323,105 @@ TEST_F(LanguageTest, DebugModeShowsCheckpointSixteenFirst) {
     EXPECT_EQ(boxes[0].text, "16");
     EXPECT_EQ(boxes[0].icon, platform::MsgIcon::None);
 }
+
+}  // namespace
+
+namespace {
+
+// The texts of a language's source in tools/langfiles (UTF-8, "<line><TAB><text>" under
+// the section headers), as the tables of a loaded file must hold them: {header: lines,
+// element 0 empty, element 1 the header}.
+std::map<QString, QStringList> sourceTables(const QString& language) {
+    const QString folder = QStringLiteral(MENSARIX_SOURCE_DIR "/tools/langfiles/");
+    QFile file(folder + language + ".txt");
+    std::map<QString, QStringList> tables;
+    if (!file.open(QIODevice::ReadOnly)) return tables;
+    QStringList* current = nullptr;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n')) {
+        if (line.isEmpty() || line.startsWith('#')) continue;
+        if (core::languageSectionHeaders().contains(line)) {
+            current = &tables[line];
+            *current = {QString(), line};
+        } else if (current) {
+            const qsizetype tab = line.indexOf('\t');
+            *current << (tab < 0 ? QString() : line.mid(tab + 1));
+        }
+    }
+    return tables;
+}
+
+// {section field: line numbers some code reads}, from the rows of LINES.md whose last
+// column names a reader.
+std::map<QString, std::set<int>> linesRead() {
+    QFile file(QStringLiteral(MENSARIX_SOURCE_DIR "/tools/langfiles/LINES.md"));
+    std::map<QString, std::set<int>> read;
+    if (!file.open(QIODevice::ReadOnly)) return read;
+    const QRegularExpression heading(QStringLiteral("^## `(\\w+)`"));
+    const QRegularExpression row(QStringLiteral("^\\| (\\d+) \\|.*\\| ([^|]*) \\|$"));
+    QString field;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n')) {
+        if (const auto m = heading.match(line); m.hasMatch()) field = m.captured(1);
+        if (const auto m = row.match(line); m.hasMatch() && m.captured(2).trimmed() != "-")
+            read[field].insert(m.captured(1).toInt());
+    }
+    return read;
+}
+
+const char* const kFields[] = {
+    "frm_About",           "frm_AsciiFileSetup",     "frm_OutputFileSetup",
+    "frm_BatchFileEditor", "frm_ReportDesignSetup",  "frm_WindowPositionSetup",
+    "frm_MainWindow",      "frm_HeaderDataSetup",    "frm_ExcelOnline",
+    "frm_SavePartProgram", "frm_SelectOutputFolder", "MessageBoxen",
+    "StatusBar",           "Version_2_0_2",          "Version_2_1_0",
+    "Version_4_3_1",       "CheckingScrapLimit"};
+
+class ShippedLanguageFile : public LanguageTest, public ::testing::WithParamInterface<QString> {};
+
+// Every shipped file, installed by the program's loader on a machine whose own code page
+// is neither of the files' (Cyrillic): the tables hold the source's texts character for
+// character, each section as long as English's, and every line that is read has a text.
+TEST_P(ShippedLanguageFile, LoadsItsSourceTextsWhateverTheMachinesCodePage) {
+    testsupport::ScopedEnv locale("LC_ALL", "ru_RU.UTF-8");
+    install("English");
+    core::subChangeLanguageFile("English");
+    const core::LanguageTables english = core::LanguageStrings;
+    const QString language = GetParam();
+    if (language != "English") install(language);
+    core::LanguageStrings = core::LanguageTables();
+    core::subChangeLanguageFile(language);
+    ASSERT_TRUE(core::blnLanguageLoaded);
+    EXPECT_TRUE(platform::MessageBoxes::records().isEmpty());
+
+    const std::map<QString, QStringList> source = sourceTables(language);
+    const std::map<QString, std::set<int>> read = linesRead();
+    ASSERT_FALSE(read.empty());
+    const QStringList& headers = core::languageSectionHeaders();
+    for (int s = 0; s < core::LanguageTables::kSectionCount; ++s) {
+        SCOPED_TRACE(kFields[s]);
+        const QStringList& loaded = core::LanguageStrings.section(s);
+        EXPECT_EQ(loaded.size(), english.section(s).size());
+        ASSERT_TRUE(source.count(headers[s]));
+        const QStringList& expected = source.at(headers[s]);
+        ASSERT_EQ(loaded.size(), expected.size());
+        for (qsizetype line = 1; line < loaded.size(); ++line) {
+            EXPECT_EQ(loaded.at(line).toStdString(), expected.at(line).toStdString())
+                << "line " << line;
+            for (QChar c : loaded.at(line))
+                EXPECT_FALSE(c.unicode() >= 0x80 && c.unicode() < 0xA0)
+                    << "a byte the code page leaves undefined, line " << line;
+        }
+        const auto lines = read.find(QLatin1String(kFields[s]));
+        if (lines == read.end()) continue;
+        for (int line : lines->second) {
+            ASSERT_LT(line, loaded.size());
+            EXPECT_FALSE(loaded.at(line).trimmed().isEmpty()) << "line " << line;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllNine, ShippedLanguageFile,
+                         ::testing::ValuesIn(core::kLanguageNames.begin(),
+                                             core::kLanguageNames.end()),
+                         [](const auto& info) { return info.param.toStdString(); });
 
 }  // namespace

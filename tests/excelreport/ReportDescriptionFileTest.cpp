@@ -121,6 +121,10 @@ TEST_F(ReportDescriptionFile, MissingOrEmptyFileGivesFalseAndChangesNothing) {
     }
     expectCurrentStateKept();
     EXPECT_TRUE(boxTexts().isEmpty());
+    EXPECT_EQ(excelreport::DescriptionProblem(), path("Empty.cfg") + ": the file is empty");
+    QString gone = path("Gone");
+    EXPECT_FALSE(excelreport::Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(gone));
+    EXPECT_EQ(excelreport::DescriptionProblem(), path("Gone.cfg") + ": no such file");
 }
 
 TEST_F(ReportDescriptionFile, GroupsCutShortByTheMarkerReadAsNotUsed) {
@@ -158,8 +162,12 @@ TEST_F(ReportDescriptionFile, MalformedFileIsLoggedWithItsLineAndNothingIsStored
         const char* logged;
     };
     QStringList rowText = good, orientation = good, truncated = good.mid(0, 20), shifted = good;
+    QStringList rowZero = good, digitColumn = good, farColumn = good;
     rowText[11] = "five";
     orientation[12] = "rows";
+    rowZero[11] = "0";
+    digitColumn[7] = "F1";
+    farColumn[7] = "F-XFE";
     shifted.insert(23, "extra");
     QStringList noMarkerShort = descriptionLines({}, 3).mid(0, 30);
     const Case cases[] = {
@@ -169,6 +177,11 @@ TEST_F(ReportDescriptionFile, MalformedFileIsLoggedWithItsLineAndNothingIsStored
         {"header marker out of place", shifted,
          "is on line 39, where the description expects line 38"},
         {"groups end without marker", noMarkerShort, "line 31 is missing"},
+        // Values the report writer would refuse are refused here, before anything changes.
+        {"first row 0", rowZero, "line 12: the first row is 0; rows are counted from 1"},
+        {"digit in the column list", digitColumn,
+         "line 8: the measured-value columns \"F1\" may hold only column letters"},
+        {"column beyond the last", farColumn, "\"F-XFE\" go beyond the last column (XFD)"},
     };
     for (const Case& c : cases) {
         giveCurrentState();
@@ -182,6 +195,9 @@ TEST_F(ReportDescriptionFile, MalformedFileIsLoggedWithItsLineAndNothingIsStored
                                                                       << qPrintable(debugLog());
         EXPECT_TRUE(
             debugLog().contains("Formular_Einstellungen_aus_Datei_in_Registrierung_speichern"));
+        // The caller's message names the file and what is wrong.
+        EXPECT_TRUE(excelreport::DescriptionProblem().startsWith(file + ": "));
+        EXPECT_TRUE(excelreport::DescriptionProblem().contains(QString::fromUtf8(c.logged)));
     }
 }
 

@@ -1,18 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTableWidget>
 
 #include "ExcelReportTestFixture.h"
 #include "core/SettingsCatalogue.h"
 #include "core/SettingsGlobals.h"
 #include "excelreport/frm_BerichtDesign.h"
+#include "platform/CommonDialog.h"
 #include "platform/FlexGrid.h"
 #include "platform/MessageBoxes.h"
+#include "resultfiles/HeaderDataFile.h"
 
 namespace {
 
@@ -37,6 +41,7 @@ class ReportDesignDialogTest : public excelreporttest::ExcelReportFixture {
         }
         core::RegLesen();
         ASSERT_TRUE(core::blnSettingsLoaded);
+        platform::CommonDialog::reset();
     }
 
     // Forgets the design in memory, so that only a reading of the store brings it back.
@@ -82,6 +87,25 @@ class ReportDesignDialogTest : public excelreporttest::ExcelReportFixture {
 
     static QLineEdit* box(const char* name) {
         return frm_BerichtDesign::instance()->textBox(QString::fromLatin1(name));
+    }
+
+    // A key typed into a widget.
+    static void press(QWidget* widget, int key, const QString& text = {}) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(widget, &event);
+    }
+
+    // The grid's current cell as "row,column".
+    static QString current(const frm_BerichtDesign* d) {
+        return QString("%1,%2")
+            .arg(d->MSFlexGrid1->currentRow())
+            .arg(d->MSFlexGrid1->currentColumn());
+    }
+
+    QString path(const QString& name) const { return QDir(data_).filePath(name); }
+
+    static QStringList fileLines(const QString& file) {
+        return platform::splitLines(platform::TextCodec::decodeAnsi(readBytes(file)));
     }
 };
 
@@ -373,6 +397,305 @@ TEST_F(ReportDesignDialogTest, OrientationChangeAsksAndResets) {
     core::RegLesen();
     EXPECT_EQ(core::FormIDColum, "B");
     EXPECT_FALSE(core::blnZeilen);
+}
+
+// The header-data grid is edited in place: the box lies over the current cell, the keys move
+// it as a flex grid's edit box moves, and the cell left takes the box's text.
+TEST_F(ReportDesignDialogTest, GridBoxMovesWithTheKeysAndWritesBackTheCellLeft) {
+    storeDesign();  // rows 4 and 5, columns D and E
+    frm_BerichtDesign::showModeless();
+    frm_BerichtDesign* d = frm_BerichtDesign::instance();
+    ASSERT_FALSE(d->Frame2->isHidden());
+    EXPECT_FALSE(d->NtxtGrid->isVisible());
+
+    d->MSFlexGrid1->setCurrentCell(1, 1);
+    d->MSFlexGrid1_Click();
+    ASSERT_TRUE(d->NtxtGrid->isVisible());
+    EXPECT_EQ(d->NtxtGrid->text(), "4");
+    EXPECT_EQ(d->NtxtGrid->selectedText(), "4");
+    // Over the cell (cut at the grid's right edge).
+    const QRect cell = d->MSFlexGrid1->visualRect(d->MSFlexGrid1->model()->index(1, 1));
+    EXPECT_EQ(d->NtxtGrid->pos(), d->MSFlexGrid1->viewport()->mapTo(d->Frame2, cell.topLeft()));
+    EXPECT_EQ(d->NtxtGrid->height(), cell.height());
+    EXPECT_LE(d->NtxtGrid->width(), cell.width());
+
+    const struct {
+        int key;
+        const char* typed;  // replaces the box's text before the key
+        const char* after;  // current cell after the key
+    } steps[] = {
+        {Qt::Key_Right, "7", "1,2"},      // the typed 7 goes into (1, 1)
+        {Qt::Key_Right, nullptr, "2,1"},  // from the last column to the next row
+        {Qt::Key_Left, nullptr, "1,2"},   // and back
+        {Qt::Key_Up, nullptr, "1,2"},     // nothing above row 1
+        {Qt::Key_Tab, "VM", "2,1"},       // Tab as Right; VM goes into (1, 2)
+        {Qt::Key_Right, nullptr, "2,2"},
+        {Qt::Key_Right, nullptr, "2,2"},   // last cell of the last row
+        {Qt::Key_Return, nullptr, "2,2"},  // Enter in the last row
+        {Qt::Key_Up, nullptr, "1,2"},
+        {Qt::Key_Left, nullptr, "1,1"},
+        {Qt::Key_Left, nullptr, "1,1"},  // first cell of row 1
+        {Qt::Key_Down, nullptr, "2,1"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::to_string(&step - steps));
+        if (step.typed) d->NtxtGrid->setText(step.typed);
+        press(d->NtxtGrid, step.key, step.key == Qt::Key_Tab ? "\t" : QString());
+        EXPECT_EQ(current(d), step.after);
+        EXPECT_EQ(d->NtxtGrid->text(), d->MSFlexGrid1->TextMatrix(d->MSFlexGrid1->currentRow(),
+                                                                  d->MSFlexGrid1->currentColumn()));
+        EXPECT_FALSE(d->NtxtGrid->text().contains('\t'));
+    }
+    EXPECT_EQ(d->MSFlexGrid1->TextMatrix(1, 1), "7");
+    EXPECT_EQ(d->MSFlexGrid1->TextMatrix(1, 2), "VM");
+
+    // Another cell chosen with the mouse: the value typed goes into the cell left.
+    d->NtxtGrid->setText("9");
+    d->MSFlexGrid1->setCurrentCell(2, 2);
+    d->MSFlexGrid1_Click();
+    EXPECT_EQ(d->MSFlexGrid1->TextMatrix(2, 1), "9");
+    EXPECT_EQ(d->NtxtGrid->text(), "E");
+    // A name is no data cell: its row's first data cell takes the box.
+    d->MSFlexGrid1->setCurrentCell(1, 0);
+    EXPECT_EQ(current(d), "1,1");
+    EXPECT_EQ(d->NtxtGrid->text(), "7");
+
+    // The focus going elsewhere ends the edit: the cell keeps the text, the box hides.
+    d->NtxtGrid->setText("8");
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(d->NtxtGrid, &out);
+    EXPECT_EQ(d->MSFlexGrid1->TextMatrix(1, 1), "8");
+    EXPECT_FALSE(d->NtxtGrid->isVisible());
+
+    // What is typed last reaches the settings through OK, also without leaving the box.
+    d->MSFlexGrid1->setCurrentCell(2, 2);
+    d->MSFlexGrid1_Click();
+    d->NtxtGrid->setText("G");
+    ASSERT_TRUE(d->cmdOK_Click());
+    forgetDesign();
+    core::RegLesen();
+    EXPECT_EQ(core::Kopfdaten(1, 1), "8");
+    EXPECT_EQ(core::Kopfdaten(2, 1), "VM");
+    EXPECT_EQ(core::Kopfdaten(1, 2), "9");
+    EXPECT_EQ(core::Kopfdaten(2, 2), "G");
+}
+
+// A design saved with Save is a description file that Load (and the import of an unattended
+// run) reads back to the same design.
+TEST_F(ReportDesignDialogTest, SaveAndLoadGiveTheSameDesign) {
+    core::WriteIni("ExcelReportSettings", "LastUsedConfig", QString());
+    frm_BerichtDesign::showModeless();
+    frm_BerichtDesign* d = frm_BerichtDesign::instance();
+    d->MSFlexGrid1->setRows(4);
+    const QStringList names{"Order", "Operator", "Machine"};
+    const QStringList rows{"5", "6", ""}, columns{"c", "VM", "7"};
+    for (int j = 1; j <= 3; ++j) {
+        d->MSFlexGrid1->setTextMatrix(j, 0, " " + names[j - 1]);
+        d->MSFlexGrid1->setTextMatrix(j, 1, rows[j - 1]);
+        d->MSFlexGrid1->setTextMatrix(j, 2, columns[j - 1]);
+    }
+    const std::vector<std::pair<const char*, QString>> typed = {{"txtRoStart", "12"},
+                                                                {"txtRoEnd", "40"},
+                                                                {"txtSpalteStart", "F-J"},
+                                                                {"CtxtID", "b"},
+                                                                {"CtxtNominal", "3"},
+                                                                {"CtxtOTol", "D"},
+                                                                {"CtxtUTol", "E"},
+                                                                {"CtxtDev", "K"},
+                                                                {"CtxtATol", "L"},
+                                                                {"CtxtSymbol", "A"},
+                                                                {"CtxtKommentar", ""},
+                                                                {"NtxtKommentLen", "20"},
+                                                                {"txtDate", "9"},
+                                                                {"txtTime", "J"},
+                                                                {"CtxtLfdNr", "NotUsed"},
+                                                                {"ZtxtProgrammnameZeile", "2"},
+                                                                {"StxtProgrammnameSpalte", "C"},
+                                                                {"ZtxtSeitenAnzahlZeile", "3"},
+                                                                {"StxtSeitenAnzahlSpalte", "J"}};
+    for (const auto& [name, text] : typed) box(name)->setText(text);
+
+    const QString file = path("forms/Design");
+    QDir().mkpath(path("forms"));
+    const QString storedId = core::ReadIni("ExcelReportSettings", "FormIDColum");
+    const bool headerData = QFile::exists(resultfiles::HeaderDataPath());
+    platform::CommonDialog::setScript({file});
+    ASSERT_TRUE(d->cmdSaveAs_Click()) << boxTexts().join('|').toStdString();
+    const QString saved = file + ".cfg";
+    const QStringList lines = fileLines(saved);
+    ASSERT_EQ(lines.size(), 22 + 6 + 11 + 1 + 3);
+    EXPECT_EQ(lines.mid(0, 13), QStringList({"L", "K", "b", "NotUsed", "20", "C", "D", "F-J", "A",
+                                             "E", "40", "12", "-1"}));
+    EXPECT_EQ(lines[13], "9");   // date row: numbers with the characteristics in rows
+    EXPECT_EQ(lines[14], "10");  // J as a row
+    // Header cells: a blank becomes NotUsed, a number where letters belong VM.
+    EXPECT_EQ(lines.mid(22, 6), QStringList({"5", "6", "NotUsed", "c", "VM", "VM"}));
+    EXPECT_EQ(lines.mid(28, 3), QStringList({"NotUsed", "2", "C"}));
+    EXPECT_EQ(lines.mid(39), QStringList({"[Kopfdaten]", "Order", "Operator", "Machine"}));
+    EXPECT_TRUE(readBytes(saved).endsWith("Machine\r\n"));
+    EXPECT_EQ(core::LastUsedConfig, saved);
+    EXPECT_EQ(core::ReadIni("ExcelReportSettings", "LastUsedConfig"), saved);
+    EXPECT_TRUE(d->windowTitle().endsWith("   ---   " + saved));
+    ASSERT_FALSE(captions_.isEmpty());
+    EXPECT_TRUE(captions_.last().endsWith(saved));
+    // Saving leaves the store's layout and HeaderData.cfg alone.
+    EXPECT_EQ(core::ReadIni("ExcelReportSettings", "FormIDColum"), storedId);
+    EXPECT_EQ(QFile::exists(resultfiles::HeaderDataPath()), headerData);
+    const auto dialogs = platform::CommonDialog::records();
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_TRUE(dialogs[0].save);
+    EXPECT_EQ(dialogs[0].filter, "CFG Datei (*.cfg)|*.cfg|");
+    d->cmdCancel_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The unattended import reads the same file.
+    QString imported = saved;
+    ASSERT_TRUE(excelreport::Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(imported))
+        << qPrintable(excelreport::DescriptionProblem());
+    EXPECT_EQ(core::Kopfdaten(2, 2), "VM");
+
+    // Load it into a dialog opened without a description.
+    core::WriteIni("ExcelReportSettings", "LastUsedConfig", QString());
+    QFile::remove(resultfiles::HeaderDataPath());
+    core::LastUsedConfig.clear();
+    frm_BerichtDesign::showModeless();
+    d = frm_BerichtDesign::instance();
+    d->blnKeineRueckfrage = true;
+    d->OptRow[1]->setChecked(true);
+    d->blnKeineRueckfrage = false;
+    platform::CommonDialog::setScript({saved});
+    platform::MessageBoxes::clearRecords();
+    d->cmdLoad_Click();
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();  // no question
+    EXPECT_FALSE(d->blnKeineRueckfrage);
+    EXPECT_TRUE(d->OptRow[0]->isChecked());
+    for (const auto& [name, text] :
+         std::vector<std::pair<const char*, QString>>{{"txtRoStart", "12"},
+                                                      {"txtSpalteStart", "F-J"},
+                                                      {"CtxtID", "b"},
+                                                      {"CtxtNominal", "C"},
+                                                      {"CtxtKommentar", "NotUsed"},
+                                                      {"txtTime", "10"},
+                                                      {"CtxtLfdNr", "NotUsed"},
+                                                      {"ZtxtProgrammnameZeile", "2"},
+                                                      {"StxtSeitenAnzahlSpalte", "J"},
+                                                      {"ZtxtSeitenAnzahlZeile", "3"}})
+        EXPECT_EQ(box(name)->text(), text) << name;
+    ASSERT_EQ(d->MSFlexGrid1->Rows(), 4);
+    EXPECT_EQ(d->MSFlexGrid1->TextMatrix(3, 0), " Machine");
+    EXPECT_EQ(d->MSFlexGrid1->TextMatrix(2, 1), "6");
+    EXPECT_EQ(d->MSFlexGrid1->TextMatrix(3, 1), "NotUsed");
+    EXPECT_EQ(d->MSFlexGrid1->TextMatrix(1, 2), "c");
+    EXPECT_EQ(core::LastUsedConfig, saved);
+    EXPECT_TRUE(d->windowTitle().endsWith("   ---   " + saved));
+    EXPECT_EQ(core::AnzahlDerKopfdatenZeilen, "3");
+    EXPECT_EQ(resultfiles::ReadHeaderDataNames(resultfiles::HeaderDataPath()), names);
+    // Loading alone stores no setting but the last folder.
+    EXPECT_EQ(core::ReadIni("ExcelReportSettings", "LastUsedConfig"), "");
+    // OK takes the loaded design over.
+    ASSERT_TRUE(d->cmdOK_Click());
+    forgetDesign();
+    core::RegLesen();
+    EXPECT_EQ(core::FormMeasColums, "F-J");
+    EXPECT_EQ(core::LastUsedConfig, saved);
+    EXPECT_EQ(core::Kopfdaten(1, 3), "NotUsed");
+}
+
+// Load checks the lines first: a file that is not a description is refused and changes
+// nothing; a cancelled dialog changes nothing either.
+TEST_F(ReportDesignDialogTest, LoadRefusesWhatIsNoDescription) {
+    storeDesign();
+    QStringList good = descriptionLines({"Order"});
+    QStringList blank = good, orientation = good, comma = good, padded = good, noMarker = good;
+    blank[2] = "B C";
+    orientation[12] = "2";
+    comma[3] = "A,B";
+    padded[2] = "  B  ";
+    noMarker = descriptionLines({}).mid(0, 33);  // all cells, no marker
+    const struct {
+        const char* name;
+        QStringList lines;
+        bool valid;
+    } cases[] = {
+        {"blank inside a value", blank, false},
+        {"orientation 2", orientation, false},
+        {"comma outside the column list", comma, false},
+        {"blanks around a value", padded, true},
+        {"no marker", noMarker, true},
+    };
+    frm_BerichtDesign::showModeless();
+    frm_BerichtDesign* d = frm_BerichtDesign::instance();
+    const QString before = core::LastUsedConfig;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeLines(path("In.cfg"), c.lines);
+        box("CtxtID")->setText("Q");
+        platform::MessageBoxes::clearRecords();
+        platform::CommonDialog::setScript({path("In")});
+        d->cmdLoad_Click();
+        EXPECT_FALSE(d->blnKeineRueckfrage);
+        if (c.valid) {
+            EXPECT_TRUE(boxTexts().isEmpty());
+            EXPECT_EQ(box("CtxtID")->text(), "B");
+            EXPECT_EQ(core::LastUsedConfig, path("In.cfg"));
+            core::LastUsedConfig = before;
+        } else {
+            EXPECT_EQ(boxTexts(), QStringList({"These file is not valid for the report "
+                                               "design.\r\nPlease use any other or create a new "
+                                               "file."}));
+            EXPECT_EQ(platform::MessageBoxes::records()[0].icon, platform::MsgIcon::Critical);
+            EXPECT_TRUE(debugLog().contains("Invalid cfg file: " + path("In.cfg")));
+            EXPECT_EQ(box("CtxtID")->text(), "Q");
+            EXPECT_EQ(core::LastUsedConfig, before);
+        }
+    }
+    // Without the marker the boxes after the header cells stay empty.
+    EXPECT_TRUE(box("ZtxtProgrammnameZeile")->text().isEmpty());
+
+    platform::CommonDialog::setScript({"CANCEL"});
+    box("CtxtID")->setText("Q");
+    d->cmdLoad_Click();
+    EXPECT_FALSE(d->blnKeineRueckfrage);
+    EXPECT_EQ(box("CtxtID")->text(), "Q");
+}
+
+// Save writes nothing for a design the check refuses or a cancelled dialog, and a file that
+// cannot be written leaves the old one and LastUsedConfig as they were.
+TEST_F(ReportDesignDialogTest, SaveWritesNothingItShouldNot) {
+    storeDesign();
+    frm_BerichtDesign::showModeless();
+    frm_BerichtDesign* d = frm_BerichtDesign::instance();
+    const QString used = core::LastUsedConfig;
+
+    box("txtRoStart")->setText("");
+    EXPECT_FALSE(d->cmdSaveAs_Click());
+    EXPECT_TRUE(platform::CommonDialog::records().isEmpty());  // no dialog
+    box("txtRoStart")->setText("12");
+
+    platform::CommonDialog::setScript({"CANCEL"});
+    EXPECT_FALSE(d->cmdSaveAs_Click());
+    EXPECT_EQ(QDir(data_).entryList({"*.cfg"}, QDir::Files), QStringList({"form.cfg"}));
+
+    // A folder without write access: the old file stays whole.
+    if (::geteuid() != 0) {
+        QDir().mkpath(path("locked"));
+        writeLines(path("locked/Old.cfg"), {"old"});
+        QFile::setPermissions(path("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        platform::CommonDialog::setScript({path("locked/Old.cfg")});
+        EXPECT_FALSE(d->cmdSaveAs_Click());
+        QFile::setPermissions(path("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner);
+        EXPECT_EQ(fileLines(path("locked/Old.cfg")), QStringList{"old"});
+        ASSERT_EQ(boxTexts().size(), 1);
+        EXPECT_TRUE(boxTexts()[0].contains("cmdSaveAs_Click"));
+    }
+    // A name that is a folder cannot be written either.
+    QDir().mkpath(path("Folder.cfg"));
+    platform::MessageBoxes::clearRecords();
+    platform::CommonDialog::setScript({path("Folder.cfg")});
+    EXPECT_FALSE(d->cmdSaveAs_Click());
+    EXPECT_EQ(boxTexts().size(), 1);
+    EXPECT_EQ(core::LastUsedConfig, used);
 }
 
 }  // namespace

@@ -174,16 +174,54 @@ TEST_F(ReportLayout, IniWithoutTheSectionClearsTheStartingCellsOnly) {
     EXPECT_EQ(core::FormSymbolColum, "K");
 }
 
-TEST_F(ReportLayout, InvalidIniLayoutFallsBackToTheExampleAndDerivesFromIt) {
-    const QMap<QString, QString> invalid[] = {
-        {{"FormMeasColums", "D,4"}},
-        {{"FormMeasColums", ""}},  // reads as NotUsed, beyond every column limit
-        {{"FormStartRow", "0"}},
+// A stored layout that fails a check is refused, naming the setting; the example does not
+// replace it, so nothing the operator stored changes.
+TEST_F(ReportLayout, InvalidIniLayoutIsRefusedNotReplaced) {
+    const struct {
+        QMap<QString, QString> change;
+        const char* problem;
+    } cases[] = {
+        {{{"FormMeasColums", "D,4"}}, "FormMeasColums = \"D,4\": only column letters"},
+        {{{"FormMeasColums", "D-XFE"}}, "FormMeasColums = \"D-XFE\": a column lies beyond"},
+        {{{"FormStartRow", "0"}}, "FormStartRow = \"0\": rows are counted from 1"},
     };
-    for (const auto& change : invalid) {
+    provideExample(descriptionLines({"Order"}));
+    core::LastUsedConfig = QDir(data_).filePath("mine.cfg");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.problem);
+        writeIni(c.change);
+        core::WriteIni("ExcelReportSettings", "LastUsedConfig", core::LastUsedConfig);
+        const QByteArray stored = readBytes(core::GetIniFileName());
+        EXPECT_FALSE(read());
+        const QString problem = excelreport::DescriptionProblem();
+        EXPECT_TRUE(problem.startsWith(core::GetIniFileName() + " [ExcelReportSettings]: "))
+            << qPrintable(problem);
+        EXPECT_TRUE(problem.contains(c.problem)) << qPrintable(problem);
+        EXPECT_TRUE(debugLog().contains(problem)) << qPrintable(debugLog());
+        EXPECT_EQ(readBytes(core::GetIniFileName()), stored);
+        EXPECT_EQ(core::LastUsedConfig, QDir(data_).filePath("mine.cfg"));
+        EXPECT_TRUE(boxTexts().isEmpty());  // the report writer shows it
+    }
+    // A value of the wrong kind raises to the caller; the problem names the setting.
+    writeIni({{"FormEndRow", "many"}});
+    EXPECT_THROW(read(), platform::ComError);
+    EXPECT_TRUE(excelreport::DescriptionProblem().endsWith("FormEndRow = \"many\""));
+    // A good layout leaves no problem behind.
+    writeIni();
+    EXPECT_TRUE(read());
+    EXPECT_TRUE(excelreport::DescriptionProblem().isEmpty());
+}
+
+// Where no layout is stored at all (as in a fresh settings file) the example stands in.
+TEST_F(ReportLayout, NoStoredLayoutTakesTheExampleAndDerivesFromIt) {
+    const QMap<QString, QString> empty[] = {
+        {{"FormStartRow", "0"}, {"FormEndRow", "0"}, {"FormMeasColums", ""}},
+        {{"FormStartRow", "0"}, {"FormEndRow", "<absent>"}, {"FormMeasColums", "<absent>"}},
+    };
+    for (const auto& change : empty) {
         writeIni(change);
         provideExample(descriptionLines({"Order"}));
-        ASSERT_TRUE(read()) << qPrintable(change.firstKey());
+        ASSERT_TRUE(read());
         // The example is now the stored and derived layout.
         EXPECT_EQ(core::LastUsedConfig, QDir(data_).filePath("Examples/Example_Report_Rows.cfg"));
         EXPECT_EQ(core::ReadIni("ExcelReportSettings", "FormMeasColums"), "F-H");
@@ -306,9 +344,18 @@ TEST_F(ReportLayout, RegistryLayoutAndItsRequiredValues) {
     ASSERT_TRUE(read());
     EXPECT_EQ(excelreport::MesswertSpalten, QStringList({"", "4", "0"}));
 
-    // A required value missing: the example takes over.
+    // A required value missing from a stored layout: refused, the example does not take over.
     core::shell().RegDelete(regPath(1, "ExcelReportSettings", "FormIDColum"));
     provideExample(descriptionLines({}));
+    EXPECT_FALSE(read());
+    EXPECT_EQ(excelreport::DescriptionProblem(),
+              core::RegistryBasis + "ExcelReportSettings: FormIDColum is missing");
+    EXPECT_THROW(core::shell().RegReadText(regPath(1, "ExcelReportSettings", "FormIDColum")),
+                 platform::ComError);
+
+    // No layout stored at all: the example takes over.
+    for (const char* key : {"FormStartRow", "FormEndRow", "FormMeasColums"})
+        core::shell().RegDelete(regPath(1, "ExcelReportSettings", key));
     ASSERT_TRUE(read());
     EXPECT_EQ(core::shell().RegReadText(regPath(1, "ExcelReportSettings", "FormIDColum")), "B");
     EXPECT_FALSE(debugLog().contains("New ini file created"));

@@ -123,6 +123,14 @@ TEST_F(ReportRows, ValueRules) {
          },
          false,
          {{"L10", "=HYPERLINK(\"x\")"}, {"M10", "=1+1"}}},
+        {"data texts keep their characters",
+         [](acquisition::Merkmal& r) {
+             r.Element1 = "0042";
+             r.Bezug1 = "1/2";
+             r.Einheit = "3-4";
+         },
+         false,
+         {{"L10", "0042"}, {"M10", "1/2"}, {"N10", "3-4"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -24,26 +24,52 @@ TEST_F(ReportWriter, RunsThatEndBeforeTheWorkbookIsWritten) {
         app.Quit();
     }
     const QByteArray noMasterBefore = readBytes(noMaster);
+    const QString binary = QDir(data_).filePath("Old.xls");
+    writeBytes(binary, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 old binary form", 24));
+    const QString binaryRenamed = QDir(data_).filePath("Renamed.xlsx");
+    writeBytes(binaryRenamed, readBytes(binary));
+    const QString xlsText = "The binary .xls format is not supported";
 
     struct Case {
         const char* name;
         std::function<void()> setUp;
         QString path;
         QString message;
+        QStringList details = {};  // what the message says after the language line
     };
     const std::vector<Case> cases{
         {"empty list", [] {}, form, msg(23)},
         {"nothing selected", [this] { addItem("A", 1, 1, false); }, form, msg(24)},
         {"no template", [this] { addItem("A", 1, 1); }, "  ", msg(27)},
-        {"missing template", [this] { addItem("A", 1, 1); }, QDir(data_).filePath("Missing.xlsx"),
-         msg(29)},
-        {"malformed template", [this] { addItem("A", 1, 1); }, broken, msg(29)},
+        {"missing template",
+         [this] { addItem("A", 1, 1); },
+         QDir(data_).filePath("Missing.xlsx"),
+         msg(29),
+         {QDir(data_).filePath("Missing.xlsx"), "could not be found"}},
+        {"malformed template", [this] { addItem("A", 1, 1); }, broken, msg(29), {broken}},
+        {"binary .xls form", [this] { addItem("A", 1, 1); }, binary, msg(29), {binary, xlsText}},
+        {"binary form named .xlsx",
+         [this] { addItem("A", 1, 1); },
+         binaryRenamed,
+         msg(29),
+         {binaryRenamed, xlsText}},
         {"invalid layout",
          [this] {
              addItem("A", 1, 1);
              useLayout(rowsLayout(), {{"FormMeasColums", "F1"}});
          },
-         form, msg(25)},
+         form,
+         msg(25),
+         {core::GetIniFileName() + " [ExcelReportSettings]: FormMeasColums = \"F1\": only column "
+                                   "letters"}},
+        {"layout value of the wrong kind",
+         [this] {
+             addItem("A", 1, 1);
+             useLayout(rowsLayout(), {{"FormEndRow", "forty"}});
+         },
+         form,
+         msg(25),
+         {"FormEndRow = \"forty\": Type mismatch"}},
         {"no Master sheet", [this] { addItem("A", 1, 1); }, noMaster, msg(30)},
     };
     for (const Case& c : cases) {
@@ -54,7 +80,11 @@ TEST_F(ReportWriter, RunsThatEndBeforeTheWorkbookIsWritten) {
         useLayout(rowsLayout());
         c.setUp();
         EXPECT_FALSE(write(c.path));
-        EXPECT_TRUE(boxTexts().contains(c.message)) << boxTexts().join(" | ").toStdString();
+        const QStringList texts = boxTexts();
+        ASSERT_FALSE(texts.isEmpty());
+        EXPECT_TRUE(texts.last().startsWith(c.message)) << texts.join(" | ").toStdString();
+        for (const QString& detail : c.details)
+            EXPECT_TRUE(texts.last().contains(detail)) << texts.last().toStdString();
         EXPECT_TRUE(runFile_.isEmpty());
         EXPECT_EQ(scrapChecks_ + enabled_ + ended_, 0);
         EXPECT_FALSE(QFileInfo::exists(QDir(data_).filePath("Missing.xlsx")));
@@ -268,6 +298,54 @@ TEST_F(UniqueIds, RecordsTheProgramAndMarksChanges) {
     EXPECT_TRUE(boxTexts().isEmpty());
 }
 
+// Two joined 10-digit identities are 20 digits, more than a number cell keeps: they are
+// stored and compared as text. A form an earlier version filled holds numbers there, and
+// still compares as it did.
+TEST_F(UniqueIds, LongIdentitiesCompareExactlyAndOldNumbersStillMatch) {
+    useLayout(rowsLayout());
+    const QString form = makeForm("Long.xlsx");
+    acquisition::Merkmal& bore = addItem("Bore", 1, 1);
+    bore.UniqueID1 = 1234567890;
+    bore.UniqueID2 = 1234567891;
+    ASSERT_TRUE(write(form));
+    {
+        SavedBook book(form);
+        EXPECT_EQ(book.range("UniqueIDs", "B2").Value(), QVariant("12345678901234567891"));
+    }
+    ASSERT_TRUE(write(form));
+    EXPECT_TRUE(boxTexts().isEmpty());
+    acquisition::Merkmale[1].UniqueID2 = 1234567892;  // a changed command, same leading digits
+    ASSERT_TRUE(write(form));
+    EXPECT_EQ(boxTexts(), QStringList({msg(50) + "\r\n" + msg(51)}));
+    {
+        SavedBook book(form);
+        EXPECT_EQ(book.text("UniqueIDs", "C2"), "12345678901234567892");
+        EXPECT_EQ(book.range("UniqueIDs", "C2").Interior().ColorIndex(), 3);
+    }
+
+    // An earlier version's form: the identities as numbers.
+    const QString old = makeForm("Old.xlsx", [](spreadsheet::Worksheet& master) {
+        spreadsheet::Sheets sheets = master.Parent().Worksheets();
+        spreadsheet::Worksheet ids = sheets.Add();
+        ids.setName("UniqueIDs");
+        ids.Range("A1").setFormulaR1C1("ID");
+        ids.Range("B1").setFormulaR1C1("Unique-ID");
+        ids.Range("B2").setFormulaR1C1("12345678901234567892");
+        ids.Range("B3").setFormulaR1C1("1027");
+    });
+    addItem("Slot", 1, 1);  // identity 1027
+    platform::MessageBoxes::clearRecords();
+    ASSERT_TRUE(write(old));
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+    acquisition::Merkmale[2].UniqueID1 = 104;  // 1047: the old number differs
+    ASSERT_TRUE(write(old));
+    EXPECT_EQ(boxTexts(), QStringList({msg(50) + "\r\n" + msg(51)}));
+    SavedBook book(old);
+    EXPECT_EQ(book.range("UniqueIDs", "C2").Interior().ColorIndex(),
+              spreadsheet::xl::ColorIndexNone);
+    EXPECT_EQ(book.range("UniqueIDs", "C3").Interior().ColorIndex(), 3);
+}
+
 class NamedOutput : public ReportWriterFixture {
   protected:
     void SetUp() override {
@@ -311,7 +389,8 @@ TEST_F(NamedOutput, FillsACopyNamedFromTheDirective) {
     ASSERT_TRUE(QFileInfo::exists(output));
     EXPECT_FALSE(QFileInfo::exists(QDir(data_).filePath("Tempfile.xlsx")));
     EXPECT_EQ(readBytes(form_), before);  // the form itself is never written
-    EXPECT_EQ(runFile_, QStringList({"Excel=" + QDir(data_).filePath("Tempfile.xlsx")}));
+    // The run file names the output as it is named now, not the working copy.
+    EXPECT_EQ(runFile_, QStringList({"Excel=" + output}));
     {
         SavedBook book(output);
         const QStringList names = book.sheetNames();

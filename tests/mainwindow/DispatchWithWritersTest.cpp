@@ -141,7 +141,9 @@ TEST_F(DispatchWithWriters, MissingReportDescriptionStopsWithMessage9AndEndsWith
     setOptions({"M", "R.xlsx", tmp_.filePath("R.cfg")});
     dispatch_.StartoptionenAuswerten();
     EXPECT_FALSE(debugLog().contains("Excel report writer not available"));
-    EXPECT_EQ(boxTexts(), QStringList({core::languageLine(core::LanguageStrings.MessageBoxen, 9)}));
+    // Line 9 names the file and what is wrong with it; the unattended run then ends.
+    EXPECT_EQ(boxTexts(), QStringList({core::languageLine(core::LanguageStrings.MessageBoxen, 9) +
+                                       "\r\n" + tmp_.filePath("R.cfg") + ": no such file"}));
     EXPECT_EQ(view.events, QStringList({"end:1"}));
 }
 

@@ -199,6 +199,9 @@ TEST_F(Scrolling, OneRowPerWheelEventOverTheListAndTheValueGrid) {
     }
 
     platform::FlexGrid* grid = window->FlexGridMerkmalswerte;
+    // The grid shows all its rows at any window size; made smaller, it has rows to scroll.
+    grid->setFixedHeight(grid->heightOfRows(6));
+    settle(20);
     ASSERT_EQ(grid->TopRow(), 0);
     for (const auto& s : steps) {
         wheel(grid->viewport(), s.angle);

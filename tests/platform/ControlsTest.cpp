@@ -1,8 +1,11 @@
+#include <QApplication>
+
 #include "TestSupport.h"
 #include "platform/ComError.h"
 #include "platform/CommonDialog.h"
 #include "platform/Controls.h"
 #include "platform/FlexGrid.h"
+#include "platform/Twips.h"
 
 using namespace platform;
 
@@ -39,6 +42,50 @@ TEST(FlexGrid, CellsAddressedFromZeroWithFixedHeadings) {
     EXPECT_NEAR(grid.ColWidth(1), 4850, 15);
     grid.Clear();
     EXPECT_EQ(grid.TextMatrix(0, 0), "");
+}
+
+TEST(FlexGrid, ColumnsWidenToTheirHeadingsButNeverShowAHiddenColumn) {
+    FlexGrid grid;
+    grid.setCols(3);
+    grid.setRows(3);
+    grid.setColWidth(0, 600);
+    grid.setColWidth(1, 600);
+    grid.setColWidth(2, 0);
+    const int given = grid.columnWidth(0);
+    // A long heading widens its column, also when it comes after the width; a short one
+    // leaves the given width. A long value in a data row does not widen it.
+    grid.setTextMatrix(0, 0, "Obere Schrottgrenze der Toleranz");
+    grid.setTextMatrix(0, 1, "X");
+    grid.setTextMatrix(0, 2, "Messwert, verborgen");
+    grid.setTextMatrix(1, 1, "a value far longer than its column is wide");
+    EXPECT_EQ(grid.columnWidth(0), grid.cellTextWidth(0, 0));
+    EXPECT_GT(grid.columnWidth(0), given);
+    EXPECT_EQ(grid.columnWidth(1), given);
+    EXPECT_EQ(grid.columnWidth(2), 0);
+    // Setting the width again keeps the heading whole.
+    grid.setColWidth(0, 600);
+    EXPECT_EQ(grid.columnWidth(0), grid.cellTextWidth(0, 0));
+
+    // The row names of a fixed column count with setFitFixedColumns.
+    grid.setTextMatrix(2, 0, "a row name longer than the long heading above it");
+    EXPECT_EQ(grid.columnWidth(0), grid.cellTextWidth(0, 0));
+    grid.setFitFixedColumns(true);
+    EXPECT_EQ(grid.columnWidth(0), grid.cellTextWidth(2, 0));
+
+    // A stretched last column fills the grid and asks for room for all columns.
+    FlexGrid values;
+    values.setStretchLastColumn(true);
+    values.setCols(2);
+    values.setColWidth(0, 1500);
+    values.setColWidth(1, 4500);
+    EXPECT_GE(values.minimumWidth(), values.columnWidth(0) + platform::twipsToPixels(4500));
+    values.resize(values.minimumWidth() + 200, 300);
+    values.show();
+    QApplication::processEvents();
+    EXPECT_EQ(values.columnWidth(0) + values.columnWidth(1), values.viewport()->width());
+    values.setRows(10);
+    EXPECT_EQ(values.heightOfRows(), 2 * values.frameWidth() + 10 * values.rowHeight(0));
+    EXPECT_EQ(values.heightOfRows(12), 2 * values.frameWidth() + 12 * values.rowHeight(0));
 }
 
 TEST(Controls, StatusBarPanelsImageListAndCommentList) {

@@ -38,7 +38,64 @@ INSTANTIATE_TEST_SUITE_P(
                       BomCase{"MarkOnly", "\xEF\xBB\xBF", Bom::Utf8, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(TextCodec, AnsiCodePageFollowsTheLocaleAsWindowsWouldPickIt) {
+    const struct {
+        const char* lcAll;
+        const char* lcCtype;
+        const char* lang;
+        const char* override;
+        const char* charset;
+    } cases[] = {
+        {"", "", "", "", "WINDOWS-1252"},
+        {"C", "", "", "", "WINDOWS-1252"},
+        {"POSIX", "", "", "", "WINDOWS-1252"},
+        {"", "", "C.UTF-8", "", "WINDOWS-1252"},
+        {"", "", "de_DE.UTF-8", "", "WINDOWS-1252"},
+        {"", "", "ja_JP.UTF-8", "", "WINDOWS-1252"},
+        {"", "", "cs_CZ.UTF-8", "", "WINDOWS-1250"},
+        {"", "", "pl_PL", "", "WINDOWS-1250"},
+        {"", "", "hu_HU.ISO-8859-2", "", "WINDOWS-1250"},
+        {"", "", "sk_SK.UTF-8", "", "WINDOWS-1250"},
+        {"", "", "sl_SI.UTF-8", "", "WINDOWS-1250"},
+        {"", "", "hr_HR.UTF-8", "", "WINDOWS-1250"},
+        {"", "", "ro_RO.UTF-8", "", "WINDOWS-1250"},
+        {"", "", "ru_RU.UTF-8", "", "WINDOWS-1251"},
+        {"", "", "uk_UA.UTF-8", "", "WINDOWS-1251"},
+        {"", "", "be_BY.UTF-8", "", "WINDOWS-1251"},
+        {"", "", "bg_BG.UTF-8", "", "WINDOWS-1251"},
+        {"", "", "sr_RS.UTF-8", "", "WINDOWS-1251"},
+        {"", "", "sr_RS.UTF-8@latin", "", "WINDOWS-1250"},
+        {"", "", "mk_MK.UTF-8", "", "WINDOWS-1251"},
+        {"", "", "el_GR.UTF-8", "", "WINDOWS-1253"},
+        {"", "", "tr_TR.UTF-8", "", "WINDOWS-1254"},
+        {"", "", "lt_LT.UTF-8", "", "WINDOWS-1257"},
+        {"", "", "lv_LV.UTF-8", "", "WINDOWS-1257"},
+        {"", "", "et_EE.UTF-8", "", "WINDOWS-1257"},
+        {"", "", "CS_cz.utf8", "", "WINDOWS-1250"},
+        // LC_ALL before LC_CTYPE before LANG; an empty variable counts as unset.
+        {"el_GR.UTF-8", "pl_PL.UTF-8", "ru_RU.UTF-8", "", "WINDOWS-1253"},
+        {"", "pl_PL.UTF-8", "ru_RU.UTF-8", "", "WINDOWS-1250"},
+        {"C", "pl_PL.UTF-8", "ru_RU.UTF-8", "", "WINDOWS-1252"},
+        // The override wins over every locale.
+        {"cs_CZ.UTF-8", "", "", "ISO-8859-15", "ISO-8859-15"},
+        {"", "", "", " WINDOWS-1257 ", "WINDOWS-1257"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.lcAll) + "|" + c.lcCtype + "|" + c.lang + "|" + c.override);
+        testsupport::ScopedEnv all("LC_ALL", c.lcAll);
+        testsupport::ScopedEnv ctype("LC_CTYPE", c.lcCtype);
+        testsupport::ScopedEnv lang("LANG", c.lang);
+        testsupport::ScopedEnv override("MENSARIX_ANSI_CODEPAGE", c.override);
+        EXPECT_EQ(TextCodec::ansiCharset(), QString::fromLatin1(c.charset));
+    }
+    // The written bytes follow: a Czech machine writes "ř" as Windows-1250 does.
+    testsupport::ScopedEnv all("LC_ALL", "cs_CZ.UTF-8");
+    EXPECT_EQ(TextCodec::encodeAnsi(QString::fromUtf8("řŠ€")), QByteArray("\xF8\x8A\x80"));
+    EXPECT_EQ(TextCodec::decodeAnsi("\xF8\x8A"), QString::fromUtf8("řŠ"));
+}
+
 TEST(TextCodec, AnsiIsWindows1252) {
+    testsupport::ScopedEnv all("LC_ALL", "C");
     EXPECT_EQ(TextCodec::encodeAnsi(QString::fromUtf8("€äß")), QByteArray("\x80\xE4\xDF"));
     // Characters outside the code page become "?"; a surrogate pair is one character.
     EXPECT_EQ(TextCodec::encodeAnsi(QString::fromUtf8("aΩ😀b")), QByteArray("a??b"));

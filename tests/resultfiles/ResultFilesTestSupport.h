@@ -60,8 +60,10 @@ inline void loadEnglishTexts() {
     QFile file(QStringLiteral(MENSARIX_SOURCE_DIR "/resources/LanguageFiles/English.dll"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     core::LanguageStrings = core::LanguageTables{};
-    ASSERT_TRUE(core::parseLanguageText(platform::TextCodec::decodeAnsi(file.readAll()),
-                                        core::LanguageStrings));
+    ASSERT_TRUE(core::parseLanguageText(
+        platform::TextCodec::decode(file.readAll(),
+                                    core::languageCharset(QStringLiteral("English"))),
+        core::LanguageStrings));
     core::blnLanguageLoaded = true;
 }
 

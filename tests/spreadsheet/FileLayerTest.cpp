@@ -147,7 +147,7 @@ TEST_F(FileLayer, SavingReplacesTheFileInsteadOfOverwritingIt) {
     EXPECT_EQ(app.Workbooks().Open(target).Worksheets().Item(1).Range("B3").Value().toInt(), 4713);
 }
 
-TEST_F(FileLayer, UntouchedSheetsAndCalculationStayAsTheyWere) {
+TEST_F(FileLayer, UntouchedSheetsStayAsTheyWere) {
     Workbook wb = app.Workbooks().Open(templ);
     wb.Worksheets().Item("Data").Range("B2").setFormulaR1C1("42");
     QString out = dir.filePath("values.xlsx");
@@ -155,10 +155,33 @@ TEST_F(FileLayer, UntouchedSheetsAndCalculationStayAsTheyWere) {
     auto before = readZip(templ), after = readZip(out);
     EXPECT_EQ(after["xl/worksheets/sheet1.xml"], before["xl/worksheets/sheet1.xml"]);
     EXPECT_EQ(after["xl/sharedStrings.xml"], before["xl/sharedStrings.xml"]);
-    // values alone leave the calculation chain valid
-    EXPECT_EQ(after["xl/calcChain.xml"], before["xl/calcChain.xml"]);
-    EXPECT_EQ(after["xl/workbook.xml"], before["xl/workbook.xml"]);
     EXPECT_NE(after["xl/worksheets/sheet2.xml"], before["xl/worksheets/sheet2.xml"]);
+}
+
+// A written or copied sheet keeps no stored formula results: a reader that does not
+// recalculate on load would show them although the values they depend on changed.
+TEST_F(FileLayer, WrittenAndCopiedSheetsKeepNoFormulaResults) {
+    Workbook wb = app.Workbooks().Open(templ);
+    Worksheet master = wb.Worksheets().Item("Master");
+    master.CopyAfter(master);
+    wb.Worksheets().Item("Data").Range("B2").setFormulaR1C1("42");
+    QString out = dir.filePath("values.xlsx");
+    wb.SaveAs(out);
+    auto before = readZip(templ), after = readZip(out);
+    ASSERT_NE(before["xl/worksheets/sheet2.xml"].find("<v>4711</v>"), std::string::npos);
+    EXPECT_EQ(after["xl/worksheets/sheet2.xml"].find("<v>4711</v>"), std::string::npos);
+    EXPECT_NE(after["xl/worksheets/sheet2.xml"].find("<f>Master!B3</f></c>"), std::string::npos);
+    const std::string copy = after["xl/worksheets/sheet3.xml"];
+    EXPECT_NE(copy.find("<f>SUM(C6:C8)</f></c>"), std::string::npos) << copy;
+    // the untouched Master keeps its results; every reader calculates the workbook on load
+    EXPECT_NE(after["xl/worksheets/sheet1.xml"].find("<f>SUM(C6:C8)</f><v>0</v>"),
+              std::string::npos);
+    EXPECT_NE(after["xl/workbook.xml"].find("fullCalcOnLoad=\"1\""), std::string::npos);
+    EXPECT_EQ(after.count("xl/calcChain.xml"), 0u);
+    EXPECT_EQ(packageProblems(out), std::vector<std::string>{});
+    // in memory the formulas stay, their results are gone
+    EXPECT_TRUE(wb.Worksheets().Item("Data").Range("A1").HasFormula());
+    EXPECT_FALSE(wb.Worksheets().Item("Data").Range("A1").Value().isValid());
 }
 
 TEST_F(FileLayer, ReplacingAFormulaDropsTheCalculationChain) {

@@ -118,6 +118,67 @@ TEST_P(FormulaR1C1, EntryIsReadAsTypedAndReadBack) {
 
 INSTANTIATE_TEST_SUITE_P(Entries, FormulaR1C1, ::testing::ValuesIn(kEntries));
 
+// Data texts written through LiteralEntry keep every character; only a text that reads back
+// unchanged as a number becomes one.
+TEST(LiteralEntry, KeepsTheTypedCharacters) {
+    const struct {
+        const char* text;
+        bool number;
+    } cases[] = {
+        {"12.5", true},
+        {"-3", true},
+        {"0", true},
+        {"4711", true},
+        {"0042", false},
+        {"0815", false},
+        {"12345678901234567890", false},
+        {"1234567890123456", false},
+        {"12.50", false},
+        {".5", false},
+        {"+5", false},
+        {"-0", false},
+        {"1E3", false},
+        {"5%", false},
+        {"$12", false},
+        {"1,234", false},
+        {"3-4", false},
+        {"1/2", false},
+        {"12/31/2024", false},
+        {"14:30", false},
+        {"TRUE", false},
+        {"#N/A", false},
+        {"=A1+1", false},
+        {"'quoted", false},
+        {" 42", false},
+        {"Shift A", false},
+        {" ", false},
+        {"", false},
+    };
+    Application app = Application::create();
+    Range cell = app.Workbooks().Add().Worksheets().Item(1).Range("C3");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        cell.setFormulaR1C1(LiteralEntry(text));
+        EXPECT_EQ(cell.FormulaR1C1(), text);
+        EXPECT_FALSE(cell.HasFormula());
+        EXPECT_EQ(cell.NumberFormat(), "General");
+        const QVariant v = cell.Value();
+        if (c.number) {
+            EXPECT_EQ(v.typeId(), QMetaType::Double);
+            EXPECT_EQ(EntryNumber(text), v.toDouble());
+        } else if (!text.isEmpty()) {
+            EXPECT_EQ(v, QVariant(text));
+        }
+    }
+    EXPECT_EQ(EntryNumber("0042"), 42.0);
+    EXPECT_EQ(EntryNumber("12345678901234567890"), 12345678901234500000.0);
+    EXPECT_EQ(EntryNumber("3-4"), std::nullopt);
+    EXPECT_EQ(EntryNumber("5%"), std::nullopt);
+    EXPECT_EQ(EntryNumber("abc"), std::nullopt);
+    app.Quit();
+}
+
 TEST(FormulaR1C1Storage, DatesKeepAFormatTheCellAlreadyHas) {
     Application app = Application::create();
     Range cell = app.Workbooks().Add().Worksheets().Item(1).Range("A1");

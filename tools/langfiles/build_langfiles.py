@@ -2,11 +2,11 @@
 """Writes the program's language files from their editable sources.
 
 tools/langfiles/<Language>.txt (UTF-8, LF, numbered lines) becomes
-resources/LanguageFiles/<Language>.dll: plain text in the code page of its
-language (Windows-1250 for Hungary, Polish, Czech, else Windows-1252) with CR LF
-after every line, the last one included, which is what the program's language
-loader reads. A language without a source of its own gets a copy of the
-English file, so that every name of the language menu finds a complete file.
+resources/LanguageFiles/<Language>.dll: plain text in the language's own code
+page (Windows-1250 for Czech, Hungary and Polish, Windows-1252 for the others)
+with CR LF after every line, the last one included, which is what the program's
+language loader reads. Every name of the language menu has its source; a missing
+one is an error, so that no language silently shows English.
 
 Usage: build_langfiles.py [--root REPO] [--check]
   --check  write nothing; list the files that differ from their sources and
@@ -20,26 +20,23 @@ import sys
 import tempfile
 from pathlib import Path
 
-ENCODING = "cp1252"
-# Each file is stored in the Windows code page of its language, whatever the
-# machine's: the Central European languages need Windows-1250.
-ENCODINGS = {"Hungary": "cp1250", "Polish": "cp1250", "Czech": "cp1250"}
 LINE_END = b"\r\n"
 
 # The names of the language menu; each is the base name of its file.
 LANGUAGES = ["English", "French", "German", "Italian", "Portuguese", "Spanish",
              "Hungary", "Polish", "Czech"]
-FALLBACK = "English"
 
-
-def code_page_name(encoding):
-    """The Windows name of a codec, for messages: "cp1250" is "Windows-1250"."""
-    return "Windows-" + encoding[2:] if encoding.startswith("cp") else encoding
+# The code page each file is stored in; the program reads it in the same one on any
+# machine.
+_CENTRAL_EUROPEAN = {"Czech", "Hungary", "Polish"}
 
 
 def encoding_of(language):
-    """The Python codec name of a language file's code page."""
-    return ENCODINGS.get(language, ENCODING)
+    return "cp1250" if language in _CENTRAL_EUROPEAN else "cp1252"
+
+
+def code_page_name(encoding):
+    return "Windows-" + encoding[2:]
 
 # (field of the line tables, exact header line, highest line number a reader
 # uses). A section's line count includes its header, so a section that serves
@@ -73,8 +70,9 @@ class SourceError(Exception):
     """A language source that cannot become a valid language file."""
 
 
-def parse_source(text, name="source", encoding=ENCODING):
-    """Returns [(header, [text of line 2, line 3, ...]), ...] in source order."""
+def parse_source(text, name="source", encoding="cp1252"):
+    """Returns [(header, [text of line 2, line 3, ...]), ...] in source order; every text
+    must be writable in `encoding`."""
     if "\r" in text:
         raise SourceError(f"{name}: carriage return found; sources use LF line ends")
     sections = []
@@ -123,7 +121,7 @@ def parse_source(text, name="source", encoding=ENCODING):
     return sections
 
 
-def render(sections, encoding=ENCODING):
+def render(sections, encoding="cp1252"):
     """The bytes of a language file for the parsed sections."""
     out = bytearray()
     for header, texts in sections:
@@ -141,10 +139,10 @@ def target_path(root, language):
 
 
 def build_bytes(root, language):
-    """The expected content of <language>.dll."""
+    """The expected content of <language>.dll, in the language's code page."""
     src = source_path(root, language)
     if not src.exists():
-        src = source_path(root, FALLBACK)
+        raise SourceError(f"{src}: the source of {language} is missing")
     text = src.read_text(encoding="utf-8-sig")
     encoding = encoding_of(language)
     return render(parse_source(text, src.name, encoding), encoding)

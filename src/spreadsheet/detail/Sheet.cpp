@@ -710,8 +710,24 @@ void SheetImpl::checkArrayWrite(int r, int c) const {
     }
 }
 
+void SheetImpl::forgetFormulaResults() {
+    for (auto& [key, f] : formulas) {
+        f.cached.clear();
+        auto row = rows.find(static_cast<int>(key >> 16));
+        if (row == rows.end()) continue;
+        const int c = static_cast<int>(key & 0xFFFF);
+        for (Cell& cell : row->second.cells)
+            if (cell.col == c && (cell.flags & HasFormula)) cell.type = Blank;
+    }
+    resultsForgotten_ = true;
+}
+
 void SheetImpl::write(int r, int c, const CellInput& in) {
     if (!formulas.empty()) checkArrayWrite(r, c);
+    // The sheet's formulas may depend on this cell: their stored results go, so that every
+    // reader computes them afresh (the workbook asks for a full calculation on load).
+    const bool forgetResults = !formulas.empty() && !resultsForgotten_;
+    if (forgetResults) forgetFormulaResults();
     Cell& cell = ensure(r, c);
     const uint64_t key = cellKey(r, c);
     bool hadFormula = cell.flags & HasFormula;
@@ -767,7 +783,7 @@ void SheetImpl::write(int r, int c, const CellInput& in) {
     }
     if (cell.type == Blank && !cell.flags && cell.style == 0) clear(r, c);
     dirty = true;
-    wb->touched(hadFormula || in.kind == CellInput::Kind::Formula);
+    wb->touched(forgetResults || hadFormula || in.kind == CellInput::Kind::Formula);
 }
 
 void SheetImpl::clear(int r, int c) {

@@ -125,6 +125,9 @@ class SheetImpl {
     // validations are only looked at when the sheet's other content mentions hint.
     bool rewriteFormulas(const std::function<bool(std::string&)>& fn, const QString& hint);
     bool hasFormulas() const { return !formulas.empty(); }
+    // Drops the results stored with the formulas: once the program changed the sheet they
+    // may be stale, and a reader that does not recalculate on load would show them.
+    void forgetFormulaResults();
     bool hasArrayFormulas() const;
 
     // Everything but cells, columns and merged areas. Kept as text, parsed when needed: a
@@ -158,6 +161,7 @@ class SheetImpl {
     mutable std::unique_ptr<pugi::xml_document> dom_;
     mutable std::string restXml_;
     double defaultWidth_ = 9.140625;
+    bool resultsForgotten_ = false;
 };
 
 // Text that a formula shows for an error code stored in a cell.

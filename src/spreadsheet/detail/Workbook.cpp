@@ -636,6 +636,8 @@ SheetImpl* WorkbookImpl::copySheet(SheetImpl* src, SheetImpl* after) {
     auto sheet = std::make_shared<SheetImpl>(this);
     sheet->name = copyName(*this, src->name);
     sheet->copyContentFrom(*src);
+    // The copy's formulas are computed afresh by every reader (full calculation on load).
+    if (sheet->hasFormulas()) sheet->forgetFormulaResults();
     // the copy gets no code name of its own (the application assigns one), fresh revision
     // ids, and no selection mark (the active sheet is marked when saving)
     sheet->adjustCopiedText([](std::string& xml) {
