@@ -2,7 +2,6 @@
 // first NUL byte (no NUL: a .dfd without values file).
 
 #include <QFile>
-#include <QRegularExpression>
 
 #include "FuzzSupport.h"
 #include "acquisition/CharacteristicTable.h"
@@ -10,19 +9,10 @@
 
 MENSARIX_FUZZ_INITIALIZE
 
-namespace {
-// The importer sizes its table from the count line; huge counts are its own limit's
-// business, and here they would only slow every run down.
-bool countWithinReach(const QByteArray& bytes) {
-    static const QRegularExpression count(QStringLiteral("[kK]0100[^\\r\\n]*?(\\d{6,})"));
-    return !count.match(QString::fromLatin1(bytes)).hasMatch();
-}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 65536) return -1;
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    if (!countWithinReach(bytes)) return -1;
+    if (!fuzzsupport::kFieldCountWithinReach(bytes)) return -1;
     const qsizetype nul = bytes.indexOf('\0');
     const QString values = fuzzsupport::scratchFolder() + QStringLiteral("/import.dfx");
     if (nul < 0)
