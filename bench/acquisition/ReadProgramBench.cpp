@@ -1,10 +1,17 @@
-// Records per second of a whole read (ReadAllDimensions) of a 5,000-command part program,
-// in-process and over D-Bus, and the D-Bus cost per host call against a bare round trip.
+// The command reader (ReadAllDimensions) on the example programs and on generated ones.
+//
+//   BM_RoundTrips/<program>   host calls per command read one call at a time (calls_single)
+//                             and round trips per command read in batches (trips_batched),
+//                             counted in-process: exact, no timing.   target <= 3 batched
+//   BM_ReadVsFloor/<program>  the read over D-Bus from talvex-sim against as many floor round
+//                             trips (bench-floor-service), alternately in one loop.
+//
+// Run: build/bin/bench_acquisition --benchmark_repetitions=5 (its own bus daemon, host and
+// floor service); the medians of `ratio` are the figures.
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QDBusMessage>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,13 +21,14 @@
 #include <map>
 #include <memory>
 
+#include "Floor.h"
 #include "Model.h"
+#include "ProgramGenerator.h"
 #include "SimProcess.h"
 #include "acquisition/CharacteristicTable.h"
 #include "acquisition/CommandReader.h"
 #include "acquisition/HostConnection.h"
 #include "automation/DBusHost.h"
-#include "automation/DBusWire.h"
 #include "core/AdvFunctions.h"
 #include "core/DataFolderAccess.h"
 #include "core/Globals.h"
@@ -29,139 +37,94 @@ using namespace acquisition;
 
 namespace {
 
-constexpr int CommandCount = 5000;
-
-// The kinds a real program mixes: comment blocks, headers with axis lines, plain
-// dimensions, temperatures, gages and assignments, repeated to 5,000 commands.
-QJsonObject makeProgram() {
-    QJsonArray commands;
-    auto dim = [](double nominal, const char* axis, bool headerLine) {
-        return QJsonObject{{"nominal", nominal},
-                           {"measured", nominal + 0.012},
-                           {"plusTol", 0.05},
-                           {"minusTol", 0.05},
-                           {"axis", axis},
-                           {"headerLine", headerLine},
-                           {"features", QJsonArray{"CIR1", "PLN1"}}};
-    };
-    for (int i = 0; commands.size() < CommandCount; ++i) {
-        const QString id = QStringLiteral("C%1").arg(i);
-        switch (i % 6) {
-            case 0:
-                commands.append(QJsonObject{
-                    {"comment", QJsonObject{{"lines", QJsonArray{"Check bore", "by hand"}}}}});
-                break;
-            case 1:
-                commands.append(
-                    QJsonObject{{"type", 1000}, {"id", id}, {"dimension", dim(0, "", false)}});
-                commands.append(
-                    QJsonObject{{"type", 1002}, {"id", id}, {"dimension", dim(i, "X", true)}});
-                commands.append(
-                    QJsonObject{{"type", 1003}, {"id", id}, {"dimension", dim(i, "Y", true)}});
-                commands.append(QJsonObject{{"type", 1001}, {"id", id}});
-                break;
-            case 2:
-            case 3:
-                commands.append(
-                    QJsonObject{{"type", 1106}, {"id", id}, {"dimension", dim(i, "", false)}});
-                break;
-            case 4:
-                commands.append(
-                    QJsonObject{{"type", 2117},
-                                {"id", id},
-                                {"fields", QJsonObject{{"3", QJsonArray{"PLN3", "PLN4"}},
-                                                       {"165/0", 3},
-                                                       {"166/0", 5},
-                                                       {"328/0", 5.004}}}});
-                break;
-            default:
-                commands.append(
-                    QJsonObject{{"assignment", QJsonObject{{"name", "PARTNO"}, {"value", id}}}});
-        }
-    }
-    while (commands.size() > CommandCount) commands.removeLast();
-    return QJsonObject{{"name", "BENCH"}, {"path", "/parts/BENCH.PRG"}, {"commands", commands}};
-}
+struct Program {
+    const char* name;
+    QString file;
+    int commands = 0;
+};
 
 struct Context {
     QTemporaryDir dir;
-    QByteArray program;
-    QString programFile;
-    std::shared_ptr<automation::HostConnector> inProcess;
-    std::int64_t callsPerRead = 0;
+    std::vector<Program> programs;
     std::unique_ptr<hostsim::testing::PrivateBus> bus;
-    std::unique_ptr<hostsim::testing::SimProcess> sim;
-    QDBusConnection connection{QString()};
-    std::shared_ptr<automation::HostConnector> overBus;
-    QString peer;
+    std::unique_ptr<benchfloor::Floor> floor;
 };
 Context* ctx = nullptr;
 
-void readWithCounters(benchmark::State& state,
-                      const std::shared_ptr<automation::HostConnector>& connector) {
-    setHostConnector(connector);
+int commandCount(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    return static_cast<int>(
+        QJsonDocument::fromJson(f.readAll()).object().value("commands").toArray().size());
+}
+
+std::int64_t tripsOf() { return TvxObjekte.TvxApp.ref().transport->roundTrips(); }
+
+// Host calls of one read, in-process, one call at a time or in batches.
+std::int64_t countRead(const Program& p, bool batched) {
+    hostsim::InProcessHost host = hostsim::inProcess(p.file);
+    host.connector->setBatchedReads(batched);
+    setHostConnector(host.connector);
+    if (!CheckTvxConnection(false)) return -1;
+    const std::int64_t before = tripsOf();
+    ReadAllDimensions();
+    const std::int64_t trips = tripsOf() - before;
+    TvxDisconnect();
+    setHostConnector({});
+    return trips;
+}
+
+void BM_RoundTrips(benchmark::State& state) {
+    const Program& p = ctx->programs.at(static_cast<size_t>(state.range(0)));
+    state.SetLabel(p.name);
+    std::int64_t single = 0, batched = 0;
+    for (auto _ : state) {
+        single = countRead(p, false);
+        batched = countRead(p, true);
+    }
+    if (single < 0 || batched < 0) {
+        state.SkipWithError("the host did not attach");
+        return;
+    }
+    state.counters["commands"] = p.commands;
+    state.counters["calls_single"] = static_cast<double>(single) / p.commands;
+    state.counters["trips_batched"] = static_cast<double>(batched) / p.commands;
+}
+
+// The read over the bus, then as many floor round trips as it made.
+void BM_ReadVsFloor(benchmark::State& state) {
+    const Program& p = ctx->programs.at(static_cast<size_t>(state.range(0)));
+    state.SetLabel(p.name);
+    auto sim = std::make_unique<hostsim::testing::SimProcess>(*ctx->bus, QStringList{p.file});
+    QDBusConnection probe = ctx->bus->connect(QStringLiteral("probe%1").arg(state.range(0)));
+    if (!sim->waitReady(probe)) {
+        state.SkipWithError("talvex-sim did not start");
+        return;
+    }
+    setHostConnector(std::make_shared<automation::DBusConnector>(ctx->bus->address()));
     if (!CheckTvxConnection(false)) {
         state.SkipWithError("the host did not attach");
         return;
     }
-    std::int64_t records = 0;
+    std::int64_t readNs = 0, floorNs = 0, trips = 0;
     for (auto _ : state) {
+        const std::int64_t before = tripsOf();
+        const std::int64_t t0 = benchfloor::now();
         ReadAllDimensions();
-        records += AnzahlDerMerkmale();
+        readNs += benchfloor::now() - t0;
+        const std::int64_t made = tripsOf() - before;
+        floorNs += ctx->floor->time(made);
+        trips += made;
     }
-    state.counters["records_per_s"] =
-        benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
-    state.counters["commands_per_s"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * CommandCount, benchmark::Counter::kIsRate);
-    state.counters["per_call"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * ctx->callsPerRead),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    TvxDisconnect();
+    setHostConnector({});
+    state.counters["trips_per_command"] =
+        static_cast<double>(trips) / static_cast<double>(state.iterations()) / p.commands;
+    state.counters["floor_us"] = static_cast<double>(floorNs) / 1e3 / static_cast<double>(trips);
+    state.counters["read_us_per_trip"] =
+        static_cast<double>(readNs) / 1e3 / static_cast<double>(trips);
+    state.counters["ratio"] = static_cast<double>(readNs) / static_cast<double>(floorNs);
 }
-
-void BM_ReadInProcess(benchmark::State& state) { readWithCounters(state, ctx->inProcess); }
-
-void BM_ReadOverDBus(benchmark::State& state) { readWithCounters(state, ctx->overBus); }
-
-// An empty method call to the same host process and its empty answer.
-void BM_BareRoundTrip(benchmark::State& state) {
-    const QDBusMessage ping = QDBusMessage::createMethodCall(
-        ctx->peer, automation::dbus::ControlPath, automation::dbus::ControlInterface, "Ping");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(automation::callWithTimeout(ctx->connection, ping, 5000));
-    state.counters["per_call"] =
-        benchmark::Counter(static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
-BENCHMARK(BM_ReadInProcess)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_BareRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
-BENCHMARK(BM_ReadOverDBus)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
-
-// Prints the per-call figures side by side after the usual table.
-class Summary : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            for (const auto& [name, counter] : r.counters)
-                figures_[r.run_name.function_name + "." + name] = counter.value;
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double bare = figures_["BM_BareRoundTrip.per_call"];
-        const double bus = figures_["BM_ReadOverDBus.per_call"];
-        std::printf("\nhost calls per read: %lld\n", static_cast<long long>(ctx->callsPerRead));
-        std::printf("records per second: in-process %.0f, over D-Bus %.0f\n",
-                    figures_["BM_ReadInProcess.records_per_s"],
-                    figures_["BM_ReadOverDBus.records_per_s"]);
-        if (bare > 0 && bus > 0)
-            std::printf("per host call over D-Bus: %.1f us; bare round trip %.1f us; ratio %.2f\n",
-                        bus * 1e6, bare * 1e6, bus / bare);
-    }
-
-  private:
-    std::map<std::string, double> figures_;
-};
 
 }  // namespace
 
@@ -174,48 +137,37 @@ int main(int argc, char** argv) {
     core::setDataFolder(c.dir.path());
     core::WorkingDir = c.dir.path();
     core::DebugLogPause = std::chrono::milliseconds(0);
-    c.program = QJsonDocument(makeProgram()).toJson(QJsonDocument::Compact);
-    c.programFile = c.dir.filePath("bench.json");
-    QFile f(c.programFile);
-    if (!f.open(QIODevice::WriteOnly)) return 1;
-    f.write(c.program);
-    f.close();
-
-    // In-process host; one recorded read tells how many host calls a read makes.
-    hostsim::InProcessHost local = hostsim::inProcess(QString::fromUtf8(c.program));
-    c.inProcess = local.connector;
-    setHostConnector(c.inProcess);
-    if (!CheckTvxConnection(false)) return 1;
-    local.host->setRecording(true);
-    ReadAllDimensions();
-    local.host->setRecording(false);
-    c.callsPerRead = static_cast<std::int64_t>(local.host->calls().size());
-    local.host->clearCalls();
+    c.programs.push_back({"bracket", QStringLiteral(MENSARIX_EXAMPLES_DIR "/bracket.json")});
+    c.programs.push_back({"shaft", QStringLiteral(MENSARIX_EXAMPLES_DIR "/shaft.json")});
+    for (int n : {1000, 10000}) {
+        const QString file = c.dir.filePath(QStringLiteral("generated%1.json").arg(n));
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly)) return 1;
+        f.write(QJsonDocument(benchdata::generatePartProgram(n)).toJson(QJsonDocument::Compact));
+        c.programs.push_back({n == 1000 ? "generated 1000" : "generated 10000", file});
+    }
+    for (Program& p : c.programs) p.commands = commandCount(p.file);
 
     c.bus = std::make_unique<hostsim::testing::PrivateBus>();
     if (!c.bus->ok()) {
         std::fprintf(stderr, "%s\n", qPrintable(c.bus->error()));
         return 1;
     }
-    c.connection = c.bus->connect();
-    c.sim = std::make_unique<hostsim::testing::SimProcess>(*c.bus, QStringList{c.programFile});
-    if (!c.sim->waitReady(c.connection)) {
-        std::fprintf(stderr, "talvex-sim did not start: %s\n", qPrintable(c.sim->errorOutput()));
-        return 1;
-    }
-    c.overBus = std::make_shared<automation::DBusConnector>(c.connection, 5000);
-    try {
-        const automation::Object probe = c.overBus->createApplication();
-        c.peer = static_cast<automation::DBusTransport*>(probe.ref().transport.get())->peer();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+    c.floor = std::make_unique<benchfloor::Floor>(c.bus->address());
+    if (!c.floor->ok()) {
+        std::fprintf(stderr, "%s\n", qPrintable(c.floor->error()));
         return 1;
     }
 
-    Summary reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RegisterBenchmark("BM_RoundTrips", BM_RoundTrips)
+        ->DenseRange(0, static_cast<int>(c.programs.size()) - 1)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("BM_ReadVsFloor", BM_ReadVsFloor)
+        ->DenseRange(0, static_cast<int>(c.programs.size()) - 1)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(2.0)
+        ->UseRealTime();
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    TvxDisconnect();
-    setHostConnector({});
     return 0;
 }

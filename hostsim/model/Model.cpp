@@ -5,6 +5,9 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QSaveFile>
+#include <algorithm>
+#include <set>
+#include <tuple>
 
 #include "Loader.h"
 #include "automation/DBusWire.h"
@@ -608,6 +611,289 @@ Variant Host::dispatchByName(Node& node, const QString& name, InvokeKind kind, V
     needArgs(args, 3);
     Command& c = *commandOf(node);
     return fieldMember(c.fields, member, intArg(args[0]), intArg(args[1]), textArg(args[2]));
+}
+
+namespace {
+
+using automation::BatchReply;
+using automation::MemberAnswer;
+using automation::MemberCall;
+
+MemberAnswer failedAnswer(const Error& e) {
+    MemberAnswer a;
+    a.status = MemberAnswer::Status::Failed;
+    a.errorNumber = e.number();
+    a.errorText = e.description();
+    return a;
+}
+
+// The command members that do more than answer a stored value.
+bool isCommandSwitchMember(DispId id) {
+    switch (id) {
+        case 8:
+        case 23:
+        case 25:
+        case 53:
+        case 57:
+        case 79:
+        case 83:
+        case 102:
+        case 104:
+        case 106:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool Host::isRead(const MemberCall& call) {
+    if (call.kind == InvokeKind::Put) return false;
+    auto it = nodes_.find(call.path);
+    // An unknown object answers an error and changes nothing.
+    if (it == nodes_.end()) return true;
+    const Node& node = *it->second;
+    if (!call.name.isEmpty()) return true;
+    switch (node.role) {
+        case Role::Application:
+            if (appMembers_.count(call.id) || (call.id >= 10 && call.id <= 13)) return true;
+            return call.id != 21 && call.id != 22;  // minimise, maximise
+        case Role::PartProgram:
+            return call.id != 21 && call.id != 41;  // save, load the toolbar state
+        case Role::CommandList:
+            // Both hand out a new object of their own.
+            return call.id != 10 && call.id != automation::DispIdNewEnum;
+        case Role::Enumerator:
+            return false;
+        case Role::Command:
+        case Role::Cursor:
+            return call.id != 23 && call.id != 25;  // move on, bring into view
+        default:
+            return true;
+    }
+}
+
+BatchReply Host::readBatch(const std::vector<MemberCall>& calls, const QStringList& objects) {
+    if (!running_) throw makeError(errc::Disconnected);
+    BatchReply reply;
+    reply.answers.reserve(calls.size());
+    reply.snapshot.reserve(static_cast<size_t>(objects.size()) * 48);
+    for (const MemberCall& call : calls) {
+        MemberAnswer a;
+        if (!isRead(call)) {
+            reply.answers.push_back(a);
+            continue;
+        }
+        VariantList args = call.args;
+        try {
+            a.result = call.name.isEmpty() ? invoke(call.path, call.id, call.kind, args)
+                                           : invokeByName(call.path, call.name, call.kind, args);
+            a.status = MemberAnswer::Status::Answered;
+            if (args != call.args) a.args = args;
+        } catch (const Error& e) {
+            a = failedAnswer(e);
+        }
+        reply.answers.push_back(std::move(a));
+    }
+    for (const QString& path : objects) snapshot(path, reply);
+    return reply;
+}
+
+namespace {
+
+// Collects the answers of one object's members, evaluated by `answer`.
+class SnapshotWriter {
+  public:
+    SnapshotWriter(BatchReply& reply, const QString& path) : reply_(reply), path_(path) {
+        reply_.snapshotObjects.append(path);
+    }
+
+    template <typename Answer>
+    void add(DispId id, const QString& name, InvokeKind kind, VariantList args, Answer&& answer) {
+        automation::SnapshotEntry e;
+        e.call = MemberCall{path_, id, name, kind, args};
+        try {
+            e.answer.result = answer(e.call, args);
+            e.answer.status = MemberAnswer::Status::Answered;
+            if (args != e.call.args) e.answer.args = args;
+        } catch (const Error& err) {
+            e.answer = failedAnswer(err);
+        }
+        reply_.snapshot.push_back(std::move(e));
+    }
+
+  private:
+    BatchReply& reply_;
+    QString path_;
+};
+
+}  // namespace
+
+void Host::snapshot(const QString& path, BatchReply& reply) {
+    auto it = nodes_.find(path);
+    if (it == nodes_.end()) return;
+    Node& node = *it->second;
+    auto byId = [&](const MemberCall& call, VariantList& args) {
+        return dispatch(node, call.id, call.kind, args);
+    };
+    auto table = [&](const MemberTable& members) {
+        SnapshotWriter w(reply, path);
+        for (const auto& [id, value] : members)
+            if (node.role != Role::Comment || id != 5)
+                w.add(id, QString(), InvokeKind::Get, {}, byId);
+        if (node.role != Role::Comment) return;
+        // The comment's lines; any other line answers "".
+        const int lines = static_cast<int>(node.command->commentLines.size());
+        for (std::int32_t line = 1; line <= lines; ++line)
+            w.add(5, QString(), InvokeKind::Get, {Variant(line)}, byId);
+        reply.defaults.push_back(automation::DefaultAnswer{
+            path, 5, QString(), InvokeKind::Get, QStringLiteral("i"), Variant(QString())});
+    };
+    switch (node.role) {
+        case Role::Application: {
+            SnapshotWriter w(reply, path);
+            std::vector<DispId> ids{2, 6, 8, 10, 11, 12, 13, 29, 31, 61};
+            for (const auto& [id, value] : appMembers_)
+                if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+            for (DispId id : ids) {
+                // The event source is handed out for a subscription, not read as a value.
+                if (id == 21 || id == 22 || id == 27) continue;
+                w.add(id, QString(), InvokeKind::Get, {}, [&](const MemberCall&, VariantList& a) {
+                    return application(id, InvokeKind::Get, a);
+                });
+            }
+            if (active_) snapshotProgram(*active_, reply);
+            return;
+        }
+        case Role::PartProgram:
+            snapshotProgram(*node.program, reply);
+            return;
+        case Role::Command:
+        case Role::Cursor:
+            snapshotCommand(node, path, reply);
+            return;
+        case Role::Options:
+            table(node.program->options);
+            return;
+        case Role::CommandList: {
+            SnapshotWriter w(reply, path);
+            w.add(3, QString(), InvokeKind::Get, {}, [&](const MemberCall&, VariantList& a) {
+                return commandList(*node.program, 3, InvokeKind::Get, a);
+            });
+            return;
+        }
+        case Role::Dimension:
+            table(node.command->dimension);
+            return;
+        case Role::Comment:
+            table(node.command->comment);
+            return;
+        case Role::Assignment:
+            table(node.command->assignment);
+            return;
+        case Role::Events:
+        case Role::Enumerator:
+            return;
+    }
+}
+
+void Host::snapshotProgram(PartProgram& p, BatchReply& reply) {
+    {
+        SnapshotWriter w(reply, p.path);
+        std::vector<DispId> ids{11, 43};
+        for (const auto& [id, value] : p.members)
+            if (id != 11 && id != 43 && id != 21 && id != 41) ids.push_back(id);
+        for (DispId id : ids)
+            w.add(id, QString(), InvokeKind::Get, {}, [&](const MemberCall&, VariantList& a) {
+                return partProgram(p, id, InvokeKind::Get, a);
+            });
+    }
+    {
+        SnapshotWriter w(reply, p.optionsPath);
+        for (const auto& [id, value] : p.options)
+            w.add(id, QString(), InvokeKind::Get, {}, [&](const MemberCall&, VariantList&) {
+                return fromTable(p.options, id, InvokeKind::Get);
+            });
+    }
+    SnapshotWriter w(reply, p.commandsPath);
+    w.add(3, QString(), InvokeKind::Get, {},
+          [&](const MemberCall&, VariantList& a) { return commandList(p, 3, InvokeKind::Get, a); });
+}
+
+void Host::snapshotCommand(Node& node, const QString& path, BatchReply& reply) {
+    Command* c = nullptr;
+    try {
+        c = commandOf(node);
+    } catch (const Error&) {
+        return;  // a command object moved past the last command answers nothing but errors
+    }
+    {
+        SnapshotWriter w(reply, path);
+        auto byId = [&](const MemberCall& call, VariantList& a) {
+            return command(node, call.id, call.kind, a);
+        };
+        for (DispId id : {8, 53, 57}) w.add(id, QString(), InvokeKind::Get, {}, byId);
+        for (const auto& [id, value] : c->members)
+            if (!isCommandSwitchMember(id)) w.add(id, QString(), InvokeKind::Get, {}, byId);
+        w.add(83, QString(), InvokeKind::Method,
+              {Variant(std::int32_t(0)), Variant(std::int32_t(0))}, byId);
+
+        // Every stored entry in each member's form; a field entry that is not stored answers
+        // the default below, as past the last entry.
+        std::set<std::tuple<QString, std::int32_t, std::int32_t, QString>> done;
+        auto byName = [&](const MemberCall& call, VariantList& a) {
+            return dispatchByName(node, call.name, call.kind, a);
+        };
+        const QStringList plainMembers{QStringLiteral("79"),
+                                       QStringLiteral("102"),
+                                       QStringLiteral("104"),
+                                       QStringLiteral("gettextex"),
+                                       QStringLiteral("getfieldvalueex"),
+                                       QStringLiteral("gettogglevalueex")};
+        const QStringList namedMembers = plainMembers.mid(3);
+        for (const auto& [key, value] : c->fields.entries()) {
+            if (key.member == QLatin1String("106")) {
+                if (done.insert({key.member, key.field, 0, QString()}).second)
+                    w.add(106, QString(), InvokeKind::Method, {Variant(key.field)}, byId);
+                continue;
+            }
+            QStringList members;
+            if (!key.member.isEmpty())
+                members << key.member;
+            else
+                members = key.qualifier.isEmpty() ? plainMembers : namedMembers;
+            for (const QString& m : members) {
+                if (!done.insert({m, key.field, key.index, key.qualifier}).second) continue;
+                bool isNumber = false;
+                const DispId id = m.toInt(&isNumber);
+                if (!isNumber)
+                    w.add(0, m, InvokeKind::Method,
+                          {Variant(key.field), Variant(key.index), Variant(key.qualifier)}, byName);
+                else if (key.qualifier.isEmpty())
+                    w.add(id, QString(), InvokeKind::Method,
+                          {Variant(key.field), Variant(key.index)}, byId);
+            }
+            if (key.member.isEmpty() && key.qualifier.isEmpty() &&
+                done.insert({QStringLiteral("106"), key.field, 0, QString()}).second)
+                w.add(106, QString(), InvokeKind::Method, {Variant(key.field)}, byId);
+        }
+        auto fallback = [&](DispId id, const QString& name, const QString& kinds,
+                            const Variant& result) {
+            reply.defaults.push_back(
+                automation::DefaultAnswer{path, id, name, InvokeKind::Method, kinds, result});
+        };
+        fallback(79, QString(), QStringLiteral("ii"), Variant(QString()));
+        fallback(102, QString(), QStringLiteral("ii"), Variant());
+        fallback(104, QString(), QStringLiteral("ii"), Variant(std::int32_t(0)));
+        fallback(106, QString(), QStringLiteral("i"), Variant(std::int32_t(0)));
+        fallback(0, QStringLiteral("gettextex"), QStringLiteral("iis"), Variant(QString()));
+        fallback(0, QStringLiteral("getfieldvalueex"), QStringLiteral("iis"), Variant());
+        fallback(0, QStringLiteral("gettogglevalueex"), QStringLiteral("iis"), Variant());
+    }
+    if (c->hasDimension) snapshot(c->dimensionPath, reply);
+    if (c->hasComment) snapshot(c->commentPath, reply);
+    if (c->hasAssignment) snapshot(c->assignmentPath, reply);
 }
 
 InProcessHost inProcess(const QString& program) {

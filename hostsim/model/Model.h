@@ -54,6 +54,7 @@ class FieldTable {
     // Entries 1.. of a plain field: the highest index present.
     std::int32_t count(std::int32_t field, const QString& qualifier = QString()) const;
     bool empty() const { return entries_.empty(); }
+    const std::map<FieldKey, Variant>& entries() const { return entries_; }
 
   private:
     std::map<FieldKey, Variant> entries_;
@@ -168,6 +169,13 @@ class Host : public automation::HostService {
     Variant invoke(const QString& path, DispId id, InvokeKind kind, VariantList& args) override;
     Variant invokeByName(const QString& path, const QString& name, InvokeKind kind,
                          VariantList& args) override;
+    // The calls that read are answered (and recorded) as single calls; the others are
+    // refused. Snapshots (not recorded): a command with its views and every field entry it
+    // holds, plus the entry after the last of each field; the application with its active
+    // part program, the program's options and its command list's count; a part program, a
+    // view, the options or a command list by itself.
+    automation::BatchReply readBatch(const std::vector<automation::MemberCall>& calls,
+                                     const QStringList& snapshotObjects) override;
     QString applicationPath() const override;
     automation::HostWindow window() const override;
     bool isRunning() const override { return running_; }
@@ -189,6 +197,10 @@ class Host : public automation::HostService {
     Variant commandList(PartProgram& program, DispId id, InvokeKind kind, VariantList& args);
     Variant command(Node& node, DispId id, InvokeKind kind, VariantList& args);
     Variant enumerator(Node& node, DispId id, InvokeKind kind, VariantList& args);
+    bool isRead(const automation::MemberCall& call);
+    void snapshot(const QString& path, automation::BatchReply& reply);
+    void snapshotCommand(Node& node, const QString& path, automation::BatchReply& reply);
+    void snapshotProgram(PartProgram& program, automation::BatchReply& reply);
     void record(CallRecord&& call);
     void raise(const QString& name, VariantList args);
     void savePartProgram(PartProgram& program);

@@ -1,12 +1,17 @@
 #include "DBusService.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <systemd/sd-id128.h>
+#include <unistd.h>
 #include <QCoreApplication>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
+#include <QRandomGenerator>
 #include <QThread>
 #include <QTimer>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
 
-#include "automation/DBusWire.h"
 #include "automation/Errors.h"
 
 namespace hostsim {
@@ -14,96 +19,243 @@ namespace hostsim {
 namespace dbus = automation::dbus;
 using automation::Error;
 
-AutomationService::AutomationService(std::shared_ptr<Host> host, QDBusConnection connection,
-                                     int answerDelayMs, QObject* parent)
-    : QDBusVirtualObject(parent),
+BusService::BusService(std::shared_ptr<Host> host, StepRunner* steps,
+                       std::shared_ptr<dbus::Connection> connection, int answerDelayMs,
+                       QObject* parent)
+    : QObject(parent),
       host_(std::move(host)),
+      steps_(steps),
       connection_(std::move(connection)),
       answerDelayMs_(answerDelayMs) {
     listener_ =
         host_->addEventListener([this](const automation::HostEvent& event) { sendEvent(event); });
 }
 
-AutomationService::~AutomationService() { host_->removeEventListener(listener_); }
-
-void AutomationService::sendEvent(const automation::HostEvent& event) {
-    QDBusMessage signal =
-        QDBusMessage::createSignal(event.source, dbus::EventsInterface, event.name);
-    QList<QVariant> args;
-    for (const Variant& v : event.args) args.append(dbus::toWire(v));
-    signal.setArguments(args);
-    connection_.send(signal);
+BusService::~BusService() {
+    host_->removeEventListener(listener_);
+    sd_bus_slot_unref(automationSlot_);
+    sd_bus_slot_unref(controlSlot_);
+    for (Peer& p : peers_) sd_bus_slot_unref(p.slot);
+    if (listenFd_ >= 0) ::close(listenFd_);
 }
 
-bool AutomationService::handleMessage(const QDBusMessage& message,
-                                      const QDBusConnection& connection) {
-    if (message.interface() != dbus::AutomationInterface && !message.interface().isEmpty())
+bool BusService::listen() {
+    // An abstract socket: nothing left on disk when the simulator is killed.
+    const QByteArray name = QStringLiteral("talvex-sim/%1/%2")
+                                .arg(QCoreApplication::applicationPid())
+                                .arg(QRandomGenerator::system()->generate())
+                                .toUtf8();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (static_cast<size_t>(name.size()) + 1 >= sizeof(address.sun_path)) return false;
+    std::memcpy(address.sun_path + 1, name.constData(), static_cast<size_t>(name.size()));
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), length) < 0 ||
+        ::listen(listenFd_, 16) < 0)
         return false;
-    const bool byName = message.member() == QLatin1String("InvokeByName");
-    if (!byName && message.member() != QLatin1String("Invoke")) return false;
-    const QList<QVariant> in = message.arguments();
-    if (in.size() != 4 || in.at(0).userType() != qMetaTypeId<QDBusObjectPath>()) {
-        connection.send(message.createErrorReply(
-            QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
-            QStringLiteral("expected (o object, %1, i kind, av args)")
-                .arg(byName ? QStringLiteral("s name") : QStringLiteral("i dispid"))));
-        return true;
-    }
-    if (answerDelayMs_ > 0) QThread::msleep(static_cast<unsigned long>(answerDelayMs_));
-    try {
-        const QString path = in.at(0).value<QDBusObjectPath>().path();
-        const auto kind = static_cast<automation::InvokeKind>(in.at(2).toInt());
-        VariantList args = dbus::fromWireList(in.at(3));
-        const VariantList before = args;
-        const Variant result = byName ? host_->invokeByName(path, in.at(1).toString(), kind, args)
-                                      : host_->invoke(path, in.at(1).toInt(), kind, args);
-        connection.send(
-            message.createReply({QVariant::fromValue(QDBusVariant(dbus::toWire(result))),
-                                 dbus::toWireList(args != before ? args : VariantList())}));
-    } catch (const Error& e) {
-        connection.send(message.createErrorReply(dbus::ErrorName, dbus::errorMessage(e)));
-    }
+    peerAddress_ = QStringLiteral("unix:abstract=") + QString::fromUtf8(name);
+    listener_notifier_ = new QSocketNotifier(listenFd_, QSocketNotifier::Read, this);
+    connect(listener_notifier_, &QSocketNotifier::activated, this, &BusService::accept);
     return true;
 }
 
-QString AutomationService::introspect(const QString&) const {
-    return QStringLiteral(
-        "<interface name=\"com.brandmoor.Talvex.Automation\">"
-        "<method name=\"Invoke\"><arg name=\"object\" type=\"o\" direction=\"in\"/>"
-        "<arg name=\"dispid\" type=\"i\" direction=\"in\"/>"
-        "<arg name=\"kind\" type=\"i\" direction=\"in\"/>"
-        "<arg name=\"args\" type=\"av\" direction=\"in\"/>"
-        "<arg name=\"result\" type=\"v\" direction=\"out\"/>"
-        "<arg name=\"args\" type=\"av\" direction=\"out\"/></method>"
-        "<method name=\"InvokeByName\"><arg name=\"object\" type=\"o\" direction=\"in\"/>"
-        "<arg name=\"name\" type=\"s\" direction=\"in\"/>"
-        "<arg name=\"kind\" type=\"i\" direction=\"in\"/>"
-        "<arg name=\"args\" type=\"av\" direction=\"in\"/>"
-        "<arg name=\"result\" type=\"v\" direction=\"out\"/>"
-        "<arg name=\"args\" type=\"av\" direction=\"out\"/></method>"
-        "</interface>");
+void BusService::accept() {
+    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) return;
+    // Anyone on the machine may reach an abstract socket: only our own user is served.
+    ucred credentials{};
+    socklen_t size = sizeof(credentials);
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) < 0 ||
+        credentials.uid != ::getuid()) {
+        ::close(fd);
+        return;
+    }
+    // Connections whose client has gone are let go here.
+    std::erase_if(peers_, [](Peer& p) {
+        if (sd_bus_is_open(p.connection->bus()) > 0) return false;
+        sd_bus_slot_unref(p.slot);
+        return true;
+    });
+    sd_bus* bus = nullptr;
+    sd_id128_t id;
+    if (sd_bus_new(&bus) < 0 || sd_id128_randomize(&id) < 0 || sd_bus_set_fd(bus, fd, fd) < 0 ||
+        sd_bus_set_server(bus, 1, id) < 0 || sd_bus_start(bus) < 0) {
+        if (bus) sd_bus_unref(bus);
+        ::close(fd);
+        return;
+    }
+    Peer peer{automation::dbus::Connection::adopt(bus), nullptr};
+    if (!addAutomation(bus, &peer.slot)) return;
+    peers_.push_back(std::move(peer));
 }
 
-ControlService::ControlService(std::shared_ptr<Host> host, StepRunner* steps, QObject* parent)
-    : QObject(parent), host_(std::move(host)), steps_(steps) {}
+bool BusService::addAutomation(sd_bus* bus, sd_bus_slot** slot) {
+    static const sd_bus_vtable automation[] = {
+        SD_BUS_VTABLE_START(0),
+        SD_BUS_METHOD_WITH_NAMES(
+            "Invoke", "oiiav",
+            SD_BUS_PARAM(object) SD_BUS_PARAM(dispid) SD_BUS_PARAM(kind) SD_BUS_PARAM(args), "vav",
+            SD_BUS_PARAM(result) SD_BUS_PARAM(args), &BusService::onInvoke, 0),
+        SD_BUS_METHOD_WITH_NAMES(
+            "InvokeByName", "osiav",
+            SD_BUS_PARAM(object) SD_BUS_PARAM(name) SD_BUS_PARAM(kind) SD_BUS_PARAM(args), "vav",
+            SD_BUS_PARAM(result) SD_BUS_PARAM(args), &BusService::onInvoke, 0),
+        SD_BUS_METHOD_WITH_NAMES(
+            "InvokeBatch", "a(oisiav)ao", SD_BUS_PARAM(calls) SD_BUS_PARAM(snapshots),
+            "a(yvavis)a(oa{iv}a(isiavyvavis)a(isisv))",
+            SD_BUS_PARAM(answers) SD_BUS_PARAM(snapshots), &BusService::onInvokeBatch, 0),
+        SD_BUS_METHOD_WITH_NAMES("PeerAddress", "", , "s", SD_BUS_PARAM(address),
+                                 &BusService::onPeerAddress, 0),
+        SD_BUS_VTABLE_END};
+    return sd_bus_add_object_vtable(bus, slot, dbus::ServicePath, dbus::AutomationInterface,
+                                    automation, this) >= 0;
+}
 
-void ControlService::Run(const QString& step) {
+bool BusService::registerObjects() {
+    static const sd_bus_vtable control[] = {
+        SD_BUS_VTABLE_START(0),
+        SD_BUS_METHOD_WITH_NAMES("Run", "s", SD_BUS_PARAM(step), "", , &BusService::onRun, 0),
+        SD_BUS_METHOD_WITH_NAMES("Window", "", , "si", SD_BUS_PARAM(title) SD_BUS_PARAM(state),
+                                 &BusService::onWindow, 0),
+        SD_BUS_METHOD("Ping", "", "", &BusService::onPing, 0),
+        SD_BUS_METHOD_WITH_NAMES("Requests", "", , "tt", SD_BUS_PARAM(calls) SD_BUS_PARAM(batches),
+                                 &BusService::onRequests, 0),
+        SD_BUS_METHOD("Quit", "", "", &BusService::onQuit, 0),
+        SD_BUS_VTABLE_END};
+    sd_bus* bus = connection_->bus();
+    return addAutomation(bus, &automationSlot_) &&
+           sd_bus_add_object_vtable(bus, &controlSlot_, dbus::ControlPath, dbus::ControlInterface,
+                                    control, this) >= 0;
+}
+
+bool BusService::claimName() {
+    return sd_bus_request_name(connection_->bus(), dbus::ServiceName, 0) >= 0;
+}
+
+void BusService::waitBeforeAnswer() const {
+    if (answerDelayMs_ > 0) QThread::msleep(static_cast<unsigned long>(answerDelayMs_));
+}
+
+int BusService::replyError(sd_bus_message* m, const Error& e) {
+    const QByteArray text = dbus::errorMessage(e).toUtf8();
+    return sd_bus_reply_method_errorf(m, dbus::ErrorName, "%s", text.constData());
+}
+
+int BusService::onInvoke(sd_bus_message* m, void* self, sd_bus_error*) {
+    return static_cast<BusService*>(self)->invoke(m);
+}
+
+int BusService::invoke(sd_bus_message* m) {
+    ++calls_;
+    waitBeforeAnswer();
+    const bool byName = std::strcmp(sd_bus_message_get_member(m), "InvokeByName") == 0;
     try {
-        steps_->enqueue(step);
-    } catch (const StepError& e) {
-        sendErrorReply(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
-                       QString::fromUtf8(e.what()));
+        const char* path = nullptr;
+        dbus::check(sd_bus_message_read_basic(m, SD_BUS_TYPE_OBJECT_PATH, &path), "object");
+        std::int32_t id = 0;
+        QString name;
+        if (byName) {
+            const char* n = nullptr;
+            dbus::check(sd_bus_message_read_basic(m, SD_BUS_TYPE_STRING, &n), "name");
+            name = QString::fromUtf8(n);
+        } else {
+            dbus::check(sd_bus_message_read_basic(m, SD_BUS_TYPE_INT32, &id), "dispid");
+        }
+        std::int32_t kind = 0;
+        dbus::check(sd_bus_message_read_basic(m, SD_BUS_TYPE_INT32, &kind), "kind");
+        VariantList args = dbus::readVariantList(m);
+        const VariantList before = args;
+        const QString object = QString::fromUtf8(path);
+        const auto k = static_cast<automation::InvokeKind>(kind);
+        const Variant result = byName ? host_->invokeByName(object, name, k, args)
+                                      : host_->invoke(object, id, k, args);
+        sd_bus_message* raw = nullptr;
+        dbus::check(sd_bus_message_new_method_return(m, &raw), "reply");
+        const dbus::Message reply(raw);
+        dbus::appendVariant(reply.get(), result);
+        dbus::appendVariantList(reply.get(), args != before ? args : VariantList());
+        // The answer goes back on the connection the call came in on.
+        dbus::check(sd_bus_send(sd_bus_message_get_bus(m), reply.get(), nullptr), "reply");
+        return 1;
+    } catch (const Error& e) {
+        return replyError(m, e);
     }
 }
 
-QString ControlService::Window(int& state) {
-    const automation::HostWindow w = host_->window();
-    state = w.state;
-    return w.title;
+int BusService::onPeerAddress(sd_bus_message* m, void* self, sd_bus_error*) {
+    const QByteArray address = static_cast<BusService*>(self)->peerAddress_.toUtf8();
+    return sd_bus_reply_method_return(m, "s", address.constData());
 }
 
-void ControlService::Ping() {}
+int BusService::onInvokeBatch(sd_bus_message* m, void* self, sd_bus_error*) {
+    return static_cast<BusService*>(self)->invokeBatch(m);
+}
 
-void ControlService::Quit() { QTimer::singleShot(0, qApp, &QCoreApplication::quit); }
+int BusService::invokeBatch(sd_bus_message* m) {
+    ++batches_;
+    waitBeforeAnswer();
+    try {
+        std::vector<automation::MemberCall> calls;
+        QStringList objects;
+        dbus::readBatchCalls(m, calls, objects);
+        const automation::BatchReply answer = host_->readBatch(calls, objects);
+        sd_bus_message* raw = nullptr;
+        dbus::check(sd_bus_message_new_method_return(m, &raw), "reply");
+        const dbus::Message reply(raw);
+        dbus::appendBatchReply(reply.get(), answer);
+        // The answer goes back on the connection the call came in on.
+        dbus::check(sd_bus_send(sd_bus_message_get_bus(m), reply.get(), nullptr), "reply");
+        return 1;
+    } catch (const Error& e) {
+        return replyError(m, e);
+    }
+}
+
+void BusService::sendEvent(const automation::HostEvent& event) {
+    sd_bus_message* raw = nullptr;
+    const QByteArray source = event.source.toUtf8();
+    const QByteArray name = event.name.toUtf8();
+    if (sd_bus_message_new_signal(connection_->bus(), &raw, source.constData(),
+                                  dbus::EventsInterface, name.constData()) < 0)
+        return;
+    const dbus::Message signal(raw);
+    try {
+        for (const Variant& v : event.args) dbus::appendValue(signal.get(), v);
+        connection_->send(signal.get());
+    } catch (const Error&) {
+    }
+}
+
+int BusService::onRun(sd_bus_message* m, void* self, sd_bus_error* error) {
+    const char* step = nullptr;
+    if (sd_bus_message_read_basic(m, SD_BUS_TYPE_STRING, &step) < 0) return -EINVAL;
+    try {
+        static_cast<BusService*>(self)->steps_->enqueue(QString::fromUtf8(step));
+    } catch (const StepError& e) {
+        return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, e.what());
+    }
+    return sd_bus_reply_method_return(m, "");
+}
+
+int BusService::onWindow(sd_bus_message* m, void* self, sd_bus_error*) {
+    const automation::HostWindow w = static_cast<BusService*>(self)->host_->window();
+    const QByteArray title = w.title.toUtf8();
+    return sd_bus_reply_method_return(m, "si", title.constData(), std::int32_t(w.state));
+}
+
+int BusService::onPing(sd_bus_message* m, void*, sd_bus_error*) {
+    return sd_bus_reply_method_return(m, "");
+}
+
+int BusService::onRequests(sd_bus_message* m, void* self, sd_bus_error*) {
+    const auto* s = static_cast<BusService*>(self);
+    return sd_bus_reply_method_return(m, "tt", s->calls_, s->batches_);
+}
+
+int BusService::onQuit(sd_bus_message* m, void*, sd_bus_error*) {
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    return sd_bus_reply_method_return(m, "");
+}
 
 }  // namespace hostsim

@@ -2,8 +2,6 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QFile>
 #include <cstdio>
 #include <memory>
@@ -23,6 +21,8 @@ int fail(int code, const QString& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The plain poll loop wakes for each call with less work than the GLib one.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("talvex-sim"));
 
@@ -112,26 +112,19 @@ int main(int argc, char** argv) {
         return fail(2, QString::fromUtf8(e.what()));
     }
 
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return fail(3, QStringLiteral("no session bus: %1").arg(bus.lastError().message()));
-    hostsim::AutomationService automation(host, bus, delay);
-    hostsim::ControlService control(host, &steps);
-    if (!bus.registerVirtualObject(automation::dbus::ServicePath, &automation) ||
-        !bus.registerObject(automation::dbus::ControlPath, &control,
-                            QDBusConnection::ExportAllSlots))
-        return fail(3,
-                    QStringLiteral("cannot register objects: %1").arg(bus.lastError().message()));
+    QString busError;
+    const auto bus = automation::dbus::Connection::open(QString(), &busError);
+    if (!bus) return fail(3, QStringLiteral("no session bus: %1").arg(busError));
+    hostsim::BusService service(host, &steps, bus, delay);
+    if (!service.registerObjects() || !service.listen())
+        return fail(3, QStringLiteral("cannot register objects"));
     QObject::connect(&steps, &hostsim::StepRunner::quitRequested, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
 
-    // Owning the name is the host's main window: registered last, when everything answers.
-    const auto owned = bus.interface()->registerService(
-        automation::dbus::ServiceName, QDBusConnectionInterface::DontQueueService,
-        QDBusConnectionInterface::DontAllowReplacement);
-    if (!owned.isValid() || owned.value() != QDBusConnectionInterface::ServiceRegistered)
+    // Owning the name is the host's main window: taken last, when everything answers.
+    if (!service.claimName())
         return fail(3, QStringLiteral("cannot own %1 (another host running?)")
-                           .arg(automation::dbus::ServiceName));
+                           .arg(QLatin1String(automation::dbus::ServiceName)));
 
     try {
         for (const QString& step : queued) steps.enqueue(step);

@@ -69,7 +69,7 @@ bool SimProcess::waitReady(QDBusConnection& connection, int timeoutMs) {
         QDBusMessage m = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
-        m.setArguments({automation::dbus::ServiceName});
+        m.setArguments({QString::fromLatin1(automation::dbus::ServiceName)});
         const QDBusMessage reply = connection.call(m, QDBus::Block, 2000);
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
             reply.arguments().at(0).toBool())
@@ -87,6 +87,18 @@ void SimProcess::kill() {
 int SimProcess::waitFinished(int timeoutMs) {
     if (!process_.waitForFinished(timeoutMs)) return -1;
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+}
+
+QDBusMessage callWithTimeout(const QDBusConnection& connection, const QDBusMessage& message,
+                             int timeoutMs) {
+    if (!connection.isConnected())
+        throw automation::makeError(automation::errc::ServerUnavailable,
+                                    QStringLiteral("(no session bus)"));
+    const QDBusMessage reply = connection.call(message, QDBus::Block, timeoutMs);
+    if (reply.type() == QDBusMessage::ReplyMessage) return reply;
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        throw automation::dbus::errorFromBus(reply.errorName(), reply.errorMessage());
+    throw automation::makeError(automation::errc::Failed, QStringLiteral("(no reply)"));
 }
 
 QString SimProcess::errorOutput() { return QString::fromUtf8(process_.readAllStandardError()); }

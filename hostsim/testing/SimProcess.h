@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -49,5 +50,10 @@ class SimProcess {
   private:
     QProcess process_;
 };
+
+// Sends `message` over a QtDBus connection (tests driving the simulator's control interface)
+// and waits at most `timeoutMs`; every failure raises automation::Error.
+QDBusMessage callWithTimeout(const QDBusConnection& connection, const QDBusMessage& message,
+                             int timeoutMs = 5000);
 
 }  // namespace hostsim::testing

@@ -40,6 +40,7 @@ void resetRunState() {
     AnzKritisch = 0;
     Merkmale.clear();
     Kommentare.clear();
+    NichtGeleseneBefehle.clear();
 }
 
 }  // namespace

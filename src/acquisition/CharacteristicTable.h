@@ -150,6 +150,11 @@ inline bool blnImportModus = false;
 inline bool blnNichtNumerisch = false;
 inline QString NichtNumerischID;
 
+// The IDs of the host commands whose reading failed since the last evaluation (a value that
+// is not a number, a member that failed), each once, in reading order: their records are
+// missing from the table and from every output. Reported and cleared by the evaluation.
+inline QStringList NichtGeleseneBefehle;
+
 // Empties the table, the comment blocks, the counts and the reader state, takes fresh copies
 // of the settings HEADER and MultiLine, and sets the part-program frame captions (import or
 // host wording). A failing step is passed over.

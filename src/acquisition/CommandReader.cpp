@@ -9,6 +9,7 @@
 #include "acquisition/MainView.h"
 #include "acquisition/ReaderHandOver.h"
 #include "acquisition/ReaderSettings.h"
+#include "acquisition/ReaderSupport.h"
 #include "acquisition/TypeNames.h"
 #include "automation/Object.h"
 #include "core/AdvFunctions.h"
@@ -254,6 +255,7 @@ void ReadDimensions() {
     } catch (const std::exception& e) {
         checkpoint.rollBack();
         logFailedCommand(e, line);
+        NoteUnreadCommand(TvxObjekte.TvxCmd);
     }
 }
 

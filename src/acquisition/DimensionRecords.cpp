@@ -61,7 +61,7 @@ void readRoundedValues(Merkmal& m) {
 
 }  // namespace
 
-double RoundFive(double value) { return platform::toDouble(platform::formatFiveDecimals(value)); }
+double RoundFive(double value) { return platform::roundFiveDecimals(value); }
 
 double RoundFive(const automation::Variant& value) { return RoundFive(value.toDouble()); }
 

@@ -49,6 +49,27 @@ double TolerancePercentage() {
     }
 }
 
+void ReportUnreadCommands() {
+    // The records of these commands are missing from the list and from every output: the
+    // operator must learn which, also in an unattended run (Debug.log).
+    for (const QString& id : std::as_const(NichtGeleseneBefehle))
+        core::writeDebugFile(QStringLiteral("Command %1 could not be read; it is missing from "
+                                            "the list and from every output")
+                                 .arg(id),
+                             kModule, kProcedure, 85);
+    QString heading;
+    try {
+        heading = texts::messageBox(55);
+    } catch (const std::exception&) {
+        heading = QStringLiteral(
+            "These commands could not be read from Talvex; they are "
+            "missing from the list and from every output:");
+    }
+    platform::MessageBoxes::show(
+        heading + QStringLiteral("\r\n\r\n") + NichtGeleseneBefehle.join(QStringLiteral("\r\n")),
+        platform::mb::Critical);
+}
+
 void fctEndProgram() {
     const double p = TolerancePercentage();
     MainView& view = mainView();
@@ -102,10 +123,13 @@ void fctEndProgram() {
                 if (!m.Warnung.isEmpty()) text += m.ID + QStringLiteral("\r\n");
             platform::MessageBoxes::show(text, platform::mb::Critical);
         }
+        line = 85;
+        if (!NichtGeleseneBefehle.isEmpty()) ReportUnreadCommands();
         line = 90;
         Zustand.blnThicknessGageBlock = false;
         blnNichtNumerisch = false;
         NichtNumerischID.clear();
+        NichtGeleseneBefehle.clear();
     } catch (const std::exception& e) {
         core::ReportError(e, kModule, kProcedure, line, core::ErrorBox::LogOnly);
     }

@@ -27,10 +27,15 @@ Status Classify(const Merkmal& record, double p);
 double TolerancePercentage();
 
 // Classifies every record (sets Kritisch), counts AnzOOT, AnzKritisch and AnzOK, shows the
-// counts and the lamp, lists the records whose host values were not numbers, and clears
-// blnThicknessGageBlock, blnNichtNumerisch and NichtNumerischID. In event mode it first
+// counts and the lamp, lists the records whose host values were not numbers and the
+// commands that could not be read (ReportUnreadCommands), and clears blnThicknessGageBlock,
+// blnNichtNumerisch, NichtNumerischID and NichtGeleseneBefehle. In event mode it first
 // fills the characteristic list and at the end switches event mode off (which runs the
 // output dispatch). An empty table gives 0/0/0 and the green lamp.
 void fctEndProgram();
+
+// One Debug.log line per command of NichtGeleseneBefehle, and one message box (critical
+// icon) with line 55 of the message-box texts, an empty line and their IDs, one per line.
+void ReportUnreadCommands();
 
 }  // namespace acquisition

@@ -197,6 +197,7 @@ FCFParameter FCFParameterLesen() {
             CountEntries(c, field::FrameDatumNominal, CountRule::Value, command::FieldValue);
         return p;
     } catch (const std::exception& e) {
+        NoteUnreadCommand(cmd());
         core::ReportError(e, kModule, QStringLiteral("FCFParameterLesen"), line);
         return FCFParameter{};
     }
@@ -213,6 +214,7 @@ FCFParameter GEOTOLParameterLesen() {
         p.AnzSegmente = CountEntries(c, field::FrameSegments, CountRule::Text, command::FieldText);
         return p;
     } catch (const std::exception& e) {
+        NoteUnreadCommand(cmd());
         core::ReportError(e, kModule, QStringLiteral("GEOTOLParameterLesen"), line);
         return FCFParameter{};
     }
@@ -243,6 +245,7 @@ void FCFReadFeauther() {
         }
     } catch (const std::exception& e) {
         record.discard();
+        NoteUnreadCommand(cmd());
         core::ReportError(e, kModule, QStringLiteral("FCFReadFeauther"), line);
     }
 }
@@ -275,6 +278,7 @@ void PositionsAchsenBezuege(qint16 feature) {
         }
     } catch (const std::exception& e) {
         record.discard();
+        NoteUnreadCommand(cmd());
         core::ReportError(e, kModule, QStringLiteral("PositionsAchsenBezuege"), line);
     }
 }
@@ -316,6 +320,7 @@ void PositionsDurchmesserBezuege(qint16 datum, const QString& typeName) {
         record.finish();
     } catch (const std::exception& e) {
         record.discard();
+        NoteUnreadCommand(cmd());
         core::ReportError(e, kModule, QStringLiteral("PositionsDurchmesserBezuege"), line);
     }
 }
@@ -364,6 +369,7 @@ void AchsenLesen() {
         record.finish();
     } catch (const std::exception& e) {
         record.discard();
+        NoteUnreadCommand(cmd());
         core::ReportError(e, kModule, QStringLiteral("AchsenLesen"), line);
     }
 }

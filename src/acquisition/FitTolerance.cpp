@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <cmath>
 
 namespace acquisition {
 
@@ -22,6 +23,8 @@ constexpr double kMicrometresPerMillimetre = 1000.0;
 bool readsAsNumber(const QString& cell, double& value) {
     bool ok = false;
     const double parsed = cell.trimmed().toDouble(&ok);
+    // A cell beyond the range of a double is an error, not a cell without a number (0).
+    if (!ok && std::isinf(parsed)) raise(6, "Overflow");
     if (ok) value = parsed;
     return ok;
 }
@@ -118,7 +121,13 @@ FitTolerance ReadFitTolerance(const QString& designation, double nominal, Length
 
     if (!isTableName(result.Letters)) return result;
     const QString position = result.Letters.toLower();
-    const QString path = QDir(tableFolder(programFolder)).filePath(position + ".tol");
+    const QDir folder(tableFolder(programFolder));
+    const bool hole = result.Letters != position;
+    // Where the standard gives a hole its own deviations (J6 to J8), they stand in a table of
+    // their own beside the shaft's, "<position>_hole.tol", in the same layout.
+    const QString holeTable = folder.filePath(position + "_hole.tol");
+    const bool ownHoleTable = hole && QFileInfo(holeTable).isFile();
+    const QString path = ownHoleTable ? holeTable : folder.filePath(position + ".tol");
     if (!QFileInfo(path).isFile()) return result;
 
     const double sizeMm = unit == LengthUnit::Inch ? nominal * kMillimetresPerInch : nominal;
@@ -141,7 +150,7 @@ FitTolerance ReadFitTolerance(const QString& designation, double nominal, Length
 
         if (!gradeInTable) raise(9, "Subscript out of range");
         Deviations um{};
-        if (result.Letters == position) {
+        if (!hole || ownHoleTable) {
             um = {deviationCell(row, 2 * grade), deviationCell(row, 2 * grade + 1)};
         } else {
             um = holeDeviations(position, grade, row, sizeMm);

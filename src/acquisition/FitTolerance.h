@@ -27,12 +27,15 @@ struct FitTolerance {
 // Lower-case letters name a shaft; upper-case letters a hole, whose deviations follow
 // from the shaft's row: mirrored, except where ISO 286 corrects them by the step between
 // neighbouring grades (K, M, N up to grade 8 and P to ZC up to grade 7, sizes over 3 up
-// to 500 mm) and for N above grade 8 (upper deviation 0). J is mirrored.
+// to 500 mm) and for N above grade 8 (upper deviation 0). A hole whose deviations the
+// standard gives on their own (J6, J7, J8) reads them from "<letters>_hole.tol" beside the
+// shaft's table, in the same layout; a grade without values there gives 0 and 0.
 //
 // Throws platform::ComError:
 //   13 "Type mismatch"          designation without a grade; a consulted upper bound that
 //                               is not a number
-//    6 "Overflow"               grade beyond a 16-bit integer
+//    6 "Overflow"               grade beyond a 16-bit integer; a consulted cell whose number
+//                               no double can hold
 //   62 "Input past end of file" table with fewer than its two header lines
 //    9 "Subscript out of range" row before the match lacking a consulted column (an empty
 //                               line, for one); matching row without columns for the grade

@@ -345,6 +345,7 @@ void getGeoTolValues(const GeoTolRows& rows) {
         if (rows.blnProfil) reader.profileRows();
     } catch (const std::exception& e) {
         reader.record.discard();
+        NoteUnreadCommand(cmd());
         reportRowFailure(e, reader.line);
     }
 }
@@ -385,7 +386,14 @@ QString GetAxisTypeName(const QString& axis) {
     return UnknownDimensionType;
 }
 
-bool IsNumericValue(const QString& text) { return HostTextIsNumber(text); }
+bool IsNumericValue(const QString& text) {
+    // A number too large for a double is listed like any text that is no number.
+    try {
+        return HostTextIsNumber(text);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 QString CheckValue(const QString& text, int lineIndex) {
     try {

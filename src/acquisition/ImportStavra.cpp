@@ -1,10 +1,21 @@
 #include "acquisition/ImportStavra.h"
 
 #include <QColor>
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <optional>
+#include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "acquisition/CharacteristicTable.h"
 #include "acquisition/DimensionRecords.h"
@@ -30,13 +41,102 @@ const QChar kPartSeparator = QChar(15);
 const QChar kFieldSeparator = QChar(20);
 
 // Removes leading and trailing blanks only; a tab or a lone carriage return is text.
-QString trimBlanks(const QString& text) {
+QStringView trimBlanks(QStringView text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && text[begin] == kBlank) ++begin;
     while (end > begin && text[end - 1] == kBlank) --end;
     return text.mid(begin, end - begin);
 }
+
+// The value text of a K-line or a value field: what follows the first blank, trimmed.
+QStringView valueText(QStringView line) {
+    // The lines and fields are short: a plain scan costs less than a search call.
+    const QChar* const begin = line.data();
+    const QChar* const end = begin + line.size();
+    const QChar* p = begin;
+    while (p != end && *p != kBlank) ++p;
+    return trimBlanks(p == end ? line : QStringView(p + 1, end));
+}
+
+double valueNumber(QStringView line) {
+    // Val raises only for a number no double can hold; that error reaches the parse.
+    const double value = platform::Val(valueText(line));
+    try {
+        return RoundFive(value);
+    } catch (const std::exception&) {
+        return value;
+    }
+}
+
+// The date and time of a K0004 line or of a value line's date/time field, split at the last
+// "/" of its value text.
+void splitDateTime(QStringView line, QString& datum, QString& zeit) {
+    const QStringView value = valueText(line);
+    const qsizetype slash = value.lastIndexOf(QLatin1Char('/'));
+    datum = slash < 0 ? QString() : value.left(slash).toString();
+    zeit = (slash < 0 ? value : value.mid(slash + 1)).toString();
+}
+
+// What the value lines of a file give the characteristics: a measured value, a date and a
+// time. Of several lines the last one counts, and the parts of a line as a rule share one
+// time stamp: the values and the date/time texts (split once per line) are kept in compact
+// tables and written into the records when the file has been read, not once per line.
+class ValueLineResults {
+  public:
+    // A table of `count` characteristics (a K0100 line, or the table a .dfx file extends).
+    void reset(int count) {
+        value_.assign(static_cast<size_t>(count) + 1, kNone);
+        text_.assign(static_cast<size_t>(count) + 1, -1);
+        texts_.clear();
+        startLine();
+    }
+    void startLine() {
+        last_ = QStringView();
+        lastText_ = -1;
+    }
+    // The measured value and the date/time field of characteristic j in the current line.
+    void set(int j, double value, QStringView dateTime) {
+        if (lastText_ < 0 || dateTime != last_) {
+            QString datum, zeit;
+            splitDateTime(dateTime, datum, zeit);
+            texts_.push_back({std::move(datum), std::move(zeit)});
+            lastText_ = static_cast<int>(texts_.size()) - 1;
+            last_ = dateTime;
+        }
+        value_[static_cast<size_t>(j)] = value;
+        text_[static_cast<size_t>(j)] = lastText_;
+    }
+    // A K0001 or K0004 line of characteristic n sets its value or its date and time itself,
+    // over what a value line before it gave.
+    void dropValue(int n) {
+        if (static_cast<size_t>(n) < value_.size()) value_[static_cast<size_t>(n)] = kNone;
+    }
+    void dropDateTime(int n) {
+        if (static_cast<size_t>(n) < text_.size()) text_[static_cast<size_t>(n)] = -1;
+    }
+    void writeInto(std::vector<KFeldMerkmal>& table) {
+        const size_t n = std::min(value_.size(), table.size());
+        for (size_t j = 0; j < n; ++j) {
+            if (!std::isnan(value_[j])) table[j].Messwert = value_[j];
+            if (text_[j] >= 0) {
+                const auto& [datum, zeit] = texts_[static_cast<size_t>(text_[j])];
+                table[j].Datum = datum;
+                table[j].Zeit = zeit;
+            }
+        }
+        reset(static_cast<int>(value_.size()) - 1);
+    }
+
+  private:
+    // No value given: a measured value is never NaN (Val reads no "nan").
+    static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> value_;  // per characteristic: its value, or kNone
+    std::vector<int> text_;      // per characteristic: its date/time texts, or -1
+    std::vector<std::pair<QString, QString>> texts_;
+    QStringView last_;
+    int lastText_ = -1;
+};
 
 // Runs one statement of a routine that skips what fails and goes on.
 void skipOnError(const std::function<void()>& statement) {
@@ -46,44 +146,84 @@ void skipOnError(const std::function<void()>& statement) {
     }
 }
 
-// The lines of a file's text. CR LF and a lone LF both end a line (files from other systems);
-// a lone CR inside a line stays. A last line without a line end is a line too.
-QStringList splitLines(const QString& text) {
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString& line : lines)
-        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    return lines;
-}
-
 // A count or an index of the file: a whole number as the run-time library reads it (error 13
 // for no number, error 6 beyond 32 bits).
-int readInteger(const QString& text) { return platform::toInt32(text); }
+int readInteger(QStringView text) {
+    // Plain digits, as files hold them, need no locale.
+    if (!text.isEmpty() && text.size() <= 9) {
+        int value = 0;
+        bool digits = true;
+        for (const QChar c : text) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+                digits = false;
+                break;
+            }
+            value = value * 10 + (c.unicode() - '0');
+        }
+        if (digits) return value;
+    }
+    return platform::toInt32(text.toString());
+}
 
 // The characteristic count of a K0100 line: the text between the first and the second blank.
-int readCount(const QString& line) {
+int readCount(QStringView line) {
     const qsizetype first = line.indexOf(kBlank);
-    QString text;
+    QStringView text;
     if (first >= 0) {
         const qsizetype second = line.indexOf(kBlank, first + 1);
         text = second < 0 ? line.mid(first + 1) : line.mid(first + 1, second - first - 1);
     }
     const int count = readInteger(text);
-    // A negative count cannot size a table; a huge one would exhaust memory before a single
-    // characteristic is read.
     if (count < 0) throw platform::runtimeError(platform::err::SubscriptOutOfRange);
-    if (count > MaxKFeldMerkmale) throw platform::runtimeError(platform::err::Overflow);
+    // Each characteristic costs memory before the file has described it: a count no file can
+    // back must not take the machine's memory.
+    if (count > MaxKFeldMerkmale)
+        throw platform::ComError(
+            platform::err::Overflow,
+            QStringLiteral("Overflow: the K0100 line gives %1 characteristics; a K-field file "
+                           "may hold at most %2")
+                .arg(count)
+                .arg(MaxKFeldMerkmale));
     return count;
 }
 
 // The index a line "Kxxxx/<index> ..." names: the first word's piece after the first "/".
-int readIndex(const QString& line) {
-    const QString word = line.section(kBlank, 0, 0);
-    return readInteger(word.section(QLatin1Char('/'), 1, 1));
+int readIndex(QStringView line) {
+    // The first word ends at the first blank; the index runs from its first "/" to the next.
+    qsizetype begin = -1;
+    qsizetype end = line.size();
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c == kBlank) {
+            end = i;
+            break;
+        }
+        if (c == QLatin1Char('/')) {
+            if (begin >= 0) {
+                end = i;
+                break;
+            }
+            begin = i + 1;
+        }
+    }
+    return readInteger(begin < 0 ? QStringView() : line.mid(begin, end - begin));
 }
 
-Merkmal buildRecord(const KFeldMerkmal& k) {
-    Merkmal m;
+bool isK(QChar c) { return c == QLatin1Char('K') || c == QLatin1Char('k'); }
+
+// The four digits of a key "Kdddd" (either letter case) as a number; -1 for any other key.
+int keyNumber(QStringView line) {
+    if (line.size() < 5 || !isK(line[0])) return -1;
+    int number = 0;
+    for (int i = 1; i < 5; ++i) {
+        const QChar c = line[i];
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return -1;
+        number = number * 10 + (c.unicode() - '0');
+    }
+    return number;
+}
+
+void buildRecord(const KFeldMerkmal& k, Merkmal& m) {
     m.Messwert = k.Messwert;
     m.Nennwert = k.Nennwert;
     m.UTol = k.UTol;
@@ -108,122 +248,13 @@ Merkmal buildRecord(const KFeldMerkmal& k) {
     m.Element1 = k.Element1;
     m.Element2 = k.Element2;
     m.Element3 = k.Element3;
-    return m;
 }
 
 void traceLog(const QString& text) {
     if (core::blnLogging) core::WriteLogFile(text);
 }
 
-// What a K-line with the characteristic's key does to record `record`.
-void applyKLine(const QString& key, const QString& line, int n, KFeldMerkmal& record) {
-    if (key == QLatin1String("K0001")) {
-        traceLog(QStringLiteral("Count = %1\tLine  value = %2").arg(n).arg(line));
-        record.Messwert = GetKValueNumber(line);
-        traceLog(QStringLiteral("Count = %1\tField value = %2")
-                     .arg(n)
-                     .arg(platform::numberToText(record.Messwert)));
-    } else if (key == QLatin1String("K0004")) {
-        record.Datum = SplitKValue(line, 0);
-        record.Zeit = SplitKValue(line, 1);
-    } else if (key == QLatin1String("K2001")) {
-        record.ID = GetKValueText(line);
-        record.Ausgabe = QStringLiteral("BEIDE");
-    } else if (key == QLatin1String("K2002")) {
-        // The description: not used.
-    } else if (key == QLatin1String("K2009")) {
-        record.Typ = GetK2009TypeName(line);
-    } else if (key == QLatin1String("K2101")) {
-        record.Nennwert = GetKValueNumber(line);
-    } else if (key == QLatin1String("K2112")) {
-        record.UTol = GetKValueNumber(line);
-    } else if (key == QLatin1String("K2113")) {
-        record.OTol = GetKValueNumber(line);
-    } else if (key == QLatin1String("K2142")) {
-        record.Einheit = GetKValueText(line);
-    } else if (key == QLatin1String("K2900")) {
-        record.Bemerkung = GetKValueText(line);
-    } else {
-        SetHeaderFieldFromKLine(line);
-    }
-}
-
-// A value line: one part per characteristic and an unused last one. Lines of another part
-// count are not for this table.
-void applyValueLine(const QString& line) {
-    const QStringList parts = line.split(kPartSeparator);
-    if (parts.size() != static_cast<qsizetype>(AnzahlKMerkmale) + 1) return;
-    for (int j = 1; j <= AnzahlKMerkmale; ++j) {
-        const QString& part = parts.at(j - 1);
-        if (part.isEmpty()) continue;
-        const QStringList fields = part.split(kFieldSeparator);
-        // Value, attribute, date/time: a part without its date/time field is malformed.
-        if (fields.size() < 3) throw platform::runtimeError(platform::err::SubscriptOutOfRange);
-        KFeldMerkmal& record = KFeldMerkmale.at(static_cast<size_t>(j));
-        record.Messwert = GetKValueNumber(fields.at(0));
-        record.Datum = SplitKValue(fields.at(2), 0);
-        record.Zeit = SplitKValue(fields.at(2), 1);
-    }
-}
-
-void reportReadError(const std::exception& error, int line, int n) {
-    long number = 0;
-    QString description;
-    ErrorNumberAndText(error, number, description);
-    platform::MessageBoxes::show(
-        core::ErrorMessage(number, description, QStringLiteral("ReadStavraFile"), line) +
-            QStringLiteral("\r\n\r\nDimension count = %1").arg(n),
-        platform::mb::Critical + platform::mb::SystemModal);
-    core::writeDebugFile(QString::number(number) + QStringLiteral(" (") + description +
-                             QStringLiteral("; Dimension count = ") + QString::number(n) +
-                             QLatin1Char(')'),
-                         kModule, QStringLiteral("ReadStavraFile"), line);
-}
-
-}  // namespace
-
-QString GetFileExtension(const QString& path) {
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : path.mid(dot + 1);
-}
-
-QString GetKValueText(const QString& line) {
-    const qsizetype blank = line.indexOf(kBlank);
-    return trimBlanks(blank < 0 ? line : line.mid(blank + 1));
-}
-
-double GetKValueNumber(const QString& line) {
-    const double value = platform::Val(GetKValueText(line));
-    try {
-        return RoundFive(value);
-    } catch (const std::exception&) {
-        return value;
-    }
-}
-
-QString SplitKValue(const QString& line, int part) {
-    const QString value = GetKValueText(line);
-    const qsizetype slash = value.lastIndexOf(QLatin1Char('/'));
-    if (part == 0) return slash < 0 ? QString() : value.left(slash);
-    if (part == 1) return slash < 0 ? value : value.mid(slash + 1);
-    return QString();
-}
-
-void SetHeaderFieldFromKLine(const QString& line) {
-    const QString key = line.left(5).toUpper();
-    const QString value = GetKValueText(line);
-    MainView& view = mainView();
-    int rows = 0;
-    skipOnError([&] { rows = view.headerGridRowCount(); });
-    for (int row = 1; row <= rows; ++row) {
-        skipOnError([&] {
-            if (trimBlanks(view.headerGridName(row)).toUpper() == key)
-                view.setHeaderGridValue(row, value);
-        });
-    }
-}
-
-QString GetK2009TypeName(const QString& line) {
+QString k2009TypeName(QStringView line) {
     static const QHash<QString, QString> names{
         {QStringLiteral("100"), QStringLiteral("STRAIGHTNESS")},
         {QStringLiteral("101"), QStringLiteral("FLATNESS")},
@@ -253,133 +284,460 @@ QString GetK2009TypeName(const QString& line) {
         {QStringLiteral("251"), QStringLiteral("TEMPERATURE")},
         {QStringLiteral("663"), QStringLiteral("COAXIALITY")},
     };
-    return names.value(trimBlanks(GetKValueText(line).toUpper()));
+    return names.value(trimBlanks(valueText(line)).toString().toUpper());
 }
 
-void ShowImportProgress(const QString& path) {
+// Header-data values of a parse: the value text of the last line of each key. They are
+// written into the grid once the whole import has been read, so that a failed one leaves
+// the grid as it was; the last line of a key is what the grid would show anyway.
+using HeaderValues = QHash<QString, QString>;
+
+// The keys a K-line with a characteristic index acts on; the others go to the header data.
+enum Key {
+    K0001 = 1,
+    K0004 = 4,
+    K0100 = 100,
+    K1001 = 1001,
+    K1002 = 1002,
+    K1004 = 1004,
+    K2001 = 2001,
+    K2002 = 2002,
+    K2009 = 2009,
+    K2101 = 2101,
+    K2112 = 2112,
+    K2113 = 2113,
+    K2142 = 2142,
+    K2900 = 2900
+};
+
+// What a K-line with the characteristic's key does to record `record`.
+void applyKLine(int key, QStringView line, int n, KFeldMerkmal& record, HeaderValues& header) {
+    switch (key) {
+        case K0001:
+            if (core::blnLogging)
+                traceLog(QStringLiteral("Count = %1\tLine  value = %2").arg(n).arg(line));
+            record.Messwert = valueNumber(line);
+            if (core::blnLogging)
+                traceLog(QStringLiteral("Count = %1\tField value = %2")
+                             .arg(n)
+                             .arg(platform::numberToText(record.Messwert)));
+            return;
+        case K0004:
+            splitDateTime(line, record.Datum, record.Zeit);
+            return;
+        case K2001:
+            record.ID = valueText(line).toString();
+            record.Ausgabe = QStringLiteral("BEIDE");
+            return;
+        case K2002:
+            return;  // the description: not used
+        case K2009:
+            record.Typ = k2009TypeName(line);
+            return;
+        case K2101:
+            record.Nennwert = valueNumber(line);
+            return;
+        case K2112:
+            record.UTol = valueNumber(line);
+            return;
+        case K2113:
+            record.OTol = valueNumber(line);
+            return;
+        case K2142: {
+            // Most characteristics of a file share their unit: the text is shared too.
+            thread_local QString lastUnit;
+            const QStringView unit = valueText(line);
+            if (unit != lastUnit) lastUnit = unit.toString();
+            record.Einheit = lastUnit;
+            return;
+        }
+        case K2900:
+            record.Bemerkung = valueText(line).toString();
+            return;
+        default:
+            header.insert(line.left(5).toString().toUpper(), valueText(line).toString());
+            return;
+    }
+}
+
+// A value line: one part per characteristic. Other programs end the line after the last
+// characteristic; a separator after it (an unused last part) is accepted too. Lines of
+// another part count are not for this table.
+void applyValueLine(QStringView line, ValueLineResults& results) {
+    // One pass over the line finds every part and its first three field separators; the
+    // part count decides before anything is stored.
+    struct Part {
+        const QChar* begin;
+        const QChar* end;
+        const QChar* fields[3];
+        int separators;
+    };
+    thread_local std::vector<Part> parts;
+    parts.clear();
+    const int count = AnzahlKMerkmale;
+    qsizetype begin = 0;
+    for (;;) {
+        qsizetype end = line.indexOf(kPartSeparator, begin);
+        if (end < 0) end = line.size();
+        // The fields that count come first in a part: the scan for them stops at the third
+        // separator, the rest of the part is passed over.
+        Part part{line.data() + begin, line.data() + end, {nullptr, nullptr, nullptr}, 0};
+        for (const QChar* q = part.begin; q != part.end && part.separators < 3; ++q)
+            if (*q == kFieldSeparator) part.fields[part.separators++] = q;
+        parts.push_back(part);
+        // More parts than a line for this table can have: not for this table.
+        if (parts.size() > static_cast<size_t>(count) + 1) return;
+        if (end == line.size()) break;
+        begin = end + 1;
+    }
+    if (parts.size() < static_cast<size_t>(count)) return;
+    results.startLine();
+    for (int j = 1; j <= count; ++j) {
+        const Part& part = parts[static_cast<size_t>(j - 1)];
+        if (part.begin == part.end) continue;
+        // Value, attribute, date/time: a part without its date/time field is malformed.
+        if (part.separators < 2) throw platform::runtimeError(platform::err::SubscriptOutOfRange);
+        results.set(
+            j, valueNumber(QStringView(part.begin, part.fields[0])),
+            QStringView(part.fields[1] + 1, part.separators > 2 ? part.fields[2] : part.end));
+    }
+}
+
+// Where a parse stands: the line number of the step, for the error report, and the current
+// characteristic index.
+struct ParsePosition {
+    int line = 0;
+    int n = 0;
+};
+
+// Parses the lines of one file onto KFeldMerkmale and AnzahlKMerkmale. Raises what the file
+// cannot give; `at` then tells where.
+void parseLines(const TextLines& lines, ParsePosition& at, HeaderValues& header,
+                ValueLineResults& results) {
+    for (const QStringView l : lines) {
+        at.line = 20;
+        if (l.size() <= 5) continue;
+        const int key = keyNumber(l);
+        if (key == K0100) {
+            at.line = 30;
+            if (core::blnLogging) traceLog(l.toString());
+            const int count = readCount(l);
+            // A later K0100 line starts the table afresh.
+            KFeldMerkmale.assign(static_cast<size_t>(count) + 1, KFeldMerkmal{});
+            AnzahlKMerkmale = count;
+            results.reset(count);
+        }
+        at.line = 40;
+        if (key == K1001)
+            ProgZgNr = valueText(l).toString();
+        else if (key == K1002)
+            ProgName = valueText(l).toString();
+        else if (key == K1004)
+            ProgIndex = valueText(l).toString();
+        if (AnzahlKMerkmale <= 0) continue;
+        if (isK(l[0])) {
+            at.line = 50;
+            if (l.at(5) == QLatin1Char('/')) at.n = readIndex(l);
+            // An index outside the table (above the count, or negative) is not ours: the
+            // line, and the K-lines without an index after it, are skipped.
+            if (at.n > AnzahlKMerkmale || at.n < 0) continue;
+            at.line = 60;
+            if (key == K0001) results.dropValue(at.n);
+            if (key == K0004) results.dropDateTime(at.n);
+            applyKLine(key, l, at.n, KFeldMerkmale[static_cast<size_t>(at.n)], header);
+        } else {
+            at.line = 70;
+            applyValueLine(l, results);
+        }
+    }
+}
+
+void reportReadError(const std::exception& error, int line, int n) {
+    long number = 0;
+    QString description;
+    ErrorNumberAndText(error, number, description);
+    platform::MessageBoxes::show(
+        core::ErrorMessage(number, description, QStringLiteral("ReadStavraFile"), line) +
+            QStringLiteral("\r\n\r\nDimension count = %1").arg(n),
+        platform::mb::Critical + platform::mb::SystemModal);
+    core::writeDebugFile(QString::number(number) + QStringLiteral(" (") + description +
+                             QStringLiteral("; Dimension count = ") + QString::number(n) +
+                             QLatin1Char(')'),
+                         kModule, QStringLiteral("ReadStavraFile"), line);
+}
+
+// Reads and parses one file. A failure is shown (by the file reader, or as a parse error of
+// ReadStavraFile) and gives false.
+bool parseStavraFile(const QString& path, HeaderValues& header) {
+    ParsePosition at;
+    ValueLineResults results;
+    try {
+        at.line = 10;
+        bool unreadable = false;
+        std::optional<QString> text = core::ReadFile(path, {}, &unreadable);
+        if (unreadable) return false;
+        // Before anything else every "," becomes "." (decimal commas, and commas in texts
+        // too): the lines are found and the commas replaced in one pass.
+        ImportZeilen = TextLines(text ? std::move(*text) : QString());
+        results.reset(AnzahlKMerkmale);
+        parseLines(ImportZeilen, at, header, results);
+        results.writeInto(KFeldMerkmale);
+        return true;
+    } catch (const std::exception& e) {
+        // What the lines before the error gave stays in the table.
+        results.writeInto(KFeldMerkmale);
+        reportReadError(e, at.line, at.n);
+        return false;
+    }
+}
+
+// Header-data grid rows named by the keys get the values; other rows are not touched.
+void applyHeaderValues(const HeaderValues& header) {
+    if (header.isEmpty()) return;
     MainView& view = mainView();
-    view.showProgress(static_cast<int>(ImportZeilen.size()));
+    int rows = 0;
+    skipOnError([&] { rows = view.headerGridRowCount(); });
+    for (int row = 1; row <= rows; ++row) {
+        skipOnError([&] {
+            const auto found =
+                header.constFind(trimBlanks(view.headerGridName(row)).toString().toUpper());
+            if (found != header.constEnd()) view.setHeaderGridValue(row, found.value());
+        });
+    }
+}
+
+// Steps 6 and 7 of a file: Merkmale rebuilt from KFeldMerkmale; with at least one
+// characteristic the main window goes on without the host. True when records were built.
+bool buildTable() {
+    Merkmale.clear();
+    if (AnzahlKMerkmale < 1) return false;
+    Merkmale.reserve(AnzahlKMerkmale);
+    for (int k = 1; k <= AnzahlKMerkmale; ++k)
+        buildRecord(KFeldMerkmale[static_cast<size_t>(k)], Merkmale.append());
+    MainView& view = mainView();
+    view.stopConnectionTimer();
+    view.enableToolbar();
+    view.setProgramLabel(ProgramLabel::ProgramName, ProgName);
+    view.setProgramLabel(ProgramLabel::Revision, ProgIndex);
+    view.setProgramLabel(ProgramLabel::DrawingNumber, ProgZgNr);
+    return true;
+}
+
+void showImportProgress(const QString& path, int lines) {
+    MainView& view = mainView();
+    view.showProgress(lines);
     view.setStatusText(QStringLiteral("IMPORT: ") + path);
     view.clearCharacteristicList();
     view.clearCommentList();
 }
 
+// What the parse of an import changes before the import is sure to succeed.
+struct KFieldState {
+    std::vector<KFeldMerkmal> table;
+    int count = 0;
+    TextLines lines;
+    QString name, revision, drawing;
+
+    static KFieldState takeCurrent() {
+        return {std::move(KFeldMerkmale),
+                AnzahlKMerkmale,
+                std::move(ImportZeilen),
+                ProgName,
+                ProgIndex,
+                ProgZgNr};
+    }
+    void restore() {
+        KFeldMerkmale = std::move(table);
+        AnzahlKMerkmale = count;
+        ImportZeilen = std::move(lines);
+        ProgName = name;
+        ProgIndex = revision;
+        ProgZgNr = drawing;
+    }
+};
+
+// Import mode, the table and the result display emptied, the file named in the main window.
+void beginImport(const QString& path) {
+    blnImportModus = true;
+    ResetDimensionData();
+    ClearResultDisplay();
+    MainView& view = mainView();
+    view.setFileNameLabelLook(QColor(0, 0, 0), false);
+    view.setProgramLabel(ProgramLabel::FileName, path);
+    view.setProgramLabel(ProgramLabel::ProgramName, QString());
+    view.setProgramLabel(ProgramLabel::Revision, QString());
+    view.setProgramLabel(ProgramLabel::DrawingNumber, QString());
+}
+
+}  // namespace
+
+QString GetFileExtension(const QString& path) {
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : path.mid(dot + 1);
+}
+
+QString GetKValueText(const QString& line) { return valueText(line).toString(); }
+
+double GetKValueNumber(const QString& line) { return valueNumber(line); }
+
+QString SplitKValue(const QString& line, int part) {
+    QString datum, zeit;
+    splitDateTime(line, datum, zeit);
+    if (part == 0) return datum;
+    if (part == 1) return zeit;
+    return QString();
+}
+
+TextLines::TextLines(QString text) : text_(std::move(text)) {
+    // One pass finds the lines and turns every "," into "."; the text is detached first, so
+    // the views below point into this object's own characters.
+    char16_t* const begin = reinterpret_cast<char16_t*>(text_.data());
+    char16_t* const end = begin + text_.size();
+    char16_t* start = begin;
+    const auto handle = [&](char16_t* p) {
+        if (*p == u',') {
+            *p = u'.';
+        } else if (*p == u'\n') {
+            const char16_t* last = p != start && p[-1] == u'\r' ? p - 1 : p;
+            lines_.emplace_back(reinterpret_cast<const QChar*>(start), last - start);
+            start = p + 1;
+        }
+    };
+    char16_t* p = begin;
+#if defined(__SSE2__)
+    // Eight characters at a time: most groups hold neither a comma nor a line feed.
+    const __m128i comma = _mm_set1_epi16(u',');
+    const __m128i lineFeed = _mm_set1_epi16(u'\n');
+    for (; end - p >= 8; p += 8) {
+        const __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits =
+            _mm_or_si128(_mm_cmpeq_epi16(group, comma), _mm_cmpeq_epi16(group, lineFeed));
+        // Two mask bits per character: only the characters that hit are handled.
+        for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
+             mask &= mask - 1, mask &= mask - 1)
+            handle(p + __builtin_ctz(mask) / 2);
+    }
+#else
+    // Four characters at a time: most groups hold neither a comma nor a line feed.
+    const auto holds = [](std::uint64_t word, std::uint64_t pattern) {
+        const std::uint64_t x = word ^ pattern;
+        return ((x - 0x0001000100010001ULL) & ~x & 0x8000800080008000ULL) != 0;
+    };
+    for (; end - p >= 4; p += 4) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if (!holds(word, 0x002C002C002C002CULL) && !holds(word, 0x000A000A000A000AULL)) continue;
+        for (int k = 0; k < 4; ++k) handle(p + k);
+    }
+#endif
+    for (; p != end; ++p) handle(p);
+    if (start != end) lines_.emplace_back(reinterpret_cast<const QChar*>(start), end - start);
+}
+
+QString ValuesFileOf(const QString& descriptionPath) {
+    const QString named = descriptionPath.left(descriptionPath.size() - 3) + QStringLiteral("dfx");
+    if (platform::FileExists(named)) return named;
+    // Files come from machines whose file names are case-blind: PART.DFD goes with PART.DFX.
+    const QFileInfo wanted(named);
+    const QDir folder = wanted.dir();
+    const QString stem = wanted.fileName().chopped(3);
+    QString anyCase;
+    const QStringList entries =
+        folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& entry : entries) {
+        if (entry.compare(wanted.fileName(), Qt::CaseInsensitive) != 0) continue;
+        if (entry.startsWith(stem)) return folder.filePath(entry);
+        if (anyCase.isEmpty()) anyCase = folder.filePath(entry);
+    }
+    return anyCase;
+}
+
+void SetHeaderFieldFromKLine(const QString& line) {
+    applyHeaderValues({{line.left(5).toUpper(), GetKValueText(line)}});
+}
+
+QString GetK2009TypeName(const QString& line) { return k2009TypeName(line); }
+
+void ShowImportProgress(const QString& path) {
+    showImportProgress(path, static_cast<int>(ImportZeilen.size()));
+}
+
 bool ReadStavraFile(const QString& path) {
-    bool result = false;
-    int n = 0;
-    int line = 0;
+    HeaderValues header;
+    if (!parseStavraFile(path, header)) return false;
+    int line = 80;
     try {
-        line = 10;
-        const std::optional<QString> text = core::ReadFile(path);
-        ImportZeilen = splitLines(text.value_or(QString()));
-        for (const QString& fileLine : std::as_const(ImportZeilen)) {
-            line = 20;
-            QString l = fileLine;
-            l.replace(QLatin1Char(','), QLatin1Char('.'));
-            if (l.size() <= 5) continue;
-            const QString key = l.left(5).toUpper();
-            if (key == QLatin1String("K0100")) {
-                line = 30;
-                traceLog(l);
-                const int count = readCount(l);
-                // A later K0100 line starts the table afresh.
-                KFeldMerkmale.assign(static_cast<size_t>(count) + 1, KFeldMerkmal{});
-                AnzahlKMerkmale = count;
-            }
-            line = 40;
-            if (key == QLatin1String("K1001"))
-                ProgZgNr = GetKValueText(l);
-            else if (key == QLatin1String("K1002"))
-                ProgName = GetKValueText(l);
-            else if (key == QLatin1String("K1004"))
-                ProgIndex = GetKValueText(l);
-            if (AnzahlKMerkmale <= 0) continue;
-            if (l.at(0).toUpper() == QLatin1Char('K')) {
-                line = 50;
-                if (l.at(5) == QLatin1Char('/')) n = readIndex(l);
-                // An index outside the table (above the count, or negative) is not ours: the
-                // line, and the K-lines without an index after it, are skipped.
-                if (n > AnzahlKMerkmale || n < 0) continue;
-                line = 60;
-                applyKLine(key, l, n, KFeldMerkmale.at(static_cast<size_t>(n)));
-            } else {
-                line = 70;
-                applyValueLine(l);
-            }
-        }
-        line = 80;
-        Merkmale.clear();
-        if (AnzahlKMerkmale >= 1) {
-            Merkmale.reserve(AnzahlKMerkmale);
-            for (int k = 1; k <= AnzahlKMerkmale; ++k)
-                Merkmale.append() = buildRecord(KFeldMerkmale.at(static_cast<size_t>(k)));
-            line = 90;
-            MainView& view = mainView();
-            view.stopConnectionTimer();
-            view.enableToolbar();
-            view.setProgramLabel(ProgramLabel::ProgramName, ProgName);
-            view.setProgramLabel(ProgramLabel::Revision, ProgIndex);
-            view.setProgramLabel(ProgramLabel::DrawingNumber, ProgZgNr);
-            result = true;
-        }
+        applyHeaderValues(header);
+        line = 90;
+        return buildTable();
     } catch (const std::exception& e) {
-        reportReadError(e, line, n);
+        reportReadError(e, line, 0);
         return false;
     }
-    return result;
 }
 
 void ImportStavra(const QString& path) {
-    int line = 0;
+    int line = 10;
+    // A failed import leaves the table, the display and the K-field state as they were: the
+    // files are read first, and only a complete read replaces what the window shows.
+    KFieldState before = KFieldState::takeCurrent();
+    bool replacing = false;
     try {
-        line = 10;
-        blnImportModus = true;
-        AnzahlKMerkmale = 0;
-        KFeldMerkmale.assign(1, KFeldMerkmal{});
-        line = 20;
-        ResetDimensionData();
-        line = 30;
-        ClearResultDisplay();
-        line = 40;
-        MainView& view = mainView();
-        view.setFileNameLabelLook(QColor(0, 0, 0), false);
-        view.setProgramLabel(ProgramLabel::FileName, path);
-        view.setProgramLabel(ProgramLabel::ProgramName, QString());
-        view.setProgramLabel(ProgramLabel::Revision, QString());
-        view.setProgramLabel(ProgramLabel::DrawingNumber, QString());
         line = 50;
         const QString extension = GetFileExtension(path).toUpper();
-        if (extension == QLatin1String("DFQ")) {
-            line = 60;
-            if (!ReadStavraFile(path)) return;
-            line = 70;
-            ShowImportProgress(path);
-            line = 80;
-            fctEndProgram();
-            line = 90;
-            view.fillCharacteristicList();
-        } else if (extension == QLatin1String("DFD")) {
-            line = 60;
-            if (!ReadStavraFile(path)) return;
-            line = 70;
-            ShowImportProgress(path);
+        const bool description = extension == QLatin1String("DFD");
+        if (extension != QLatin1String("DFQ") && !description) {
+            // Not a K-field file: the window is emptied and nothing is read.
+            before.restore();
+            AnzahlKMerkmale = 0;
+            KFeldMerkmale.assign(1, KFeldMerkmal{});
+            replacing = true;
+            beginImport(path);
+            return;
+        }
+        AnzahlKMerkmale = 0;
+        KFeldMerkmale.assign(1, KFeldMerkmal{});
+        HeaderValues header;
+        line = 60;
+        if (!parseStavraFile(path, header)) {
+            before.restore();
+            return;
+        }
+        // The progress shows the lines of the file the characteristics come from.
+        const int progressLines = static_cast<int>(ImportZeilen.size());
+        if (description && AnzahlKMerkmale >= 1) {
             line = 100;
-            const QString values = path.left(path.size() - 3) + QStringLiteral("dfx");
-            if (platform::FileExists(values)) {
-                line = 110;
-                if (!ReadStavraFile(values)) return;
-                line = 80;
-                fctEndProgram();
-                line = 90;
-                view.fillCharacteristicList();
-            } else {
+            const QString values = ValuesFileOf(path);
+            if (values.isEmpty()) {
                 line = 120;
+                before.restore();
                 platform::MessageBoxes::show(
-                    QStringLiteral("File \r\n\r\n%1\r\n\r\nnot found.").arg(values),
+                    QStringLiteral("File \r\n\r\n%1\r\n\r\nnot found.")
+                        .arg(path.left(path.size() - 3) + QStringLiteral("dfx")),
                     platform::mb::Critical);
+                return;
+            }
+            line = 110;
+            if (!parseStavraFile(values, header)) {
+                before.restore();
+                return;
             }
         }
+
+        line = 20;
+        replacing = true;
+        beginImport(path);
+        line = 40;
+        applyHeaderValues(header);
+        if (!buildTable()) return;
+        line = 70;
+        showImportProgress(path, progressLines);
+        line = 80;
+        fctEndProgram();
+        line = 90;
+        mainView().fillCharacteristicList();
     } catch (const std::exception& e) {
+        if (!replacing) before.restore();
         core::ReportError(e, kModule, QStringLiteral("ImportStavra"), line,
                           core::ErrorBox::CriticalSystemModal);
     }

@@ -10,8 +10,9 @@
 // number, part name and revision; K0001, K0004, K2001, K2009, K2101, K2112, K2113, K2142 and
 // K2900 fill the characteristic; any other key goes to the header-data grid row of the same
 // name. A line not starting with "K" is a value line: one part per characteristic split at
-// character 15 (with a trailing separator), each part split at character 20 into value,
-// attribute and date/time.
+// character 15 (a separator after the last one is allowed), each part split at character 20
+// into value, attribute and date/time. A .dfd file takes its values from the .dfx file of the
+// same name, whatever the letter case of its extension.
 
 #include <QString>
 #include <QStringList>
@@ -40,8 +41,33 @@ struct KFeldMerkmal {
 inline std::vector<KFeldMerkmal> KFeldMerkmale;
 // The count of the last K0100 line.
 inline int AnzahlKMerkmale = 0;
+// The lines of a K-field file's text, as views into the text they keep (a file of many
+// thousand lines needs no string per line), with every "," turned into ".". LF ends a line
+// and a CR before it is not part of it; a lone CR stays in its line; a last line without a
+// line end is a line too.
+class TextLines {
+  public:
+    TextLines() = default;
+    explicit TextLines(QString text);
+    TextLines(TextLines&&) = default;
+    TextLines& operator=(TextLines&&) = default;
+    TextLines(const TextLines&) = delete;
+    TextLines& operator=(const TextLines&) = delete;
+
+    qsizetype size() const { return static_cast<qsizetype>(lines_.size()); }
+    bool isEmpty() const { return lines_.empty(); }
+    void clear() { *this = TextLines(); }
+    QStringView operator[](qsizetype i) const { return lines_[static_cast<size_t>(i)]; }
+    auto begin() const { return lines_.begin(); }
+    auto end() const { return lines_.end(); }
+
+  private:
+    QString text_;
+    std::vector<QStringView> lines_;
+};
+
 // The lines of the file read last.
-inline QStringList ImportZeilen;
+inline TextLines ImportZeilen;
 
 // Part name (K1002), revision (K1004) and drawing number (K1001) of the file; the report and
 // the file naming read them. An import of a file without these keys keeps the earlier ones.
@@ -49,14 +75,22 @@ inline QString ProgName;
 inline QString ProgIndex;
 inline QString ProgZgNr;
 
-// The largest characteristic count a K0100 line may give. A larger one is refused with
-// error 6 (Overflow) instead of reserving memory for it.
-constexpr int MaxKFeldMerkmale = 1000000;
+// The largest characteristic count a K0100 line may give. The table of a file is sized by
+// its count before any characteristic is described, so a larger count is refused with
+// error 6 (Overflow) and a message that names the limit.
+constexpr int MaxKFeldMerkmale = 99999;
 
-// Imports the .dfq file, or the .dfd file and the .dfx beside it, at `path`: sets import mode,
-// resets the table and the display, reads the file(s), evaluates and fills the list. Any
-// other extension does nothing. Errors are shown (critical, system-modal) and logged.
+// Imports the .dfq file, or the .dfd file and the .dfx beside it, at `path`: reads the
+// file(s) and only then sets import mode, resets the table and the display, builds the
+// records, evaluates and fills the list. A file that cannot be read or parsed, or a missing
+// .dfx, is reported and leaves the table, the display and import mode as they were. Any
+// other extension empties the table and the display and reads nothing. Errors are shown
+// (critical, system-modal) and logged.
 void ImportStavra(const QString& path);
+
+// The .dfx file that goes with the .dfd file at `descriptionPath`: the same name with the
+// extension "dfx" in any letter case (the lower-case name first). "" when there is none.
+QString ValuesFileOf(const QString& descriptionPath);
 
 // The text after the last "." of `path`, or "" without one.
 QString GetFileExtension(const QString& path);
@@ -65,14 +99,16 @@ QString GetFileExtension(const QString& path);
 // characteristic and comment lists emptied. Errors reach the caller.
 void ShowImportProgress(const QString& path);
 
-// Parses one file into KFeldMerkmale and rebuilds Merkmale from it. True when at least one
-// characteristic record was built. A parse error is shown and logged and gives false.
+// Parses one file into KFeldMerkmale, writes its header keys into the header-data grid and
+// rebuilds Merkmale from it. True when at least one characteristic record was built. A
+// parse error is shown and logged and gives false; the K-field table then keeps what the
+// parse had put into it.
 bool ReadStavraFile(const QString& path);
 
 // The text after the line's first blank, trimmed; the whole line trimmed without a blank.
 QString GetKValueText(const QString& line);
 // The leading number of the value text ("." decimal point; 0 without one), rounded to five
-// decimals.
+// decimals. A number no double can hold raises 6 (Overflow).
 double GetKValueNumber(const QString& line);
 // The value text before (part 0) or after (part 1) its last "/". Without a "/", part 0 is
 // empty and part 1 the whole value text; any other part gives "".

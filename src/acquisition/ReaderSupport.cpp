@@ -34,6 +34,16 @@ void PendingRecord::discard() {
     index_ = 0;
 }
 
+void NoteUnreadCommand(const automation::Object& command) {
+    QString id;
+    try {
+        id = command.get(command::Id).toText();
+    } catch (const std::exception&) {
+        id = QStringLiteral("?");
+    }
+    if (!NichtGeleseneBefehle.contains(id)) NichtGeleseneBefehle.append(id);
+}
+
 void ReadIdentityOf(const automation::Object& command, Merkmal& record) {
     automation::Variant first = qint32(0);
     automation::Variant second = qint32(0);
@@ -69,13 +79,19 @@ SignConvention ReadSignConvention() {
 
 bool HostTextIsNumber(const QString& text) {
     double ignored = 0.0;
-    return automation::parseDouble(text, &ignored);
+    if (automation::parseDouble(text, &ignored)) return true;
+    // A number too large for a double is no "not a number" that may count as 0.
+    if (automation::textOverflowsDouble(text))
+        throw platform::runtimeError(platform::err::Overflow);
+    return false;
 }
 
 double HostTextValue(const QString& text) {
     double value = 0.0;
     if (!automation::parseDouble(text, &value))
-        throw platform::runtimeError(platform::err::TypeMismatch);
+        throw platform::runtimeError(automation::textOverflowsDouble(text)
+                                         ? platform::err::Overflow
+                                         : platform::err::TypeMismatch);
     return value;
 }
 

@@ -29,6 +29,10 @@ class PendingRecord {
     int ordinalBefore_ = 0;
 };
 
+// Notes that `command` could not be read (its ID, member 3, or "?" when even that fails) for
+// the evaluation's report of NichtGeleseneBefehle.
+void NoteUnreadCommand(const automation::Object& command);
+
 // The identity of `command` (member 83, two 32-bit integers by reference).
 void ReadIdentityOf(const automation::Object& command, Merkmal& record);
 
@@ -43,9 +47,10 @@ QString FieldText(const automation::Object& command, qint32 field, qint32 index 
 qint32 FieldInteger(const automation::Object& command, qint32 field, qint32 index = 0);
 
 // A text of the host that reads as a number in the host's number format ("." decimal point,
-// blanks around allowed).
+// blanks around allowed). A number no double can hold raises 6.
 bool HostTextIsNumber(const QString& text);
-// Its value; raises error 13 when it is no number (an empty text included).
+// Its value; raises error 13 when it is no number (an empty text included), 6 for a number
+// no double can hold.
 double HostTextValue(const QString& text);
 
 // -x without a negative zero, so that a 0 tolerance never shows as "-0".

@@ -120,6 +120,7 @@ void readSize(Flavour flavour, const Object& c, qint16 sizeField, const QString&
         record.finish();
     } catch (const std::exception& e) {
         record.discard();
+        NoteUnreadCommand(c);
         core::ReportError(e, kModule, procedure, line);
     }
 }

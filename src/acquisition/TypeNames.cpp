@@ -168,12 +168,14 @@ QString GetFcfSymbolTypeName(qint16 symbol) {
 }
 
 bool IsNeverCriticalType(const QString& typ) {
+    if (typ.isEmpty()) return false;  // most records of an import: no lookup
     static const QSet<QString> names{"TRUE_X_LOCATION", "TRUE_Y_LOCATION", "TRUE_Z_LOCATION",
                                      "TRUE_PA_LOCATION", "TRUE_PR_LOCATION"};
     return names.contains(typ);
 }
 
 bool IsOneSidedType(const QString& typ) {
+    if (typ.isEmpty()) return false;
     static const QSet<QString> names{"SYMMETRY",
                                      "PERPENDICULARITY",
                                      "ANGULARITY",

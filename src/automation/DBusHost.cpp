@@ -1,135 +1,211 @@
 #include "automation/DBusHost.h"
 
-#include <QDBusObjectPath>
-#include <QDBusVariant>
-#include <QElapsedTimer>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QThread>
 
 #include "automation/Events.h"
 
 namespace automation {
 
-// Receives one subscription's signals from QtDBus (through the event loop) and hands them on.
+// One subscription's match on the bus. Signals are decoded as the bus library reads them and
+// handed to the subscription through the Qt event loop, never inside a call to the host.
 class DBusEventRelay : public QObject {
-    Q_OBJECT
   public:
     DBusEventRelay(DBusTransport* transport, EventSubscription* sink)
         : transport_(transport), sink_(sink) {}
+    ~DBusEventRelay() override { sd_bus_slot_unref(slot_); }
 
-  public slots:
-    void onSignal(const QDBusMessage& message) {
-        if (sink_.isNull()) return;
-        VariantList args;
-        args.reserve(message.arguments().size());
-        for (const QVariant& a : message.arguments()) {
-            try {
-                args.append(transport_->bindValue(dbus::fromWire(a)));
-            } catch (const Error&) {
-                args.append(Variant());
-            }
-        }
-        sink_->deliver(message.member(), args);
+    void attach(sd_bus_slot* slot) { slot_ = slot; }
+    void detach() {
+        sd_bus_slot_unref(slot_);
+        slot_ = nullptr;
+        transport_ = nullptr;
+    }
+
+    static int onSignal(sd_bus_message* m, void* userdata, sd_bus_error*) {
+        static_cast<DBusEventRelay*>(userdata)->take(m);
+        return 0;
     }
 
   private:
+    void take(sd_bus_message* m) {
+        if (!transport_) return;
+        const QString name = QString::fromUtf8(sd_bus_message_get_member(m));
+        VariantList args;
+        while (sd_bus_message_at_end(m, 0) == 0) {
+            try {
+                args.append(transport_->bindValue(dbus::readValue(m)));
+            } catch (const Error&) {
+                args.append(Variant());
+                if (sd_bus_message_skip(m, nullptr) < 0) break;
+            }
+        }
+        QPointer<EventSubscription> sink = sink_;
+        QMetaObject::invokeMethod(
+            this,
+            [sink, name, args] {
+                if (sink) sink->deliver(name, args);
+            },
+            Qt::QueuedConnection);
+    }
+
     DBusTransport* transport_;
     QPointer<EventSubscription> sink_;
+    sd_bus_slot* slot_ = nullptr;
 };
 
-QDBusMessage callWithTimeout(const QDBusConnection& connection, const QDBusMessage& message,
-                             int timeoutMs) {
-    if (!connection.isConnected())
-        throw makeError(errc::ServerUnavailable, QStringLiteral("(no session bus)"));
-    QElapsedTimer clock;
-    clock.start();
-    QDBusMessage reply = connection.call(message, QDBus::Block, timeoutMs);
-    if (reply.type() == QDBusMessage::ReplyMessage) return reply;
-    if (reply.type() == QDBusMessage::ErrorMessage) {
-        // The bus answers NoReply both when the host left with the call pending and when
-        // the wait ran out; only the clock tells them apart.
-        if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") &&
-            clock.elapsed() >= timeoutMs - 20)
-            throw makeError(errc::Timeout, QStringLiteral("(%1 ms)").arg(timeoutMs));
-        throw dbus::errorFromReply(reply);
-    }
-    throw makeError(errc::Failed, QStringLiteral("(no reply from the bus)"));
-}
-
-DBusTransport::DBusTransport(QDBusConnection connection, QString peer, int timeoutMs)
-    : connection_(std::move(connection)), peer_(std::move(peer)), timeoutMs_(timeoutMs) {}
+DBusTransport::DBusTransport(std::shared_ptr<dbus::Connection> bus,
+                             std::shared_ptr<dbus::Connection> calls, QString peer, int timeoutMs)
+    : bus_(std::move(bus)),
+      calls_(calls ? std::move(calls) : bus_),
+      peer_(std::move(peer)),
+      peerName_(peer_.toUtf8()),
+      timeoutMs_(timeoutMs) {}
 
 DBusTransport::~DBusTransport() = default;
 
-Variant DBusTransport::finishCall(QDBusMessage& message, VariantList& args) {
-    const QDBusMessage reply = callWithTimeout(connection_, message, timeoutMs_);
-    const QList<QVariant> out = reply.arguments();
-    if (out.isEmpty()) throw makeError(errc::Failed, QStringLiteral("(empty reply)"));
-    Variant result = bind(dbus::fromWire(out.at(0)));
-    if (out.size() > 1) {
-        VariantList changed = dbus::fromWireList(out.at(1));
-        if (!changed.isEmpty()) {
-            for (qsizetype i = 0; i < args.size() && i < changed.size(); ++i)
-                args[i] = bind(changed.at(i));
-        }
+dbus::Message DBusTransport::newCall(const char* member) {
+    sd_bus_message* m = nullptr;
+    // A connection of our own reaches the host alone: no destination to name.
+    const char* destination = calls_ == bus_ ? peerName_.constData() : nullptr;
+    dbus::check(sd_bus_message_new_method_call(calls_->bus(), &m, destination, dbus::ServicePath,
+                                               dbus::AutomationInterface, member),
+                "call");
+    return dbus::Message(m);
+}
+
+dbus::Message DBusTransport::call(sd_bus_message* m) {
+    try {
+        return calls_->call(m, timeoutMs_);
+    } catch (const Error& e) {
+        if (e.number() == errc::Disconnected && calls_ != bus_) awaitPeerGoneFromBus();
+        throw;
+    }
+}
+
+void DBusTransport::awaitPeerGoneFromBus() {
+    // Our own connection tells of the host's end before the bus daemon has seen it. Whoever
+    // meets the error asks the bus next whether the host is there: let it answer no, as when
+    // the error came through the bus (within a moment: the host's process is gone).
+    for (int i = 0; i < 50; ++i) {
+        sd_bus_message* reply = nullptr;
+        sd_bus_error error = SD_BUS_ERROR_NULL;
+        const int r = sd_bus_call_method(
+            bus_->bus(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "NameHasOwner", &error, &reply, "s", peerName_.constData());
+        int owned = 0;
+        if (r >= 0) sd_bus_message_read_basic(reply, SD_BUS_TYPE_BOOLEAN, &owned);
+        sd_bus_message_unref(reply);
+        sd_bus_error_free(&error);
+        if (r < 0 || !owned) return;
+        QThread::msleep(5);
+    }
+}
+
+Variant DBusTransport::send(const QString& path, DispId id, const QString& name, InvokeKind kind,
+                            VariantList& args) {
+    dbus::Message m = newCall(name.isEmpty() ? "Invoke" : "InvokeByName");
+    const QByteArray p = path.toUtf8();
+    dbus::check(sd_bus_message_append_basic(m.get(), SD_BUS_TYPE_OBJECT_PATH, p.constData()),
+                "object");
+    if (name.isEmpty()) {
+        const std::int32_t dispid = id;
+        dbus::check(sd_bus_message_append_basic(m.get(), SD_BUS_TYPE_INT32, &dispid), "dispid");
+    } else {
+        const QByteArray n = name.toUtf8();
+        dbus::check(sd_bus_message_append_basic(m.get(), SD_BUS_TYPE_STRING, n.constData()),
+                    "name");
+    }
+    const auto k = static_cast<std::int32_t>(kind);
+    dbus::check(sd_bus_message_append_basic(m.get(), SD_BUS_TYPE_INT32, &k), "kind");
+    dbus::appendVariantList(m.get(), args);
+
+    const dbus::Message reply = call(m.get());
+    Variant result = bind(dbus::readVariant(reply.get()));
+    if (sd_bus_message_at_end(reply.get(), 0) == 0) {
+        const VariantList changed = dbus::readVariantList(reply.get());
+        for (qsizetype i = 0; i < args.size() && i < changed.size(); ++i)
+            args[i] = bind(changed.at(i));
     }
     return result;
 }
 
-Variant DBusTransport::invoke(const QString& path, DispId id, InvokeKind kind, VariantList& args) {
-    QDBusMessage m = QDBusMessage::createMethodCall(
-        peer_, dbus::ServicePath, dbus::AutomationInterface, QStringLiteral("Invoke"));
-    m.setArguments({QVariant::fromValue(QDBusObjectPath(path)), QVariant(static_cast<int>(id)),
-                    QVariant(static_cast<int>(kind)), dbus::toWireList(args)});
-    return finishCall(m, args);
-}
-
-Variant DBusTransport::invokeByName(const QString& path, const QString& name, InvokeKind kind,
-                                    VariantList& args) {
-    QDBusMessage m = QDBusMessage::createMethodCall(
-        peer_, dbus::ServicePath, dbus::AutomationInterface, QStringLiteral("InvokeByName"));
-    m.setArguments({QVariant::fromValue(QDBusObjectPath(path)), QVariant(name),
-                    QVariant(static_cast<int>(kind)), dbus::toWireList(args)});
-    return finishCall(m, args);
+std::optional<BatchReply> DBusTransport::sendBatch(const std::vector<MemberCall>& calls,
+                                                   const QStringList& snapshotObjects) {
+    if (!batchKnown_) return std::nullopt;
+    dbus::Message m = newCall("InvokeBatch");
+    dbus::appendBatchCalls(m.get(), calls, snapshotObjects);
+    dbus::Message reply;
+    try {
+        reply = call(m.get());
+    } catch (const Error& e) {
+        // A host that answers single calls only.
+        if (e.number() != errc::MemberNotFound) throw;
+        batchKnown_ = false;
+        return std::nullopt;
+    }
+    return dbus::readBatchReply(reply.get());
 }
 
 void DBusTransport::subscribe(const QString& sourcePath, EventSubscription* sink) {
     auto relay = std::make_unique<DBusEventRelay>(this, sink);
-    // The match rule goes to the bus without waiting for an answer; later calls on this
-    // connection reach the bus after it, so no event raised in answer to them is missed.
-    if (!connection_.connect(peer_, sourcePath, dbus::EventsInterface, QString(), relay.get(),
-                             SLOT(onSignal(QDBusMessage))))
+    const QByteArray rule = QStringLiteral("type='signal',sender='%1',path='%2',interface='%3'")
+                                .arg(peer_, sourcePath, QLatin1String(dbus::EventsInterface))
+                                .toUtf8();
+    sd_bus_slot* slot = nullptr;
+    // The match is in place when this returns: no event raised in answer to a later call is
+    // missed.
+    const int r = sd_bus_add_match(bus_->bus(), &slot, rule.constData(), &DBusEventRelay::onSignal,
+                                   relay.get());
+    if (r < 0)
         throw makeError(errc::Failed, QStringLiteral("(cannot subscribe to %1)").arg(sourcePath));
+    relay->attach(slot);
     relays_[sink] = std::move(relay);
 }
 
-void DBusTransport::unsubscribe(const QString& sourcePath, EventSubscription* sink) {
+void DBusTransport::unsubscribe(const QString&, EventSubscription* sink) {
     auto it = relays_.find(sink);
     if (it == relays_.end()) return;
-    connection_.disconnect(peer_, sourcePath, dbus::EventsInterface, QString(), it->second.get(),
-                           SLOT(onSignal(QDBusMessage)));
+    it->second->detach();
     // The relay may be delivering the very event whose handler ends the subscription.
     it->second.release()->deleteLater();
     relays_.erase(it);
 }
 
-DBusConnector::DBusConnector(QDBusConnection connection, int timeoutMs, QString serviceName)
-    : connection_(std::move(connection)),
+DBusConnector::DBusConnector(QString busAddress, int timeoutMs, QString serviceName)
+    : busAddress_(std::move(busAddress)),
       timeoutMs_(timeoutMs),
       serviceName_(std::move(serviceName)) {}
 
-QDBusMessage DBusConnector::callBus(const QString& method, const QString& argument) {
-    QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                    QStringLiteral("/org/freedesktop/DBus"),
-                                                    QStringLiteral("org.freedesktop.DBus"), method);
-    m.setArguments({argument});
-    return callWithTimeout(connection_, m, timeoutMs_);
+dbus::Connection& DBusConnector::connection() {
+    if (connection_ && sd_bus_is_open(connection_->bus()) > 0) return *connection_;
+    QString error;
+    connection_ = dbus::Connection::open(busAddress_, &error);
+    if (!connection_)
+        throw makeError(errc::ServerUnavailable, QStringLiteral("(no session bus: %1)").arg(error));
+    return *connection_;
+}
+
+dbus::Message DBusConnector::callBus(const char* method, const QString& argument) {
+    dbus::Connection& c = connection();
+    sd_bus_message* raw = nullptr;
+    dbus::check(
+        sd_bus_message_new_method_call(c.bus(), &raw, "org.freedesktop.DBus",
+                                       "/org/freedesktop/DBus", "org.freedesktop.DBus", method),
+        "bus call");
+    dbus::Message m(raw);
+    const QByteArray a = argument.toUtf8();
+    dbus::check(sd_bus_message_append_basic(m.get(), SD_BUS_TYPE_STRING, a.constData()), "name");
+    return c.call(m.get(), timeoutMs_);
 }
 
 bool DBusConnector::hostWindowExists() {
     try {
-        const QDBusMessage reply = callBus(QStringLiteral("NameHasOwner"), serviceName_);
-        return !reply.arguments().isEmpty() && reply.arguments().at(0).toBool();
+        const dbus::Message reply = callBus("NameHasOwner", serviceName_);
+        int owned = 0;
+        return sd_bus_message_read_basic(reply.get(), SD_BUS_TYPE_BOOLEAN, &owned) > 0 && owned;
     } catch (const Error&) {
         return false;
     }
@@ -138,29 +214,56 @@ bool DBusConnector::hostWindowExists() {
 Object DBusConnector::createApplication() {
     QString owner;
     try {
-        const QDBusMessage reply = callBus(QStringLiteral("GetNameOwner"), serviceName_);
-        if (!reply.arguments().isEmpty()) owner = reply.arguments().at(0).toString();
+        const dbus::Message reply = callBus("GetNameOwner", serviceName_);
+        const char* name = nullptr;
+        if (sd_bus_message_read_basic(reply.get(), SD_BUS_TYPE_STRING, &name) > 0)
+            owner = QString::fromUtf8(name);
     } catch (const Error& e) {
         throw makeError(errc::CannotCreateObject, QStringLiteral("(%1)").arg(e.description()));
     }
     if (owner.isEmpty()) throw makeError(errc::CannotCreateObject);
-    auto transport = std::make_shared<DBusTransport>(connection_, owner, timeoutMs_);
-    return Object(ObjectRef{transport, dbus::ApplicationPath});
+    std::shared_ptr<dbus::Connection> calls;
+    if (direct_) {
+        // The host's own address for calls, when it has one; else the bus carries them.
+        try {
+            sd_bus_message* raw = nullptr;
+            const QByteArray destination = owner.toUtf8();
+            dbus::check(sd_bus_message_new_method_call(connection_->bus(), &raw,
+                                                       destination.constData(), dbus::ServicePath,
+                                                       dbus::AutomationInterface, "PeerAddress"),
+                        "address");
+            const dbus::Message m(raw);
+            const dbus::Message reply = connection_->call(m.get(), timeoutMs_);
+            const char* address = nullptr;
+            if (sd_bus_message_read_basic(reply.get(), SD_BUS_TYPE_STRING, &address) > 0 &&
+                *address)
+                calls = dbus::Connection::openPeer(QString::fromUtf8(address), nullptr);
+        } catch (const Error&) {
+        }
+    }
+    auto transport = std::make_shared<DBusTransport>(connection_, calls, owner, timeoutMs_);
+    transport->setBatchedReads(batched_);
+    return Object(ObjectRef{transport, QString::fromLatin1(dbus::ApplicationPath)});
 }
 
 HostWindow DBusConnector::hostWindow() {
-    QDBusMessage m = QDBusMessage::createMethodCall(
-        serviceName_, dbus::ControlPath, dbus::ControlInterface, QStringLiteral("Window"));
     try {
-        const QDBusMessage reply = callWithTimeout(connection_, m, timeoutMs_);
-        const QList<QVariant> out = reply.arguments();
-        if (out.size() < 2) return HostWindow{};
-        return HostWindow{true, out.at(0).toString(), out.at(1).toInt()};
+        dbus::Connection& c = connection();
+        sd_bus_message* raw = nullptr;
+        const QByteArray service = serviceName_.toUtf8();
+        dbus::check(
+            sd_bus_message_new_method_call(c.bus(), &raw, service.constData(), dbus::ControlPath,
+                                           dbus::ControlInterface, "Window"),
+            "window");
+        dbus::Message m(raw);
+        const dbus::Message reply = c.call(m.get(), timeoutMs_);
+        const char* title = nullptr;
+        std::int32_t state = 0;
+        if (sd_bus_message_read(reply.get(), "si", &title, &state) < 0) return HostWindow{};
+        return HostWindow{true, QString::fromUtf8(title), state};
     } catch (const Error&) {
         return HostWindow{};
     }
 }
 
 }  // namespace automation
-
-#include "DBusHost.moc"

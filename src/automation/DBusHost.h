@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QDBusConnection>
-#include <QDBusMessage>
+#include <QByteArray>
 #include <QString>
 #include <map>
 #include <memory>
@@ -18,15 +17,17 @@ constexpr int DefaultDBusTimeoutMs = 5000;
 
 // Reaches the host over D-Bus. A transport is pinned to the unique bus name that owned the
 // service when the application object was obtained: objects of a host that has gone stay
-// gone (calls raise "disconnected") even when another host takes the name later.
+// gone (calls raise "disconnected") even when another host takes the name later. Member
+// calls go over a connection of their own to that host when it offers one (no bus daemon in
+// between: half the hops of a call through the bus), else over the bus; events always come
+// over the bus. Reads go in batches (see Transport) unless the host has no batch form.
 class DBusTransport : public Transport {
   public:
-    DBusTransport(QDBusConnection connection, QString peer, int timeoutMs);
+    // `calls` null: calls go over the bus too.
+    DBusTransport(std::shared_ptr<dbus::Connection> bus, std::shared_ptr<dbus::Connection> calls,
+                  QString peer, int timeoutMs);
     ~DBusTransport() override;
 
-    Variant invoke(const QString& path, DispId id, InvokeKind kind, VariantList& args) override;
-    Variant invokeByName(const QString& path, const QString& name, InvokeKind kind,
-                         VariantList& args) override;
     void subscribe(const QString& sourcePath, EventSubscription* sink) override;
     void unsubscribe(const QString& sourcePath, EventSubscription* sink) override;
 
@@ -34,36 +35,54 @@ class DBusTransport : public Transport {
     // Binds values decoded from an event.
     Variant bindValue(const Variant& v) { return bind(v); }
 
-  private:
-    Variant finishCall(QDBusMessage& message, VariantList& args);
+  protected:
+    Variant send(const QString& path, DispId id, const QString& name, InvokeKind kind,
+                 VariantList& args) override;
+    std::optional<BatchReply> sendBatch(const std::vector<MemberCall>& calls,
+                                        const QStringList& snapshotObjects) override;
 
-    QDBusConnection connection_;
+  private:
+    dbus::Message newCall(const char* member);
+    dbus::Message call(sd_bus_message* m);
+    void awaitPeerGoneFromBus();
+
+    std::shared_ptr<dbus::Connection> bus_;
+    std::shared_ptr<dbus::Connection> calls_;
     QString peer_;
+    QByteArray peerName_;
     int timeoutMs_;
+    bool batchKnown_ = true;
     std::map<EventSubscription*, std::unique_ptr<DBusEventRelay>> relays_;
 };
 
 class DBusConnector : public HostConnector {
   public:
-    explicit DBusConnector(QDBusConnection connection = QDBusConnection::sessionBus(),
-                           int timeoutMs = DefaultDBusTimeoutMs,
-                           QString serviceName = dbus::ServiceName);
+    // The session bus when `busAddress` is empty.
+    explicit DBusConnector(QString busAddress = QString(), int timeoutMs = DefaultDBusTimeoutMs,
+                           QString serviceName = QString::fromLatin1(dbus::ServiceName));
 
     bool hostWindowExists() override;
     Object createApplication() override;
     HostWindow hostWindow() override;
 
-  private:
-    QDBusMessage callBus(const QString& method, const QString& argument);
+    // Whether the application objects created from now on batch their reads (on by default).
+    void setBatchedReads(bool on) { batched_ = on; }
+    // Whether they call over a connection of their own to the host when it offers one (on by
+    // default); off: every call goes over the bus.
+    void setDirectCalls(bool on) { direct_ = on; }
 
-    QDBusConnection connection_;
+  private:
+    // The bus connection, opened on first use and again after it broke; raises error 429's
+    // cause ("no session bus") as an automation error when there is none.
+    dbus::Connection& connection();
+    dbus::Message callBus(const char* method, const QString& argument);
+
+    QString busAddress_;
     int timeoutMs_;
     QString serviceName_;
+    bool batched_ = true;
+    bool direct_ = true;
+    std::shared_ptr<dbus::Connection> connection_;
 };
-
-// Sends `message` and waits at most `timeoutMs` for the answer; every failure (no bus, no
-// host, host gone mid-call, time-out, host error) raises automation::Error.
-QDBusMessage callWithTimeout(const QDBusConnection& connection, const QDBusMessage& message,
-                             int timeoutMs);
 
 }  // namespace automation

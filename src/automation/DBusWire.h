@@ -1,22 +1,34 @@
 #pragma once
 
-#include <QDBusMessage>
-#include <QString>
-#include <QVariant>
-#include <QVariantList>
+#include <systemd/sd-bus.h>
 
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "automation/Batch.h"
 #include "automation/Errors.h"
 #include "automation/Variant.h"
 
+class QSocketNotifier;
+
 // The host's automation interface on the session bus. Both sides (our client transport and
-// the host simulator) use these names and this encoding.
+// the host simulator) use these names and this encoding, through the bus library sd-bus.
 //
 // Service com.brandmoor.Talvex, owned exactly while the host's main window exists.
 // Object /com/brandmoor/Talvex, interface com.brandmoor.Talvex.Automation:
 //   Invoke(o object, i dispid, i kind, av args) -> (v result, av args)
 //   InvokeByName(o object, s name, i kind, av args) -> (v result, av args)
+//   InvokeBatch(a(oisiav) calls, ao snapshots) -> (a(yvavis) answers,
+//                                    a(oa{iv}a(isiavyvavis)a(isisv)) snapshots)
 // kind: 1 method, 2 property get, 4 property put. The returned args are empty unless the
 // host changed an argument (by reference); then they are all the arguments after the call.
+// A batch call names its member by dispid, or by name when the name is not empty. Each
+// answer: status (0 answered, 1 failed, 2 refused: not a read, not performed), result,
+// args, error number and description. Each snapshot: the object, its properties that
+// answered a get without arguments (dispid -> value), its other answered calls (member,
+// kind, args, answer), and its default answers (member, kind, argument kinds, value).
 // Value kinds: Empty "ay" (empty), boolean "b", 16-bit "n", 32-bit "i", double "d",
 // text "s", object "o" (Nothing is "/").
 // Failures: error com.brandmoor.Talvex.Error, message "<number> <description>".
@@ -24,26 +36,80 @@
 // path, named and ordered as the host's events, their arguments encoded as above.
 namespace automation::dbus {
 
-inline const QString ServiceName = QStringLiteral("com.brandmoor.Talvex");
-inline const QString ServicePath = QStringLiteral("/com/brandmoor/Talvex");
-inline const QString AutomationInterface = QStringLiteral("com.brandmoor.Talvex.Automation");
-inline const QString EventsInterface = QStringLiteral("com.brandmoor.Talvex.Events");
-inline const QString ControlPath = QStringLiteral("/com/brandmoor/Talvex/Control");
-inline const QString ControlInterface = QStringLiteral("com.brandmoor.Talvex.Control");
-inline const QString ErrorName = QStringLiteral("com.brandmoor.Talvex.Error");
-inline const QString ApplicationPath = QStringLiteral("/app");
+inline constexpr char ServiceName[] = "com.brandmoor.Talvex";
+inline constexpr char ServicePath[] = "/com/brandmoor/Talvex";
+inline constexpr char AutomationInterface[] = "com.brandmoor.Talvex.Automation";
+inline constexpr char EventsInterface[] = "com.brandmoor.Talvex.Events";
+inline constexpr char ControlPath[] = "/com/brandmoor/Talvex/Control";
+inline constexpr char ControlInterface[] = "com.brandmoor.Talvex.Control";
+inline constexpr char ErrorName[] = "com.brandmoor.Talvex.Error";
+inline constexpr char ApplicationPath[] = "/app";
 
-QVariant toWire(const Variant& value);
-// Accepts a plain value or one wrapped in QDBusVariant; unknown D-Bus types raise
-// "Type mismatch".
-Variant fromWire(const QVariant& value);
+struct MessageUnref {
+    void operator()(sd_bus_message* m) const { sd_bus_message_unref(m); }
+};
+using Message = std::unique_ptr<sd_bus_message, MessageUnref>;
 
-// `av` both ways.
-QVariant toWireList(const VariantList& values);
-VariantList fromWireList(const QVariant& value);
+// Raises an automation error when the bus library failed (r < 0) writing or reading `what`.
+void check(int r, const char* what);
+
+void appendVariant(sd_bus_message* m, const Variant& value);           // "v"
+void appendValue(sd_bus_message* m, const Variant& value);             // the value's own type
+void appendVariantList(sd_bus_message* m, const VariantList& values);  // "av"
+// Reads a "v", or a value of its own type. Unknown D-Bus types raise "Type mismatch".
+Variant readVariant(sd_bus_message* m);
+Variant readValue(sd_bus_message* m);
+VariantList readVariantList(sd_bus_message* m);
+
+void appendBatchCalls(sd_bus_message* m, const std::vector<MemberCall>& calls,
+                      const QStringList& snapshotObjects);
+void readBatchCalls(sd_bus_message* m, std::vector<MemberCall>& calls,
+                    QStringList& snapshotObjects);
+// The snapshot entries must come grouped by object, in the order of snapshotObjects.
+void appendBatchReply(sd_bus_message* m, const BatchReply& reply);
+BatchReply readBatchReply(sd_bus_message* m);
 
 QString errorMessage(const Error& error);
-// The automation error carried by a D-Bus error reply.
-Error errorFromReply(const QDBusMessage& reply);
+// The automation error that a D-Bus error name and message stand for.
+Error errorFromBus(const QString& name, const QString& message);
+
+// A connection to a bus, processed from the Qt event loop: what the bus library reads
+// (method calls to a service, signals matched for a client) is handled in process(), which
+// runs when the socket has data and after calls (messages read while waiting for a reply
+// wait in the library's queue).
+class Connection : public QObject {
+    Q_OBJECT
+  public:
+    // The session bus when `address` is empty. Null, with `error` set, when there is none.
+    static std::shared_ptr<Connection> open(const QString& address, QString* error);
+    // A connection of our own to one peer (no bus daemon between): the host's automation
+    // calls. Losing it means the peer has gone.
+    static std::shared_ptr<Connection> openPeer(const QString& address, QString* error);
+    // Serves a connection the bus library has set up (a peer the host accepted).
+    static std::shared_ptr<Connection> adopt(sd_bus* bus);
+    ~Connection() override;
+
+    sd_bus* bus() const { return bus_; }
+    // Sends a method call and waits at most `timeoutMs`; every failure (no bus, peer gone
+    // before or during the call, time-out, error reply) raises automation::Error.
+    Message call(sd_bus_message* m, int timeoutMs);
+    // Sends without waiting (replies, signals).
+    void send(sd_bus_message* m);
+    // Handles everything the library has read or can read now; posted to the event loop by
+    // scheduleProcess().
+    void process();
+    void scheduleProcess();
+
+  private:
+    Connection(sd_bus* bus, long lostError);
+    void updateNotifiers();
+
+    sd_bus* bus_;
+    long lostError_;  // what a call raises when the connection is lost
+    QSocketNotifier* readNotifier_ = nullptr;
+    QSocketNotifier* writeNotifier_ = nullptr;
+    bool processPosted_ = false;
+    bool processing_ = false;
+};
 
 }  // namespace automation::dbus

@@ -4,6 +4,12 @@
 
 namespace automation {
 
+BatchReply HostService::readBatch(const std::vector<MemberCall>& calls, const QStringList&) {
+    BatchReply reply;
+    reply.answers.resize(calls.size());
+    return reply;
+}
+
 int HostService::addEventListener(EventListener listener) {
     const int id = nextListenerId_++;
     listeners_.emplace(id, std::move(listener));

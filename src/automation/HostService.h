@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 
+#include "automation/Batch.h"
 #include "automation/Events.h"
 #include "automation/Object.h"
 #include "automation/Transport.h"
@@ -21,6 +22,12 @@ class HostService {
     virtual Variant invoke(const QString& path, DispId id, InvokeKind kind, VariantList& args) = 0;
     virtual Variant invokeByName(const QString& path, const QString& name, InvokeKind kind,
                                  VariantList& args) = 0;
+
+    // Answers the reads in `calls` in order, each as a single call would (its result or its
+    // error), and adds the snapshot of each object in `snapshotObjects`. A call that is not
+    // a read is refused, not performed. A host without the batch form refuses every call.
+    virtual BatchReply readBatch(const std::vector<MemberCall>& calls,
+                                 const QStringList& snapshotObjects);
 
     virtual QString applicationPath() const = 0;
     virtual HostWindow window() const = 0;

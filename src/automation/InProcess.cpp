@@ -18,20 +18,19 @@ void InProcessTransport::checkRunning() const {
     if (!host_->isRunning()) throw makeError(errc::Disconnected);
 }
 
-Variant InProcessTransport::invoke(const QString& path, DispId id, InvokeKind kind,
-                                   VariantList& args) {
+Variant InProcessTransport::send(const QString& path, DispId id, const QString& name,
+                                 InvokeKind kind, VariantList& args) {
     checkRunning();
-    Variant result = host_->invoke(path, id, kind, args);
+    Variant result = name.isEmpty() ? host_->invoke(path, id, kind, args)
+                                    : host_->invokeByName(path, name, kind, args);
     bindAll(args);
     return bind(result);
 }
 
-Variant InProcessTransport::invokeByName(const QString& path, const QString& name, InvokeKind kind,
-                                         VariantList& args) {
+std::optional<BatchReply> InProcessTransport::sendBatch(const std::vector<MemberCall>& calls,
+                                                        const QStringList& snapshotObjects) {
     checkRunning();
-    Variant result = host_->invokeByName(path, name, kind, args);
-    bindAll(args);
-    return bind(result);
+    return host_->readBatch(calls, snapshotObjects);
 }
 
 void InProcessTransport::subscribe(const QString& sourcePath, EventSubscription* sink) {
@@ -73,6 +72,7 @@ bool InProcessConnector::hostWindowExists() { return host_->isRunning(); }
 Object InProcessConnector::createApplication() {
     if (!host_->isRunning()) throw makeError(errc::CannotCreateObject);
     auto transport = std::make_shared<InProcessTransport>(host_);
+    transport->setBatchedReads(batched_);
     return Object(ObjectRef{transport, host_->applicationPath()});
 }
 

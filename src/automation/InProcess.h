@@ -11,17 +11,21 @@
 namespace automation {
 
 // Reaches a host object model living in this process (unit tests). Calls go straight to the
-// model; events are queued to the subscribers through the Qt event loop.
+// model; events are queued to the subscribers through the Qt event loop. Reads are single
+// calls unless batched reads are switched on (tests of the batch form).
 class InProcessTransport : public Transport {
   public:
     explicit InProcessTransport(std::shared_ptr<HostService> host);
     ~InProcessTransport() override;
 
-    Variant invoke(const QString& path, DispId id, InvokeKind kind, VariantList& args) override;
-    Variant invokeByName(const QString& path, const QString& name, InvokeKind kind,
-                         VariantList& args) override;
     void subscribe(const QString& sourcePath, EventSubscription* sink) override;
     void unsubscribe(const QString& sourcePath, EventSubscription* sink) override;
+
+  protected:
+    Variant send(const QString& path, DispId id, const QString& name, InvokeKind kind,
+                 VariantList& args) override;
+    std::optional<BatchReply> sendBatch(const std::vector<MemberCall>& calls,
+                                        const QStringList& snapshotObjects) override;
 
   private:
     void onHostEvent(const HostEvent& event);
@@ -44,8 +48,12 @@ class InProcessConnector : public HostConnector {
     Object createApplication() override;
     HostWindow hostWindow() override;
 
+    // Whether the application objects created from now on batch their reads (off by default).
+    void setBatchedReads(bool on) { batched_ = on; }
+
   private:
     std::shared_ptr<HostService> host_;
+    bool batched_ = false;
 };
 
 }  // namespace automation

@@ -1,31 +1,64 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
+#include "automation/Batch.h"
 #include "automation/Object.h"
 #include "automation/Variant.h"
 
 namespace automation {
 
 class EventSubscription;
+class ReadCache;
 
 // One way of reaching the host's objects. `args` holds the arguments in source order and,
 // after the call, what the host gave back for them. Object references that the host hands
 // out are bound to this transport before they reach the caller.
+//
+// With batched reads on, a read that is not yet known goes to the host together with the
+// snapshot of its object, and the answers are kept: the following reads of that object (a
+// command, its views and field entries) are answered without a round trip. What is kept is
+// forgotten at every call that may change host state and whenever control returns to the
+// event loop, so a read never answers older than the host's last change the program made or
+// could have seen. Values, errors and the order of effects are those of single calls.
+//
+// The reads between two such moments form a scope, named by its first read and that read's
+// answer (for the command reader: a command's type). The transport remembers which reads of
+// the scope's object, and which other objects, scopes of the same name needed; the first read
+// a later scope of that name misses brings all of them along in one round trip.
 class Transport : public std::enable_shared_from_this<Transport> {
   public:
-    virtual ~Transport() = default;
+    Transport();
+    virtual ~Transport();
 
-    virtual Variant invoke(const QString& path, DispId id, InvokeKind kind, VariantList& args) = 0;
-    virtual Variant invokeByName(const QString& path, const QString& name, InvokeKind kind,
-                                 VariantList& args) = 0;
+    Variant invoke(const QString& path, DispId id, InvokeKind kind, VariantList& args);
+    Variant invokeByName(const QString& path, const QString& name, InvokeKind kind,
+                         VariantList& args);
 
     // Events of the event source at `sourcePath` reach `sink` through the Qt event loop.
     virtual void subscribe(const QString& sourcePath, EventSubscription* sink) = 0;
     virtual void unsubscribe(const QString& sourcePath, EventSubscription* sink) = 0;
 
+    void setBatchedReads(bool on);
+    bool batchedReads() const { return batched_; }
+    // Requests sent to the host so far: single calls and batches.
+    std::int64_t roundTrips() const { return roundTrips_; }
+    // Forgets every kept answer.
+    void forgetReads();
+
   protected:
+    // One member call in one round trip (by name when `name` is not empty).
+    virtual Variant send(const QString& path, DispId id, const QString& name, InvokeKind kind,
+                         VariantList& args) = 0;
+    // One batch in one round trip; nothing when the host does not answer batches.
+    virtual std::optional<BatchReply> sendBatch(const std::vector<MemberCall>& calls,
+                                                const QStringList& snapshotObjects);
+
     Variant bind(const Variant& value) {
         if (const ObjectRef* ref = value.objectRef(); ref && !ref->transport)
             return Variant(ObjectRef{shared_from_this(), ref->path});
@@ -34,6 +67,33 @@ class Transport : public std::enable_shared_from_this<Transport> {
     void bindAll(VariantList& values) {
         for (Variant& v : values) v = bind(v);
     }
+
+  private:
+    // What the reads of one scope needed; calls on the scope's object carry an empty path.
+    struct Plan {
+        std::vector<MemberCall> calls;
+        QStringList objects;
+    };
+    struct Scope {
+        QString object;  // the object of the scope's first read; empty: no scope open
+        QString name;
+        Plan used;
+        bool planAsked = false;
+    };
+
+    Variant call(const MemberCall& call, VariantList& args);
+    Variant callAlone(const MemberCall& call, VariantList& args);
+    Variant answer(const MemberAnswer& answer, VariantList& args);
+    void keepUntilIdle();
+    void forget();
+    void note(const MemberCall& call);
+
+    std::unique_ptr<ReadCache> cache_;
+    Scope scope_;
+    std::map<QString, Plan> plans_;
+    bool batched_ = false;
+    bool forgetPosted_ = false;
+    std::int64_t roundTrips_ = 0;
 };
 
 // The host's main window as the window functions see it.

@@ -58,6 +58,8 @@ double Variant::toDouble() const {
         case VariantKind::Text: {
             double d;
             if (parseDouble(std::get<QString>(value_), &d)) return d;
+            // A number no double can hold is an overflow, as the late-bound conversion says.
+            if (textOverflowsDouble(std::get<QString>(value_))) throw makeError(errc::Overflow);
             break;
         }
         case VariantKind::Object:
@@ -161,6 +163,12 @@ QString formatDouble(double value) {
     }
     if (s == QLatin1String("-0")) s = QStringLiteral("0");
     return s;
+}
+
+bool textOverflowsDouble(const QString& text) {
+    bool ok = false;
+    const double d = text.trimmed().toDouble(&ok);
+    return !ok && std::isinf(d);
 }
 
 bool parseDouble(const QString& text, double* value) {

@@ -78,6 +78,8 @@ QString formatDouble(double value);
 
 // Reads a number in the invariant format ("." decimal separator, blanks around allowed).
 bool parseDouble(const QString& text, double* value);
+// True for a number text whose magnitude no double can hold ("1e309").
+bool textOverflowsDouble(const QString& text);
 
 }  // namespace automation
 

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 #include "core/Globals.h"
 #include "core/Main.h"
@@ -14,6 +15,7 @@ namespace {
 QString g_programFolder;
 QString g_executableName;
 std::function<void(int)> g_endProgram;
+std::function<void()> g_beforeEnd;
 
 QString runningExecutableName() {
     const QFileInfo exe(QStringLiteral("/proc/self/exe"));
@@ -39,6 +41,13 @@ bool debugModeOn() { return blnDebugmode; }
 void setDebugMode(bool on) { blnDebugmode = on; }
 
 void endProgramAtOnce(int exitCode) {
+    if (g_beforeEnd) {
+        try {
+            g_beforeEnd();
+        } catch (const std::exception&) {
+            // Nothing may keep the program from ending.
+        }
+    }
     if (g_endProgram) {
         g_endProgram(exitCode);
         return;
@@ -46,5 +55,6 @@ void endProgramAtOnce(int exitCode) {
     EndAtOnce(exitCode);
 }
 void setEndProgramHandler(std::function<void(int)> handler) { g_endProgram = std::move(handler); }
+void setBeforeEndAtOnce(std::function<void()> work) { g_beforeEnd = std::move(work); }
 
 }  // namespace core

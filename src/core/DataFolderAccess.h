@@ -32,5 +32,9 @@ void setDebugMode(bool on);
 // When a handler returns, the caller leaves what it was doing.
 void endProgramAtOnce(int exitCode);
 void setEndProgramHandler(std::function<void(int exitCode)> handler);
+// Work that must not be lost when the program ends at once (the live sheet's copy of rows
+// not saved yet): endProgramAtOnce runs it first, also when a handler replaces the end.
+// An empty one removes it.
+void setBeforeEndAtOnce(std::function<void()> work);
 
 }  // namespace core

@@ -30,7 +30,9 @@ QString GetFileEncoding(const QString& path) {
     return QString();
 }
 
-std::optional<QString> ReadFile(const QString& path, const QString& charsetWithoutMark) {
+std::optional<QString> ReadFile(const QString& path, const QString& charsetWithoutMark,
+                                bool* failed) {
+    if (failed) *failed = false;
     if (path.isEmpty()) return std::nullopt;
     int line = 10;
     try {
@@ -51,6 +53,7 @@ std::optional<QString> ReadFile(const QString& path, const QString& charsetWitho
     } catch (const std::exception& e) {
         ReportError(e, kModule, QStringLiteral("ReadFile"), line, ErrorBox::CriticalSystemModal);
     }
+    if (failed) *failed = true;
     return QString();
 }
 

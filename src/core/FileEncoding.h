@@ -18,7 +18,8 @@ QString GetFileEncoding(const QString& path);
 // of the text. An empty path gives
 // no value (std::nullopt). A failure (no file, no access, bytes that are invalid in the
 // named character set) is reported by the common rule (critical, system-modal) and
-// gives empty text.
-std::optional<QString> ReadFile(const QString& path, const QString& charsetWithoutMark = {});
+// gives empty text; `failed`, when given, tells such a failure from an empty file.
+std::optional<QString> ReadFile(const QString& path, const QString& charsetWithoutMark = {},
+                                bool* failed = nullptr);
 
 }  // namespace core

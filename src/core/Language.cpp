@@ -175,6 +175,18 @@ bool fctLoadLanguageFile() {
 
 bool CopyLanguageFile(const QString& source, const QString& target) {
     try {
+        // A working copy that is the file already is left as it is: a durable rewrite at every
+        // start costs more than the whole rest of reading the language. That it could be
+        // replaced is still checked, so missing rights are told as before.
+        if (platform::FileExists(target) &&
+            platform::ReadAllBytes(target) == platform::ReadAllBytes(source)) {
+            platform::CheckWriteFileAtomic(target);
+            return true;
+        }
+    } catch (const platform::ComError&) {
+        // Not the same, or not to be read: the copy below decides.
+    }
+    try {
         platform::DeleteFile(target, true);
     } catch (const platform::ComError&) {
         // Usually there is no working copy yet.

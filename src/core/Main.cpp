@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QMainWindow>
+#include <QTimer>
+#include <clocale>
 #include <cstdio>
 
 #include "core/AdvFunctions.h"
@@ -21,6 +24,29 @@ void printLine(const QString& text) {
     std::fflush(stderr);
 }
 
+// For start-up measurements (MENSARIX_QUIT_WHEN_IDLE): ends the event loop with status 0
+// once the main window has been painted and the event loop has nothing more to do.
+class QuitWhenIdle : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!armed_ && event->type() == QEvent::Paint) {
+            const auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget && qobject_cast<const QMainWindow*>(widget->window())) {
+                armed_ = true;
+                // A zero timer runs once the events queued so far are done.
+                QTimer::singleShot(0, this, [] { QCoreApplication::exit(0); });
+            }
+        }
+        return false;
+    }
+
+  private:
+    bool armed_ = false;
+};
+
 }  // namespace
 
 int Main(int argc, char** argv, const std::function<void()>& showMainWindow) {
@@ -37,6 +63,10 @@ int Main(int argc, char** argv, const std::function<void()>& showMainWindow) {
     }
 
     QApplication app(argc, argv);
+    // Qt takes the C library's locale from the environment; a German one would make strtod
+    // and printf (the spreadsheet's cells, the number texts) read and write "," for ".". The
+    // locale's own number format comes from QLocale.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(AppTitle());
     platform::MessageBoxes::setDefaultTitle(AppTitle());
     installDecodeWarningLog();
@@ -50,6 +80,8 @@ int Main(int argc, char** argv, const std::function<void()>& showMainWindow) {
         writeDebugFile(text, QStringLiteral("mdl_Main"), QStringLiteral("Main"), 0);
         return kExitCannotStart;
     }
+    if (qEnvironmentVariableIsSet("MENSARIX_QUIT_WHEN_IDLE"))
+        app.installEventFilter(new QuitWhenIdle(&app));
     showMainWindow();
     return QApplication::exec();
 }

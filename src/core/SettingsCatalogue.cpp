@@ -1,10 +1,9 @@
 #include "core/SettingsCatalogue.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <vector>
@@ -417,10 +416,22 @@ const SettingDefault& defaultFor(const SettingEntry& e, Source source) {
     return e.migrationDefault;
 }
 
-void readEntry(const SettingEntry& e, Source source, const QString& defaultValue) {
-    const QString value = source == Source::Ini ? ReadIni(e.iniSection, e.key, defaultValue)
-                                                : RegReadDefault(e.regSection, e.key, defaultValue);
+// The default is worked out only when it is needed: some defaults look up the program's
+// folder or its file system, which a key that is stored does not need.
+void readEntry(const SettingEntry& e, Source source, const std::function<QString()>& defaultValue) {
+    QString value;
+    if (source == Source::Ini) {
+        const std::optional<QString> stored =
+            platform::IniFile(GetIniFileName()).value(e.iniSection, e.key);
+        value = stored ? *stored : defaultValue();
+    } else {
+        value = RegReadDefault(e.regSection, e.key, defaultValue());
+    }
     e.setFromText(value);
+}
+
+void readEntry(const SettingEntry& e, Source source, const QString& defaultValue) {
+    readEntry(e, source, [&defaultValue] { return defaultValue; });
 }
 
 // The header-line count as the number of cells to size and the number of lines to read.
@@ -444,8 +455,9 @@ void readHeaderCells(Source source) {
 void readStep(const Step& step, Source source) {
     switch (step.kind) {
         case Step::Kind::Key:
-            readEntry(*step.setting, source,
-                      step.fixed ? *step.fixed : defaultFor(*step.setting, source).resolve());
+            readEntry(*step.setting, source, [&step, source]() -> QString {
+                return step.fixed ? *step.fixed : defaultFor(*step.setting, source).resolve();
+            });
             break;
         case Step::Kind::PositionsByRule:
             for (int i = 0; i < kAsciiColumnCount; ++i) {
@@ -564,34 +576,31 @@ QStringList oldHeaderKeys(const QStringList& names, const QSet<QString>& keep) {
 
 void executeIniPlan(const WritePlan& plan, int& line) {
     const QString target = GetIniFileName();
-    // The writes go to a working copy that takes the file's place only when all of them are
-    // done: an interrupted or failed write-all never leaves a half-written settings file.
-    const QString file = target + QStringLiteral(".writing");
-    QFile::remove(file);
+    // Every write goes to the file's lines in memory, and the file is replaced once, when
+    // all are done: an interrupted or failed write-all never leaves a half-written settings
+    // file, and the whole write costs one durable replace instead of one per key.
+    if (platform::FileExists(target) && !QFileInfo(target).isWritable())
+        // A settings file the user may not write stays refused, as a direct write was.
+        throw platform::runtimeError(platform::err::PermissionDenied);
+    platform::IniEdit edit(target);
+    for (const PlannedWrite& w : plan.writes) {
+        line = w.line;
+        if (w.removeOldHeaderKeys) {
+            // The complete key list: a listing cut at a buffer size would leave old keys.
+            for (const QString& name : oldHeaderKeys(edit.keys(kReport), plan.headerKeys))
+                edit.write(kReport, name, std::nullopt);
+        } else {
+            edit.write(w.section, w.key, w.value);
+        }
+    }
+    // A file that cannot be written fails at the first key, as a write per key did.
+    if (!plan.writes.empty()) line = plan.writes.front().line;
     try {
-        if (platform::FileExists(target)) {
-            // A settings file the user may not write stays refused, as a direct write was.
-            if (!QFileInfo(target).isWritable())
-                throw platform::runtimeError(platform::err::PermissionDenied);
-            platform::CopyFile(target, file, true);
-        }
-        for (const PlannedWrite& w : plan.writes) {
-            line = w.line;
-            if (w.removeOldHeaderKeys) {
-                // The complete key list: a listing cut at a buffer size would leave old keys.
-                for (const QString& name :
-                     oldHeaderKeys(platform::IniFile(file).keys(kReport), plan.headerKeys))
-                    WriteIni(kReport, name, std::nullopt, file);
-            } else {
-                WriteIni(w.section, w.key, w.value, file);
-            }
-        }
-        std::error_code error;
-        std::filesystem::rename(file.toStdString(), target.toStdString(), error);
-        if (error) throw platform::runtimeError(platform::errorNumberFromErrno(error.value()));
-    } catch (...) {
-        QFile::remove(file);
-        throw;
+        edit.save();
+    } catch (const platform::ComError& e) {
+        throw platform::ComError(platform::err::InvalidCall,
+                                 platform::errorDescription(platform::err::InvalidCall),
+                                 target + QStringLiteral(": ") + e.description());
     }
 }
 
@@ -659,6 +668,10 @@ const SettingEntry* findSetting(const QString& name) {
 
 void RegLesen() {
     int line = 10;
+    // The values created with their defaults on the way are written once at the end, and
+    // the settings file is read and parsed once, not once per key.
+    platform::RegistryBatch batch;
+    platform::IniReadCache iniCache;
     try {
         requireKnownStoreMode();
         if (CurrentUser == 0)
@@ -691,7 +704,11 @@ void RegSchreiben() {
             createShell();
             const WritePlan plan =
                 planWrites(registryWriteOrder(), false, HeaderCellForm::Trimmed, line);
+            // Every value in place first, then each hive replaced once.
+            platform::RegistryBatch batch;
             executeRegistryPlan(plan, line);
+            if (!plan.writes.empty()) line = plan.writes.front().line;
+            batch.commit();
         }
     } catch (const platform::ComError& e) {
         reportError(e.number(), e.description(), kModule, QStringLiteral("RegSchreiben"), line,
@@ -702,6 +719,8 @@ void RegSchreiben() {
 void RegLesenRegistry() {
     requireKnownStoreMode();
     int line = 0;
+    // The values created with their defaults on the way are written once at the end.
+    platform::RegistryBatch batch;
     runReadOrder(migrationReadOrder(), Source::Migration, line);
 }
 

@@ -10,6 +10,7 @@
 #include "core/Globals.h"
 #include "platform/ComError.h"
 #include "platform/Conversions.h"
+#include "platform/TextCodec.h"
 #include "resultfiles/FileNaming.h"
 #include "spreadsheet/Spreadsheet.h"
 
@@ -115,10 +116,11 @@ QString MyOutputFileName(const QString& extension) {
             else
                 result += part;
         }
-        // Cell values and the directive name a file, never another folder.
+        // Cell values and the directive name a file, never another folder; and the run file
+        // must be able to name it in its code page.
         result.replace(QLatin1Char('/'), QLatin1Char('_'));
         result.replace(QLatin1Char('\\'), QLatin1Char('_'));
-        return result + extension;
+        return platform::TextCodec::ansiHoldable(result) + extension;
     } catch (const std::exception& error) {
         core::ReportError(error, kModule, QStringLiteral("MyOutputFileName"), 0,
                           core::ErrorBox::NoIcon);

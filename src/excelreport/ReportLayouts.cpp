@@ -1,6 +1,7 @@
 #include "excelreport/ReportLayouts.h"
 
 #include <functional>
+#include <vector>
 
 #include "acquisition/CharacteristicTable.h"
 #include "core/Globals.h"
@@ -146,6 +147,11 @@ void writeDateTime(const spreadsheet::Range& dateCell, const spreadsheet::Range&
     }
 }
 
+bool isSelected(const std::vector<bool>& selection, int item) {
+    return item >= 0 && item < static_cast<int>(selection.size()) &&
+           selection[static_cast<size_t>(item)];
+}
+
 }  // namespace
 
 bool IsTruePositionAxisType(const QString& typ) {
@@ -157,10 +163,11 @@ bool IsTruePositionAxisType(const QString& typ) {
 LayoutResult WriteCharacteristicsInRows(ReportRun& run) {
     resultfiles::OutputView& view = resultfiles::outputView();
     const int count = view.listCount();
+    const std::vector<bool> selection = view.selectedItems();
     const int pageRows = core::FormEndRow - core::FormStartRow + 1;
     for (int item = 0; item < count; ++item) {
         showProgress(count, item);
-        const bool selected = view.isSelected(item);
+        const bool selected = isSelected(selection, item);
         if (SelectForReport(item, selected, run.separateFile) != Auswahl::Schreiben) continue;
 
         ++run.rowOnPage;
@@ -225,9 +232,10 @@ LayoutResult WriteCharacteristicsInRows(ReportRun& run) {
 LayoutResult WriteCharacteristicsInColumns(ReportRun& run) {
     resultfiles::OutputView& view = resultfiles::outputView();
     const int count = view.listCount();
+    const std::vector<bool> selection = view.selectedItems();
     int selectedItems = 0;
     for (int item = 0; item < count && selectedItems < 2; ++item)
-        if (view.isSelected(item)) ++selectedItems;
+        if (isSelected(selection, item)) ++selectedItems;
     bool searchPending = true;
     int runRow = 0;
     int slot = 0;
@@ -235,7 +243,7 @@ LayoutResult WriteCharacteristicsInColumns(ReportRun& run) {
 
     for (int item = 0; item < count; ++item) {
         showProgress(progressMax, item);
-        const bool selected = view.isSelected(item);
+        const bool selected = isSelected(selection, item);
         if (SelectForReport(item, selected, run.separateFile) != Auswahl::Schreiben) continue;
 
         if (blnSeiteAngelegt || blnSeiteGewaehlt) {

@@ -89,8 +89,10 @@ bool isBinaryWorkbook(const QString& path) {
 }
 
 // Step 8: the report workbook, found among the open ones or opened. False after message 29,
-// which names the form and, for a binary .xls form, says that this format is not supported.
-bool openReportWorkbook(const QString& templatePath, bool& anotherWorkbookMet) {
+// which names the form (`form`: the operator's, also when a working copy of it is opened)
+// and, for a binary .xls form, says that this format is not supported.
+bool openReportWorkbook(const QString& templatePath, const QString& form,
+                        bool& anotherWorkbookMet) {
     try {
         core::xlWorkbook.reset();
         anotherWorkbookMet = false;
@@ -125,9 +127,9 @@ bool openReportWorkbook(const QString& templatePath, bool& anotherWorkbookMet) {
                       "report forms can be filled. Save the form as .xlsx and name "
                       "that file.")
                 : QString::fromUtf8(error.what());
-        platform::MessageBoxes::show(reportMessage(29) + QStringLiteral("\r\n") + templatePath +
-                                         QStringLiteral("\r\n") + reason,
-                                     kCritical);
+        platform::MessageBoxes::show(
+            reportMessage(29) + QStringLiteral("\r\n") + form + QStringLiteral("\r\n") + reason,
+            kCritical);
         // Nothing was written; the run's own workbooks go again.
         if (core::xlApp && !core::xlApp->isNothing()) {
             try {
@@ -247,7 +249,8 @@ bool Excel_Formular_schreiben(QString& templatePath, bool separateFile) {
     }
 
     bool anotherWorkbookMet = false;
-    if (!openReportWorkbook(templatePath, anotherWorkbookMet)) return false;
+    // In named-output mode the working copy is opened; the operator knows the form.
+    if (!openReportWorkbook(templatePath, FormularPfad, anotherWorkbookMet)) return false;
 
     int line = 90;
     try {

@@ -108,8 +108,8 @@ frm_BerichtDesign::frm_BerichtDesign() : QDialog(nullptr) {
     orientation->addWidget(OptRow[1]);
 
     auto* program = new QFormLayout(Frame4);
-    // Twenty-eight boxes one below the other: close together, so that the dialog with its
-    // title bar fits a screen of 1024 pixels' height.
+    // Twenty-three rows of boxes one below the other: close together, so that the dialog with
+    // its title bar fits a screen of 1024 pixels' height.
     program->setVerticalSpacing(2);
     auto* system = new QFormLayout(Frame3);
     // The label in front of a box, with its built-in caption (rows orientation).
@@ -138,7 +138,9 @@ frm_BerichtDesign::frm_BerichtDesign() : QDialog(nullptr) {
         {"StxtSeitennummerSpalte", "Label25", "Current Page"},
         {"StxtSeitenAnzahlSpalte", "Label26", "Number of Pages"},
     };
-    auto box = [this, labelOf](const char* name, QFormLayout* form) {
+    // A box with the label in front of it; a row of the form `form` unless that is null.
+    QHash<QString, std::pair<QLabel*, QLineEdit*>> made;
+    auto box = [this, labelOf, &made](const char* name, QFormLayout* form) {
         auto* edit = named(new QLineEdit(this), name);
         edit->installEventFilter(this);
         auto* label = new QLabel;
@@ -148,7 +150,8 @@ frm_BerichtDesign::frm_BerichtDesign() : QDialog(nullptr) {
                 label->setText(QString::fromUtf8(caption));
                 labels_.insert(QString::fromLatin1(labelName), label);
             }
-        form->addRow(label, edit);
+        if (form) form->addRow(label, edit);
+        made.insert(QString::fromLatin1(name), {label, edit});
         return edit;
     };
     txtRoStart_ = box("txtRoStart", program);
@@ -190,7 +193,13 @@ frm_BerichtDesign::frm_BerichtDesign() : QDialog(nullptr) {
         const QString n = QString::fromLatin1(name);
         const bool systemData = n == QLatin1String("CtxtLfdNr") || n == QLatin1String("txtDate") ||
                                 n == QLatin1String("txtTime");
-        refBoxes_.push_back({name, setting, box(name, systemData ? system : program)});
+        // The row and column boxes of a cell are laid out in pairs below.
+        const bool cell =
+            n.startsWith(QLatin1String("Ztxt")) || n.startsWith(QLatin1String("Stxt"));
+        refBoxes_.push_back({name, setting,
+                             box(name, cell         ? nullptr
+                                       : systemData ? system
+                                                    : program)});
     }
 
     for (const auto& [labelName, caption] : std::vector<std::pair<const char*, const char*>>{
@@ -201,7 +210,34 @@ frm_BerichtDesign::frm_BerichtDesign() : QDialog(nullptr) {
         auto* label = named(new QLabel(QString::fromUtf8(caption)), labelName);
         labels_.insert(QString::fromLatin1(labelName), label);
     }
-    program->insertRow(0, labels_.value("Label20"), labels_.value("Label21"));
+    // The cells of the program name, drawing number, revision, page number and page count: the
+    // row box under the heading Label20 and the column box beside it under Label21, so that
+    // the two headings name the boxes they stand over.
+    const auto pair = [](QWidget* left, QWidget* right) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(6);
+        row->addWidget(left, 1);
+        row->addWidget(right, 1);
+        return row;
+    };
+    // The headings take their width from the boxes below them, not from their texts.
+    for (const char* heading : {"Label20", "Label21"})
+        labels_.value(heading)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    program->addRow(new QLabel, pair(labels_.value("Label20"), labels_.value("Label21")));
+    QWidget* previous = made.value(QStringLiteral("CtxtEinheit")).second;
+    for (const char* cell :
+         {"Programmname", "Zeichnungsnummer", "Aenderungsstand", "Seitennummer", "SeitenAnzahl"}) {
+        const auto [rowLabel, rowBox] = made.value(QStringLiteral("Ztxt%1Zeile").arg(cell));
+        const auto [columnLabel, columnBox] = made.value(QStringLiteral("Stxt%1Spalte").arg(cell));
+        // One of the two has the cell's caption; the other is not needed.
+        const bool rowNamed = !rowLabel->objectName().isEmpty();
+        program->addRow(rowNamed ? rowLabel : columnLabel, pair(rowBox, columnBox));
+        delete (rowNamed ? columnLabel : rowLabel);
+        // Tab goes through the boxes as they are shown, row box first.
+        setTabOrder(previous, rowBox);
+        setTabOrder(rowBox, columnBox);
+        previous = columnBox;
+    }
     labels_.value("Label13")->setStyleSheet(QStringLiteral("color: blue;"));
 
     MSFlexGrid1 = named(new platform::FlexGrid(Frame2), "MSFlexGrid1");
@@ -780,7 +816,9 @@ void frm_BerichtDesign::MSFlexGrid1_LeaveCell(int row, int column) {
 }
 
 bool frm_BerichtDesign::NtxtGrid_KeyDown(int key) {
-    if (key == Qt::Key_Tab) key = Qt::Key_Right;
+    // Tab moves on like the right arrow, with or without Shift (the box looks at no shift
+    // state); it never leaves the box for another control.
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) key = Qt::Key_Right;
     if (key != Qt::Key_Right && key != Qt::Key_Left && key != Qt::Key_Up && key != Qt::Key_Down &&
         key != Qt::Key_Return && key != Qt::Key_Enter)
         return false;

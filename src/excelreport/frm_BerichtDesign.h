@@ -102,9 +102,9 @@ class frm_BerichtDesign : public QDialog {
     // Just before the current cell changes: the cell being left takes the box's text.
     void MSFlexGrid1_LeaveCell(int row, int column);
     void PlaceGridEditBox();
-    // A key in the box (Qt key code): Right and Tab go to the next cell (on to the next
-    // row), Left to the one before, Up, Down and Enter a row. True when the key is one of
-    // these (the box does not take it as typing).
+    // A key in the box (Qt key code): Right and Tab (also with Shift) go to the next cell
+    // (on to the next row), Left to the one before, Up, Down and Enter a row. True when the
+    // key is one of these (the box does not take it as typing).
     bool NtxtGrid_KeyDown(int key);
     void NtxtGrid_LostFocus();
 

@@ -129,7 +129,9 @@ bool LiveSheetRows::advance() {
 void LiveSheetRows::writeNameRow(const Object& command) {
     const int row = intZeile;
     step([&] {
-        xlSheetOnline.Cells(row, 1).setFormulaR1C1(textEntry(command.get(cmdm::Id).toText()));
+        const QString id = command.get(cmdm::Id).toText();
+        noteColumnA(id);
+        xlSheetOnline.Cells(row, 1).setFormulaR1C1(textEntry(id));
     });
     step([&] {
         spreadsheet::Range r = xlSheetOnline.Range(QStringLiteral("A%1:H%1").arg(row));
@@ -148,6 +150,7 @@ void LiveSheetRows::writeNameRow(const Object& command) {
 
 void LiveSheetRows::writeTypeCell(const QString& typeText, const QString& separator) {
     const QString joined = JoinTypeText(typeText, separator, strElement1, strElement2, strElement3);
+    noteColumnA(joined);
     step([&] {
         if (!joined.isEmpty()) xlSheetOnline.Cells(intZeile, 1).setFormulaR1C1(textEntry(joined));
     });
@@ -237,11 +240,29 @@ void LiveSheetRows::writeFrame(const Object& command, qint32 typeCode) {
     writeNumber(8, field(fld::FrameOutOfTol), 4);
 }
 
+void LiveSheetRows::noteColumnA(const QString& text) {
+    for (const QString& line : text.split(QLatin1Char('\n'))) newA_ = std::max(newA_, line.size());
+}
+
 void LiveSheetRows::finish() {
-    step([&] { xlSheetOnline.Columns(QStringLiteral("A:A")).EntireColumn().AutoFit(); });
-    step([&] {
-        xlSheetOnline.Columns(QStringLiteral("B:H")).setNumberFormat(QStringLiteral("#,##0.0000"));
-    });
+    if (!(formattedSheet_ == xlSheetOnline)) {
+        formattedSheet_ = xlSheetOnline;
+        columnsFormatted_ = false;
+        widestA_ = -1;
+    }
+    if (widestA_ < 0 || newA_ > widestA_) {
+        step([&] { xlSheetOnline.Columns(QStringLiteral("A:A")).EntireColumn().AutoFit(); });
+        widestA_ = std::max(widestA_, newA_);
+    }
+    newA_ = 0;
+    // A cell written later takes its column's format, so once is as good as every time.
+    if (!columnsFormatted_) {
+        step([&] {
+            xlSheetOnline.Columns(QStringLiteral("B:H"))
+                .setNumberFormat(QStringLiteral("#,##0.0000"));
+        });
+        columnsFormatted_ = true;
+    }
 }
 
 void LiveSheetRows::ObjectExecuted(const Object& command) {
@@ -293,6 +314,7 @@ void LiveSheetRows::ObjectExecuted(const Object& command) {
                         advance();
                         writeTypeCell(typeText, kExecutedSeparator);
                     } else if (temperature) {
+                        noteColumnA(typeText);
                         step([&] {
                             xlSheetOnline.Cells(intZeile, 1).setFormulaR1C1(textEntry(typeText));
                         });

@@ -61,7 +61,14 @@ class LiveSheetRows {
                      bool negate = false, bool absolute = false);
     void writeGeoTol(const automation::Object& command);
     void writeFrame(const automation::Object& command, qint32 typeCode);
+    // Column A fitted and B:H in the number format, as if the whole columns were done again
+    // after every event. Rows are only ever added and cells never change, so column A is
+    // fitted again only when a text wider than any before came (cells of one font grow
+    // wider with their text), and the format goes to the columns once. An event then costs
+    // the same however many rows came before.
     void finish();
+    // A text written into column A.
+    void noteColumnA(const QString& text);
     bool advance();
     // Runs one step; a failure of a host or sheet call skips that step only.
     template <typename F>
@@ -69,6 +76,11 @@ class LiveSheetRows {
 
     bool full_ = false;
     bool hostCallFailed_ = false;
+    // The sheet the fitting and formatting below belong to.
+    spreadsheet::Worksheet formattedSheet_;
+    bool columnsFormatted_ = false;
+    qsizetype widestA_ = -1;  // longest line of column A when it was last fitted; -1 never
+    qsizetype newA_ = 0;      // longest line written into column A since then
 };
 
 }  // namespace livesheet

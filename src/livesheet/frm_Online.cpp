@@ -2,6 +2,7 @@
 #include "acquisition/HostMembers.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -9,10 +10,12 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 #include <exception>
 
 #include "acquisition/HostConnection.h"
 #include "core/AdvFunctions.h"
+#include "core/DataFolderAccess.h"
 #include "core/Globals.h"
 #include "core/Language.h"
 #include "core/SettingsGlobals.h"
@@ -86,6 +89,10 @@ bool frm_Online::isLoaded() { return !loaded_.isNull(); }
 
 bool frm_Online::ShowOnline(std::function<void()> onStopped) {
     if (!loaded_) {
+        // An end of the program at once still keeps the rows written since the last save.
+        core::setBeforeEndAtOnce([] {
+            if (loaded_) loaded_->saveIfUnsaved();
+        });
         loaded_ = new frm_Online;
         loaded_->onStopped_ = std::move(onStopped);
         loaded_->Form_Load();
@@ -121,6 +128,10 @@ frm_Online::frm_Online() : QWidget(nullptr, Qt::Tool | Qt::MSWindowsFixedSizeDia
 
     hostWatch_.setInterval(1000);
     connect(&hostWatch_, &QTimer::timeout, this, [this] { checkHost(); });
+    saveTimer_.setSingleShot(true);
+    connect(&saveTimer_, &QTimer::timeout, this, [this] { saveSheetCopy(); });
+    // The rows written since the last save are kept however the program ends.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { saveIfUnsaved(); });
 }
 
 frm_Online::~frm_Online() = default;
@@ -333,7 +344,22 @@ void frm_Online::closeEvent(QCloseEvent* event) {
     if (cmdStopOnline->isEnabled()) cmdStopOnline_Click();
 }
 
+void frm_Online::saveSoon() {
+    unsaved_ = true;
+    if (saveTimer_.isActive()) return;
+    const qint64 gap = SaveGap.count();
+    const qint64 since = lastSave_.isValid() ? lastSave_.elapsed() : gap;
+    saveTimer_.start(static_cast<int>(std::max<qint64>(0, gap - since)));
+}
+
+void frm_Online::saveIfUnsaved() {
+    if (unsaved_) saveSheetCopy();
+}
+
 void frm_Online::saveSheetCopy() {
+    saveTimer_.stop();
+    unsaved_ = false;
+    lastSave_.start();
     if (xlBookOnline.isNothing()) return;
     try {
         if (g_lastSheetFile.isEmpty()) {
@@ -391,7 +417,7 @@ void frm_Online::AppEvents_OnObjectExecuted(const automation::Object&,
     cmdPause->setEnabled(false);
     LiveSheetRows& writer = rows();
     writer.ObjectExecuted(command);
-    saveSheetCopy();
+    saveSoon();
     if (writer.hostCallFailed()) checkHost();
 }
 
@@ -399,7 +425,7 @@ void frm_Online::AppEvents_OnAddObject(const automation::Object&,
                                        const automation::Object& command) {
     LiveSheetRows& writer = rows();
     writer.ObjectAdded(command);
-    saveSheetCopy();
+    saveSoon();
     if (writer.hostCallFailed()) checkHost();
 }
 

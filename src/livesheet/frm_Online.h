@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -24,8 +26,10 @@ namespace livesheet {
 // callback that brings the main window back.
 //
 // The workbook is left open for the operator in the spreadsheet's window. A copy of it is
-// kept as a file in the data folder's "LiveSheet" folder (saved after every event, at Stop
-// and when the host goes), so the rows written are not lost when the program ends.
+// kept as a file in the data folder's "LiveSheet" folder, so the rows written are not lost
+// when the program ends. A save rewrites the whole workbook, so it does not follow every
+// event: it comes when the event loop is free again, at most once per SaveGap, and always
+// at Stop, when the host goes and when the program ends.
 class frm_Online : public QWidget {
     Q_OBJECT
   public:
@@ -46,6 +50,8 @@ class frm_Online : public QWidget {
     // The file that keeps a copy of the workbook of the last load; empty when none could
     // be saved.
     static QString lastSheetFile();
+    // The shortest time between two saves of the copy while events arrive.
+    static inline std::chrono::milliseconds SaveGap{3000};
 
     QPushButton* cmdStopOnline = nullptr;
     QPushButton* cmdPause = nullptr;
@@ -88,11 +94,18 @@ class frm_Online : public QWidget {
     void subscribe();
     void dropSubscription();
     void saveSheetCopy();
+    // Rows were written: the copy is saved once the event loop is free and SaveGap has
+    // passed since the last save.
+    void saveSoon();
+    void saveIfUnsaved();
     void unload();
     static QString text(int line);
 
     std::function<void()> onStopped_;
     QTimer hostWatch_;
+    QTimer saveTimer_;
+    QElapsedTimer lastSave_;
+    bool unsaved_ = false;
     bool unloading_ = false;
     bool hostLostShown_ = false;
     bool saveFailureLogged_ = false;

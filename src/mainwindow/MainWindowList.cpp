@@ -61,10 +61,14 @@ void frm_Hauptfenster::WerteInListeEintragen() {
     if (option != QLatin1String("A") && option != QLatin1String("M") &&
         option != QLatin1String("Q"))
         lst_MM_ID->setFocus();
-    fillingList_ = true;
+    // All lines in one insertion: the list is told once, not once per line.
+    QStringList lines;
+    lines.reserve(count);
     for (int k = 1; k <= count; ++k)
-        lst_MM_ID->addItem(mainwindow::ListLineText(acquisition::Merkmale[k], core::MerrinRegel,
-                                                    acquisition::blnImportModus));
+        lines << mainwindow::ListLineText(acquisition::Merkmale[k], core::MerrinRegel,
+                                          acquisition::blnImportModus);
+    fillingList_ = true;
+    lst_MM_ID->addItems(lines);
     fillingList_ = false;
     SetListHorizontalExtent(lst_MM_ID);
     if (lst_MM_ID->count() > 0)

@@ -401,16 +401,31 @@ void frm_Hauptfenster::Menue_Beenden_Click() {
     core::ReleaseExcelObjects();
     // The shell and file-system objects are created on use; there is nothing to release.
     core::RegSchreiben();
-    core::endProgramAtOnce(0);
+    core::endProgramAtOnce(statusOfOperatorEnd(QStringLiteral("Menue_Beenden_Click")));
+}
+
+int frm_Hauptfenster::statusOfOperatorEnd(const QString& procedure) {
+    if (!mainwindow::IsUnattendedRun()) return core::kExitDone;
+    // Once its outputs are written a run may still wait for the dialog of exceeded limits.
+    if (dispatch_.unattendedOutputsDispatched()) return dispatch_.statusAfterScrapCheck();
+    // A batch must not take an ended run for a done one.
+    core::LogUnattendedEnd(QStringLiteral("the program was ended before the output"), kModule,
+                           procedure);
+    return core::kExitWithoutOutput;
 }
 
 void frm_Hauptfenster::closeEvent(QCloseEvent* event) {
-    if (loaded_) Form_Unload();
+    if (loaded_) {
+        if (!endRequested_ && !unloading_)
+            exitStatus_ = statusOfOperatorEnd(QStringLiteral("Form_Unload"));
+        Form_Unload();
+    }
     event->accept();
 }
 
 void frm_Hauptfenster::UnloadWithStatus(int exitStatus) {
     exitStatus_ = exitStatus;
+    endRequested_ = true;
     close();
     // A window that refused the close event still ends the program.
     if (!unloading_) Form_Unload();

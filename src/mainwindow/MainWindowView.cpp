@@ -9,12 +9,14 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 #include <tuple>
 
 #include "acquisition/CharacteristicTable.h"
 #include "core/AdvFunctions.h"
 #include "mainwindow/frm_Hauptfenster.h"
+#include "platform/Controls.h"
 
 void frm_Hauptfenster::wireEvents() {
     connect(TimerTvxConnect, &QTimer::timeout, this, &frm_Hauptfenster::TimerTvxConnect_Timer);
@@ -234,8 +236,8 @@ void frm_Hauptfenster::toggleEventMode() {
 
 int frm_Hauptfenster::listCount() const { return lst_MM_ID->count(); }
 
-void frm_Hauptfenster::setSelected(int item, bool selected) {
-    if (QListWidgetItem* entry = lst_MM_ID->item(item)) entry->setSelected(selected);
+void frm_Hauptfenster::selectItems(const std::vector<bool>& items) {
+    platform::selectRows(lst_MM_ID, items);
 }
 
 void frm_Hauptfenster::clearSelection() { cmdMarkDelete_Click(); }
@@ -259,12 +261,12 @@ void frm_Hauptfenster::refresh() { update(); }
 QWidget* frm_Hauptfenster::window() { return this; }
 
 int frm_Hauptfenster::selectedCount() const {
-    return static_cast<int>(lst_MM_ID->selectedItems().size());
+    const std::vector<bool> rows = platform::selectedRows(lst_MM_ID);
+    return static_cast<int>(std::count(rows.begin(), rows.end(), true));
 }
 
-bool frm_Hauptfenster::isSelected(int item) const {
-    const QListWidgetItem* entry = lst_MM_ID->item(item);
-    return entry && entry->isSelected();
+std::vector<bool> frm_Hauptfenster::selectedItems() const {
+    return platform::selectedRows(lst_MM_ID);
 }
 
 void frm_Hauptfenster::setCurrentItem(int item) {

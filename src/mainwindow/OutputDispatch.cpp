@@ -74,6 +74,7 @@ void OutputDispatch::select(Pass pass) {
     const QString option1 = core::Startoptionen[1];
     const bool resultsFile = acquisition::ResultsFile.blnAktiv;
     const int count = view_.listCount();
+    std::vector<bool> items(static_cast<size_t>(count), false);
     for (int item = 0; item < count; ++item) {
         // A list longer than the table (it should never be) must not read past it.
         if (item + 1 > acquisition::AnzahlDerMerkmale()) break;
@@ -83,8 +84,9 @@ void OutputDispatch::select(Pass pass) {
         if (pass == Pass::OutOfTolerance &&
             !PassesOutOfToleranceFilter(record.ATol, record.Kritisch))
             continue;
-        view_.setSelected(item, true);
+        items[static_cast<size_t>(item)] = true;
     }
+    view_.selectItems(items);
 }
 
 std::function<void()> OutputDispatch::scrapCheckHook() {
@@ -137,12 +139,7 @@ void OutputDispatch::StartoptionenAuswerten() {
                     line = 60;
                     const QString description = core::Startoptionen[3];
                     if (!writers_.importReportDescription(description)) {
-                        // Line 9, then which file and what is wrong with it.
-                        QString text = core::languageLine(core::LanguageStrings.MessageBoxen, 9);
-                        const QString problem = excelreport::DescriptionProblem();
-                        if (!problem.isEmpty()) text += QStringLiteral("\r\n") + problem;
-                        platform::MessageBoxes::show(text,
-                                                     platform::mb::OKOnly + platform::mb::Critical);
+                        ShowDescriptionImportFailure();
                         // A batch run must not wait for a person: it ends without a report.
                         endUnattended(kExitWithoutOutput,
                                       QStringLiteral("the report-form description \"") +
@@ -174,6 +171,7 @@ void OutputDispatch::StartoptionenAuswerten() {
             line = 90;
             outputProduced_ = produced;
             missingOutput_ = produced ? QString() : missing;
+            outputsDispatched_ = true;
             // The check the writers asked for runs now that every output is written; it
             // ends the run itself.
             bool scrapCheckRan = false;
@@ -253,6 +251,14 @@ bool OutputDispatch::subWerteAusgeben() {
         view_.endProgram(0);
     }
     return lastAsciiWritten_;
+}
+
+void ShowDescriptionImportFailure() {
+    // Line 9, then which file and what is wrong with it.
+    QString text = core::languageLine(core::LanguageStrings.MessageBoxen, 9);
+    const QString problem = excelreport::DescriptionProblem();
+    if (!problem.isEmpty()) text += QStringLiteral("\r\n") + problem;
+    platform::MessageBoxes::show(text, platform::mb::OKOnly + platform::mb::Critical);
 }
 
 QString ReportDescriptionPath(const QString& path) {

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 #include "core/ExitStatus.h"
 
@@ -21,7 +22,9 @@ class DispatchView {
 
     // lst_MM_ID: item k (from 0) shows Merkmale entry k + 1.
     virtual int listCount() const = 0;
-    virtual void setSelected(int item, bool selected) = 0;
+    // Adds the items whose entry is true to the selection, in one step; the others keep
+    // their state.
+    virtual void selectItems(const std::vector<bool>& items) = 0;
     // cmdMarkDelete_Click: clears every selection of the list.
     virtual void clearSelection() = 0;
 
@@ -118,6 +121,9 @@ class OutputDispatch {
     // passed (or whose dialog of exceeded limits was closed): 0 when the dispatch wrote every
     // output, else kExitWithoutOutput after a Debug.log line saying what is missing.
     int statusAfterScrapCheck() const;
+    // An unattended dispatch has written (or tried) every output; what remains is the
+    // scrap-limit check's end.
+    bool unattendedOutputsDispatched() const { return outputsDispatched_; }
 
     // The run block writer, replaceable for tests (default: WriteLastRunFile()).
     void setRunBlockWriter(std::function<void()> writer) { runBlockWriter_ = std::move(writer); }
@@ -140,12 +146,17 @@ class OutputDispatch {
     bool scrapPending_ = false;
     bool outputProduced_ = true;  // the last unattended dispatch wrote every output
     QString missingOutput_;       // ... else what it did not write
+    bool outputsDispatched_ = false;
 };
 
 // The selection filters of the dispatch for one record.
 bool PassesClassFilter(const QString& ausgabe, bool resultsFileActive);
 bool PassesMarkingFilter(const QString& startOption1, bool markierung);
 bool PassesOutOfToleranceFilter(double aTol, bool kritisch);
+
+// The message of a report-form description that the start options name and that cannot be
+// imported: line 9 of the message-box texts, then the file and what is wrong with it.
+void ShowDescriptionImportFailure();
 
 // The file a report-form description path names, by the rule of the description import: a
 // path that is not empty and does not end in ".cfg" gets ".cfg" appended.

@@ -13,7 +13,6 @@
 #include "mainwindow/OutputDispatch.h"
 #include "mainwindow/RunState.h"
 #include "mainwindow/frm_Hauptfenster.h"
-#include "platform/MessageBoxes.h"
 
 void frm_Hauptfenster::StartoptionBeimStart() {
     using acquisition::TvxObjekte;
@@ -78,8 +77,7 @@ void frm_Hauptfenster::StartoptionQ() {
     }
     const QString description = core::Startoptionen[4];
     if (!outputWriters_.importReportDescription(description)) {
-        platform::MessageBoxes::show(core::languageLine(core::LanguageStrings.MessageBoxen, 9),
-                                     platform::mb::OKOnly + platform::mb::Critical);
+        mainwindow::ShowDescriptionImportFailure();
         mainwindow::EndWithoutOutput(*this, QStringLiteral("the report-form description \"") +
                                                 mainwindow::ReportDescriptionPath(description) +
                                                 QStringLiteral("\" cannot be imported, no report"));

@@ -75,7 +75,9 @@ class frm_Hauptfenster : public QMainWindow,
     // The Exit menu item: releases the references, writes all settings, ends at once.
     void Menue_Beenden_Click();
     // Closing the window: removes the wheel hooks, releases the references, unloads every
-    // other window and ends the program without writing settings.
+    // other window and ends the program without writing settings. The Exit menu item and a
+    // close by the operator end an unattended run that has not dispatched its outputs yet
+    // with kExitWithoutOutput (and a Debug.log line), not as a run that is done.
     void Form_Unload();
     void UnloadAllForms();
     // Closes the main window, which ends the program with this exit status.
@@ -199,7 +201,7 @@ class frm_Hauptfenster : public QMainWindow,
     // --- mainwindow::DispatchView and resultfiles::OutputView (setStatusText above serves
     // both, so the event-mode marker survives the writers' status texts) ---
     int listCount() const override;
-    void setSelected(int item, bool selected) override;
+    void selectItems(const std::vector<bool>& items) override;
     void clearSelection() override;
     int headerGridRows() const override;
     void setHeaderGridRows(int rows) override;
@@ -208,7 +210,7 @@ class frm_Hauptfenster : public QMainWindow,
     void refresh() override;
     QWidget* window() override;
     int selectedCount() const override;
-    bool isSelected(int item) const override;
+    std::vector<bool> selectedItems() const override;
     void setCurrentItem(int item) override;
     QString headerGridText(int row, int column) const override;
 
@@ -325,6 +327,8 @@ class frm_Hauptfenster : public QMainWindow,
     void obtainExcel();
     void loadHeaderDataNames();
     void recordSize();
+    // The exit status when the operator ends the program (closing the window, Exit).
+    int statusOfOperatorEnd(const QString& procedure);
     void switchEventModeOn(int& line);
     // An unattended event-mode run (start option O) waits for the host's execution; should
     // the host end first, no event would ever end the run. A timer of its own (not one of
@@ -348,6 +352,7 @@ class frm_Hauptfenster : public QMainWindow,
     QSize recordedSize_;  // twips; (0, 0) until recorded
     bool loaded_ = false;
     bool unloading_ = false;
+    bool endRequested_ = false;  // the program itself closes the window (UnloadWithStatus)
     int exitStatus_ = 0;
     bool fillingList_ = false;
     int listHorizontalExtent_ = 0;

@@ -1,9 +1,61 @@
 #include "platform/Controls.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QPainter>
 
 namespace platform {
+
+void selectRows(QAbstractItemView* view, const std::vector<bool>& rows) {
+    QItemSelectionModel* selection = view->selectionModel();
+    const QAbstractItemModel* model = view->model();
+    if (!selection || !model) return;
+    const QModelIndex root = view->rootIndex();
+    const int count = model->rowCount(root);
+    std::vector<bool> wanted(rows.begin(), rows.begin() + std::min<size_t>(rows.size(), count));
+    wanted.resize(static_cast<size_t>(count), false);
+    // Adding ranges to a selection of many ranges compares every new range with every old
+    // one; the union built here and selected afresh costs one pass.
+    if (selection->hasSelection()) {
+        const std::vector<bool> before = selectedRows(view);
+        bool added = false;
+        for (size_t row = 0; row < wanted.size(); ++row) {
+            added = added || (wanted[row] && !before[row]);
+            wanted[row] = wanted[row] || before[row];
+        }
+        if (!added) return;
+        selection->clearSelection();
+    }
+    const int lastColumn = std::max(0, model->columnCount(root) - 1);
+    QItemSelection ranges;
+    for (int row = 0; row < count;) {
+        if (!wanted[static_cast<size_t>(row)]) {
+            ++row;
+            continue;
+        }
+        const int first = row;
+        while (row < count && wanted[static_cast<size_t>(row)]) ++row;
+        ranges.append(QItemSelectionRange(model->index(first, 0, root),
+                                          model->index(row - 1, lastColumn, root)));
+    }
+    if (!ranges.isEmpty()) selection->select(ranges, QItemSelectionModel::Select);
+}
+
+std::vector<bool> selectedRows(const QAbstractItemView* view) {
+    const QAbstractItemModel* model = view->model();
+    std::vector<bool> rows(model ? static_cast<size_t>(model->rowCount(view->rootIndex())) : 0,
+                           false);
+    const QItemSelectionModel* selection = view->selectionModel();
+    if (!selection) return rows;
+    for (const QItemSelectionRange& range : selection->selection()) {
+        if (range.parent() != view->rootIndex()) continue;
+        for (int row = std::max(0, range.top());
+             row <= range.bottom() && row < static_cast<int>(rows.size()); ++row)
+            rows[static_cast<size_t>(row)] = true;
+    }
+    return rows;
+}
 
 Shape::Shape(Kind kind, QWidget* parent) : QWidget(parent), kind_(kind) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -11,8 +11,22 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QWidget>
+#include <vector>
+
+class QAbstractItemView;
 
 namespace platform {
+
+// Selection of the rows of a list or table view in one step each way, so that a long
+// list costs time in proportion to its rows: a row-by-row selection through the items
+// re-reads the whole selection at every row, which grows with the square of the list.
+//
+// Adds the rows whose entry is true to the view's selection (the others keep their
+// state), as one selection of contiguous ranges; the view is told once. Entries beyond the
+// view's rows are ignored.
+void selectRows(QAbstractItemView* view, const std::vector<bool>& rows);
+// Every row's selected state (one entry per row), read once from the selection's ranges.
+std::vector<bool> selectedRows(const QAbstractItemView* view);
 
 // A filled rectangle or oval, e.g. a status lamp.
 class Shape : public QWidget {

@@ -1,10 +1,16 @@
 #include "platform/Conversions.h"
 
+#include <locale.h>
 #include <QLocale>
+#include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "platform/RuntimeErrors.h"
 
@@ -13,6 +19,24 @@ namespace platform {
 namespace {
 
 bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+
+ComError typeMismatch() { return runtimeError(err::TypeMismatch); }
+ComError overflow() { return runtimeError(err::Overflow); }
+
+// A number in C form ("-12.5e3") as a double, whatever the C library's locale (Qt sets it
+// from the environment, and a German one would stop strtod at the "."). A magnitude beyond
+// the largest double raises 6; one too small for a double gives 0.
+double parseCNumber(std::string_view c) {
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(c.data(), c.data() + c.size(), value);
+    if (ec == std::errc()) return value;
+    // Out of range, either way: strtod in the C locale tells an overflow from an underflow.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+    const std::string text(c);
+    value = cLocale ? strtod_l(text.c_str(), nullptr, cLocale) : std::strtod(text.c_str(), nullptr);
+    if (!std::isfinite(value)) throw overflow();
+    return value;
+}
 
 std::optional<double> radixNumber(const QString& s, qsizetype pos, int base) {
     qint64 value = 0;
@@ -40,6 +64,15 @@ std::optional<double> radixNumber(const QString& s, qsizetype pos, int base) {
     return static_cast<double>(value);
 }
 
+// from_chars reads no leading "+".
+std::string_view withoutPlus(const std::string& c) {
+    std::string_view view(c);
+    if (!view.empty() && view.front() == '+') view.remove_prefix(1);
+    return view;
+}
+
+// The number of a text in the locale; no value when the text is no number. A number beyond
+// the range of a double raises 6.
 std::optional<double> parseLocaleNumber(const QString& input) {
     const QLocale locale;
     const QString dec = locale.decimalPoint();
@@ -89,12 +122,8 @@ std::optional<double> parseLocaleNumber(const QString& input) {
             c += static_cast<char>(s[i].unicode());
         if (expDigits == 0 || i != s.size()) return std::nullopt;
     }
-    const double value = std::strtod(c.c_str(), nullptr);
-    if (!std::isfinite(value)) return std::nullopt;
-    return value;
+    return parseCNumber(withoutPlus(c));
 }
-
-ComError typeMismatch() { return runtimeError(err::TypeMismatch); }
 
 // The 15 significant digits and the decimal exponent of a finite, non-zero value:
 // value = 0.d1d2..d15 * 10^(exponent + 1).
@@ -108,6 +137,16 @@ void significantDigits(double value, std::string& digits, int& exponent) {
     exponent = std::atoi(buffer + 17);
 }
 
+// Adds one to the last of the decimal digits, carrying ("099" -> "100", "99" -> "100").
+void addOneToLastDigit(std::string& digits) {
+    int k = static_cast<int>(digits.size()) - 1;
+    while (k >= 0 && digits[static_cast<size_t>(k)] == '9') digits[static_cast<size_t>(k--)] = '0';
+    if (k >= 0)
+        ++digits[static_cast<size_t>(k)];
+    else
+        digits.insert(digits.begin(), '1');
+}
+
 QString localizeDecimal(QString text) {
     const QString dec = decimalSeparator();
     if (dec != QLatin1String(".")) text.replace(QLatin1Char('.'), dec);
@@ -118,12 +157,46 @@ QString localizeDecimal(QString text) {
 
 QString decimalSeparator() { return QLocale().decimalPoint(); }
 
-bool isNumeric(const QString& text) { return parseLocaleNumber(text).has_value(); }
+bool isNumeric(const QString& text) {
+    try {
+        return parseLocaleNumber(text).has_value();
+    } catch (const ComError&) {
+        return false;  // a number too large for a double
+    }
+}
 
 double toDouble(const QString& text) {
     const auto v = parseLocaleNumber(text);
     if (!v) throw typeMismatch();
     return *v;
+}
+
+double toDoubleAnyDecimalSeparator(const QString& text) {
+    const QString t = text.trimmed();
+    const qsizetype commas = t.count(QLatin1Char(','));
+    const qsizetype points = t.count(QLatin1Char('.'));
+    if (!t.isEmpty() && t.size() < 64 && commas + points <= 1) {
+        std::string c;  // the number in C form, when it is one and nothing else
+        for (QChar ch : t) {
+            const char16_t u = ch.unicode();
+            if (!((u >= '0' && u <= '9') || u == '.' || u == ',' || u == '-' || u == '+' ||
+                  u == 'e' || u == 'E')) {
+                c.clear();
+                break;
+            }
+            c += u == ',' ? '.' : static_cast<char>(u);
+        }
+        const bool twoSigns =
+            c.size() > 1 && (c[0] == '+' || c[0] == '-') && (c[1] == '+' || c[1] == '-');
+        if (!c.empty() && !twoSigns) {
+            const std::string_view view = withoutPlus(c);
+            double value = 0.0;
+            const auto [end, ec] = std::from_chars(view.data(), view.data() + view.size(), value);
+            if (ec == std::errc() && end == view.data() + view.size()) return value;
+            if (ec == std::errc::result_out_of_range) return parseCNumber(view);
+        }
+    }
+    return toDouble(text);
 }
 
 bool toBool(const QString& text) {
@@ -151,15 +224,44 @@ qint32 toInt32(double value) {
 
 qint32 toInt32(const QString& text) { return toInt32(toDouble(text)); }
 
-double Val(const QString& text) {
-    // Blanks, tabs and line feeds do not count anywhere.
-    QString s;
-    s.reserve(text.size());
-    for (QChar c : text)
-        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n') &&
-            c != QLatin1Char('\r'))
-            s += c;
-    if (s.size() >= 2 && s[0] == QLatin1Char('&')) {
+double Val(const QString& text) { return Val(QStringView(text)); }
+
+double Val(QStringView text) {
+    // Plain number text (digits, ".", "-", an "e" exponent), the usual case, goes straight
+    // to from_chars, which stops where Val stops.
+    if (text.size() <= 64) {
+        char plain[64];
+        qsizetype n = 0;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (!((u >= '0' && u <= '9') || u == '.' || u == '-' || u == 'e' || u == 'E')) break;
+            plain[n++] = static_cast<char>(u);
+        }
+        if (n == text.size()) {
+            double value = 0.0;
+            const auto [end, ec] = std::from_chars(plain, plain + n, value);
+            if (ec == std::errc()) return value;
+            if (ec == std::errc::invalid_argument) return 0;
+            // Out of range: the full reading below tells overflow from underflow.
+        }
+    }
+    // Blanks, tabs and line feeds do not count anywhere, so they are skipped as the
+    // characters are read.
+    const auto skipped = [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
+               c == QLatin1Char('\r');
+    };
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    const auto next = [&]() -> QChar {
+        while (i < n && skipped(text[i])) ++i;
+        return i < n ? text[i] : QChar();
+    };
+    if (next() == QLatin1Char('&')) {
+        QString s;
+        for (QChar c : text)
+            if (!skipped(c)) s += c;
+        if (s.size() < 2) return 0;
         const QChar kind = s[1].toUpper();
         const int base = kind == QLatin1Char('H') ? 16 : kind == QLatin1Char('O') ? 8 : 0;
         if (base == 0) return 0;
@@ -174,14 +276,15 @@ double Val(const QString& text) {
         }
         return radixNumber(s.left(end), 2, base).value_or(0);
     }
-    std::string c;
-    qsizetype i = 0;
-    if (i < s.size() && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-')))
-        c += static_cast<char>(s[i++].unicode());
+    std::string c;  // the number in C form; short numbers stay in the string's own buffer
+    bool negative = false;
+    if (const QChar sign = next(); sign == QLatin1Char('+') || sign == QLatin1Char('-')) {
+        negative = sign == QLatin1Char('-');
+        ++i;
+    }
     bool dot = false;
     int digits = 0;
-    for (; i < s.size(); ++i) {
-        const QChar ch = s[i];
+    for (QChar ch = next(); i < n; ch = next()) {
         if (ch.unicode() >= '0' && ch.unicode() <= '9') {
             c += static_cast<char>(ch.unicode());
             ++digits;
@@ -191,21 +294,26 @@ double Val(const QString& text) {
         } else {
             break;
         }
+        ++i;
     }
     if (digits == 0) return 0;
-    if (i < s.size() &&
-        (s[i].toUpper() == QLatin1Char('E') || s[i].toUpper() == QLatin1Char('D'))) {
+    if (i < n && (text[i].toUpper() == QLatin1Char('E') || text[i].toUpper() == QLatin1Char('D'))) {
         std::string exp = "e";
-        qsizetype j = i + 1;
-        if (j < s.size() && (s[j] == QLatin1Char('+') || s[j] == QLatin1Char('-')))
-            exp += static_cast<char>(s[j++].unicode());
+        ++i;
+        if (const QChar sign = next(); sign == QLatin1Char('+') || sign == QLatin1Char('-')) {
+            exp += static_cast<char>(sign.unicode());
+            ++i;
+        }
         int expDigits = 0;
-        for (; j < s.size() && s[j].unicode() >= '0' && s[j].unicode() <= '9'; ++j, ++expDigits)
-            exp += static_cast<char>(s[j].unicode());
+        for (QChar ch = next(); i < n && ch.unicode() >= '0' && ch.unicode() <= '9';
+             ch = next(), ++expDigits) {
+            exp += static_cast<char>(ch.unicode());
+            ++i;
+        }
         if (expDigits > 0) c += exp;
     }
-    const double v = std::strtod(c.c_str(), nullptr);
-    return std::isfinite(v) ? v : 0;
+    const double v = parseCNumber(c);
+    return negative ? -v : v;
 }
 
 QString boolToText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
@@ -234,16 +342,8 @@ QString formatFiveDecimals(double value) {
             digits = sig + std::string(static_cast<size_t>(keep) - sig.size(), '0');
         } else if (keep >= 0) {
             digits = sig.substr(0, static_cast<size_t>(keep));
-            if (sig[static_cast<size_t>(keep)] >= '5') {
-                // Round the magnitude up: a half goes away from zero.
-                int k = static_cast<int>(digits.size()) - 1;
-                while (k >= 0 && digits[static_cast<size_t>(k)] == '9')
-                    digits[static_cast<size_t>(k--)] = '0';
-                if (k >= 0)
-                    ++digits[static_cast<size_t>(k)];
-                else
-                    digits.insert(digits.begin(), '1');
-            }
+            // Round the magnitude up: a half goes away from zero.
+            if (sig[static_cast<size_t>(keep)] >= '5') addOneToLastDigit(digits);
         }
     }
     if (digits.size() < 6) digits.insert(0, 6 - digits.size(), '0');
@@ -251,6 +351,64 @@ QString formatFiveDecimals(double value) {
     text += decimalSeparator();
     text += QString::fromLatin1(digits.data() + digits.size() - 5, 5);
     return negative ? QLatin1Char('-') + text : text;
+}
+
+double roundFiveDecimals(double value) {
+    // The same digits as formatFiveDecimals, without text or locale: the 15 significant
+    // digits (to_chars is exact, as printf is), rounded a half away from zero at the fifth
+    // decimal, read back as a double.
+    if (!std::isfinite(value)) throw typeMismatch();  // "Infinity" and "NaN" do not read back
+    if (value == 0.0) return 0.0;
+    const bool negative = std::signbit(value);
+    const double magnitude = std::fabs(value);
+    if (magnitude < 1e5) {
+        // Below 1e5 the 15 significant digits lie within 5e-6 of the value scaled by 1e5, and
+        // the scaling is off by far less: unless the scaled value lies within 1e-4 of a half,
+        // the digits round to its nearest whole number N, and N / 1e5 (both exact, the
+        // division correctly rounded) is the double the text reads back as.
+        const double scaled = magnitude * 100000.0;
+        const double whole = std::floor(scaled);
+        const double fraction = scaled - whole;
+        if (std::fabs(fraction - 0.5) > 1e-4) {
+            const double result = (fraction > 0.5 ? whole + 1.0 : whole) / 100000.0;
+            return negative ? -result : result;
+        }
+    } else if (magnitude < 1e10) {
+        // A value that already is the double of a decimal with five decimals keeps it.
+        const double scaled =
+            static_cast<double>(static_cast<std::int64_t>(magnitude * 100000.0 + 0.5));
+        if (scaled / 100000.0 == magnitude) return value;
+    }
+    char sci[32];
+    const auto written =
+        std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific, 14);
+    // sci: d.dddddddddddddde[+-]dd[d]
+    char digits15[15];
+    digits15[0] = sci[0];
+    std::memcpy(digits15 + 1, sci + 2, 14);
+    int exponent = 0;
+    std::from_chars(sci[17] == '+' ? sci + 18 : sci + 17, written.ptr, exponent);
+    // Digits that stay: the integer digits plus five decimals.
+    const int keep = exponent + 1 + 5;
+    std::string digits;
+    if (keep >= 15) {
+        digits.assign(digits15, 15);
+        digits.append(static_cast<size_t>(keep - 15), '0');
+    } else if (keep >= 0) {
+        digits.assign(digits15, static_cast<size_t>(keep));
+        if (digits15[keep] >= '5') addOneToLastDigit(digits);
+    }
+    // The value is digits * 10^-5. Below 2^53 both factors are exact doubles, and the
+    // division rounds correctly, as reading the decimal text back does.
+    if (digits.size() <= 15) {
+        std::uint64_t scaled = 0;
+        for (char d : digits) scaled = scaled * 10 + static_cast<std::uint64_t>(d - '0');
+        const double result = static_cast<double>(scaled) / 100000.0;
+        return negative ? -result : result;
+    }
+    digits.insert(digits.size() - 5, 1, '.');
+    const double result = parseCNumber(digits);
+    return negative ? -result : result;
 }
 
 QString shortDate(const QDate& date) {

@@ -14,13 +14,21 @@ namespace platform {
 // The locale's decimal separator, "." or ",".
 QString decimalSeparator();
 
-// True when the text reads as a number in the locale (surrounding blanks allowed).
+// True when the text reads as a number in the locale (surrounding blanks allowed) that a
+// double can hold.
 bool isNumeric(const QString& text);
 
 // Text to number in the locale: optional sign, digits with optional group separators,
 // the decimal separator, an exponent (E or D); surrounding blanks allowed; "&H" and
-// "&O" introduce hexadecimal and octal integers. Anything else raises 13.
+// "&O" introduce hexadecimal and octal integers. Anything else raises 13; a number beyond
+// the range of a double raises 6.
 double toDouble(const QString& text);
+
+// Text to number written by this program under any locale: a number in the general form
+// with "." or "," as its decimal separator ("10,1" and "10.1" are both 10.1), no grouping,
+// an optional E exponent. Any other text is read as toDouble reads it (13 when it is no
+// number); a number beyond the range of a double raises 6.
+double toDoubleAnyDecimalSeparator(const QString& text);
 
 // Text to boolean: "True" or "False" in any letter case, or a number (0 false, any
 // other true); empty or other text raises 13.
@@ -37,9 +45,11 @@ qint32 toInt32(const QString& text);
 
 // The leading number of a text regardless of locale: blanks, tabs and line feeds are
 // skipped anywhere, "." is the decimal point, E or D an exponent, "&H"/"&O" a
-// hexadecimal/octal integer; reading stops at the first other character. Never fails;
-// no number gives 0. Val("  12.5abc") = 12.5, Val("1 2 3") = 123.
+// hexadecimal/octal integer; reading stops at the first other character. No number gives
+// 0; a number beyond the range of a double raises 6. Val("  12.5abc") = 12.5,
+// Val("1 2 3") = 123.
 double Val(const QString& text);
+double Val(QStringView text);
 
 // "True" or "False".
 QString boolToText(bool value);
@@ -54,6 +64,10 @@ QString numberToText(double value);
 // done on the number's 15-significant-digit decimal form, a half away from zero
 // (1.000005 -> "1.00001").
 QString formatFiveDecimals(double value);
+// The number formatFiveDecimals writes, read back: bit for bit what toDouble of that text
+// gives in any locale, without the text. Infinity and NaN raise 13, a rounding beyond the
+// largest double raises 6.
+double roundFiveDecimals(double value);
 
 // The locale's short date (four-digit year) and long time (without time zone).
 QString shortDate(const QDate& date);

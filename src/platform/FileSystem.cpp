@@ -141,6 +141,10 @@ qsizetype readChunk(int fd, char* into, size_t size, const QString& path) {
 QByteArray ReadAllBytes(const QString& path) {
     const int fd = openForReading(path);
     QByteArray bytes;
+    // Room for the whole file at once: a large file is not copied from buffer to buffer.
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && status.st_size > 0)
+        bytes.reserve(static_cast<qsizetype>(status.st_size));
     char buffer[65536];
     while (const qsizetype n = readChunk(fd, buffer, sizeof buffer, path)) bytes.append(buffer, n);
     ::close(fd);
@@ -176,16 +180,20 @@ void RemoveStaleTemporaries(const QString& target, const QString& prefix) {
     }
 }
 
-void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
+namespace {
+
+// The checks of an atomic replace, and its temporary file beside the target (open, its
+// name in tmpl). mode: the permissions the file is to keep.
+int openReplacement(const QString& path, QByteArray& tmpl, mode_t& mode, bool& existed) {
     const QString folder = parentFolder(path);
     if (!FolderExists(folder))
         throw ComError(err::PathNotFound, errorDescription(err::PathNotFound), path);
     if (FolderExists(path))
         throw ComError(err::PermissionDenied, errorDescription(err::PermissionDenied), path);
 
-    mode_t mode = 0666;
+    mode = 0666;
     struct stat st;
-    const bool existed = statOf(path, st);
+    existed = statOf(path, st);
     if (existed) {
         // A file the user may not write stays protected, as on the original platform.
         if (::access(native(path).constData(), W_OK) != 0)
@@ -193,11 +201,30 @@ void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
         mode = st.st_mode & 07777;
     }
 
-    RemoveStaleTemporaries(path, QStringLiteral("."));
-    QByteArray tmpl = native(folder + QLatin1Char('/') + QLatin1Char('.') +
-                             QFileInfo(path).fileName() + QLatin1String(".XXXXXX"));
+    tmpl = native(folder + QLatin1Char('/') + QLatin1Char('.') + QFileInfo(path).fileName() +
+                  QLatin1String(".XXXXXX"));
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0) raiseErrno(errno, path, false);
+    return fd;
+}
+
+}  // namespace
+
+void CheckWriteFileAtomic(const QString& path) {
+    QByteArray tmpl;
+    mode_t mode = 0;
+    bool existed = false;
+    const int fd = openReplacement(path, tmpl, mode, existed);
+    ::close(fd);
+    ::unlink(tmpl.constData());
+}
+
+void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
+    RemoveStaleTemporaries(path, QStringLiteral("."));
+    QByteArray tmpl;
+    mode_t mode = 0;
+    bool existed = false;
+    const int fd = openReplacement(path, tmpl, mode, existed);
     if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
         const int e = errno;
         ::close(fd);

@@ -47,6 +47,9 @@ QByteArray ReadFileHead(const QString& path, qsizetype maxBytes);
 // Raises 76 when the folder is missing, 70 for a file the user may not write
 // or a folder that refuses the new file, 61 on a full disk.
 void WriteFileAtomic(const QString& path, const QByteArray& bytes);
+// Raises what WriteFileAtomic would raise before writing (76, 70), without changing the
+// file: for a caller that writes later and must refuse a change now.
+void CheckWriteFileAtomic(const QString& path);
 
 // Removes the temporary files that an atomic save of `target` left beside it when it was
 // killed halfway: files in its folder named <prefix><target's file name>.XXXXXX (six

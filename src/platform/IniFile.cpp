@@ -1,5 +1,9 @@
 #include "platform/IniFile.h"
 
+#include <map>
+#include <memory>
+#include <vector>
+
 #include "platform/ComError.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
@@ -64,6 +68,47 @@ std::optional<QStringList> loadLines(const QString& path) {
     }
 }
 
+// A file as the readers see it: every line parsed; nothing when it cannot be read.
+using ParsedFile = std::optional<std::vector<Line>>;
+
+ParsedFile parseFile(const QString& path) {
+    const auto lines = loadLines(path);
+    if (!lines) return std::nullopt;
+    std::vector<Line> parsed;
+    parsed.reserve(static_cast<size_t>(lines->size()));
+    for (const QString& text : *lines) parsed.push_back(parseLine(text));
+    return parsed;
+}
+
+struct ReadCaches {
+    int depth = 0;
+    std::map<QString, std::shared_ptr<const ParsedFile>> files;
+};
+
+ReadCaches& readCaches() {
+    static ReadCaches c;
+    return c;
+}
+
+std::shared_ptr<const ParsedFile> parsedFile(const QString& path) {
+    ReadCaches& c = readCaches();
+    if (c.depth == 0) return std::make_shared<const ParsedFile>(parseFile(path));
+    auto& held = c.files[path];
+    if (!held) held = std::make_shared<const ParsedFile>(parseFile(path));
+    return held;
+}
+
+void forgetParsed(const QString& path) { readCaches().files.erase(path); }
+
+// Index of the first header of the section among parsed lines, or -1.
+qsizetype findParsedSection(const std::vector<Line>& lines, const QString& section) {
+    const QString wanted = trimBlanks(section);
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].kind == Line::Section && sameName(lines[i].name, wanted))
+            return static_cast<qsizetype>(i);
+    return -1;
+}
+
 // The lines of a file about to be rewritten, and the byte-order mark it came with.
 struct Content {
     QStringList lines;
@@ -79,6 +124,7 @@ Content loadLinesForWrite(const QString& path) {
 // A file that came with a byte-order mark is written back in its own Unicode encoding, so
 // no text is lost to the ANSI code page; others are written in the ANSI code page.
 void save(const QString& path, const Content& content) {
+    forgetParsed(path);
     const QString text = joinLinesCrLf(content.lines);
     QByteArray bytes;
     switch (content.bom) {
@@ -115,16 +161,61 @@ qsizetype sectionEnd(const QStringList& lines, qsizetype h) {
     return i;
 }
 
+// Applies one write to the lines; true when the file is to be written (a key set or
+// removed; a missing key removed, or a section missing for a removal, writes nothing).
+bool applyWrite(QStringList& lines, const QString& section, const QString& key,
+                const std::optional<QString>& value) {
+    const QString wantedKey = trimBlanks(key);
+    qsizetype h = findSection(lines, section);
+    if (h < 0) {
+        if (!value) return false;
+        if (!lines.isEmpty() && !trimBlanks(lines.back()).isEmpty()) lines.append(QString());
+        lines.append(QLatin1Char('[') + trimBlanks(section) + QLatin1Char(']'));
+        lines.append(wantedKey + QLatin1Char('=') + *value);
+        return true;
+    }
+    const qsizetype end = sectionEnd(lines, h);
+    for (qsizetype i = h + 1; i < end; ++i) {
+        const Line l = parseLine(lines[i]);
+        if (l.kind != Line::Key || !sameName(l.name, wantedKey)) continue;
+        if (value)
+            lines[i] = l.name + QLatin1Char('=') + *value;
+        else
+            lines.removeAt(i);
+        return true;
+    }
+    if (!value) return false;
+    // A new key goes after the section's last non-blank line, before blank separators.
+    qsizetype at = end;
+    while (at > h + 1 && trimBlanks(lines[at - 1]).isEmpty()) --at;
+    lines.insert(at, wantedKey + QLatin1Char('=') + *value);
+    return true;
+}
+
+// Names of the keys of the first matching section, in file order.
+QStringList keysOf(const QStringList& lines, const QString& section) {
+    QStringList names;
+    const qsizetype h = findSection(lines, section);
+    if (h < 0) return names;
+    for (qsizetype i = h + 1; i < lines.size(); ++i) {
+        const Line l = parseLine(lines.at(i));
+        if (l.kind == Line::Section) break;
+        if (l.kind == Line::Key) names.append(l.name);
+    }
+    return names;
+}
+
 }  // namespace
 
 std::optional<QString> IniFile::value(const QString& section, const QString& key) const {
-    const auto lines = loadLines(path_);
-    if (!lines) return std::nullopt;
-    const qsizetype h = findSection(*lines, section);
+    const auto file = parsedFile(path_);
+    if (!*file) return std::nullopt;
+    const std::vector<Line>& lines = **file;
+    const qsizetype h = findParsedSection(lines, section);
     if (h < 0) return std::nullopt;
     const QString wanted = trimBlanks(key);
-    for (qsizetype i = h + 1; i < lines->size(); ++i) {
-        const Line l = parseLine(lines->at(i));
+    for (size_t i = static_cast<size_t>(h) + 1; i < lines.size(); ++i) {
+        const Line& l = lines[i];
         if (l.kind == Line::Section) break;
         if (l.kind == Line::Key && sameName(l.name, wanted)) return l.value;
     }
@@ -139,24 +230,23 @@ QString IniFile::read(const QString& section, const QString& key,
 
 QStringList IniFile::keys(const QString& section) const {
     QStringList names;
-    const auto lines = loadLines(path_);
-    if (!lines) return names;
-    const qsizetype h = findSection(*lines, section);
+    const auto file = parsedFile(path_);
+    if (!*file) return names;
+    const std::vector<Line>& lines = **file;
+    const qsizetype h = findParsedSection(lines, section);
     if (h < 0) return names;
-    for (qsizetype i = h + 1; i < lines->size(); ++i) {
-        const Line l = parseLine(lines->at(i));
-        if (l.kind == Line::Section) break;
-        if (l.kind == Line::Key) names.append(l.name);
+    for (size_t i = static_cast<size_t>(h) + 1; i < lines.size(); ++i) {
+        if (lines[i].kind == Line::Section) break;
+        if (lines[i].kind == Line::Key) names.append(lines[i].name);
     }
     return names;
 }
 
 QStringList IniFile::sections() const {
     QStringList names;
-    const auto lines = loadLines(path_);
-    if (!lines) return names;
-    for (const QString& text : *lines) {
-        const Line l = parseLine(text);
+    const auto file = parsedFile(path_);
+    if (!*file) return names;
+    for (const Line& l : **file) {
         if (l.kind != Line::Section) continue;
         bool seen = false;
         for (const QString& n : names) seen = seen || sameName(n, l.name);
@@ -168,34 +258,7 @@ QStringList IniFile::sections() const {
 void IniFile::write(const QString& section, const QString& key,
                     const std::optional<QString>& value) {
     Content content = loadLinesForWrite(path_);
-    QStringList& lines = content.lines;
-    const QString wantedKey = trimBlanks(key);
-    qsizetype h = findSection(lines, section);
-    if (h < 0) {
-        if (!value) return;
-        if (!lines.isEmpty() && !trimBlanks(lines.back()).isEmpty()) lines.append(QString());
-        lines.append(QLatin1Char('[') + trimBlanks(section) + QLatin1Char(']'));
-        lines.append(wantedKey + QLatin1Char('=') + *value);
-        save(path_, content);
-        return;
-    }
-    const qsizetype end = sectionEnd(lines, h);
-    for (qsizetype i = h + 1; i < end; ++i) {
-        const Line l = parseLine(lines[i]);
-        if (l.kind != Line::Key || !sameName(l.name, wantedKey)) continue;
-        if (value)
-            lines[i] = l.name + QLatin1Char('=') + *value;
-        else
-            lines.removeAt(i);
-        save(path_, content);
-        return;
-    }
-    if (!value) return;
-    // A new key goes after the section's last non-blank line, before blank separators.
-    qsizetype at = end;
-    while (at > h + 1 && trimBlanks(lines[at - 1]).isEmpty()) --at;
-    lines.insert(at, wantedKey + QLatin1Char('=') + *value);
-    save(path_, content);
+    if (applyWrite(content.lines, section, key, value)) save(path_, content);
 }
 
 void IniFile::deleteSection(const QString& section) {
@@ -206,6 +269,31 @@ void IniFile::deleteSection(const QString& section) {
     const qsizetype end = sectionEnd(lines, h);
     lines.erase(lines.begin() + h, lines.begin() + end);
     save(path_, content);
+}
+
+IniReadCache::IniReadCache() { ++readCaches().depth; }
+
+IniReadCache::~IniReadCache() {
+    if (--readCaches().depth == 0) readCaches().files.clear();
+}
+
+IniEdit::IniEdit(QString path) : path_(std::move(path)) {
+    Content content = loadLinesForWrite(path_);
+    lines_ = std::move(content.lines);
+    bom_ = content.bom;
+}
+
+void IniEdit::write(const QString& section, const QString& key,
+                    const std::optional<QString>& value) {
+    if (applyWrite(lines_, section, key, value)) changed_ = true;
+}
+
+QStringList IniEdit::keys(const QString& section) const { return keysOf(lines_, section); }
+
+void IniEdit::save() {
+    if (!changed_) return;
+    platform::save(path_, Content{lines_, bom_});
+    changed_ = false;
 }
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "platform/TextCodec.h"
+
 namespace platform {
 
 // An INI file read and written with the private-profile semantics the settings store
@@ -53,6 +55,42 @@ class IniFile {
 
   private:
     QString path_;
+};
+
+// While a cache lives, IniFile reads keep each file as read and parsed the first time,
+// instead of reading and parsing it afresh at every call: for a run of many reads of one
+// file (the settings read-all). Every write through IniFile or IniEdit drops the file's copy.
+// Caches nest.
+class IniReadCache {
+  public:
+    IniReadCache();
+    ~IniReadCache();
+    IniReadCache(const IniReadCache&) = delete;
+    IniReadCache& operator=(const IniReadCache&) = delete;
+};
+
+// Many changes to one INI file made in memory and written in one replace: the file ends as
+// a series of IniFile::write calls would leave it, at the cost of one durable write instead
+// of one per key. The file is read when the edit starts.
+class IniEdit {
+  public:
+    // Reads the file; a missing one starts empty. Throws ComError when it cannot be read.
+    explicit IniEdit(QString path);
+
+    // As IniFile::write and IniFile::keys, on the lines held.
+    void write(const QString& section, const QString& key, const std::optional<QString>& value);
+    QStringList keys(const QString& section) const;
+
+    // Replaces the file with the lines held, when a write changed it (or would have
+    // rewritten it). Throws ComError when the file cannot be written; the file is then as
+    // it was.
+    void save();
+
+  private:
+    QString path_;
+    QStringList lines_;
+    Bom bom_ = Bom::None;  // the file's byte-order mark: it is written back in its encoding
+    bool changed_ = false;
 };
 
 }  // namespace platform

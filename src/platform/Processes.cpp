@@ -1,23 +1,29 @@
 #include "platform/Processes.h"
 
+#include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <cstdlib>
 
 namespace platform {
 
 namespace {
 
 QString executableName(const QString& pidDir) {
-    const QString exe = QFileInfo(pidDir + QLatin1String("/exe")).symLinkTarget();
-    if (!exe.isEmpty()) {
-        QString base = QFileInfo(exe).fileName();
+    // readlink directly: the list is read at every start, and a process table of some
+    // hundred entries must not cost a file-information query per entry.
+    char target[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(pidDir + QLatin1String("/exe")).constData(),
+                                 target, sizeof target - 1);
+    if (n > 0) {
+        QString base = QFileInfo(QFile::decodeName(QByteArray(target, n))).fileName();
         // A replaced executable reads as "name (deleted)".
         if (base.endsWith(QLatin1String(" (deleted)"))) base.chop(10);
-        return base;
+        if (!base.isEmpty()) return base;
     }
     QFile cmdline(pidDir + QLatin1String("/cmdline"));
     if (cmdline.open(QIODevice::ReadOnly)) {
@@ -34,14 +40,19 @@ QString executableName(const QString& pidDir) {
 
 QList<ProcessInfo> ListProcesses() {
     QList<ProcessInfo> list;
-    const QDir proc(QStringLiteral("/proc"));
-    for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool ok = false;
-        const qint64 pid = entry.toLongLong(&ok);
-        if (!ok) continue;
-        const QString name = executableName(proc.filePath(entry));
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return list;
+    while (const dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long long pid = std::strtoll(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0') continue;
+        const QString name =
+            executableName(QStringLiteral("/proc/") + QString::fromLatin1(entry->d_name));
         if (!name.isEmpty()) list.append({pid, name});
     }
+    ::closedir(proc);
+    std::sort(list.begin(), list.end(),
+              [](const ProcessInfo& a, const ProcessInfo& b) { return a.pid < b.pid; });
     return list;
 }
 

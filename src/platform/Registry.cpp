@@ -3,6 +3,7 @@
 #include <QDir>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 
 #include "platform/ComError.h"
@@ -244,9 +245,8 @@ QString formatData(const RegValue& v) {
     return QString();
 }
 
-Hive loadHive(const QString& folder, const QString& root) {
+Hive readHiveFile(const QString& file) {
     Hive hive;
-    const QString file = hiveFile(folder, root);
     if (!FileExists(file)) return hive;
     const QStringList lines = QString::fromUtf8(ReadAllBytes(file)).split(QLatin1Char('\n'));
     qsizetype current = -1;
@@ -283,12 +283,13 @@ Hive loadHive(const QString& folder, const QString& root) {
     return hive;
 }
 
-void saveHive(const QString& folder, const QString& root, Hive hive) {
-    if (!QDir().mkpath(folder))
-        throw ComError(err::PathNotFound, errorDescription(err::PathNotFound), folder);
+void sortKeys(Hive& hive) {
     std::sort(hive.keys.begin(), hive.keys.end(), [](const Key& a, const Key& b) {
         return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
     });
+}
+
+QByteArray hiveText(const QString& root, const Hive& hive) {
     QString text = QLatin1String(kHeader) + root + QLatin1Char('\n');
     for (const Key& key : hive.keys) {
         text += QLatin1String("\n[") + key.name + QLatin1String("]\n");
@@ -297,7 +298,66 @@ void saveHive(const QString& folder, const QString& root, Hive hive) {
             text += QLatin1Char('=') + formatData(value) + QLatin1Char('\n');
         }
     }
-    WriteFileAtomic(hiveFile(folder, root), text.toUtf8());
+    return text.toUtf8();
+}
+
+// The hives of the open batches, by hive file: read once, changed in memory.
+struct HeldHive {
+    QString root;
+    Hive hive;
+    bool changed = false;
+};
+struct Batches {
+    int depth = 0;
+    std::map<QString, HeldHive> hives;
+};
+
+Batches& batches() {
+    static Batches b;
+    return b;
+}
+
+Hive loadHive(const QString& folder, const QString& root) {
+    const QString file = hiveFile(folder, root);
+    Batches& b = batches();
+    if (b.depth == 0) return readHiveFile(file);
+    auto held = b.hives.find(file);
+    if (held == b.hives.end())
+        held = b.hives.emplace(file, HeldHive{root, readHiveFile(file)}).first;
+    return held->second.hive;
+}
+
+void saveHive(const QString& folder, const QString& root, Hive hive) {
+    if (!QDir().mkpath(folder))
+        throw ComError(err::PathNotFound, errorDescription(err::PathNotFound), folder);
+    sortKeys(hive);
+    const QString file = hiveFile(folder, root);
+    Batches& b = batches();
+    if (b.depth == 0) {
+        WriteFileAtomic(file, hiveText(root, hive));
+        return;
+    }
+    HeldHive& held = b.hives[file];
+    if (!held.changed) CheckWriteFileAtomic(file);
+    held.root = root;
+    held.hive = std::move(hive);
+    held.changed = true;
+}
+
+// Writes the held hives that changed and forgets them all; throws the first failure.
+void writeHeldHives() {
+    std::map<QString, HeldHive> hives;
+    std::swap(hives, batches().hives);
+    std::optional<ComError> failure;
+    for (const auto& [file, held] : hives) {
+        if (!held.changed) continue;
+        try {
+            WriteFileAtomic(file, hiveText(held.root, held.hive));
+        } catch (const ComError& e) {
+            if (!failure) failure = e;
+        }
+    }
+    if (failure) throw *failure;
 }
 
 std::optional<qint64> wholeNumber(const QVariant& v) {
@@ -455,6 +515,21 @@ QStringList Registry::subKeys(const QString& keyPath) const {
 bool Registry::keyExists(const QString& keyPath) const {
     const RegPath p = parsePath(keyPath, true);
     return loadHive(folder_, p.root).find(p.key) >= 0;
+}
+
+RegistryBatch::RegistryBatch() { ++batches().depth; }
+
+RegistryBatch::~RegistryBatch() {
+    try {
+        commit();
+    } catch (const ComError&) {
+        // Reported by an explicit commit; a batch that ends by an exception drops it.
+    }
+    --batches().depth;
+}
+
+void RegistryBatch::commit() {
+    if (batches().depth == 1) writeHeldHives();
 }
 
 }  // namespace platform

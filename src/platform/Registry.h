@@ -71,4 +71,25 @@ class Registry {
     QString folder_;
 };
 
+// While a batch lives, the registry's changes are held in memory and each changed hive
+// file is written once, when the outermost batch ends: a run of reads that create missing
+// values with their defaults, or the writing of all settings, costs one durable replace
+// per hive instead of one per value. Every Registry sees the held changes. The first
+// change of a hive checks that its file can be written, so a hive the user may not write
+// refuses that change at once, as without a batch. Batches nest.
+class RegistryBatch {
+  public:
+    RegistryBatch();
+    // Writes what is held when it is the outermost batch; a failure is dropped (commit
+    // reports it).
+    ~RegistryBatch();
+    RegistryBatch(const RegistryBatch&) = delete;
+    RegistryBatch& operator=(const RegistryBatch&) = delete;
+
+    // The outermost batch writes what is held now (an inner one leaves it to the
+    // outermost). Throws ComError for a hive that cannot be written; the others are
+    // written all the same.
+    void commit();
+};
+
 }  // namespace platform

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -79,7 +81,15 @@ bool asciiCompatible(const QString& charset) {
 }
 
 bool isPureAscii(const char* data, qsizetype size) {
-    for (qsizetype i = 0; i < size; ++i)
+    // Eight bytes at a time: large files (K-field files of many thousand lines) are mostly
+    // ASCII.
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        if (word & 0x8080808080808080ULL) return false;
+    }
+    for (; i < size; ++i)
         if (static_cast<unsigned char>(data[i]) >= 0x80) return false;
     return true;
 }
@@ -195,6 +205,33 @@ QString TextCodec::ansiCharset() {
 
 QByteArray TextCodec::encodeAnsi(const QString& text) {
     return encodeSingleByte(text, ansiCharset());
+}
+
+QString TextCodec::ansiHoldable(const QString& text, QChar replacement) {
+    const QString charset = ansiCharset();
+    const bool ascii = asciiCompatible(charset);
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2
+                                                                                             : 1;
+        const QString character = text.mid(i, length);
+        i += length - 1;
+        if (ascii && character[0].unicode() < 0x80) {
+            out += character;
+            continue;
+        }
+        // Held when it comes back from the code page unchanged (a character without a code
+        // comes back as "?").
+        const bool held =
+            decodeSingleByte(encodeSingleByte(character, charset), charset) == character;
+        if (held)
+            out += character;
+        else
+            out += replacement;
+    }
+    return out;
 }
 
 QString TextCodec::decodeAnsi(const QByteArray& bytes) {

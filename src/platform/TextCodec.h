@@ -24,6 +24,10 @@ class TextCodec {
 
     // Text to ANSI bytes. Characters the code page cannot hold become "?".
     static QByteArray encodeAnsi(const QString& text);
+    // The text with every character the ANSI code page cannot hold replaced by `replacement`
+    // (a surrogate pair counts as one character). Names the program builds for files that
+    // another file names (the run file) use it, so that both always agree.
+    static QString ansiHoldable(const QString& text, QChar replacement = QLatin1Char('_'));
     // ANSI bytes to text. Never fails: a byte the code page leaves undefined becomes
     // the character with that code (as Windows does for 0x81, 0x8D, 0x8F, 0x90, 0x9D);
     // encoding turns that character back into the same byte.

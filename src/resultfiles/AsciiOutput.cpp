@@ -4,6 +4,7 @@
 #include <exception>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include "acquisition/HostConnection.h"
 #include "acquisition/TypeNames.h"
@@ -435,12 +436,14 @@ bool WriteASCIIFile() {
         line = 100;
         const QString& option = core::ASCII_AusgabeOption;
         const int count = view.listCount();
+        const std::vector<bool> selected = view.selectedItems();
         for (int k = 0; k < count; ++k) {
             const Merkmal& record = acquisition::Merkmale[k + 1];
             if (!PassesOutputFilter(record.Ausgabe, option)) continue;
             if (ApplyCommentMarker(record) == MarkerResult::Exclude) continue;
             view.setCurrentItem(k);
-            if (!view.isSelected(k)) continue;
+            if (k >= static_cast<int>(selected.size()) || !selected[static_cast<size_t>(k)])
+                continue;
             text += AsciiDataLine(layout, record) + kCrLf;
         }
 

@@ -7,6 +7,7 @@
 #include "core/ErrorReportAccess.h"
 #include "platform/FileSystem.h"
 #include "platform/RuntimeErrors.h"
+#include "platform/TextCodec.h"
 
 namespace resultfiles {
 namespace {
@@ -140,9 +141,10 @@ QString fctGenerateFileName(qint16 choice1, qint16 choice2, qint16 choice3, qint
         const qint16 choices[5] = {choice1, choice2, choice3, choice4, choice5};
         std::array<QString, 5> parts;
         for (int i = 0; i < 5; ++i) {
-            // Host and K-field texts must not lead out of the output folder.
-            parts[static_cast<size_t>(i)] =
-                SafeNamePart(NamePartText(i + 1, choices[i], identity, date, time));
+            // Host and K-field texts must not lead out of the output folder, and the run file
+            // must be able to name the file (its code page decides which characters stay).
+            parts[static_cast<size_t>(i)] = SafeNamePart(platform::TextCodec::ansiHoldable(
+                NamePartText(i + 1, choices[i], identity, date, time)));
         }
         const QString separator = SeparatorText(separatorIndex);
 

@@ -46,7 +46,9 @@ QString JoinNameParts(const QString& folder, const std::array<QString, 5>& parts
 // The highest counter a base name takes.
 constexpr int MaxFileCounter = 9999;
 
-// The full path of a new result file. `folder` ends in "/"; `extension` has no dot. With
+// The full path of a new result file. `folder` ends in "/"; `extension` has no dot. The
+// name parts keep only characters the ANSI code page holds (others become "_"), so that the
+// operator-interface run file names the file that exists. With
 // the counter, the first of base<sep>0001 ... base<sep>9999 that does not exist is taken.
 // A failure (a host call, every counter number taken) is reported (critical, system-modal,
 // and Debug.log) and gives "".

@@ -8,7 +8,7 @@ class NoView : public OutputView {
   public:
     int listCount() const override { return 0; }
     int selectedCount() const override { return 0; }
-    bool isSelected(int) const override { return false; }
+    std::vector<bool> selectedItems() const override { return {}; }
     void setCurrentItem(int) override {}
     int headerGridRows() const override { return 1; }
     QString headerGridText(int, int) const override { return QString(); }

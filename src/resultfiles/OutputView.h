@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 namespace resultfiles {
 
@@ -17,7 +18,9 @@ class OutputView {
     // lst_MM_ID: item k (from 0) shows Merkmale entry k + 1.
     virtual int listCount() const = 0;
     virtual int selectedCount() const = 0;
-    virtual bool isSelected(int item) const = 0;
+    // The selected state of every item, one entry per item, read in one pass: a writer
+    // takes it once instead of asking item by item.
+    virtual std::vector<bool> selectedItems() const = 0;
     // Makes item k the current item, with the list's click handling (the value grid shows
     // that characteristic). The operator's selection must stay as it is.
     virtual void setCurrentItem(int item) = 0;

@@ -25,7 +25,7 @@ std::function<QList<QStringList>()> g_editorGrid;
     throw platform::ComError(number, description, QStringLiteral("mdl_XML"));
 }
 
-// The file holds ISO-8859-1; pugixml works in UTF-8 inside.
+// pugixml works in UTF-8 inside; the file holds ISO-8859-1 with character references.
 std::string utf8(const QString& text) { return text.toStdString(); }
 QString fromUtf8(const char* text) { return QString::fromUtf8(text); }
 
@@ -71,6 +71,28 @@ QString elementText(const pugi::xml_node& node) {
             text += elementText(n);
     }
     return text;
+}
+
+// The document in ISO-8859-1, as its declaration says: every character the encoding
+// cannot hold becomes a character reference, so that a name such as "Průměr 1" reads back
+// as written and still finds its stored limits. Only texts hold such characters; element
+// names and the declaration are ASCII.
+std::string latin1WithReferences(const std::string& utf8) {
+    const QString text = QString::fromStdString(utf8);
+    std::string out;
+    out.reserve(utf8.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t code = text[i].unicode();
+        if (QChar::isHighSurrogate(code) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        if (code < 0x100)
+            out += static_cast<char>(code);
+        else
+            out += "&#" + std::to_string(static_cast<unsigned long>(code)) + ';';
+    }
+    return out;
 }
 
 struct StringWriter : pugi::xml_writer {
@@ -153,7 +175,8 @@ void writeScrapLimitFile(const QString& path, const QList<QStringList>& records)
         }
     }
     StringWriter writer;
-    doc.save(writer, "", pugi::format_raw, pugi::encoding_latin1);
+    doc.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    writer.out = latin1WithReferences(writer.out);
 
     // Replace the old file only once the new one is complete.
     try {
@@ -206,11 +229,16 @@ std::vector<SchrottgrenzenEintrag> readScrapLimitFile(const QString& path) {
             const QString text = elementText(field);
             auto number = [&]() {
                 try {
-                    return platform::toDouble(text);
-                } catch (const platform::ComError&) {
-                    raise(13, QStringLiteral("Type mismatch: ") + name + QStringLiteral(" \"") +
-                                  text + QStringLiteral("\" of record ") +
-                                  QString::number(entries.size()) + QStringLiteral(" in ") + path);
+                    return platform::toDoubleAnyDecimalSeparator(text);
+                } catch (const platform::ComError& error) {
+                    // A number no double can hold stays an overflow, never a 0.
+                    const bool overflow = error.number() == platform::err::Overflow;
+                    raise(overflow ? platform::err::Overflow : platform::err::TypeMismatch,
+                          (overflow ? QStringLiteral("Overflow: ")
+                                    : QStringLiteral("Type mismatch: ")) +
+                              name + QStringLiteral(" \"") + text +
+                              QStringLiteral("\" of record ") + QString::number(entries.size()) +
+                              QStringLiteral(" in ") + path);
                 }
             };
             if (name == QLatin1String("Merkmalsname"))

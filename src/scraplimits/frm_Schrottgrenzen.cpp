@@ -71,6 +71,7 @@ frm_Schrottgrenzen::frm_Schrottgrenzen() : QWidget(nullptr, Qt::Window) {
         button("cmd_SchrottGraenzenSchreiben", QStringLiteral("Schrottgrenzendatei erstellen"));
     cmd_SchrottGraenzenSchliessen =
         button("cmd_SchrottGraenzenSchliessen", QStringLiteral("Schliessen"));
+    setLoaded(false);  // nothing to write before a load
     placeTwips(cmd_SchrottGraenzenAusPPLaden, 120, 120, 3000, 975);
     placeTwips(cmd_SchrottGraenzenLaden, 3300, 120, 3000, 495);
     placeTwips(cmd_SchrottGraenzenImportieren, 3300, 600, 3000, 495);
@@ -134,6 +135,11 @@ void frm_Schrottgrenzen::reportError(const std::exception& error, const QString&
     core::ReportError(error, kForm, procedure, 0);
 }
 
+void frm_Schrottgrenzen::setLoaded(bool loaded) {
+    gridLoaded_ = loaded;
+    cmd_SchrottGraenzenSchreiben->setEnabled(loaded);
+}
+
 void frm_Schrottgrenzen::SchrottGraenzenLaden() {
     try {
         if (core::FileExistsNonEmpty(SchrottgrenzenDateiPfad())) {
@@ -143,6 +149,7 @@ void frm_Schrottgrenzen::SchrottGraenzenLaden() {
             FillGrid(QStringLiteral("AusProgramm"));
         }
     } catch (const std::exception& error) {
+        setLoaded(false);
         reportError(error, QStringLiteral("SchrottGraenzenLaden"));
     }
 }
@@ -182,6 +189,7 @@ void frm_Schrottgrenzen::GridLayout() {
 void frm_Schrottgrenzen::FillGrid(const QString& Quelle) {
     platform::FlexGrid* grid = FlexGridSchrottgrenzen;
     grid->setRows(1);
+    setLoaded(false);
     cellEditor_->reset();
     Text1->hide();
     GridLayout();
@@ -210,6 +218,8 @@ void frm_Schrottgrenzen::FillGrid(const QString& Quelle) {
                                 text(m.Nennwert + m.UTol)};
         }
     }
+    // The rows are read: from here on the grid holds the limits.
+    setLoaded(true);
     grid->setRows(static_cast<int>(rows.size()) + 1);
     for (int r = 1; r <= rows.size(); ++r) {
         for (int c = 0; c < 8; ++c) grid->setTextMatrix(r, c, rows[r - 1][c]);
@@ -248,6 +258,7 @@ void frm_Schrottgrenzen::cmd_SchrottGraenzenAusPPLaden_Click() {
     try {
         fillFromProgram();
     } catch (const std::exception& error) {
+        setLoaded(false);
         reportError(error, QStringLiteral("cmd_SchrottGraenzenAusPPLaden_Click"));
     }
     show();
@@ -259,6 +270,7 @@ void frm_Schrottgrenzen::cmd_SchrottGraenzenImportieren_Click() {
 }
 
 bool frm_Schrottgrenzen::cmd_SchrottGraenzenSchreiben_Click() {
+    if (!gridLoaded_) return false;
     try {
         SchrottgrenzenXMLSchreiben(QStringLiteral("AusGrid"));
         return true;

@@ -46,13 +46,16 @@ class frm_Schrottgrenzen : public QWidget {
 
     // Fills the grid from the file when it exists and is not empty, else from the part
     // program (read first when no characteristic is read yet). A file that cannot be read
-    // or a missing part program is reported; the grid then keeps only its heading.
+    // or a missing part program is reported; the grid then keeps only its heading and the
+    // write button stays disabled until a load succeeds.
     void SchrottGraenzenLaden();
 
     void cmd_SchrottGraenzenLaden_Click();
     void cmd_SchrottGraenzenAusPPLaden_Click();
     void cmd_SchrottGraenzenImportieren_Click();
-    // Writes the file from the grid; a failure is reported. True when written.
+    // Writes the file from the grid; a failure is reported. True when written. Until a load
+    // has succeeded (and after one that failed) the grid does not hold the limits, so the
+    // button is disabled and a write is refused: the file is never replaced by an empty list.
     bool cmd_SchrottGraenzenSchreiben_Click();
     void cmd_SchrottGraenzenSchliessen_Click();
 
@@ -67,10 +70,13 @@ class frm_Schrottgrenzen : public QWidget {
     void GridLayout();
     void fillFromProgram();
     void reportError(const std::exception& error, const QString& procedure);
+    // Whether the grid holds what the last load read; switches the write button.
+    void setLoaded(bool loaded);
 
     GridCellEditor* cellEditor_ = nullptr;
     std::function<void()> onClosed_;
     bool unloading_ = false;
+    bool gridLoaded_ = false;
     static QPointer<frm_Schrottgrenzen> loaded_;
 };
 

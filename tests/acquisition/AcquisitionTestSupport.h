@@ -243,6 +243,7 @@ class AcquisitionFixture : public ::testing::Test {
         acquisition::blnImportModus = false;
         acquisition::blnNichtNumerisch = false;
         acquisition::NichtNumerischID.clear();
+        acquisition::NichtGeleseneBefehle.clear();
         acquisition::TvxDisconnect();
         acquisition::blnTvxVerbunden = false;
         acquisition::PartProgName.clear();

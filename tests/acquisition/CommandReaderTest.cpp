@@ -191,13 +191,59 @@ TEST_F(CommandReader, CommandFailingHalfwayLeavesNothingAndIsLoggedWithItsId) {
     EXPECT_EQ(ids, QStringList({"GOOD1/X", "HDR/X", "GOOD2/X"}));
     EXPECT_EQ(lines, QList<int>({1, 1, 1}));
     const QStringList log = debugLog();
-    ASSERT_EQ(log.size(), 2) << log.join("\n").toStdString();
+    ASSERT_EQ(log.size(), 4) << log.join("\n").toStdString();
     EXPECT_TRUE(
         log[0].contains("Error: 13 (Type mismatch), command ID HDR; mdl_MERKMALE_LESEN in "
                         "Procedure ReadDimensions, Line 70."))
         << log[0].toStdString();
     EXPECT_TRUE(log[1].contains("command ID BAD;")) << log[1].toStdString();
-    EXPECT_TRUE(boxTexts().isEmpty());
+    // At the end of the read the operator learns which commands are missing, and the log
+    // names each of them.
+    EXPECT_TRUE(
+        log[2].endsWith("Error: Command HDR could not be read; it is missing from the "
+                        "list and from every output; mdl_MERKMALE_LESEN in Procedure "
+                        "fctEndProgram, Line 85."))
+        << log[2].toStdString();
+    EXPECT_TRUE(log[3].contains("Command BAD could not be read")) << log[3].toStdString();
+    const auto boxes = platform::MessageBoxes::records();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.endsWith(":\r\n\r\nHDR\r\nBAD")) << boxes[0].text.toStdString();
+    EXPECT_EQ(boxes[0].icon, platform::MsgIcon::Critical);
+    EXPECT_TRUE(NichtGeleseneBefehle.isEmpty());
+
+    // The next read starts without them.
+    ReadAllDimensions();
+    EXPECT_EQ(platform::MessageBoxes::records().size(), 2);
+    EXPECT_EQ(platform::MessageBoxes::records().last().text, boxes[0].text);
+}
+
+// A value the host gives as text that is no number drops the command whatever reader reads
+// it; the end of the read names every such command once, in reading order, and the
+// language line of the message.
+TEST_F(CommandReader, EveryReaderNamesTheCommandsItCouldNotReadAtTheEnd) {
+    core::LanguageStrings.MessageBoxen = QStringList(55, "-");
+    core::LanguageStrings.MessageBoxen << "Not read:";  // line 55
+    ASSERT_TRUE(attach(R"({"signConvention": 0, "commands": [
+        {"type": 1321, "id": "SIZE1", "dimension": {}, "fields": {"166/0": 10, "1049/0": "n/a",
+           "1050/0": "n/a", "1043/0": 0.02, "1044/0": 0.02, "172/0": 2}},
+        {"type": 1106, "id": "OK1", "dimension": {"nominal": 5, "measured": 5.01}},
+        {"type": 1106, "id": "DIST1", "dimension": {"members": {"12": "n/a"}}},
+        {"type": 184, "id": "FCF1", "fields": {"2/0": "FCF1", "708/1": 10, "3": ["PLN1"],
+           "662": ["n/a"]}}]})"));
+    ReadAllDimensions();
+    QStringList ids;
+    for (const Merkmal& m : Merkmale) ids << m.ID;
+    EXPECT_EQ(ids, QStringList{"OK1"});
+    const auto boxes = platform::MessageBoxes::records();
+    ASSERT_FALSE(boxes.isEmpty());
+    // The size and frame readers report each failure as it happens; the last box names all.
+    EXPECT_EQ(boxes.last().text, "Not read:\r\n\r\nSIZE1\r\nDIST1\r\nFCF1");
+    QStringList named;
+    for (const QString& line : debugLog())
+        if (line.contains("could not be read; it is missing")) named << line.section(' ', 7, 7);
+    EXPECT_EQ(named, (QStringList{"SIZE1", "DIST1", "FCF1"}));
+    // The rest of the read is evaluated as before.
+    EXPECT_EQ(AnzOK + AnzKritisch + AnzOOT, 1);
 }
 
 TEST_F(CommandReader, HostGoneMidWalkRaisesAfterPuttingTheDisplayBack) {

@@ -64,6 +64,25 @@ INSTANTIATE_TEST_SUITE_P(Iso286, PublishedValues,
                              PublishedCase{"N9", 2, -4, -29}, PublishedCase{"M7", 600, -26, -96},
                              PublishedCase{"N7", 600, -44, -114}));
 
+// J holes have deviations of their own in the standard, not the mirror of j.
+INSTANTIATE_TEST_SUITE_P(
+    Iso286JHoles, PublishedValues,
+    testing::Values(PublishedCase{"J6", 2, 2, -4}, PublishedCase{"J6", 5, 5, -3},
+                    PublishedCase{"J6", 10, 5, -4}, PublishedCase{"J6", 30, 8, -5},
+                    PublishedCase{"J6", 31, 10, -6}, PublishedCase{"J6", 100, 16, -6},
+                    PublishedCase{"J6", 300, 25, -7}, PublishedCase{"J6", 500, 33, -7},
+                    PublishedCase{"J7", 3, 4, -6}, PublishedCase{"J7", 6, 6, -6},
+                    PublishedCase{"J7", 12, 10, -8}, PublishedCase{"J7", 30, 12, -9},
+                    PublishedCase{"J7", 65, 18, -12}, PublishedCase{"J7", 150, 26, -14},
+                    PublishedCase{"J7", 200, 30, -16}, PublishedCase{"J7", 450, 43, -20},
+                    PublishedCase{"J8", 1, 6, -8}, PublishedCase{"J8", 8, 12, -10},
+                    PublishedCase{"J8", 18, 15, -12}, PublishedCase{"J8", 30, 20, -13},
+                    PublishedCase{"J8", 40, 24, -15}, PublishedCase{"J8", 120, 34, -20},
+                    PublishedCase{"J8", 250, 47, -25}, PublishedCase{"J8", 350, 60, -29},
+                    // No J hole of these grades or sizes in the standard; j keeps its own.
+                    PublishedCase{"J9", 30, 0, 0}, PublishedCase{"J7", 600, 0, 0},
+                    PublishedCase{"j6", 30, 9, -4}, PublishedCase{"j7", 30, 13, -8}));
+
 TEST(FitTolerance, SplitsTheDesignationIntoLettersAndGrade) {
     const FitTolerance fit = ReadFitTolerance("js11", 30, LengthUnit::Millimetre, kProgramFolder);
     EXPECT_EQ(fit.Letters, "js");
@@ -212,7 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
                               13},
                     ErrorCase{"NoColumnsForGrade", "h2", kThreeRows, 9},
                     ErrorCase{"GradeZero", "h0", kThreeRows, 9},
-                    ErrorCase{"GradeZeroOne", "h01", kThreeRows, 9}),
+                    ErrorCase{"GradeZeroOne", "h01", kThreeRows, 9},
+                    ErrorCase{"DeviationBeyondADouble", "h1", "a\nb\n\t10\t1e309\t-3\n", 6}),
     [](const testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
 
 TEST(FitTolerance, GradeNineteenHasNoColumnsInTheShippedTables) {

@@ -2,14 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <QFile>
+#include <QJsonDocument>
 #include <QTemporaryDir>
+#include <chrono>
+#include <thread>
 
 #include "AcquisitionTestSupport.h"
+#include "ProgramGenerator.h"
 #include "SimProcess.h"
 #include "acquisition/CommandReader.h"
 #include "acquisition/HostConnection.h"
 #include "automation/DBusHost.h"
+#include "automation/Errors.h"
 
 using namespace acquisition;
 using hostsim::testing::PrivateBus;
@@ -26,7 +33,7 @@ class HostOverBus : public acqtest::AcquisitionFixture {
         ASSERT_TRUE(bus_.ok()) << bus_.error().toStdString();
         connection_ = bus_.connect();
         ASSERT_TRUE(connection_.isConnected());
-        setHostConnector(std::make_shared<automation::DBusConnector>(connection_, 5000));
+        setHostConnector(std::make_shared<automation::DBusConnector>(bus_.address(), 5000));
     }
     void TearDown() override {
         TvxDisconnect();
@@ -107,6 +114,68 @@ TEST_F(HostOverBus, ReadsTheExampleProgramAndLeavesTheHostAsItWas) {
     EXPECT_TRUE(ResultsFile.blnAktiv);
     EXPECT_TRUE(TvxObjekte.TvxApp.get(8).toBool());
     EXPECT_EQ(AnzOK + AnzKritisch + AnzOOT, AnzahlDerMerkmale());
+}
+
+// The same reads one call at a time over the bus (the form every host answers) and in
+// batches over the connection of the reader's own: the same table, comment blocks and log.
+TEST_F(HostOverBus, ReadsAlikeOneCallAtATimeAndInBatches) {
+    QTemporaryDir dir;
+    const QString generated = dir.filePath("generated.json");
+    QFile f(generated);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QJsonDocument(benchdata::generatePartProgram(300, 5)).toJson());
+    f.close();
+    for (const QString& program : {kBracket, generated}) {
+        SCOPED_TRACE(program.toStdString());
+        start({program});
+        QStringList tables[2], comments[2], logs[2];
+        for (int batched = 0; batched < 2; ++batched) {
+            auto connector = std::make_shared<automation::DBusConnector>(bus_.address(), 5000);
+            connector->setBatchedReads(batched == 1);
+            connector->setDirectCalls(batched == 1);
+            setHostConnector(connector);
+            ASSERT_TRUE(CheckTvxConnection(false));
+            const qsizetype logged = debugLog().size();
+            ReadAllDimensions();
+            tables[batched] = acqtest::describeTable();
+            for (const Kommentar& k : Kommentare) comments[batched] << k.Zeilen.join('|');
+            for (const QString& line : debugLog().mid(logged))
+                logs[batched] << line.section(QStringLiteral(" - "), 1);
+            TvxDisconnect();
+        }
+        EXPECT_GT(tables[0].size(), 5);
+        EXPECT_EQ(tables[1], tables[0]);
+        EXPECT_EQ(comments[1], comments[0]);
+        EXPECT_EQ(logs[1], logs[0]);
+        sim_.reset();
+    }
+}
+
+TEST_F(HostOverBus, HostVanishingMidReadEndsTheReadWithTheAutomationError) {
+    QTemporaryDir dir;
+    const QString program = dir.filePath("long.json");
+    QFile f(program);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QJsonDocument(benchdata::generatePartProgram(20000, 9)).toJson());
+    f.close();
+    start({"--answer-delay", "1", program});
+    ASSERT_TRUE(CheckTvxConnection(false));
+    const qint64 pid = sim_->pid();
+    std::thread killer([pid] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    });
+    long number = 0;
+    try {
+        ReadAllDimensions();
+    } catch (const platform::ComError& e) {
+        number = e.number();
+    }
+    killer.join();
+    EXPECT_EQ(number, automation::errc::Disconnected);
+    EXPECT_GT(Zustand.BefehleGelesen, 0);
+    EXPECT_LT(Zustand.BefehleGelesen, 20000);
+    EXPECT_FALSE(view.progressVisible);
 }
 
 TEST_F(HostOverBus, HostEndingMidReadRaisesInsteadOfHanging) {

@@ -192,8 +192,16 @@ TEST_F(KFieldImport, ValueLines) {
          {a + P + b + P},
          {"Abweichung=1.5 Messwert=1.5 ATol=1.5 Datum=01.02.2026 Zeit=08:00:00",
           "Abweichung=2.5 Messwert=2.5 ATol=2.5 Datum=01.02.2026 Zeit=08:01:00"}},
-        {"without the last part", {a + P + b}, {"", ""}},
+        {"ended after the last characteristic, as other programs write it",
+         {a + P + b},
+         {"Abweichung=1.5 Messwert=1.5 ATol=1.5 Datum=01.02.2026 Zeit=08:00:00",
+          "Abweichung=2.5 Messwert=2.5 ATol=2.5 Datum=01.02.2026 Zeit=08:01:00"}},
+        {"fields after the date and time",
+         {a + F + F + "B-17" + F + "1" + P + b + F + "x"},
+         {"Abweichung=1.5 Messwert=1.5 ATol=1.5 Datum=01.02.2026 Zeit=08:00:00",
+          "Abweichung=2.5 Messwert=2.5 ATol=2.5 Datum=01.02.2026 Zeit=08:01:00"}},
         {"one part too many", {a + P + b + P + P}, {"", ""}},
+        {"one part too few", {a}, {"", ""}},
         {"empty part leaves its characteristic",
          {P + b + P},
          {"", "Abweichung=2.5 Messwert=2.5 ATol=2.5 Datum=01.02.2026 Zeit=08:01:00"}},
@@ -215,6 +223,54 @@ TEST_F(KFieldImport, ValueLines) {
     }
 }
 
+// A file as measuring and SPC programs write it: every value line ends after its last
+// characteristic, each part carries the fields after the date and time (events, batch,
+// nest, operator), and several lines give a characteristic values of several parts.
+TEST_F(KFieldImport, FileAsOtherProgramsWriteIt) {
+    const auto values = [](const QString& value, const QString& when) {
+        return value + F + "0" + F + when + F + F + "B-17" + F + "1" + F + "Op7";
+    };
+    QByteArray bytes =
+        crlf({"K0100 3", "K1001 Z-100", "K1002 Flange", "K2001/1 D1", "K2101/1 20", "K2112/1 -0,05",
+              "K2113/1 0,05", "K2142/1 mm", "K2001/2 D2", "K2101/2 12", "K2112/2 -0.02",
+              "K2113/2 0.02", "K2001/3 FL", "K2009/3 101", "K2101/3 0", "K2113/3 0.01"});
+    bytes += crlf(
+        {values("20.012", "15.03.2026/10:30:00") + P + values("12.004", "15.03.2026/10:30:00") + P +
+             values("0.004", "15.03.2026/10:30:00"),
+         values("20.031", "15.03.2026/10:41:12") + P + values("12.025", "15.03.2026/10:41:12") + P +
+             values("0.0095", "15.03.2026/10:41:12"),
+         values("20,003", "15.03.2026/10:52:40") + P + P + values("0.002", "15.03.2026/10:52:40")});
+    import("Flange.dfq", bytes);
+    EXPECT_TRUE(boxTexts().isEmpty());
+    ASSERT_EQ(AnzahlDerMerkmale(), 3);
+    struct Expected {
+        double value, deviation, outOfTolerance;
+        const char* time;
+    };
+    // The last line that gives a characteristic a value counts.
+    const Expected expected[] = {
+        {20.003, 0.003, 0.0, "10:52:40"},
+        {12.025, 0.025, 0.005, "10:41:12"},
+        {0.002, 0.002, 0.0, "10:52:40"},
+    };
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        const Expected& e = expected[k - 1];
+        EXPECT_DOUBLE_EQ(Merkmale[k].Messwert, e.value);
+        EXPECT_DOUBLE_EQ(Merkmale[k].Abweichung, e.deviation);
+        EXPECT_DOUBLE_EQ(Merkmale[k].ATol, e.outOfTolerance);
+        EXPECT_EQ(Merkmale[k].Datum, "15.03.2026");
+        EXPECT_EQ(Merkmale[k].Zeit, e.time);
+    }
+    EXPECT_EQ(Merkmale[3].Typ, "FLATNESS");
+    EXPECT_EQ(AnzOOT, 1);
+    EXPECT_EQ(AnzKritisch, 0);
+    EXPECT_EQ(AnzOK, 2);
+    EXPECT_EQ(view.counts[CountLabel::OutOfTolerance], "1");
+    EXPECT_EQ(view.counts[CountLabel::Ok], "2");
+    EXPECT_EQ(ProgName, "Flange");
+}
+
 TEST_F(KFieldImport, ParseErrorsAreShownAndLogged) {
     struct Case {
         QStringList lines;
@@ -226,7 +282,20 @@ TEST_F(KFieldImport, ParseErrorsAreShownAndLogged) {
         {{"K0100  "}, "13 (Type mismatch", 30, 0},
         {{"K0100 three"}, "13 (Type mismatch", 30, 0},
         {{"K0100 -1"}, "9 (Subscript out of range", 30, 0},
-        {{"K0100 99999999"}, "6 (Overflow", 30, 0},
+        {{"K0100 99999999"},
+         "6 (Overflow: the K0100 line gives 99999999 characteristics; a K-field file may hold "
+         "at most 99999",
+         30,
+         0},
+        {{"K0100 100000"},
+         "6 (Overflow: the K0100 line gives 100000 characteristics; a K-field file may hold "
+         "at most 99999",
+         30,
+         0},
+        // A number no double can hold is an error, never a measured value of 0.
+        {{"K0100 2", "K0001/2 1e309"}, "6 (Overflow", 60, 2},
+        {{"K0100 2", "K2101/1 -1,5E400"}, "6 (Overflow", 60, 1},
+        {{"K0100 2", part("1e309", "01.01.2026/00:00:00") + P + P}, "6 (Overflow", 70, 0},
         {{"K0100 2", "K2001/ A"}, "13 (Type mismatch", 50, 0},
         {{"K0100 2", "K2001/1x A"}, "13 (Type mismatch", 50, 0},
         {{"K0100 2", "K2001/2 B", part("1", "01.01.2026/00:00:00") + P + "1" + F + "0" + P},
@@ -246,6 +315,7 @@ TEST_F(KFieldImport, ParseErrorsAreShownAndLogged) {
         ASSERT_EQ(boxes.size(), 1);
         const QString number = c.error.section(' ', 0, 0);
         const QString description = c.error.section('(', 1);
+        EXPECT_EQ(AnzahlDerMerkmale(), 0);
         EXPECT_EQ(boxes[0].text,
                   QString("Error %1 (%2) in procedure ReadStavraFile, line %3.\r\n\r\n"
                           "Dimension count = %4")
@@ -359,10 +429,94 @@ TEST_F(KFieldImport, MissingValuesFileIsReported) {
     EXPECT_EQ(boxes[0].icon, platform::MsgIcon::Critical);
     EXPECT_EQ(boxes[0].buttons, platform::MsgButtons::OK);
     EXPECT_EQ(boxes[0].title, "Mensarix");
-    // The description's records stay, but nothing is evaluated or listed.
-    EXPECT_EQ(records(), QStringList{"ID=A Ausgabe=BEIDE"});
+    // Characteristics without their values are not imported: nothing is evaluated or listed.
+    EXPECT_EQ(AnzahlDerMerkmale(), 0);
     EXPECT_EQ(view.listFills, 0);
     EXPECT_EQ(view.counts[CountLabel::Ok], "");
+}
+
+TEST_F(KFieldImport, ValuesFileInAnyLetterCase) {
+    struct Case {
+        const char* description;
+        const char* values;
+    };
+    const Case cases[] = {
+        {"PART.DFD", "PART.DFX"},
+        {"Part.dfd", "Part.Dfx"},
+        {"Part.DFD", "Part.dfx"},
+        {"part.dfd", "PART.DFX"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        QDir(dir_.path() + "/files").removeRecursively();
+        ASSERT_TRUE(QDir(dir_.path()).mkpath("files"));
+        file(c.values, crlf({part("1.25", "01.01.2026/10:00:00")}));
+        import(c.description, crlf({"K0100 1", "K2001/1 A", "K2101/1 1"}));
+        EXPECT_TRUE(boxTexts().isEmpty());
+        ASSERT_EQ(AnzahlDerMerkmale(), 1);
+        EXPECT_DOUBLE_EQ(Merkmale[1].Messwert, 1.25);
+        EXPECT_EQ(ValuesFileOf(dir_.path() + "/files/" + c.description),
+                  dir_.path() + "/files/" + c.values);
+    }
+    // The name itself must match: another part's values are not taken.
+    QDir(dir_.path() + "/files").removeRecursively();
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("files"));
+    file("Part2.dfx", crlf({part("1.25", "01.01.2026/10:00:00")}));
+    EXPECT_EQ(ValuesFileOf(dir_.path() + "/files/Part.dfd"), "");
+}
+
+TEST_F(KFieldImport, FailedImportLeavesTheTableAsItWas) {
+    view.setHeaderNames({"K1003"});
+    const QString good = import(
+        "good.dfq", crlf({"K0100 2", "K1002 Good part", "K1003 kept", "K2001/1 A", "K2113/1 0.1",
+                          "K0001/1 0.5", "K2001/2 B", "K2113/2 0.1", "K0001/2 0.05"}));
+    ASSERT_EQ(AnzahlDerMerkmale(), 2);
+    const QStringList before = records();
+    const auto counts = view.counts;
+    const auto lamps = view.lamps;
+    const int fills = view.listFills;
+    blnImportModus = false;  // as after a read from the host
+
+    struct Case {
+        const char* name;
+        QString description;  // the file imported
+        QByteArray bytes;
+        QString valuesName;  // a .dfx beside it, when not empty
+        QByteArray values;
+    };
+    const QByteArray description =
+        crlf({"K0100 1", "K1002 Other part", "K1003 changed", "K2001/1 New", "K2101/1 7"});
+    const Case cases[] = {
+        {"values file missing", "d.dfd", description, "", ""},
+        {"values file broken", "d.dfd", description, "d.dfx",
+         crlf({part("1", "01.01.2026/10:00:00") + F, "1.2345" + F + "0"})},
+        {"values file with a number no double holds", "d.dfd", description, "d.dfx",
+         crlf({part("1e999", "01.01.2026/10:00:00")})},
+        {"values file with an index that is no number", "d.dfd", description, "d.dfx",
+         crlf({"K0001/x 1"})},
+        {"broken .dfq", "q.dfq", description + crlf({"K2001/?? x"}), "", ""},
+        {"count beyond the limit", "q.dfq", crlf({"K0100 1000000"}), "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dir_.path() + "/files").removeRecursively();
+        ASSERT_TRUE(QDir(dir_.path()).mkpath("files"));
+        if (!c.valuesName.isEmpty()) file(c.valuesName, c.values);
+        platform::MessageBoxes::clearRecords();
+        import(c.description, c.bytes);
+        EXPECT_EQ(platform::MessageBoxes::records().size(), 1);
+        EXPECT_EQ(records(), before);
+        EXPECT_EQ(AnzahlKMerkmale, 2);
+        EXPECT_EQ(ProgName, "Good part");
+        EXPECT_FALSE(blnImportModus);
+        EXPECT_EQ(view.counts, counts);
+        EXPECT_EQ(view.lamps, lamps);
+        EXPECT_EQ(view.listFills, fills);
+        EXPECT_EQ(view.headerValues, QStringList{"kept"});
+        EXPECT_EQ(view.labels[ProgramLabel::FileName], good);
+        EXPECT_EQ(AnzOOT, 1);
+        EXPECT_EQ(AnzOK, 1);
+    }
 }
 
 TEST_F(KFieldImport, ExtensionDecides) {

@@ -185,4 +185,18 @@ TEST_F(SizeReader, SizeModifierFailureIsLoggedWithoutABox) {
     EXPECT_TRUE(debugLog().at(0).contains("GetSizeModifier"));
 }
 
+// A tolerance no double can hold is an error of the command, never a tolerance of 0 that
+// would classify the size as out of tolerance or critical without a word.
+TEST_F(SizeReader, ToleranceBeyondADoubleIsAnErrorNotZero) {
+    read(acqtest::programOf(R"([
+    {"type": 1321, "id": "WIDTH2", "dimension": {},
+     "fields": {"166/0": 10, "1049/0": 10.01, "1050/0": 10.0, "1043/0": "1e309",
+                "1044/0": 0.02, "172/0": 2}}])"));
+    EXPECT_EQ(AnzahlDerMerkmale(), 0);
+    const QStringList boxes = boxTexts();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0], "Error 6 (Overflow) in procedure GetDataFrom_ASME_SIZE_COMMAND, line 60.");
+    EXPECT_EQ(NichtGeleseneBefehle, QStringList{"WIDTH2"});
+}
+
 }  // namespace

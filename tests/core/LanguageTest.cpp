@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QRegularExpression>
 #include <map>
@@ -158,7 +160,7 @@ TEST_F(LanguageTest, InstallsAndLoadsTheChosenFile) {
     for (int s = 0; s < core::LanguageTables::kSectionCount; ++s)
         EXPECT_EQ(core::languageLine(core::LanguageStrings.section(s), 1), headers[s]);
     EXPECT_EQ(core::LanguageStrings.frm_MainWindow.size() - 1, 85);
-    EXPECT_EQ(core::LanguageStrings.MessageBoxen.size() - 1, 54);
+    EXPECT_EQ(core::LanguageStrings.MessageBoxen.size() - 1, 55);
 }
 
 TEST_F(LanguageTest, SwitchingTheLanguageReloadsTheTexts) {
@@ -288,6 +290,28 @@ TEST_F(LanguageTest, WorkingFolderThatCannotBeMadeIsReportedAndNothingLoaded) {
     EXPECT_EQ(reports[0].description,
               "Unexpected exception during creation of directory: " + data_ +
                   "/blocker/data/Language/\r\n\r\nPlease check your system privileges.");
+}
+
+// The working copy is written only when it is not the chosen file already: a start costs
+// no durable rewrite of it. A copy that differs is replaced.
+TEST_F(LanguageTest, AnIdenticalWorkingCopyIsKeptAndADifferentOneReplaced) {
+    install("English");
+    core::subChangeLanguageFile("English");
+    const QString copy = data_ + "/Language/resource.dll";
+    const auto inode = [&copy] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(copy).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const ino_t first = inode();
+    ASSERT_NE(first, ino_t(0));
+    core::subChangeLanguageFile("English");
+    EXPECT_EQ(inode(), first);
+    EXPECT_TRUE(core::blnLanguageLoaded);
+
+    writeBytes(copy, readBytes(copy) + "\r\nchanged by hand\r\n");
+    core::subChangeLanguageFile("English");
+    EXPECT_EQ(readBytes(copy), readBytes(languageFiles_ + "English.dll"));
+    EXPECT_TRUE(platform::MessageBoxes::records().isEmpty());
 }
 
 TEST_F(LanguageTest, FailedCopyTellsTheUserAboutAccessRights) {

@@ -219,6 +219,32 @@ TEST_F(SettingsCatalogueTest, BadHeaderCountFailsTheReadAll) {
     }
 }
 
+// The defaults a read creates are written together at its end; a registry that cannot be
+// written still reads with its defaults, and a value whose creation failed is missing for
+// the second read of the same key, whose default then counts.
+TEST_F(SettingsCatalogueTest, RegistryReadAllWritesItsDefaultsOnceOrReadsWithoutThem) {
+    useMode(1);
+    core::RegLesen();
+    ASSERT_TRUE(core::blnSettingsLoaded);
+    EXPECT_EQ(core::intUseNeueEinstellung, 0);
+    const QString hive =
+        qEnvironmentVariable("KORVANE_REGISTRY_DIR") + QStringLiteral("/HKEY_CURRENT_USER.reg");
+    const QByteArray written = readBytes(hive);
+    EXPECT_TRUE(written.contains("\"intUseNeueEinstellung\"=\"0\""));
+    core::RegLesen();  // everything there: nothing to create, the file stays as it was
+    EXPECT_EQ(readBytes(hive), written);
+
+    writeBytes(data_ + "/blocked", "a file where the registry folder would be");
+    qputenv("KORVANE_REGISTRY_DIR", (data_ + "/blocked/registry").toUtf8());
+    core::createShell();
+    resetGlobals();
+    useMode(1);
+    core::RegLesen();
+    ASSERT_TRUE(core::blnSettingsLoaded);
+    EXPECT_EQ(core::intUseNeueEinstellung, 1);
+    EXPECT_EQ(core::TolProzent, "90");
+}
+
 TEST_F(SettingsCatalogueTest, RegistryReadAllOnAnEmptyRegistryCreatesEveryKeyWithItsDefault) {
     useMode(1);
     core::RegLesen();

@@ -124,7 +124,7 @@ void EndToEnd::run(const QString& step) {
         QDBusMessage::createMethodCall(automation::dbus::ServiceName, automation::dbus::ControlPath,
                                        automation::dbus::ControlInterface, "Run");
     m.setArguments({step});
-    automation::callWithTimeout(connection_, m, 5000);
+    hostsim::testing::callWithTimeout(connection_, m, 5000);
 }
 
 QProcessEnvironment EndToEnd::environment(const QStringList& answers) {
@@ -141,6 +141,7 @@ QProcessEnvironment EndToEnd::environment(const QStringList& answers) {
     QDir().mkpath(runFileFolder());
     QDir().mkpath(outputFolder());
     presetSetting("FileSettings\\DIR", outputSetting_.isEmpty() ? outputFolder() : outputSetting_);
+    env.insert(programVariables_);
     return env;
 }
 

@@ -64,6 +64,10 @@ class EndToEnd : public ::testing::Test {
     // A setting that the first start takes into its new settings file from the registry:
     // "FileSettings\\DIR", or a bare name for a value of the settings key itself.
     void presetSetting(const QString& path, const QString& value);
+    // A variable the program's environment gets besides the fixture's own.
+    void setProgramVariable(const QString& name, const QString& value) {
+        programVariables_.insert(name, value);
+    }
     // Starts mensarix with these start options.
     void startProgram(const QStringList& options, const QStringList& answers = {});
     // Waits for the program to end by itself; false when it is still running after ms.
@@ -96,6 +100,7 @@ class EndToEnd : public ::testing::Test {
     QProcess program_;
     QString output_;
     QString outputSetting_;
+    QProcessEnvironment programVariables_;
 };
 
 }  // namespace e2e

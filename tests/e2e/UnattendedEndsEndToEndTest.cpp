@@ -99,8 +99,8 @@ struct EndCase {
     std::function<void(UnattendedEnds&)> prepare;
     // After the start, while the program runs: what the host or the operator does.
     std::function<void(UnattendedEnds&)> during;
-    // Part of the text of a message box shown (none when empty; "line N" means line N of the
-    // message-box texts).
+    // Parts of the text of a message box shown, separated by "|" (none when empty; "line N"
+    // means line N of the message-box texts, "{dir}" the test's folder).
     QString box;
     // Part of the last Debug.log line.
     QString log;
@@ -159,13 +159,14 @@ TEST_P(UnattendedEnds, ShowsItsMessageLogsWhyAndEndsWithItsStatus) {
     EXPECT_EQ(program_.exitCode(), c.status) << output().toStdString();
 
     // The usual message (answered by the script), or none.
-    QString box = c.box;
-    if (box.startsWith("line ")) box = messageBoxLine(box.mid(5).toInt());
-    if (box.isEmpty()) {
+    if (c.box.isEmpty()) {
         EXPECT_TRUE(boxText().isEmpty()) << boxText().toStdString();
-    } else {
-        EXPECT_TRUE(boxText().contains(box)) << box.toStdString() << "\n"
-                                             << boxText().toStdString();
+    }
+    for (QString part : c.box.split('|', Qt::SkipEmptyParts)) {
+        if (part.startsWith("line ")) part = messageBoxLine(part.mid(5).toInt());
+        part.replace("{dir}", dir_.path());
+        EXPECT_TRUE(boxText().contains(part)) << part.toStdString() << "\n"
+                                              << boxText().toStdString();
     }
 
     // One Debug.log line that names the reason, the last the run wrote.
@@ -223,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"A", "{dir}/Form.xlsx", "{dir}/missing.cfg"},
                 withClasses,
                 {},
-                "line 9",
+                "line 9|{dir}/missing.cfg: no such file",
                 "Start option A: the report-form description \"{dir}/missing.cfg\" cannot be "
                 "imported"},
         EndCase{"MDescriptionMalformed",
@@ -233,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                     t.file("malformed.cfg", "this is\r\nno report description\r\n");
                 },
                 {},
-                "line 9",
+                "line 9|{dir}/malformed.cfg: ",
                 "Start option M: the report-form description \"{dir}/malformed.cfg\" cannot be "
                 "imported"},
         EndCase{"MDescriptionUnreadable",
@@ -421,7 +422,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"Q", example("bracket.dfq"), "{dir}/Form.xlsx", "{dir}/missing.cfg"},
                 {},
                 {},
-                "line 9",
+                "line 9|{dir}/missing.cfg: no such file",
                 "Start option Q: the report-form description \"{dir}/missing.cfg\" cannot be "
                 "imported"},
         EndCase{

@@ -365,6 +365,54 @@ TEST_F(ReportDesignDialogTest, LanguageLinesFollowTheOrientation) {
     EXPECT_EQ(d->label("Label13")->text(), "VM: " + core::languageLine(s, 14));
 }
 
+// The five cells of the part-program data: each row box stands under the heading Label20 with
+// its column box beside it under Label21, on the line of the cell's caption, and Tab goes
+// through them in that order.
+TEST_F(ReportDesignDialogTest, CellBoxesStandUnderTheirHeadingsInPairs) {
+    frm_BerichtDesign* d = frm_BerichtDesign::instance();
+    d->show();
+    QApplication::processEvents();
+    const auto left = [d](const QWidget* w) { return w->mapTo(d, QPoint(0, 0)).x(); };
+    const auto middle = [d](const QWidget* w) {
+        return w->mapTo(d, QPoint(0, w->height() / 2)).y();
+    };
+    // The control that Tab leads to from `w`.
+    const auto nextTabStop = [](const QWidget* w) {
+        QWidget* next = w->nextInFocusChain();
+        while (next != w && !((next->focusPolicy() & Qt::TabFocus) && next->isVisible()))
+            next = next->nextInFocusChain();
+        return next;
+    };
+    const QLabel* rowHeading = d->label("Label20");
+    const QLabel* columnHeading = d->label("Label21");
+    const struct {
+        const char* row;
+        const char* column;
+        const char* caption;
+    } cells[] = {{"ZtxtProgrammnameZeile", "StxtProgrammnameSpalte", "Label22"},
+                 {"ZtxtZeichnungsnummerZeile", "StxtZeichnungsnummerSpalte", "Label23"},
+                 {"ZtxtAenderungsstandZeile", "StxtAenderungsstandSpalte", "Label24"},
+                 {"ZtxtSeitennummerZeile", "StxtSeitennummerSpalte", "Label25"},
+                 {"ZtxtSeitenAnzahlZeile", "StxtSeitenAnzahlSpalte", "Label26"}};
+    const QWidget* above = rowHeading;
+    const QWidget* before = box("CtxtEinheit");
+    for (const auto& cell : cells) {
+        SCOPED_TRACE(cell.row);
+        const QLineEdit* row = box(cell.row);
+        const QLineEdit* column = box(cell.column);
+        EXPECT_EQ(left(row), left(rowHeading));
+        EXPECT_EQ(left(column), left(columnHeading));
+        EXPECT_GT(left(column), left(row) + row->width() - 1);
+        EXPECT_EQ(middle(row), middle(column));
+        EXPECT_EQ(middle(row), middle(d->label(cell.caption)));
+        EXPECT_GT(middle(row), middle(above));
+        above = row;
+        EXPECT_EQ(nextTabStop(before), row);
+        EXPECT_EQ(nextTabStop(row), column);
+        before = column;
+    }
+}
+
 // Changing the orientation asks; No selects the old one again, Yes empties the design but
 // stores nothing.
 TEST_F(ReportDesignDialogTest, OrientationChangeAsksAndResets) {
@@ -424,11 +472,13 @@ TEST_F(ReportDesignDialogTest, GridBoxMovesWithTheKeysAndWritesBackTheCellLeft) 
         const char* typed;  // replaces the box's text before the key
         const char* after;  // current cell after the key
     } steps[] = {
-        {Qt::Key_Right, "7", "1,2"},      // the typed 7 goes into (1, 1)
-        {Qt::Key_Right, nullptr, "2,1"},  // from the last column to the next row
-        {Qt::Key_Left, nullptr, "1,2"},   // and back
-        {Qt::Key_Up, nullptr, "1,2"},     // nothing above row 1
-        {Qt::Key_Tab, "VM", "2,1"},       // Tab as Right; VM goes into (1, 2)
+        {Qt::Key_Right, "7", "1,2"},        // the typed 7 goes into (1, 1)
+        {Qt::Key_Right, nullptr, "2,1"},    // from the last column to the next row
+        {Qt::Key_Left, nullptr, "1,2"},     // and back
+        {Qt::Key_Up, nullptr, "1,2"},       // nothing above row 1
+        {Qt::Key_Backtab, nullptr, "2,1"},  // Shift+Tab too moves as Right
+        {Qt::Key_Left, nullptr, "1,2"},
+        {Qt::Key_Tab, "VM", "2,1"},  // Tab as Right; VM goes into (1, 2)
         {Qt::Key_Right, nullptr, "2,2"},
         {Qt::Key_Right, nullptr, "2,2"},   // last cell of the last row
         {Qt::Key_Return, nullptr, "2,2"},  // Enter in the last row
@@ -440,7 +490,8 @@ TEST_F(ReportDesignDialogTest, GridBoxMovesWithTheKeysAndWritesBackTheCellLeft) 
     for (const auto& step : steps) {
         SCOPED_TRACE(std::to_string(&step - steps));
         if (step.typed) d->NtxtGrid->setText(step.typed);
-        press(d->NtxtGrid, step.key, step.key == Qt::Key_Tab ? "\t" : QString());
+        const bool tab = step.key == Qt::Key_Tab || step.key == Qt::Key_Backtab;
+        press(d->NtxtGrid, step.key, tab ? "\t" : QString());
         EXPECT_EQ(current(d), step.after);
         EXPECT_EQ(d->NtxtGrid->text(), d->MSFlexGrid1->TextMatrix(d->MSFlexGrid1->currentRow(),
                                                                   d->MSFlexGrid1->currentColumn()));

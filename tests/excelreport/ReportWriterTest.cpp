@@ -401,7 +401,42 @@ TEST_F(NamedOutput, FillsACopyNamedFromTheDirective) {
     }
     // The name is taken: the next output gets the date and time in front.
     ASSERT_TRUE(write(form_));
-    EXPECT_TRUE(QFileInfo::exists(QDir(data_).filePath("09032026093015__________Lot_4711_A.xlsx")));
+    const QString dated = QDir(data_).filePath("09032026093015__________Lot_4711_A.xlsx");
+    EXPECT_TRUE(QFileInfo::exists(dated));
+    EXPECT_EQ(runFile_.last(), "Excel=" + dated);
+}
+
+TEST_F(NamedOutput, NameKeepsOnlyWhatTheRunFileCanWrite) {
+    struct CodePage {
+        CodePage() { qputenv("MENSARIX_ANSI_CODEPAGE", "WINDOWS-1252"); }
+        ~CodePage() { qunsetenv("MENSARIX_ANSI_CODEPAGE"); }
+    } codePage;
+    acquisition::ResultsFile.FileNamePattern = "File name=|Lot_|cell=A3|_A|";
+    {
+        spreadsheet::Application app = spreadsheet::Application::create();
+        spreadsheet::Workbook book = app.Workbooks().Open(form_);
+        book.Worksheets().Item("Master").Range("A3").setFormulaR1C1(QStringLiteral("Čáp 8812-ß"));
+        book.Save();
+        app.Quit();
+    }
+    ASSERT_TRUE(write(form_));
+    const QString output = QDir(data_).filePath(QStringLiteral("Lot__áp 8812-ß_A.xlsx"));
+    EXPECT_TRUE(QFileInfo::exists(output));
+    EXPECT_EQ(runFile_, QStringList({"Excel=" + output}));
+}
+
+// The working copy is the program's own: a form that cannot be opened is named as the
+// operator gave it.
+TEST_F(NamedOutput, AFormThatCannotBeOpenedIsNamedNotItsWorkingCopy) {
+    const QString binary = QDir(data_).filePath("Report.xls");
+    writeBytes(binary, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 old binary form", 24));
+    EXPECT_FALSE(write(binary));
+    ASSERT_EQ(boxTexts().size(), 1) << boxTexts().join('|').toStdString();
+    EXPECT_EQ(boxTexts()[0], msg(29) + "\r\n" + binary +
+                                 "\r\nThe binary .xls format is not supported: only .xlsx and "
+                                 ".xlsm report forms can be filled. Save the form as .xlsx and "
+                                 "name that file.");
+    EXPECT_TRUE(runFile_.isEmpty());
 }
 
 TEST_F(NamedOutput, CellValuesNameAFileNotAFolder) {

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QSet>
 #include <memory>
+#include <vector>
 
 #include "ExcelReportTestFixture.h"
 #include "acquisition/CharacteristicTable.h"
@@ -27,7 +28,14 @@ class FakeOutputView : public resultfiles::OutputView {
 
     int listCount() const override { return static_cast<int>(items.size()); }
     int selectedCount() const override { return static_cast<int>(selected.size()); }
-    bool isSelected(int item) const override { return selected.contains(item); }
+    bool isSelected(int item) const { return selected.contains(item); }
+    std::vector<bool> selectedItems() const override {
+        std::vector<bool> rows(static_cast<size_t>(static_cast<int>(items.size())), false);
+        for (int item : selected)
+            if (item >= 0 && item < static_cast<int>(rows.size()))
+                rows[static_cast<size_t>(item)] = true;
+        return rows;
+    }
     void setCurrentItem(int) override {}
     int headerGridRows() const override { return static_cast<int>(headerValues.size()) + 1; }
     QString headerGridText(int row, int column) const override {

@@ -17,6 +17,7 @@
 #include "automation/Events.h"
 
 using namespace automation;
+using hostsim::testing::callWithTimeout;
 using hostsim::testing::PrivateBus;
 using hostsim::testing::SimProcess;
 
@@ -58,7 +59,9 @@ class SimEndToEnd : public ::testing::Test {
         return sim;
     }
 
-    DBusConnector connector(int timeoutMs = 5000) { return DBusConnector(connection_, timeoutMs); }
+    DBusConnector connector(int timeoutMs = 5000) {
+        return DBusConnector(bus_.address(), timeoutMs);
+    }
 
     void run(const QString& step) {
         QDBusMessage m = QDBusMessage::createMethodCall(dbus::ServiceName, dbus::ControlPath,
@@ -228,6 +231,50 @@ TEST_F(SimEndToEnd, BusAnswersAsTheModel) {
     EXPECT_GT(compared, 1000);
 }
 
+// Errors of members answered in a batch, and of members read one call at a time over the bus
+// (the form every host answers), reach the caller alike: number and description.
+TEST_F(SimEndToEnd, ErrorsAreTheSameInABatchAndInASingleCall) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("errors.json");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"commands": [{"type": 2117, "id": "G", "fields": {"165/0": "three", "3": ["P"]}},
+                             {"type": 1106, "id": "D", "dimension": {"nominal": 1}}]})");
+    f.close();
+    auto sim = start({file});
+    DBusConnector single = connector();
+    single.setBatchedReads(false);
+    single.setDirectCalls(false);
+    const Object apps[] = {single.createApplication(), connector().createApplication()};
+    QStringList answers[2];
+    for (int i = 0; i < 2; ++i) {
+        Enumerator e = apps[i].getObject(2).getObject(11).enumerate();
+        for (Object cmd; e.next(&cmd);) {
+            for (const auto& read : std::vector<std::function<Variant()>>{
+                     [&] { return cmd.get(6); },
+                     [&] {
+                         return cmd.call(104, {165, 0});
+                     },  // a text asked as an integer
+                     [&] {
+                         return cmd.call(79, {3, 1});
+                     },
+                     [&] { return cmd.call(102, {3}); },  // an argument short
+                     [&] { return cmd.get(4711); }, [&] { return cmd.getObject(8).get(10); },
+                     [&] { return cmd.callByName("nosuch", {1}); }}) {
+                try {
+                    answers[i] << read().debugText();
+                } catch (const Error& err) {
+                    answers[i] << QString::number(err.number()) + " " + err.description();
+                }
+            }
+        }
+    }
+    EXPECT_EQ(answers[1], answers[0]);
+    EXPECT_TRUE(answers[0].contains("-2147352571 Type mismatch."))
+        << answers[0].join("; ").toStdString();
+    EXPECT_TRUE(answers[0].contains("-2147352562 Invalid number of parameters."));
+}
+
 TEST_F(SimEndToEnd, AHandlerMayEndItsOwnSubscription) {
     auto sim = start({Bracket});
     Object app = connector().createApplication();
@@ -257,7 +304,8 @@ TEST_F(SimEndToEnd, HostKilledMidCallGivesAnError) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         ::kill(static_cast<pid_t>(pid), SIGKILL);
     });
-    // The bus tells the caller at once that the host left; the long time-out is never reached.
+    // The caller learns at once that the host left (its connection to the host closes); the
+    // long time-out is never reached.
     EXPECT_EQ(errorOf([&] { app.get(31); }), errc::Disconnected);
     killer.join();
     EXPECT_EQ(errorOf([&] { app.get(31); }), errc::Disconnected);

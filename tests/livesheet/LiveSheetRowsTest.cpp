@@ -131,6 +131,42 @@ TEST_F(LiveSheet, RowsAreFormattedAsTheSheetShowsThem) {
     EXPECT_EQ(livesheet::frm_Online::rows().intZeile, 19);
 }
 
+// Each event leaves column A as wide as a fit of the whole column makes it, and every
+// value cell of B:H in the number format, whatever the events before it wrote.
+TEST_F(LiveSheet, EveryEventLeavesColumnAFittedAndTheValuesFormattedAsAWholeColumnPassWould) {
+    startHost(QString::fromUtf8(R"({"name": "P", "path": "/parts/P.PRG", "commands": [
+      {"type": 1106, "id": "D1", "dimension": {"features": ["A", "B"], "nominal": 1}},
+      {"type": 1106, "id": "D2", "dimension": {"features": ["A_RATHER_LONG_PLANE_NAME", "B"],
+        "nominal": 2}},
+      {"type": 1106, "id": "D3", "dimension": {"features": ["C"], "nominal": 3}},
+      {"type": 1106, "id": "SKIPPED", "marked": false, "dimension": {"nominal": 4}},
+      {"type": 1106, "id": "D5", "dimension": {"features": ["AN_EVEN_LONGER_PLANE_NAME_HERE",
+        "B", "C"], "nominal": 5}}
+    ]})"));
+    open();
+    spreadsheet::Worksheet sheet = livesheet::frm_Online::rows().xlSheetOnline;
+    const int rowsAfter[] = {3, 5, 7, 7, 9};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        sim.host->executeCommand(program(), i);
+        const int row = rowsAfter[i];
+        if (i == 3)
+            QTest::qWait(50);
+        else
+            ASSERT_TRUE(waitFor([row] { return livesheet::frm_Online::rows().intZeile == row; }));
+        const double width = sheet.Range("A1").ColumnWidth();
+        sheet.Columns("A:A").EntireColumn().AutoFit();
+        EXPECT_EQ(sheet.Range("A1").ColumnWidth(), width);
+        for (int r = 2; r <= row; ++r)
+            for (const char* column : {"B", "E", "H"})
+                EXPECT_EQ(sheet.Range(QStringLiteral("%1%2").arg(column).arg(r)).NumberFormat(),
+                          "#,##0.0000")
+                    << column << r;
+        EXPECT_EQ(sheet.Range("C500").NumberFormat(), "#,##0.0000");
+        EXPECT_EQ(sheet.Range("A500").NumberFormat(), "General");
+    }
+}
+
 TEST_F(LiveSheet, AGeometricToleranceWithoutSegmentsWritesItsNameAndTypeRowsOnly) {
     startHost(QString::fromUtf8(R"({"name": "P", "path": "/parts/P.PRG", "commands": [
         {"type": 1303, "id": "GT0", "dimension": {}, "fields": {"1066/1": 7,

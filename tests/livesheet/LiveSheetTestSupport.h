@@ -70,6 +70,8 @@ class LiveSheet : public ::testing::Test {
         core::DebugLogPause = std::chrono::milliseconds(0);
         core::AlwaysOnTop = 0;
         core::LanguageStrings.frm_ExcelOnline = onlineTexts();
+        // The copy is saved as soon as the events pause, so the tests can read it back.
+        livesheet::frm_Online::SaveGap = std::chrono::milliseconds(0);
         platform::MessageBoxes::reset();
         platform::MessageBoxes::setScript({});
         platform::MessageBoxes::setDefaultTitle(QStringLiteral("Mensarix"));

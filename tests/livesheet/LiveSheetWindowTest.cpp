@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "LiveSheetTestSupport.h"
+#include "core/DataFolderAccess.h"
 #include "core/WindowOnTop.h"
 #include "platform/RuntimeErrors.h"
 
@@ -158,6 +159,7 @@ TEST_F(LiveSheet, ASheetTheOperatorClosedMidRunKeepsItsRowsAndIsLoggedOnce) {
     open();
     sim.host->executeCommand(program(), 0);
     ASSERT_TRUE(waitFor([] { return livesheet::frm_Online::rows().intZeile == 3; }));
+    QTest::qWait(20);  // the copy is saved once the events pause
     livesheet::frm_Online::lastApplication().Quit();
     sim.host->executeCommand(program(), 1);
     sim.host->executeCommand(program(), 2);
@@ -183,6 +185,38 @@ TEST_F(LiveSheet, AFullDiskIsToldToTheOperatorOnce) {
     QFile log(core::DebugLogPath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromLatin1(log.readAll()).count("Disk full: " + file), 1);
+}
+
+// The copy is saved when the events pause, but not more often than SaveGap; rows not saved
+// yet are saved at Stop and when the program ends at once.
+TEST_F(LiveSheet, TheCopyFollowsAtMostOncePerGapAndAlwaysAtStopAndAtTheEnd) {
+    livesheet::frm_Online::SaveGap = std::chrono::milliseconds(60000);
+    std::vector<int> ends;
+    core::setEndProgramHandler([&ends](int status) { ends.push_back(status); });
+    startHost(QString::fromUtf8(kThree));
+    open();
+    sim.host->executeCommand(program(), 0);
+    sim.host->executeCommand(program(), 1);
+    ASSERT_TRUE(waitFor([] { return livesheet::frm_Online::rows().intZeile == 5; }));
+    QTest::qWait(50);
+    // Saved at the load; the next save waits for the gap.
+    EXPECT_EQ(columnA(savedRows()), QStringList{"Characteristic"});
+    core::endProgramAtOnce(3);
+    EXPECT_EQ(ends, std::vector<int>{3});
+    EXPECT_EQ(columnA(savedRows()), (QStringList{"Characteristic", "D1", "", "D2", ""}));
+
+    sim.host->executeCommand(program(), 2);
+    ASSERT_TRUE(waitFor([] { return livesheet::frm_Online::rows().intZeile == 7; }));
+    livesheet::frm_Online::instance()->cmdStopOnline->setEnabled(true);
+    livesheet::frm_Online::instance()->cmdStopOnline_Click();
+    EXPECT_EQ(columnA(savedRows()), (QStringList{"Characteristic", "D1", "", "D2", "", "D3", ""}));
+    core::setEndProgramHandler({});
+
+    // With a short gap the copy catches up by itself once the events pause.
+    livesheet::frm_Online::SaveGap = std::chrono::milliseconds(0);
+    open();
+    sim.host->executeCommand(program(), 0);
+    ASSERT_TRUE(waitFor([this] { return columnA(savedRows()).size() == 3; }));
 }
 
 TEST_F(LiveSheet, HostGoingAwayMidRunIsSaidAndTheRowsSoFarAreKept) {

@@ -48,11 +48,9 @@ class FakeDispatchView : public mainwindow::DispatchView {
     QStringList events;
 
     int listCount() const override { return items; }
-    void setSelected(int item, bool on) override {
-        if (on)
-            selected.insert(item);
-        else
-            selected.remove(item);
+    void selectItems(const std::vector<bool>& rows) override {
+        for (size_t item = 0; item < rows.size(); ++item)
+            if (rows[item]) selected.insert(static_cast<int>(item));
     }
     void clearSelection() override { selected.clear(); }
     int headerGridRows() const override { return static_cast<int>(headerRows.size()) + 1; }

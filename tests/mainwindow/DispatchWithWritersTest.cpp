@@ -15,7 +15,12 @@ class SharedListView : public resultfiles::OutputView {
     explicit SharedListView(FakeDispatchView& view) : view_(view) {}
     int listCount() const override { return view_.items; }
     int selectedCount() const override { return static_cast<int>(view_.selected.size()); }
-    bool isSelected(int item) const override { return view_.selected.contains(item); }
+    std::vector<bool> selectedItems() const override {
+        std::vector<bool> rows(static_cast<size_t>(view_.items), false);
+        for (int item : view_.selected)
+            if (item >= 0 && item < view_.items) rows[static_cast<size_t>(item)] = true;
+        return rows;
+    }
     void setCurrentItem(int) override {}
     int headerGridRows() const override { return 1; }
     QString headerGridText(int, int) const override { return QString(); }
@@ -96,6 +101,29 @@ TEST_F(DispatchWithWriters, StartOptionAWritesTheFileAndTheRunFileThenEndsWithZe
     EXPECT_TRUE(lines[2].startsWith("M2;"));
     EXPECT_EQ(runFileLines(), QStringList({"New Part", "Name=Bracket 4711", "OOT=1", "OK=1",
                                            "Critical=0", "File OK=" + path, "File OOT=no file"}));
+    EXPECT_EQ(view.events, QStringList({"end:0"}));
+}
+
+// A part name with characters the run file's code page cannot hold: the result file takes
+// "_" for them, so the run file names the file that exists.
+TEST_F(DispatchWithWriters, RunFileNamesTheResultFileThatExists) {
+    struct CodePage {
+        CodePage() { qputenv("MENSARIX_ANSI_CODEPAGE", "WINDOWS-1252"); }
+        ~CodePage() { qunsetenv("MENSARIX_ANSI_CODEPAGE"); }
+    } codePage;
+    host_ = hostsim::inProcess(QStringLiteral(
+        R"({"name": "P1", "programName": "Prüfteil Čáp €", "unit": 1, "commands": []})"));
+    acquisition::TvxObjekte.TvxApp = host_.application();
+    acquisition::TvxObjekte.TvxPartProg = acquisition::TvxObjekte.TvxApp.getObject(2);
+    dispatch_.StartoptionenAuswerten();
+    const QStringList files = QDir(core::DIR).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(files, QStringList({QStringLiteral("Prüfteil _áp €.csv")}));
+    const QStringList lines = runFileLines();
+    ASSERT_EQ(lines.size(), 7);
+    ASSERT_TRUE(lines[5].startsWith("File OK="));
+    const QString named = lines[5].mid(8);
+    EXPECT_EQ(named, QDir(core::DIR).filePath(files[0]));
+    EXPECT_TRUE(QFileInfo::exists(named));
     EXPECT_EQ(view.events, QStringList({"end:0"}));
 }
 

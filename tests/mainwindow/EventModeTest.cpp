@@ -334,6 +334,46 @@ TEST_F(EventMode, StartOptionOEndsWithoutOutputWhenAnotherProgramIsOpened) {
         << lastDebugLogLine().toStdString();
 }
 
+// The operator may end the program while start option O waits for the host: the batch must
+// not take that for a run that wrote its output. Interactively the end is a normal one.
+TEST_F(EventMode, AnOperatorWhoEndsAnUnattendedRunBeforeItsOutputGivesNoSuccess) {
+    const struct {
+        const char* name;
+        QStringList arguments;
+        bool viaExitMenu;
+        int status;
+    } cases[] = {
+        {"O, window closed", {"O"}, false, mainwindow::kExitWithoutOutput},
+        {"O, Exit menu", {"O"}, true, mainwindow::kExitWithoutOutput},
+        {"interactive, window closed", {}, false, 0},
+        {"interactive, Exit menu", {}, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        startHost();
+        load(c.arguments);
+        if (!c.arguments.isEmpty()) {
+            ASSERT_TRUE(isOn());
+        }
+        if (c.viaExitMenu)
+            window->Menue_Beenden->trigger();
+        else
+            window->close();
+        EXPECT_EQ(endStatuses, std::vector<int>({c.status}));
+        EXPECT_TRUE(dispatches().isEmpty());
+        if (c.status == 0) {
+            EXPECT_FALSE(debugLog().contains("the program ends")) << debugLog().toStdString();
+        } else {
+            EXPECT_TRUE(lastDebugLogLine().contains(
+                "Start option O: the program was ended before the output, the program ends "
+                "(exit status 1)"))
+                << lastDebugLogLine().toStdString();
+        }
+    }
+}
+
 // Interactively the host's going ends nothing: event mode waits for the operator.
 TEST_F(EventMode, InteractiveEventModeOutlivesTheHost) {
     switchOn();

@@ -1,12 +1,14 @@
 // Every window in every language at its default size: no caption, label, button, grid
-// heading or menu text is cut, and the main window shows all rows of its value grid and at
-// least three header-data names, without a wide empty band beside the grids' columns.
+// heading or menu text is cut, no control covers another, and the main window shows all rows
+// of its value grid and at least three header-data names, without a wide empty band beside
+// the grids' columns.
 //
 // Rendered offscreen in one fixed font (Liberation Sans, which the setup script installs and
 // fontconfig also gives for Arial), so that the result does not depend on the machine. Besides
 // the nine shipped languages, "Pseudo" lengthens every English text by two fifths with
 // accented letters, so that a longer translation to come still fits. With MENSARIX_SCREENSHOT_DIR
-// set, the main window of each language is saved there after reading the example part program.
+// set, the main window of each language is saved there after reading the example part program,
+// and every other window in each state that is checked.
 
 #include <QAbstractButton>
 #include <QAction>
@@ -16,6 +18,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -57,9 +60,11 @@ struct Cut {
 
 std::string describe(const QList<Cut>& cuts) {
     std::string out;
-    for (const Cut& c : cuts)
-        out += "  " + c.control.toStdString() + " \"" + c.text.toStdString() + "\" needs " +
-               std::to_string(c.need) + ", has " + std::to_string(c.have) + "\n";
+    for (const Cut& c : cuts) {
+        out += "  " + c.control.toStdString();
+        if (!c.text.isEmpty()) out += " \"" + c.text.toStdString() + "\"";
+        out += " needs " + std::to_string(c.need) + ", has " + std::to_string(c.have) + "\n";
+    }
     return out;
 }
 
@@ -136,9 +141,29 @@ void checkGrid(const platform::FlexGrid* grid, QList<Cut>& cuts) {
     }
 }
 
+// Controls that lie over a control beside them (same parent), which then hides part of its
+// text or its box. Touching edges do not count.
+void checkOverlaps(QWidget* window, const QList<QWidget*>& widgets, QList<Cut>& cuts) {
+    const auto shown = [window](const QWidget* w) {
+        return w->isVisibleTo(window) && !w->isWindow() && !qobject_cast<const QMenu*>(w);
+    };
+    for (QWidget* w : widgets) {
+        if (w == window || w->window() != window || !shown(w)) continue;
+        const QObjectList siblings = w->parentWidget()->children();
+        for (qsizetype i = siblings.indexOf(w) + 1; i < siblings.size(); ++i) {
+            const auto* other = qobject_cast<const QWidget*>(siblings.at(i));
+            if (!other || !shown(other)) continue;
+            const QRect both = w->geometry() & other->geometry();
+            if (both.width() > 1 && both.height() > 1)
+                cuts << Cut{nameOf(w) + " (covered by " + nameOf(other) + ")", QString(),
+                            both.width(), 0};
+        }
+    }
+}
+
 // Every text of a window that its controls cannot show whole: captions of labels, buttons,
 // check boxes, option buttons and frames, the items of lists that drop down, grid headings
-// and row names, menu titles and toolbar buttons.
+// and row names, menu titles and toolbar buttons; and every control that another covers.
 QList<Cut> cutTexts(QWidget* window) {
     QList<Cut> cuts;
     QList<QWidget*> widgets = window->findChildren<QWidget*>();
@@ -194,6 +219,7 @@ QList<Cut> cutTexts(QWidget* window) {
             cuts << Cut{nameOf(w) + " (outside its parent)", QString(), w->geometry().right() + 1,
                         w->parentWidget()->width()};
     }
+    checkOverlaps(window, widgets, cuts);
     if (window->width() > kScreenWidth || window->height() > kScreenHeight)
         cuts << Cut{nameOf(window) + " (larger than the screen)", QString(),
                     qMax(window->width(), window->height()), qMax(kScreenWidth, kScreenHeight)};
@@ -324,7 +350,10 @@ TEST_P(Layout, EveryWindowShowsItsTextsWhole) {
     window->show();
     window->Toolbar1_ButtonClick(2);
     settle(20);
-    const auto verify = [](QWidget* w, const char* state) {
+    // Checks a window in one state; its screenshot is named by the language, the window and
+    // the state's word.
+    const auto verify = [this](QWidget* w, const char* state, const char* word) {
+        saveScreenshot(w, GetParam() + QLatin1Char('-') + w->objectName() + QLatin1String(word));
         const QList<Cut> cuts = cutTexts(w);
         EXPECT_TRUE(cuts.isEmpty()) << w->objectName().toStdString() << " " << state << "\n"
                                     << describe(cuts);
@@ -350,17 +379,17 @@ TEST_P(Layout, EveryWindowShowsItsTextsWhole) {
             // ours.
             if (w->objectName().isEmpty()) continue;
             ++opened;
-            verify(w, "as opened");
+            verify(w, "as opened", "");
             for (QCheckBox* box : w->findChildren<QCheckBox*>())
                 if (box->objectName().startsWith(QLatin1String("chkUseFilter")) ||
                     box->objectName() == QLatin1String("ChkNeueEinstellung"))
                     box->setChecked(true);
             settle(10);
-            verify(w, "with the options ticked");
+            verify(w, "with the options ticked", "-ticked");
             if (other) {
                 other(w);
                 settle(10);
-                verify(w, "in its other state");
+                verify(w, "in its other state", "-other");
             }
             w->close();
         }

@@ -237,6 +237,58 @@ TEST_F(Marking, AnEmptyListAsksNothingAndSelectsNothing) {
     EXPECT_TRUE(boxTexts().isEmpty());
 }
 
+// Thirty distances D0 .. D29: every third one above its tolerance.
+QString thirtyDistances() {
+    QString commands;
+    for (int i = 0; i < 30; ++i)
+        commands +=
+            QStringLiteral(R"({"type": 1106, "id": "D%1", "dimension": {"nominal": 10, )"
+                           R"("measured": %2, "plusTol": 0.1, "minusTol": 0.1, "output": 2}},)")
+                .arg(i)
+                .arg(i % 3 == 0 ? 10.5 : 10.0);
+    commands.chop(1);
+    return QStringLiteral(R"({"name": "LONG", "path": "/parts/LONG.PRG", "commands": [)") +
+           commands + QStringLiteral("]}");
+}
+
+TEST_F(Marking, AScatteredSelectionStaysWholeThroughTheButtonsAndIntoTheCsvFile) {
+    readProgram(thirtyDistances());
+    ASSERT_EQ(window->lst_MM_ID->count(), 30);
+    // The operator's scattered lines, then the out-of-tolerance ones added to them.
+    select({1, 2, 5, 11, 29});
+    platform::MessageBoxes::setScript({"No"});
+    window->cmdMarkAT->click();
+    const QList<int> expected{0, 1, 2, 3, 5, 6, 9, 11, 12, 15, 18, 21, 24, 27, 29};
+    EXPECT_EQ(selectedRows(), expected);
+    EXPECT_EQ(window->selectedCount(), expected.size());
+    std::vector<bool> items = window->selectedItems();
+    ASSERT_EQ(items.size(), 30u);
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(items[i], expected.contains(i)) << i;
+
+    const QString out = tmp_->filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    core::DIR = out;
+    core::SelectFolder = QStringLiteral("False");
+    window->Toolbar1_ButtonClick(5);
+    const QStringList written = QDir(out).entryList(QDir::Files);
+    ASSERT_EQ(written.size(), 1);
+    QFile csv(out + QLatin1Char('/') + written.first());
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    // The data lines begin with the ID (the lines above them are headings).
+    QStringList ids;
+    for (const QString& line :
+         QString::fromLatin1(csv.readAll()).split("\r\n", Qt::SkipEmptyParts)) {
+        const QString id = line.section(core::ASCIITrennzeichen, 0, 0);
+        if (QRegularExpression(QStringLiteral("^D\\d+$")).match(id).hasMatch()) ids << id;
+    }
+    QStringList wanted;
+    for (int row : expected) wanted << QStringLiteral("D%1").arg(row);
+    EXPECT_EQ(ids, wanted);
+    // The selection is the operator's still; the last line written is the current one.
+    EXPECT_EQ(selectedRows(), expected);
+    EXPECT_EQ(window->lst_MM_ID->currentRow(), 29);
+}
+
 TEST_F(ReadOnDemand, DoubleClickOnTheGridBringsTheCommandIntoViewInTheHost) {
     readProgram();
     window->lst_MM_ID->setCurrentRow(0);

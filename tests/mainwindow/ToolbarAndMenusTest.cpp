@@ -10,6 +10,7 @@
 #include "MainWindowTestSupport.h"
 #include "core/AppInfo.h"
 #include "core/UploadFiles.h"
+#include "excelreport/ReportDescriptionFile.h"
 #include "excelreport/frm_BatchFile.h"
 #include "excelreport/frm_SavePartProgram.h"
 #include "mainwindow/NeighbourWindows.h"
@@ -36,6 +37,7 @@ class RecordingWriters : public mainwindow::OutputWriters {
   public:
     QStringList calls;
     bool importResult = true;
+    QString importProblem;  // what a refused import says is wrong
     bool reportResult = true;
     QList<int> selectedWhenWriting;
     std::function<QList<int>()> selection;
@@ -46,6 +48,7 @@ class RecordingWriters : public mainwindow::OutputWriters {
     }
     bool importReportDescription(const QString& file) override {
         calls << QStringLiteral("description:") + file;
+        excelreport::setDescriptionProblem(importResult ? QString() : importProblem);
         return importResult;
     }
     bool writeExcelReport(const QString& templatePath, bool outOfTolerance) override {
@@ -490,11 +493,13 @@ TEST_F(StartOptionQ, WithoutAKFieldFileItEndsWithoutOutput) {
         << lastDebugLogLine().toStdString();
 }
 
+// Line 9 names the file and what is wrong with it, as the output dispatch's does.
 TEST_F(StartOptionQ, AFailedDescriptionShowsLineNineAndEndsWithoutOutput) {
     writers.importResult = false;
+    writers.importProblem = "/forms/R.cfg: line 12: the first row is 0; rows are counted from 1";
     loadQ("/data/part.dfq", "/forms/R.xlsx", "");
     EXPECT_EQ(writers.calls, QStringList({"description:"}));
-    EXPECT_EQ(boxTexts(), QStringList({boxText(9)}));
+    EXPECT_EQ(boxTexts(), QStringList({boxText(9) + "\r\n" + writers.importProblem}));
     EXPECT_EQ(platform::MessageBoxes::records().at(0).icon, platform::MsgIcon::Critical);
     EXPECT_EQ(endStatuses, std::vector<int>({mainwindow::kExitWithoutOutput}));
     EXPECT_FALSE(acquisition::blnImportModus);  // nothing imported

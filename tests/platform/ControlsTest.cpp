@@ -1,6 +1,10 @@
 #include <QApplication>
 
 #include "TestSupport.h"
+
+#include <QListWidget>
+#include <vector>
+
 #include "platform/ComError.h"
 #include "platform/CommonDialog.h"
 #include "platform/Controls.h"
@@ -107,6 +111,74 @@ TEST(Controls, StatusBarPanelsImageListAndCommentList) {
     EXPECT_EQ(comments.lines(), (QStringList{"line 1", "line 2"}));
     comments.Clear();
     EXPECT_EQ(comments.count(), 0);
+}
+
+// The rows as the list's own items report them: the oracle for the helpers.
+QList<int> itemsSelected(const QListWidget& list) {
+    QList<int> rows;
+    for (int i = 0; i < list.count(); ++i)
+        if (list.item(i)->isSelected()) rows << i;
+    return rows;
+}
+
+std::vector<bool> rowsOf(const QList<int>& rows, int size) {
+    std::vector<bool> v(static_cast<size_t>(size), false);
+    for (int r : rows) v[static_cast<size_t>(r)] = true;
+    return v;
+}
+
+TEST(Controls, RowsAreAddedToTheSelectionInOneStepAndReadBackWhole) {
+    const struct Case {
+        const char* name;
+        QList<int> before;  // selected item by item, as an operator's clicks leave it
+        std::vector<bool> add;
+        QList<int> after;
+    } cases[] = {
+        {"runs at both ends", {}, rowsOf({0, 1, 4, 6, 7, 8, 9}, 10), {0, 1, 4, 6, 7, 8, 9}},
+        {"union with a scattered selection",
+         {1, 3, 9},
+         rowsOf({0, 2, 3, 5}, 10),
+         {0, 1, 2, 3, 5, 9}},
+        {"nothing new keeps it", {2, 3, 4}, rowsOf({3}, 10), {2, 3, 4}},
+        {"nothing to add", {5}, {}, {5}},
+        {"entries beyond the list", {}, rowsOf({8, 9, 10, 11}, 12), {8, 9}},
+        {"a shorter vector", {9}, {true, false, true}, {0, 2, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QListWidget list;
+        list.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        for (int i = 0; i < 10; ++i) list.addItem(QStringLiteral("L%1").arg(i));
+        for (int r : c.before) list.item(r)->setSelected(true);
+        list.setCurrentRow(7, QItemSelectionModel::NoUpdate);
+        int notices = 0;
+        QObject::connect(list.selectionModel(), &QItemSelectionModel::selectionChanged,
+                         [&notices] { ++notices; });
+        selectRows(&list, c.add);
+        EXPECT_EQ(itemsSelected(list), c.after);
+        EXPECT_EQ(selectedRows(&list), rowsOf(c.after, 10));
+        EXPECT_EQ(list.currentRow(), 7);
+        EXPECT_LE(notices, 2);
+    }
+}
+
+TEST(Controls, ASelectionDraggedByTheOperatorReadsBackWhole) {
+    QListWidget list;
+    list.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    for (int i = 0; i < 6; ++i) list.addItem(QStringLiteral("L%1").arg(i));
+    QItemSelectionModel* model = list.selectionModel();
+    // A click on 1, then a press on 3 with Ctrl and a drag to 4 still in progress (held
+    // apart from the rest as the current selection).
+    model->select(list.model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
+    model->select(list.model()->index(3, 0), QItemSelectionModel::Select);
+    model->select(QItemSelection(list.model()->index(3, 0), list.model()->index(4, 0)),
+                  QItemSelectionModel::Select | QItemSelectionModel::Current);
+    ASSERT_EQ(itemsSelected(list), (QList<int>{1, 3, 4}));
+    EXPECT_EQ(selectedRows(&list), rowsOf({1, 3, 4}, 6));
+    selectRows(&list, rowsOf({5}, 6));
+    EXPECT_EQ(itemsSelected(list), (QList<int>{1, 3, 4, 5}));
+    list.clear();
+    EXPECT_TRUE(selectedRows(&list).empty());
 }
 
 TEST(CommonDialog, FiltersOfTheDialogText) {

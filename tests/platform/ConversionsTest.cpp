@@ -1,5 +1,13 @@
 #include "platform/Conversions.h"
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <iomanip>
+#include <limits>
+#include <random>
+#include <vector>
+
 #include "TestSupport.h"
 #include "platform/ComError.h"
 #include "platform/Twips.h"
@@ -74,10 +82,23 @@ TEST(Conversions, TextToNumberFollowsLocale) {
         long error;
     };
     const Case cases[] = {
-        {kEnglish, "1.5", 1.5, 0}, {kEnglish, "1,234.5", 1234.5, 0}, {kEnglish, "-1e3", -1000, 0},
-        {kEnglish, "2D2", 200, 0}, {kEnglish, "&H10", 16, 0},        {kEnglish, "1.2.3", 0, 13},
-        {kGerman, "1,5", 1.5, 0},  {kGerman, "1.234,5", 1234.5, 0},  {kGerman, "-0,25", -0.25, 0},
-        {kEnglish, "", 0, 13},     {kEnglish, "e5", 0, 13},          {kEnglish, "5e", 0, 13},
+        {kEnglish, "1.5", 1.5, 0},
+        {kEnglish, "1,234.5", 1234.5, 0},
+        {kEnglish, "-1e3", -1000, 0},
+        {kEnglish, "2D2", 200, 0},
+        {kEnglish, "&H10", 16, 0},
+        {kEnglish, "1.2.3", 0, 13},
+        {kGerman, "1,5", 1.5, 0},
+        {kGerman, "1.234,5", 1234.5, 0},
+        {kGerman, "-0,25", -0.25, 0},
+        {kEnglish, "", 0, 13},
+        {kEnglish, "e5", 0, 13},
+        {kEnglish, "5e", 0, 13},
+        {kEnglish, "+2", 2, 0},
+        {kEnglish, "1e-400", 0, 0},
+        // A number no double can hold is an overflow, not a mismatch and never 0.
+        {kEnglish, "1e309", 0, 6},
+        {kGerman, "-1,5E400", 0, 6},
     };
     for (const Case& c : cases) {
         ScopedLocale locale(c.locale);
@@ -88,6 +109,9 @@ TEST(Conversions, TextToNumberFollowsLocale) {
         }
         EXPECT_EQ(isNumeric(c.text), c.error == 0) << c.text;
     }
+    ScopedLocale locale(kEnglish);
+    EXPECT_EQ(errorOf([] { toInt32(QString("1e309")); }), 6);
+    EXPECT_EQ(errorOf([] { toBool(QString("1e309")); }), 6);
 }
 
 TEST(Conversions, ValReadsLeadingNumberWhateverTheLocale) {
@@ -102,6 +126,12 @@ TEST(Conversions, ValReadsLeadingNumberWhateverTheLocale) {
         {"1.2.3", 1.2},      {"&HFFFF", -1},
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(Val(c.text), c.value) << c.text;
+    EXPECT_EQ(Val(QString("-0")), 0.0);
+    EXPECT_TRUE(std::signbit(Val(QString("-0"))));
+    EXPECT_EQ(Val(QString("1e-400")), 0.0);
+    // A number no double can hold raises 6 instead of reading as 0.
+    for (const char* text : {"1e309", "-1E309", "1 e 3 0 9", "2D400"})
+        EXPECT_EQ(errorOf([&] { Val(QString(text)); }), 6) << text;
 }
 
 TEST(Conversions, NumberToTextInGeneralFormat) {
@@ -159,6 +189,113 @@ TEST(Conversions, FiveDecimalsPattern) {
         ScopedLocale locale(c.locale);
         EXPECT_EQ(formatFiveDecimals(c.value), c.text) << c.value;
     }
+}
+
+// roundFiveDecimals must give bit for bit what the text round trip through the pattern
+// "#####0.00000" gives: the host readers and the K-field import round with it.
+TEST(Conversions, FiveDecimalRoundingWithoutTextIsTheTextRoundTrip) {
+    const auto viaText = [](double v) { return toDouble(formatFiveDecimals(v)); };
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    std::vector<double> values = {
+        0.0,
+        -0.0,
+        1.0,
+        -1.0,
+        0.5,
+        -0.5,
+        2.675,
+        -2.675,
+        1.005,
+        1.000005,
+        -1.000005,
+        0.000005,
+        -0.000005,
+        0.0000049999,
+        0.000004,
+        -0.000001,
+        0.00001,
+        0.000015,
+        0.000025,
+        0.123455,
+        0.123445,
+        1.234565,
+        10.000015,
+        99999.999995,
+        99999.999994999,
+        123456.123456,
+        0.1 + 0.2,
+        1.0 / 3.0,
+        -2.0 / 3.0,
+        1e-300,
+        4.9e-324,
+        1e9 + 0.000005,
+        123456789.123455,
+        999999999.999995,
+        1e10 + 0.5,
+        9007199254.740993,
+        9999999999.999995,
+        1e15,
+        1e15 + 0.5,
+        -1e15,
+        1234567890123456.0,
+        1e16,
+        1e20,
+        1.7976931348623e307,
+        12345678901234567890.0,
+        20.012,
+        0.05,
+        10.1,
+        -9.85,
+        4.99,
+        0.015,
+        1.015,
+        2.5,
+        3.5,
+        0.000035,
+        1e-5,
+        2e-5,
+        5e-6,
+    };
+    // Halves at the fifth decimal and the doubles next to them, in a range of magnitudes.
+    for (double whole : {0.0, 1.0, 12.0, 345.0, 6789.0, 1e5, 1e7, 1e9, 1e11}) {
+        for (int i = 0; i < 40; ++i) {
+            const double v = whole + (2 * i + 1) * 0.000005;
+            values.insert(values.end(), {v, -v, std::nextafter(v, 0.0), std::nextafter(v, 1e300)});
+        }
+    }
+    std::mt19937_64 random(20261214);
+    std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-12, 18);
+    for (int i = 0; i < 20000; ++i)
+        values.push_back(mantissa(random) * std::pow(10.0, exponent(random)));
+    // Measured values as instruments give them (up to eight decimals), and differences of
+    // two of them, as the deviations and out-of-tolerance amounts are.
+    std::uniform_int_distribution<std::int64_t> reading(-5'000'000'000, 5'000'000'000);
+    for (int i = 0; i < 40000; ++i) {
+        const double a = static_cast<double>(reading(random)) / 1e8;
+        const double b = static_cast<double>(reading(random) / 1000) / 1e5;
+        values.insert(values.end(), {a, b, a - b, b - std::nextafter(b, 0.0) + a});
+    }
+    // Halves at the fifth decimal a few doubles apart, over the whole range below 1e5.
+    for (int i = 0; i < 2000; ++i) {
+        double v = (static_cast<double>(reading(random) / 50) * 10.0 + 5.0) / 1e6;
+        for (int step = 0; step < 3; ++step) v = std::nextafter(v, 0.0);
+        for (int step = 0; step < 6; ++step) values.push_back(v = std::nextafter(v, 1e300));
+    }
+    for (const QLocale& loc : {kEnglish, kGerman}) {
+        ScopedLocale locale(loc);
+        for (double v : values)
+            ASSERT_EQ(bits(roundFiveDecimals(v)), bits(viaText(v)))
+                << std::setprecision(17) << v << " in " << loc.name().toStdString();
+    }
+    // What the text cannot read back is an error either way.
+    for (double v : {std::numeric_limits<double>::infinity(), std::nan("")}) {
+        EXPECT_EQ(errorOf([&] { roundFiveDecimals(v); }), 13);
+        EXPECT_EQ(errorOf([&] { viaText(v); }), 13);
+    }
+    const double largest = std::numeric_limits<double>::max();
+    EXPECT_EQ(errorOf([&] { roundFiveDecimals(largest); }), 6);
+    EXPECT_EQ(errorOf([&] { viaText(largest); }), 6);
 }
 
 TEST(Conversions, GeneralDateByLocale) {

@@ -192,6 +192,82 @@ TEST(IniFileWrite, FailedWriteRaisesAndCreatesNothing) {
     EXPECT_FALSE(QDir(dir.filePath("missing")).exists());
 }
 
+// The writes of a write-all, applied key by key and as one edit: the same file.
+TEST(IniEdit, ManyWritesGiveTheFileOfOneWriteEachAndReplaceItOnce) {
+    QTemporaryDir dir;
+    const QByteArray start =
+        "; kept\r\n[ERS]\r\nKopfdaten_1_1=x\r\nKopfdaten_1_9=y\r\nLfdNr=6\r\n\r\n"
+        "[Other]\r\nk=1\r\n";
+    struct Write {
+        const char* section;
+        const char* key;
+        std::optional<QString> value;
+    };
+    const Write writes[] = {
+        {"FileSettings", "DIR", QString("/out")},  // a new section
+        {"ers", "lfdnr", QString("7")},            // an existing key, other letters
+        {"ERS", "Kopfdaten_1_9", std::nullopt},    // removed
+        {"ERS", "missing", std::nullopt},          // nothing to remove
+        {"Gone", "k", std::nullopt},               // no section, nothing to remove
+        {"ERS", "New", QString()},                 // a new key with an empty value
+        {"Other", "k", QString("2")},
+    };
+    const QString one = dir.filePath("one.ini"), edited = dir.filePath("edited.ini");
+    writeBytes(one, start);
+    writeBytes(edited, start);
+    for (const Write& w : writes) IniFile(one).write(w.section, w.key, w.value);
+
+    platform::IniEdit edit(edited);
+    for (const Write& w : writes) edit.write(w.section, w.key, w.value);
+    EXPECT_EQ(edit.keys("ers"), (QStringList{"Kopfdaten_1_1", "LfdNr", "New"}));
+    EXPECT_EQ(readBytes(edited), start);  // nothing written before save
+    edit.save();
+    EXPECT_EQ(readBytes(edited), readBytes(one));
+
+    // An edit that changes nothing leaves the file alone; a missing file stays missing.
+    platform::IniEdit none(dir.filePath("none.ini"));
+    none.write("S", "k", std::nullopt);
+    none.save();
+    EXPECT_FALSE(QFile::exists(dir.filePath("none.ini")));
+}
+
+TEST(IniEdit, ASaveThatFailsRaisesAndLeavesNothing) {
+    QTemporaryDir dir;
+    platform::IniEdit edit(dir.filePath("missing/x.ini"));
+    edit.write("S", "k", QString("v"));
+    try {
+        edit.save();
+        FAIL() << "save into a missing folder succeeded";
+    } catch (const platform::ComError& e) {
+        EXPECT_EQ(e.number(), 76);
+    }
+    EXPECT_FALSE(QDir(dir.filePath("missing")).exists());
+}
+
+// Under a read cache the file is read once; every write through IniFile or IniEdit is seen
+// by the next read, and without a cache every read sees the file as it is.
+TEST(IniReadCache, ReadsOnceAndSeesEveryWriteOfItsOwn) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("c.ini");
+    writeBytes(path, "[S]\r\na=1\r\n");
+    {
+        platform::IniReadCache cache;
+        EXPECT_EQ(IniFile(path).read("S", "a"), "1");
+        writeBytes(path, "[S]\r\na=changed behind its back\r\n");
+        EXPECT_EQ(IniFile(path).read("S", "a"), "1");  // the copy read first
+        IniFile(path).write("S", "b", QString("2"));
+        EXPECT_EQ(IniFile(path).read("S", "a"), "changed behind its back");
+        EXPECT_EQ(IniFile(path).read("S", "b"), "2");
+        platform::IniEdit edit(path);
+        edit.write("T", "c", QString("3"));
+        edit.save();
+        EXPECT_EQ(IniFile(path).keys("T"), QStringList{"c"});
+        EXPECT_EQ(IniFile(path).sections(), (QStringList{"S", "T"}));
+    }
+    writeBytes(path, "[S]\r\na=4\r\n");
+    EXPECT_EQ(IniFile(path).read("S", "a"), "4");
+}
+
 TEST(IniFileWrite, OtherAnsiCodePageFromEnvironment) {
     testsupport::ScopedEnv env("MENSARIX_ANSI_CODEPAGE", "ISO-8859-15");
     QTemporaryDir dir;

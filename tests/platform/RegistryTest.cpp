@@ -158,6 +158,52 @@ TEST_F(RegistryTest, DamagedHiveIsReportedAndNeverOverwritten) {
     EXPECT_EQ(testsupport::readBytes(dir.filePath("HKEY_CURRENT_USER.reg")), damaged);
 }
 
+// A batch: the same hive files as writing value by value, written when the outermost
+// batch ends, seen by every reader before that.
+TEST_F(RegistryTest, ABatchHoldsTheChangesAndWritesEachHiveOnceAtItsEnd) {
+    QTemporaryDir direct;
+    const auto changes = [this](Registry& r) {
+        r.RegWrite(kBase + "ProgSettings\\HEADER", QString("True"));
+        r.RegWrite(kBase + "FileSettings\\DIR", QString("/out"));
+        r.RegWrite("HKLM\\SOFTWARE\\Q\\Language", QString("English"));
+        r.RegDelete(kBase + "ProgSettings\\HEADER");
+        r.RegWrite(kBase + "ASCIISettings\\ID", 1, "REG_DWORD");
+    };
+    Registry plain(direct.path());
+    changes(plain);
+
+    const QString user = dir.filePath("HKEY_CURRENT_USER.reg");
+    {
+        platform::RegistryBatch outer;
+        {
+            platform::RegistryBatch inner;
+            changes(reg);
+            inner.commit();  // only the outermost writes
+        }
+        EXPECT_FALSE(QFile::exists(user));
+        // Another reader of the same folder sees the held values, keys sorted as written.
+        Registry other(dir.path());
+        EXPECT_EQ(other.RegReadText(kBase + "FileSettings\\DIR"), "/out");
+        EXPECT_THROW(other.RegRead(kBase + "ProgSettings\\HEADER"), ComError);
+        EXPECT_EQ(other.subKeys(kBase), plain.subKeys(kBase));
+    }
+    for (const char* hive : {"HKEY_CURRENT_USER.reg", "HKEY_LOCAL_MACHINE.reg"})
+        EXPECT_EQ(testsupport::readBytes(dir.filePath(hive)),
+                  testsupport::readBytes(direct.filePath(hive)))
+            << hive;
+}
+
+TEST(RegistryBatch, AHiveThatCannotBeWrittenRefusesTheFirstChangeAtOnce) {
+    QTemporaryDir dir;
+    testsupport::writeBytes(dir.filePath("file"), "not a folder");
+    Registry reg(dir.filePath("file/registry"));
+    platform::RegistryBatch batch;
+    EXPECT_THROW(reg.RegWrite(kBase + "CurrentUser", QString("0")), ComError);
+    // Nothing was taken: the value is as missing as without a batch.
+    EXPECT_THROW(reg.RegRead(kBase + "CurrentUser"), ComError);
+    EXPECT_NO_THROW(batch.commit());
+}
+
 TEST(RegistryFolder, EnvironmentChoosesTheFolder) {
     QTemporaryDir dir;
     {

@@ -143,6 +143,31 @@ TEST(TextCodec, DamagedUnicodeIsReadWithReplacements) {
     TextCodec::setDecodeWarning({});
 }
 
+// Names that another file will name keep only what the ANSI code page can write.
+TEST(TextCodec, AnsiHoldableReplacesWhatTheCodePageCannotHold) {
+    struct Case {
+        const char* codePage;  // MENSARIX_ANSI_CODEPAGE
+        const char* name;
+        const char* holdable;
+    };
+    const Case cases[] = {
+        {"WINDOWS-1252", "Prüfteil Čáp €", "Prüfteil _áp €"},
+        {"WINDOWS-1252", "Łożysko ⌀4 😀?", "_o_ysko _4 _?"},
+        {"WINDOWS-1252", "A/B:C.csv", "A/B:C.csv"},
+        {"WINDOWS-1250", "Prüfteil Čáp €", "Prüfteil Čáp €"},
+        {"WINDOWS-1250", "Łożysko ⌀4", "Łożysko _4"},
+        {"WINDOWS-1251", "Деталь ä", "Деталь _"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScopedEnv env("MENSARIX_ANSI_CODEPAGE", c.codePage);
+        const QString held = TextCodec::ansiHoldable(QString::fromUtf8(c.name));
+        EXPECT_EQ(held, QString::fromUtf8(c.holdable));
+        // What is left writes and reads back unchanged.
+        EXPECT_EQ(TextCodec::decodeAnsi(TextCodec::encodeAnsi(held)), held);
+    }
+}
+
 TEST(TextCodec, NamedCharsets) {
     EXPECT_EQ(TextCodec::decode("\xEF\xBB\xBFok", "utf-8"), "ok");
     EXPECT_EQ(TextCodec::decode(QByteArray("o\x00k\x00", 4), "unicode"), "ok");

@@ -43,7 +43,14 @@ class FakeOutputView : public resultfiles::OutputView {
 
     int listCount() const override { return items; }
     int selectedCount() const override { return static_cast<int>(selected.size()); }
-    bool isSelected(int item) const override { return selected.contains(item); }
+    bool isSelected(int item) const { return selected.contains(item); }
+    std::vector<bool> selectedItems() const override {
+        std::vector<bool> rows(static_cast<size_t>(items), false);
+        for (int item : selected)
+            if (item >= 0 && item < static_cast<int>(rows.size()))
+                rows[static_cast<size_t>(item)] = true;
+        return rows;
+    }
     void setCurrentItem(int item) override { currentItems.push_back(item); }
     int headerGridRows() const override { return static_cast<int>(headerRows.size()) + 1; }
     QString headerGridText(int row, int column) const override {

@@ -127,9 +127,28 @@ TEST_F(ScrapEditor, BrokenFileIsReportedAndTheEditorStaysUsable) {
     ASSERT_EQ(boxTexts().size(), 1);
     EXPECT_TRUE(boxTexts()[0].contains(QStringLiteral("cannot be read")));
     EXPECT_EQ(grid->Rows(), 1);
+    // The empty grid is not the operator's limits: it must not replace the file.
+    EXPECT_FALSE(e->cmd_SchrottGraenzenSchreiben->isEnabled());
+    EXPECT_FALSE(e->cmd_SchrottGraenzenSchreiben_Click());
     EXPECT_EQ(readBytes(xmlPath()), broken);
     e->cmd_SchrottGraenzenAusPPLaden_Click();
     EXPECT_EQ(grid->Rows(), 3);
+    EXPECT_TRUE(e->cmd_SchrottGraenzenSchreiben->isEnabled());
+
+    // A later load that fails switches the write off again.
+    writeText(xmlPath(), broken);
+    e->cmd_SchrottGraenzenLaden_Click();
+    EXPECT_EQ(grid->Rows(), 1);
+    EXPECT_FALSE(e->cmd_SchrottGraenzenSchreiben->isEnabled());
+    EXPECT_FALSE(e->cmd_SchrottGraenzenSchreiben_Click());
+    EXPECT_EQ(readBytes(xmlPath()), broken);
+}
+
+TEST_F(ScrapEditor, WithoutTheHostNothingLoadsAndNothingIsWritten) {
+    Editor* e = open();
+    EXPECT_EQ(grid->Rows(), 1);
+    EXPECT_FALSE(e->cmd_SchrottGraenzenSchreiben->isEnabled());
+    EXPECT_FALSE(e->cmd_SchrottGraenzenSchreiben_Click());
 }
 
 TEST_F(ScrapEditor, GridFitsUpToFortyRows) {

@@ -53,6 +53,93 @@ TEST_F(ScrapLimitList, WriteAndReadRoundTripKeepsTextsInLatin1) {
     EXPECT_DOUBLE_EQ(SchrottgrenzenListe[0].UntereSchrottgrenze, 9.9);
 }
 
+// Names in the languages the program offers, and symbols: what ISO-8859-1 cannot hold is
+// written as a character reference, so the next check finds the operator's stored limits.
+TEST_F(ScrapLimitList, NamesOutsideLatin1TravelAsCharacterReferences) {
+    struct Case {
+        QString name;
+        QByteArray written;  // as the file holds it
+    };
+    const Case cases[] = {
+        {QStringLiteral("Průměr 1"), "Pr&#367;m&#283;r 1"},
+        {QStringLiteral("Łożysko ś"), "&#321;o&#380;ysko &#347;"},
+        {QStringLiteral("⌀4 Bohrung"), "&#8960;4 Bohrung"},
+        {QStringLiteral("Länge ±"), "L\xE4nge \xB1"},
+        {QStringLiteral("Spalt 😀"), "Spalt &#128512;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        acquisition::Merkmale.clear();
+        attach();
+        addCharacteristic(c.name, QStringLiteral("Ř"), 10, 0.1, -0.1, 10.05);
+        scraplimits::SchrottgrenzenXMLSchreiben(QStringLiteral("AusProgramm"));
+        const QByteArray bytes = readBytes(xmlPath());
+        EXPECT_TRUE(bytes.contains("<Merkmalsname>" + c.written + "</Merkmalsname>"))
+            << bytes.data();
+        EXPECT_TRUE(bytes.contains("<Richtung>&#344;</Richtung>")) << bytes.data();
+        EXPECT_EQ(bytes.count('?'), 2);  // the declaration's own, no lost character
+
+        // The operator widens the limit; the next check must find it by the same name.
+        scraplimits::blnOhneAbgleich = true;
+        scraplimits::SchrottgrenzenXMLLesen();
+        ASSERT_EQ(scraplimits::AnzahlSchrottgrenzen(), 1);
+        EXPECT_EQ(SchrottgrenzenListe[0].Merkmalsname, c.name);
+        SchrottgrenzenListe[0].ObereSchrottgrenze = 10.5;
+        scraplimits::SchrottgrenzenXMLSchreiben(QStringLiteral("AusAuflistung"));
+        scraplimits::blnOhneAbgleich = false;
+        scraplimits::SchrottgrenzenXMLLesen();
+        ASSERT_EQ(scraplimits::AnzahlSchrottgrenzen(), 1);
+        EXPECT_DOUBLE_EQ(SchrottgrenzenListe[0].ObereSchrottgrenze, 10.5);
+    }
+}
+
+// A file written under a locale with a decimal comma reads the same under any other.
+TEST_F(ScrapLimitList, NumbersReadWhateverLocaleWroteThem) {
+    attach();
+    addCharacteristic("D1", "X", 10.1, 0.25, -0.25, 10.05);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    QLocale::setDefault(german);
+    scraplimits::SchrottgrenzenXMLSchreiben(QStringLiteral("AusProgramm"));
+    // The writer keeps the locale's form.
+    EXPECT_TRUE(readBytes(xmlPath()).contains("<Sollwert>10,1</Sollwert>"));
+    for (const QLocale& reader : {english, german, QLocale::c()}) {
+        SCOPED_TRACE(reader.name().toStdString());
+        QLocale::setDefault(reader);
+        scraplimits::blnOhneAbgleich = true;
+        scraplimits::SchrottgrenzenXMLLesen();
+        ASSERT_EQ(scraplimits::AnzahlSchrottgrenzen(), 1);
+        EXPECT_DOUBLE_EQ(SchrottgrenzenListe[0].Sollwert, 10.1);
+        EXPECT_DOUBLE_EQ(SchrottgrenzenListe[0].ObereSchrottgrenze, 10.35);
+        EXPECT_DOUBLE_EQ(SchrottgrenzenListe[0].UntereToleranz, -0.25);
+    }
+    struct Case {
+        const char* text;
+        double value;
+    };
+    const Case cases[] = {{"10.1", 10.1},      {"10,1", 10.1}, {" -0,5 ", -0.5}, {"1E-05", 1e-5},
+                          {"1,5E+20", 1.5e20}, {"+2,5", 2.5},  {"7", 7}};
+    for (const QLocale& reader : {english, german}) {
+        QLocale::setDefault(reader);
+        for (const Case& c : cases) {
+            writeText(xmlPath(), fileOf({{"D1", "X", c.text, "0", "0", "0", "0", "0"}}));
+            scraplimits::SchrottgrenzenXMLLesen();
+            ASSERT_EQ(scraplimits::AnzahlSchrottgrenzen(), 1) << c.text;
+            EXPECT_DOUBLE_EQ(SchrottgrenzenListe[0].Sollwert, c.value) << c.text;
+        }
+    }
+    // Text that is no number, or one no double holds, is still an error.
+    for (const char* bad : {"1,2,3", "abc", "1e999"}) {
+        writeText(xmlPath(), fileOf({{"D1", "X", bad, "0", "0", "0", "0", "0"}}));
+        try {
+            scraplimits::SchrottgrenzenXMLLesen();
+            ADD_FAILURE() << bad << ": no error";
+        } catch (const platform::ComError& e) {
+            EXPECT_EQ(e.number(), QByteArray(bad) == "1e999" ? 6 : 13) << bad;
+        }
+    }
+}
+
 TEST_F(ScrapLimitList, EmptySourcesGiveAnEmptyRootAndEarlierRecordsNeverReappear) {
     attach();
     addCharacteristic("D1", "X", 10, 0.1, -0.1, 10.05);

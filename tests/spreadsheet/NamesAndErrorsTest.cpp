@@ -98,6 +98,50 @@ TEST(SheetNames, ReferencesFollowARename) {
     app.Quit();
 }
 
+// A report of many pages: each copy of the master is renamed at once, other sheets name
+// some pages in formulas, pages go again. Lookups, renames and references must stay exact.
+TEST(SheetNames, ManyRenamedPageCopiesAreFoundAndKeepTheReferencesToThem) {
+    QTemporaryDir dir;
+    QString path = dir.filePath("t.xlsx");
+    writeTemplate(path);
+    Application app = Application::create();
+    Workbook wb = app.Workbooks().Open(path);
+    Sheets sheets = wb.Worksheets();
+    Worksheet master = sheets.Item("Master");
+    Worksheet last = master;
+    for (int page = 1; page <= 30; ++page) {
+        master.CopyAfter(last);
+        last = app.ActiveSheet();
+        EXPECT_EQ(last.Name(), "Master (2)");  // the name the previous copy gave up
+        last.setName(QStringLiteral("Bericht1_Seite%1").arg(page));
+        if (page == 7) {
+            Worksheet data = sheets.Item("Data");
+            data.Range("C1").setFormulaR1C1("='Bericht1_Seite7'!R1C1+Master!R1C1");
+        }
+    }
+    for (int page = 1; page <= 30; ++page)
+        EXPECT_EQ(sheets.Item(QStringLiteral("BERICHT1_seite%1").arg(page)).Name(),
+                  QStringLiteral("Bericht1_Seite%1").arg(page));
+
+    Worksheet seven = sheets.Item("Bericht1_Seite7");
+    seven.setName("Seite sieben");
+    Worksheet data = sheets.Item("Data");
+    EXPECT_EQ(data.Range("C1").FormulaR1C1(), "='Seite sieben'!R1C1+Master!R1C1");
+    EXPECT_EQ(errorOf([&] { sheets.Item("Bericht1_Seite7"); }), 9);
+    EXPECT_EQ(errorOf([&] { sheets.Item(31).setName("seite SIEBEN"); }), 1004);
+    EXPECT_EQ(sheets.Item("seite sieben"), seven);
+
+    sheets.Item("Bericht1_Seite3").Delete();
+    EXPECT_EQ(errorOf([&] { sheets.Item("Bericht1_Seite3"); }), 9);
+    sheets.Item("Bericht1_Seite4").setName("Bericht1_Seite3");
+    EXPECT_EQ(sheets.Item("Bericht1_Seite3").Range("A1").FormulaR1C1(),
+              master.Range("A1").FormulaR1C1());
+    EXPECT_EQ(errorOf([&] { sheets.Item("Bericht1_Seite4"); }), 9);
+    seven.Delete();
+    EXPECT_EQ(data.Range("C1").FormulaR1C1(), "=#REF!R1C1+Master!R1C1");
+    app.Quit();
+}
+
 struct ErrorCase {
     const char* what;
     long number;

@@ -53,7 +53,7 @@ SECTIONS = [
     ("frm_ExcelOnline", "[Language Strings For frm_ExcelOnline]", 16),
     ("frm_SavePartProgram", "[Language Strings For frm_SavePartProgram]", 10),
     ("frm_SelectOutputFolder", "[Language Strings For frm_SelectOutputFolder]", 6),
-    ("MessageBoxen", "[Language Strings For MessageBoxen]", 54),
+    ("MessageBoxen", "[Language Strings For MessageBoxen]", 55),
     ("StatusBar", "[Language Strings For StatusBar]", 14),
     ("Version_2_0_2", "[Version 2.0.2]", 3),
     ("Version_2_1_0", "[Version 2.1.0]", 2),

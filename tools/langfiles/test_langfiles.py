@@ -55,7 +55,7 @@ class FileChecks(unittest.TestCase):
              ENGLISH + b"[Version 2.1.0]\r\nUse it\r\n", "appears 2 times"),
             ("text before the first header", b"Title\r\n" + ENGLISH, "before the first section header"),
             ("message section shorter than the lines read", truncate_section(ENGLISH, MESSAGES, 40),
-             "but line 54 is read"),
+             "but line 55 is read"),
             ("event-mode marker equal to the ready text", replace_line(ENGLISH, STATUS, 13, b"Ready"),
              "must differ"),
             ("pause captions alike", replace_line(ENGLISH, ONLINE, 5, b"Pause taking values"),
@@ -143,8 +143,8 @@ class AgainstEnglish(unittest.TestCase):
     def test_faults_against_english_are_reported(self):
         batch = "[Language Strings For frm_BatchFileEditor]"
         cases = [
-            ("a line fewer than English", {(MESSAGES, 54): None},
-             "MessageBoxen: 53 lines, English has 54"),
+            ("a line fewer than English", {(MESSAGES, 55): None},
+             "MessageBoxen: 54 lines, English has 55"),
             ("a line that is read but empty", {(STATUS, 12): ""},
              "StatusBar line 12 is read by the program but has no text"),
             ("a line that is read holding only blanks", {(STATUS, 4): "  "},
@@ -203,7 +203,7 @@ class SourceChecks(unittest.TestCase):
              ENGLISH_SOURCE.replace("12\tReady", "12\tKész Ő"), "has no Windows-1252 code"),
             ("CR LF in the source", ENGLISH_SOURCE.replace("\n", "\r\n"), "carriage return"),
             ("section too short for its readers",
-             ENGLISH_SOURCE.replace("54\tThe output folder", "#"), "line 54 is read"),
+             ENGLISH_SOURCE.replace("55\tThese commands", "#"), "line 55 is read"),
             ("section missing",
              ENGLISH_SOURCE.replace("[Version 2.0.2]\n2\tThe part program run was aborted in Talvex.\n"
                                     "3\tContinue with the values read so far? (No ends the program.)\n", ""),

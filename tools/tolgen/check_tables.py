@@ -48,6 +48,19 @@ PUBLISHED = [
     ('h9', 100, 0, -87),
 ]
 
+# Holes with a table of their own (<letters>_hole.tol), read as they stand.
+PUBLISHED_OWN_HOLES = [
+    ('J6', 2, 2, -4),
+    ('J6', 30, 8, -5),
+    ('J6', 400, 29, -7),
+    ('J7', 30, 12, -9),
+    ('J7', 100, 22, -13),
+    ('J7', 500, 43, -20),
+    ('J8', 8, 12, -10),
+    ('J8', 30, 20, -13),
+    ('J8', 300, 55, -26),
+]
+
 # (grade, nominal size in mm, IT in micrometres) from the table of standard tolerances.
 PUBLISHED_IT = [
     (1, 3, 0.8),
@@ -145,6 +158,13 @@ def main(argv):
         grade = int(designation[len(letters):])
         es, ei = shaft(tables, letters.lower(), grade, nominal)
         got = (es, ei) if letters.islower() else (-ei, -es)
+        if got != (Decimal(str(upper)), Decimal(str(lower))):
+            failures.append(f'{designation} at {nominal} mm: {got[0]}/{got[1]}, '
+                            f'published {upper}/{lower}')
+    for designation, nominal, upper, lower in PUBLISHED_OWN_HOLES:
+        letters = designation.rstrip('0123456789')
+        grade = int(designation[len(letters):])
+        got = shaft(tables, letters.lower() + '_hole', grade, nominal)
         if got != (Decimal(str(upper)), Decimal(str(lower))):
             failures.append(f'{designation} at {nominal} mm: {got[0]}/{got[1]}, '
                             f'published {upper}/{lower}')

@@ -13,7 +13,8 @@ reader counts an empty cell as 0.
 The values are the standard's tabulated (rounded) ones: the standard tolerance grades
 IT1 to IT18 and the fundamental deviations of every shaft position for nominal sizes up to
 3150 mm. Hole positions share the file of their letter; the reader derives the hole's
-deviations from the shaft's.
+deviations from the shaft's, except for the holes whose deviations the standard gives on
+their own (J6 to J8): these stand in "<letters>_hole.tol" (same layout, columns ES and EI).
 
 Usage: tolgen.py [output folder]   (default: resources/Tolerances of this repository)
 """
@@ -133,6 +134,17 @@ J_LOWER = {
     8: [6],
 }
 
+# J holes: ES per main range up to 500 mm for the grades the standard lists (EI = ES - IT).
+# They are not the mirror of j, so they have a table of their own.
+J_HOLE_UPPER = {
+    6: [2, 5, 5, 6, 8, 10, 13, 16, 18, 22, 25, 29, 33],
+    7: [4, 6, 8, 10, 12, 14, 18, 22, 26, 30, 36, 39, 43],
+    8: [6, 10, 12, 15, 20, 24, 28, 34, 41, 47, 55, 60, 66],
+}
+
+# Positions whose holes have a table "<letters>_hole.tol" of their own.
+HOLE_POSITIONS = ['j']
+
 POSITIONS = ['a', 'b', 'c', 'cd', 'd', 'e', 'ef', 'f', 'fg', 'g', 'h', 'j', 'js', 'k',
              'm', 'n', 'p', 'r', 's', 't', 'u', 'v', 'x', 'y', 'z', 'za', 'zb', 'zc']
 
@@ -191,6 +203,17 @@ def deviations(position, fine_index, grade):
     return ei + it, ei
 
 
+def hole_deviations(position, fine_index, grade):
+    """(upper, lower) hole deviation in micrometres, or None where the standard has none."""
+    assert position == 'j'
+    main = main_index(FINE_BOUNDS[fine_index])
+    values = J_HOLE_UPPER.get(grade)
+    if values is None or main >= len(values):
+        return None
+    es = Decimal(values[main])
+    return es, es - IT[main][grade]
+
+
 def format_value(value):
     if value is None:
         return ''
@@ -198,7 +221,7 @@ def format_value(value):
     return '0' if text in ('-0', '0') else text
 
 
-def rows(position):
+def rows(position, hole=False):
     """Table rows (lists of cell texts): intermediate ranges of one main range are merged
     where the position's deviations do not differ between them."""
     result = []
@@ -206,7 +229,7 @@ def rows(position):
     for i, upper in enumerate(FINE_BOUNDS):
         cells = []
         for grade in GRADES:
-            dev = deviations(position, i, grade)
+            dev = hole_deviations(position, i, grade) if hole else deviations(position, i, grade)
             cells += ['', ''] if dev is None else [format_value(dev[0]), format_value(dev[1])]
         same_main = result and main_index(result[-1][1]) == main_index(upper)
         if same_main and result[-1][2] == cells:
@@ -217,22 +240,29 @@ def rows(position):
     return [['' if lo is None else str(lo), str(up)] + cells for lo, up, cells in result]
 
 
-def render(position):
-    kind = 'shaft upper deviation es and lower deviation ei'
-    title = (f'ISO 286 tolerance position {position} ({kind}) in micrometres for '
+def render(position, hole=False):
+    if hole:
+        kind = 'hole upper deviation ES and lower deviation EI'
+        letters, upper, lower = position.upper(), 'ES', 'EI'
+    else:
+        kind = 'shaft upper deviation es and lower deviation ei'
+        letters, upper, lower = position, 'es', 'ei'
+    title = (f'ISO 286 tolerance position {letters} ({kind}) in micrometres for '
              f'nominal sizes over/up to in mm; grades IT1 to IT18 (IT01 and IT0 not held); '
              f'an empty cell means ISO 286 defines no value there')
     names = ['over', 'up to']
     for grade in GRADES:
-        names += [f'IT{grade} es', f'IT{grade} ei']
-    lines = [title, '\t'.join(names)] + ['\t'.join(r) for r in rows(position)]
+        names += [f'IT{grade} {upper}', f'IT{grade} {lower}']
+    lines = [title, '\t'.join(names)] + ['\t'.join(r) for r in rows(position, hole)]
     text = ''.join(line + '\r\n' for line in lines)
     assert ',' not in text and '"' not in text
     return text.encode('ascii')
 
 
 def render_all():
-    return {f'{p}.tol': render(p) for p in POSITIONS}
+    tables = {f'{p}.tol': render(p) for p in POSITIONS}
+    tables.update({f'{p}_hole.tol': render(p, hole=True) for p in HOLE_POSITIONS})
+    return tables
 
 
 def main(argv):
@@ -241,7 +271,7 @@ def main(argv):
     out.mkdir(parents=True, exist_ok=True)
     for name, data in render_all().items():
         (out / name).write_bytes(data)
-    print(f'wrote {len(POSITIONS)} tables to {out}')
+    print(f'wrote {len(POSITIONS) + len(HOLE_POSITIONS)} tables to {out}')
     return 0
 
 

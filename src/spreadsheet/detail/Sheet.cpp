@@ -412,6 +412,7 @@ void SheetImpl::loadFrom(const std::string& xml) {
                 if (auto r = parseA1Range(m.attribute("ref").value())) merges.push_back(*r);
         root.remove_child(mc);
     }
+    noteMerges();
     if (sd) {
         while (sd.first_child()) sd.remove_child(sd.first_child());
     } else {
@@ -435,6 +436,7 @@ void SheetImpl::copyContentFrom(const SheetImpl& other) {
     formulas = other.formulas;
     extras = other.extras;
     merges = other.merges;
+    mergesBottom_ = other.mergesBottom_;
     cols = other.cols;
     restXml_ = other.dom_ ? toString(*other.dom_) : other.restXml_;
     dom_.reset();
@@ -1041,9 +1043,14 @@ void SheetImpl::applyStyle(const CellRect& rect, const StyleEdit& edit, bool pos
 // ---------------------------------------------------------------------------------------
 // Merged areas
 
+void SheetImpl::noteMerges() {
+    mergesBottom_ = 0;
+    for (const CellRect& m : merges) mergesBottom_ = std::max(mergesBottom_, m.r2);
+}
+
 void SheetImpl::merge(const CellRect& rect) {
     CellRect area = rect;
-    bool grown = true;
+    bool grown = area.r1 <= mergesBottom_;
     while (grown) {
         grown = false;
         for (const CellRect& m : merges)
@@ -1071,19 +1078,23 @@ void SheetImpl::merge(const CellRect& rect) {
         }
     }
     merges.push_back(area);
+    mergesBottom_ = std::max(mergesBottom_, area.r2);
     markDirty();
 }
 
 void SheetImpl::unmerge(const CellRect& rect) {
+    if (rect.r1 > mergesBottom_) return;
     auto it = std::remove_if(merges.begin(), merges.end(),
                              [&](const CellRect& m) { return m.intersects(rect); });
     if (it != merges.end()) {
         merges.erase(it, merges.end());
+        noteMerges();
         markDirty();
     }
 }
 
 bool SheetImpl::isMerged(const CellRect& rect) const {
+    if (rect.r1 > mergesBottom_) return false;
     for (const CellRect& m : merges)
         if (m.contains(rect.r1, rect.c1) && m.contains(rect.r2, rect.c2)) return true;
     return false;
@@ -1124,15 +1135,23 @@ void SheetImpl::setColumnWidth(int c1, int c2, double chars) {
 void SheetImpl::autoFitColumns(int c1, int c2) {
     StyleSheet& styles = wb->styles();
     for (int c = c1; c <= c2; ++c) {
+        // The areas across several columns that take in this column, by their top row: the
+        // rows come in order, so one pass over both tells which cells lie in such an area.
+        std::vector<CellRect> spanning;
+        for (const CellRect& m : merges)
+            if (m.c1 <= c && c <= m.c2 && m.c1 != m.c2) spanning.push_back(m);
+        std::sort(spanning.begin(), spanning.end(),
+                  [](const CellRect& a, const CellRect& b) { return a.r1 < b.r1; });
+        size_t nextArea = 0;
+        int reach = 0;  // the lowest row of the areas begun so far
         double widest = 0;
         for (const auto& [r, row] : rows) {
+            while (nextArea < spanning.size() && spanning[nextArea].r1 <= r)
+                reach = std::max(reach, spanning[nextArea++].r2);
+            if (reach >= r) continue;
             auto ci = std::lower_bound(row.cells.begin(), row.cells.end(), c,
                                        [](const Cell& x, int col) { return x.col < col; });
             if (ci == row.cells.end() || ci->col != c || ci->type == Blank) continue;
-            bool inMerge = false;
-            for (const CellRect& m : merges)
-                if (m.contains(r, c) && m.c1 != m.c2) inMerge = true;
-            if (inMerge) continue;
             QString text = displayText(r, c);
             qsizetype longest = 0;
             for (const QString& line : text.split(u'\n')) longest = std::max(longest, line.size());
@@ -1338,8 +1357,10 @@ bool SheetImpl::rewriteFormulas(const std::function<bool(std::string&)>& fn, con
             }
         }
     };
-    // the rest of the sheet is parsed only when it can hold such a reference
-    if (dom_ || QString::fromStdString(restXml_).contains(hint, Qt::CaseInsensitive))
+    // the rest of the sheet is parsed only when it can hold such a reference; the "!" of a
+    // sheet reference is looked for first, so that most sheets cost one byte search
+    if (dom_ || (restXml_.find('!') != std::string::npos &&
+                 QString::fromStdString(restXml_).contains(hint, Qt::CaseInsensitive)))
         walk(dom().document_element());
     if (changed) dirty = true;
     return changed;

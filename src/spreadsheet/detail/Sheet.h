@@ -157,6 +157,10 @@ class SheetImpl {
     std::unordered_map<uint64_t, FormulaInfo> formulas;
     std::unordered_map<uint64_t, std::string> extras;
     std::vector<CellRect> merges;
+    // The lowest row any merged area reaches (0 without any): an area below it meets none,
+    // so a sheet that grows row by row does not look through all its merged areas.
+    int mergesBottom_ = 0;
+    void noteMerges();
     std::vector<ColSpec> cols;
     mutable std::unique_ptr<pugi::xml_document> dom_;
     mutable std::string restXml_;

@@ -277,6 +277,7 @@ void WorkbookImpl::loadWorkbookPart() {
             sstPart_ = pkg_->find(resolveTarget(wbPart_, r.target));
     }
     sheets.clear();
+    forgetNameIndex();
     for (pugi::xml_node s = firstChild(firstChild(root, "sheets"), "sheet"); s;
          s = s.next_sibling()) {
         if (localName(s) != "sheet") continue;
@@ -384,9 +385,41 @@ std::vector<SheetImpl*> WorkbookImpl::worksheets() const {
 }
 
 SheetImpl* WorkbookImpl::worksheetByName(const QString& n) const {
+    if (!nameIndexValid_) {
+        nameIndex_.clear();
+        bool unique = true;
+        for (const auto& s : sheets) {
+            if (s->chart) continue;
+            const QString key = s->name.toCaseFolded();
+            if (nameIndex_.contains(key)) unique = false;
+            nameIndex_.insert(key, s.get());
+        }
+        nameIndexValid_ = unique;
+    }
+    if (nameIndexValid_) return nameIndex_.value(n.toCaseFolded(), nullptr);
     for (const auto& s : sheets)
         if (!s->chart && s->name.compare(n, Qt::CaseInsensitive) == 0) return s.get();
     return nullptr;
+}
+
+void WorkbookImpl::indexName(SheetImpl* s) {
+    if (!nameIndexValid_ || s->chart) return;
+    const QString key = s->name.toCaseFolded();
+    if (nameIndex_.contains(key))
+        forgetNameIndex();
+    else
+        nameIndex_.insert(key, s);
+}
+
+bool WorkbookImpl::nameTaken(const QString& n, const SheetImpl* except) const {
+    const SheetImpl* sheet = worksheetByName(n);
+    if (sheet && sheet != except) return true;
+    // Chart sheets are few and not in the index; a repeated worksheet name is not either.
+    for (const auto& s : sheets)
+        if ((s->chart || !nameIndexValid_) && s.get() != except &&
+            s->name.compare(n, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 int WorkbookImpl::indexOf(const SheetImpl* s) const {
@@ -415,10 +448,9 @@ void WorkbookImpl::checkSheetName(const SheetImpl* s, const QString& n) const {
                            "characters, none of them \\ / ? * : [ or ], does not begin or end "
                            "with an apostrophe and is not 'History'.")
                 .arg(n));
-    for (const auto& other : sheets)
-        if (other.get() != s && other->name.compare(n, Qt::CaseInsensitive) == 0)
-            raise(xl::ErrAppDefined,
-                  QStringLiteral("That name is already taken: '%1'. Try a different one.").arg(n));
+    if (nameTaken(n, s))
+        raise(xl::ErrAppDefined,
+              QStringLiteral("That name is already taken: '%1'. Try a different one.").arg(n));
 }
 
 std::string WorkbookImpl::newPartName(const std::string& dir, const std::string& base,
@@ -458,6 +490,7 @@ SheetImpl* WorkbookImpl::addSheet(SheetImpl* before) {
     sheet->dirty = true;
     int at = before ? indexOf(before) : static_cast<int>(sheets.size());
     sheets.insert(sheets.begin() + at, sheet);
+    indexName(sheet.get());
     wbDirty_ = true;
     activate(sheet.get());
     touched(false);
@@ -471,12 +504,10 @@ static QString copyName(const WorkbookImpl& wb, const QString& src) {
     QString base = src;
     QRegularExpressionMatch m = suffix.match(src);
     if (m.hasMatch()) base = m.captured(1);
-    std::set<QString> taken;
-    for (const auto& s : wb.sheets) taken.insert(s->name.toLower());
     for (int n = 2;; ++n) {
         QString tail = QStringLiteral(" (%1)").arg(n);
         QString candidate = base.left(31 - tail.size()) + tail;
-        if (!taken.count(candidate.toLower())) return candidate;
+        if (!wb.nameTaken(candidate, nullptr)) return candidate;
     }
 }
 
@@ -674,6 +705,7 @@ SheetImpl* WorkbookImpl::copySheet(SheetImpl* src, SheetImpl* after) {
     names_.insert(names_.end(), added.begin(), added.end());
 
     sheets.insert(sheets.begin() + indexOf(after) + 1, sheet);
+    indexName(sheet.get());
     wbDirty_ = true;
     activate(sheet.get());
     touched(src->hasFormulas());
@@ -684,6 +716,9 @@ SheetImpl* WorkbookImpl::copySheet(SheetImpl* src, SheetImpl* after) {
 void WorkbookImpl::rewriteEverywhere(const QString& oldName, const QString* newName,
                                      SheetImpl* except) {
     auto fn = [&](std::string& f) {
+        // A reference to a sheet always has a "!"; most formulas have none, and a renamed
+        // page copy must not cost a parse of every formula of every other page.
+        if (f.find('!') == std::string::npos) return false;
         std::string out;
         if (!replaceSheetReferences(f, oldName, newName, out)) return false;
         f = std::move(out);
@@ -712,7 +747,9 @@ void WorkbookImpl::renameSheet(SheetImpl* s, const QString& newName) {
     if (s->name == newName) return;
     checkSheetName(s, newName);
     QString old = s->name;
+    if (nameIndexValid_ && !s->chart) nameIndex_.remove(old.toCaseFolded());
     s->name = newName;
+    indexName(s);
     rewriteEverywhere(old, &newName, nullptr);
     wbDirty_ = true;
     touched(false);
@@ -738,6 +775,7 @@ void WorkbookImpl::deleteSheet(SheetImpl* s) {
     types_.removeOverride(s->part);
     std::shared_ptr<SheetImpl> keep = sheets[static_cast<size_t>(idx)];
     sheets.erase(sheets.begin() + idx);
+    forgetNameIndex();
     // formulas that pointed at it now point nowhere
     rewriteEverywhere(gone, nullptr, nullptr);
     if (active == s) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <map>
 #include <memory>
@@ -63,6 +64,8 @@ class WorkbookImpl {
     SheetImpl* copySheet(SheetImpl* src, SheetImpl* after);
     void deleteSheet(SheetImpl* s);
     void renameSheet(SheetImpl* s, const QString& newName);
+    // A sheet of this name other than `except`, worksheets and chart sheets alike.
+    bool nameTaken(const QString& name, const SheetImpl* except) const;
     // Raises 1004 when the name is not allowed for s.
     void checkSheetName(const SheetImpl* s, const QString& name) const;
 
@@ -110,6 +113,13 @@ class WorkbookImpl {
     unsigned maxTableId_ = 0;
     std::set<QString> tableNames_;  // lower case
     mutable std::map<std::string, int> partCounters_;
+    // Worksheets by case-folded name, so that a lookup does not walk a workbook of many
+    // pages. Kept up to date by adding, copying and renaming; built afresh otherwise. Not
+    // used while two worksheets share a name (only a damaged file has that).
+    mutable QHash<QString, SheetImpl*> nameIndex_;
+    mutable bool nameIndexValid_ = false;
+    void forgetNameIndex() { nameIndexValid_ = false; }
+    void indexName(SheetImpl* s);
 };
 
 }  // namespace spreadsheet::detail

@@ -1,0 +1,191 @@
+#include "automation/Transport.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <algorithm>
+
+#include "automation/Errors.h"
+#include "automation/ReadCache.h"
+
+namespace automation {
+
+bool isReadMember(DispId id, const QString& name, InvokeKind kind) {
+    if (!name.isEmpty()) {
+        if (kind != InvokeKind::Method && kind != InvokeKind::Get) return false;
+        return name.compare(QLatin1String("gettextex"), Qt::CaseInsensitive) == 0 ||
+               name.compare(QLatin1String("GetFieldValueEx"), Qt::CaseInsensitive) == 0 ||
+               name.compare(QLatin1String("GetToggleValueEx"), Qt::CaseInsensitive) == 0;
+    }
+    switch (kind) {
+        case InvokeKind::Get:
+            return id != DispIdNewEnum;
+        case InvokeKind::Method:
+            // Field text, identity, field value, field integer, field entry count.
+            return id == 79 || id == 83 || id == 102 || id == 104 || id == 106;
+        case InvokeKind::Put:
+            return false;
+    }
+    return false;
+}
+
+Transport::Transport() : cache_(std::make_unique<ReadCache>()) {}
+
+Transport::~Transport() = default;
+
+namespace {
+
+// The most reads a plan keeps: enough for the largest command, bounded for odd programs.
+constexpr size_t MaxPlanCalls = 2000;
+
+QString scopeName(const MemberCall& call, const MemberAnswer& answer) {
+    QString name = QString::number(call.id) + QLatin1Char(' ') + call.name.toLower() +
+                   QLatin1Char(' ') + QString::number(static_cast<int>(call.kind));
+    for (const Variant& a : call.args) name += QLatin1Char(' ') + a.debugText();
+    name += QLatin1String(" = ");
+    if (answer.status == MemberAnswer::Status::Failed)
+        name += QString::number(answer.errorNumber);
+    else
+        name += answer.result.debugText();
+    return name;
+}
+
+bool sameCall(const MemberCall& a, const MemberCall& b) {
+    return a.id == b.id && a.kind == b.kind && a.path == b.path &&
+           a.name.compare(b.name, Qt::CaseInsensitive) == 0 && a.args == b.args;
+}
+
+void merge(std::vector<MemberCall>& into, const std::vector<MemberCall>& calls) {
+    for (const MemberCall& c : calls) {
+        if (into.size() >= MaxPlanCalls) return;
+        if (std::none_of(into.begin(), into.end(),
+                         [&](const MemberCall& k) { return sameCall(k, c); }))
+            into.push_back(c);
+    }
+}
+
+}  // namespace
+
+void Transport::setBatchedReads(bool on) {
+    batched_ = on;
+    forget();
+}
+
+void Transport::forgetReads() { forget(); }
+
+void Transport::forget() {
+    if (!scope_.object.isEmpty() && !scope_.name.isEmpty()) {
+        Plan& plan = plans_[scope_.name];
+        merge(plan.calls, scope_.used.calls);
+        for (const QString& o : scope_.used.objects)
+            if (!plan.objects.contains(o)) plan.objects.append(o);
+    }
+    scope_ = Scope();
+    cache_->clear();
+}
+
+void Transport::note(const MemberCall& c) {
+    if (c.path != scope_.object) return;
+    MemberCall relative = c;
+    relative.path.clear();
+    merge(scope_.used.calls, {relative});
+}
+
+std::optional<BatchReply> Transport::sendBatch(const std::vector<MemberCall>&, const QStringList&) {
+    return std::nullopt;
+}
+
+Variant Transport::invoke(const QString& path, DispId id, InvokeKind kind, VariantList& args) {
+    return call(MemberCall{path, id, QString(), kind, args}, args);
+}
+
+Variant Transport::invokeByName(const QString& path, const QString& name, InvokeKind kind,
+                                VariantList& args) {
+    return call(MemberCall{path, 0, name, kind, args}, args);
+}
+
+Variant Transport::callAlone(const MemberCall& c, VariantList& args) {
+    // The call may change what the host answers: nothing kept stays valid.
+    forget();
+    ++roundTrips_;
+    return send(c.path, c.id, c.name, c.kind, args);
+}
+
+Variant Transport::answer(const MemberAnswer& a, VariantList& args) {
+    if (a.status == MemberAnswer::Status::Failed) throw Error(a.errorNumber, a.errorText);
+    if (!a.args.isEmpty()) {
+        for (qsizetype i = 0; i < args.size() && i < a.args.size(); ++i) args[i] = bind(a.args[i]);
+    }
+    return bind(a.result);
+}
+
+Variant Transport::call(const MemberCall& c, VariantList& args) {
+    if (!batched_ || !isReadMember(c.id, c.name, c.kind)) return callAlone(c, args);
+    if (const std::optional<MemberAnswer> kept = cache_->find(c)) {
+        note(c);
+        return answer(*kept, args);
+    }
+
+    std::vector<MemberCall> calls{c};
+    QStringList objects;
+    if (!cache_->covers(c.path)) objects << c.path;
+    const bool opensScope = scope_.object.isEmpty();
+    if (!opensScope && !scope_.planAsked) {
+        // The first miss of a scope: what scopes of this name needed comes along.
+        scope_.planAsked = true;
+        auto plan = plans_.find(scope_.name);
+        if (plan != plans_.end()) {
+            for (MemberCall p : plan->second.calls) {
+                p.path = scope_.object;
+                if (!sameCall(p, c) && !cache_->find(p)) calls.push_back(std::move(p));
+            }
+            for (const QString& o : plan->second.objects)
+                if (!objects.contains(o) && !cache_->covers(o)) objects << o;
+        }
+    }
+    ++roundTrips_;
+    std::optional<BatchReply> reply = sendBatch(calls, objects);
+    if (!reply) {
+        // A host without the batch form: single calls from now on.
+        batched_ = false;
+        return callAlone(c, args);
+    }
+    if (reply->answers.empty() || reply->answers.front().status == MemberAnswer::Status::Refused)
+        return callAlone(c, args);
+    const MemberAnswer first = reply->answers.front();
+    cache_->storeSnapshot(*reply);
+    for (size_t i = 0; i < calls.size() && i < reply->answers.size(); ++i)
+        cache_->store(calls[i], reply->answers[i]);
+    if (opensScope) {
+        scope_.object = c.path;
+        scope_.name = scopeName(c, first);
+    } else if (c.path != scope_.object && objects.contains(c.path) &&
+               !scope_.used.objects.contains(c.path)) {
+        scope_.used.objects.append(c.path);
+    }
+    note(c);
+    keepUntilIdle();
+    return answer(first, args);
+}
+
+void Transport::keepUntilIdle() {
+    if (forgetPosted_) return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        // No event loop to tell when the program is idle: keep nothing.
+        forget();
+        return;
+    }
+    forgetPosted_ = true;
+    std::weak_ptr<Transport> self = weak_from_this();
+    QMetaObject::invokeMethod(
+        app,
+        [self] {
+            if (auto t = self.lock()) {
+                t->forgetPosted_ = false;
+                t->forget();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace automation

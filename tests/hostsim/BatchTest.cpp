@@ -1,0 +1,173 @@
+// Reads in batches against reads one call at a time, on the in-process host: the same
+// answers and errors, the same effects, and nothing kept across a change of the host.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <functional>
+
+#include "Model.h"
+#include "ProgramGenerator.h"
+#include "automation/Errors.h"
+#include "automation/Transport.h"
+
+using namespace automation;
+using hostsim::inProcess;
+
+namespace {
+
+const QString Bracket = QStringLiteral(MENSARIX_EXAMPLES_DIR "/bracket.json");
+const QString Shaft = QStringLiteral(MENSARIX_EXAMPLES_DIR "/shaft.json");
+
+// An answer as text: the value's kind and value, an object's presence, or the error's number
+// and description.
+QString answer(const std::function<Variant()>& f) {
+    try {
+        const Variant v = f();
+        return v.isObject() ? QString(v.toObject().isNothing() ? "Nothing" : "Object")
+                            : v.debugText();
+    } catch (const Error& e) {
+        return QStringLiteral("Error %1 %2").arg(e.number()).arg(e.description());
+    }
+}
+
+// Every member the readers read of every command, and members they never read: as answers.
+QStringList readEverything(const Object& app) {
+    QStringList out;
+    Enumerator e = app.getObject(2).getObject(11).enumerate();
+    for (Object cmd; e.next(&cmd);) {
+        for (DispId id : {3, 6, 8, 17, 21, 53, 54, 57, 73, 130, 4711})
+            out << answer([&] { return cmd.get(id); });
+        Variant a = 0, b = 0;
+        out << answer([&] { return cmd.call(83, {byRef(a), byRef(b)}); });
+        out << a.debugText() + " " + b.debugText();
+        for (int field : {2, 3, 58, 165, 166, 169, 172, 328, 646, 690, 703, 708, 1045, 1066}) {
+            for (int index : {0, 1, 2, 3, 7}) {
+                for (DispId id : {79, 102, 104})
+                    out << answer([&] { return cmd.call(id, {field, index}); });
+                // Arguments of another kind than the snapshot's are asked, never guessed.
+                out << answer([&] { return cmd.call(102, {std::int16_t(field), index}); });
+                out << answer([&] { return cmd.call(79, {double(field), index}); });
+            }
+            Variant f = field;
+            out << answer([&] { return cmd.call(106, {byRef(f)}); });
+            out << answer([&] { return cmd.call(102, {field}); });  // one argument short
+        }
+        for (const char* name : {"gettextex", "GetFieldValueEx", "GetToggleValueEx", "nosuch"})
+            for (const char* qualifier : {"SEG=1", "SEG=2", "SIZE", "DATUMSIZE", ""})
+                for (int field : {3, 328, 1001, 1040, 1126, 1131, 728})
+                    for (int index : {0, 1, 2})
+                        out << answer([&] {
+                            return cmd.callByName(name, {field, index, qualifier});
+                        });
+        if (cmd.get(17).toBool() || !cmd.getObject(8).isNothing()) {
+            const Object dim = cmd.getObject(8);
+            for (DispId id = 0; id <= 36; ++id) out << answer([&] { return dim.get(id); });
+        }
+        if (const Object comment = cmd.getObject(53); !comment.isNothing())
+            for (int line = -1; line <= 5; ++line)
+                out << answer([&] { return comment.get(5, {line}); }) + answer([&] {
+                           return comment.get(1);
+                       }) + answer([&] { return comment.get(3); });
+        if (const Object assignment = cmd.getObject(57); !assignment.isNothing())
+            out << answer([&] { return assignment.get(1); }) +
+                       answer([&] { return assignment.get(2); });
+    }
+    const Object pp = app.getObject(2);
+    for (DispId id : {0, 1, 2, 3, 4, 5, 6, 26, 99}) out << answer([&] { return pp.get(id); });
+    out << answer([&] { return pp.getObject(43).get(6); });
+    out << answer([&] { return pp.getObject(11).get(3); });
+    for (DispId id : {2, 6, 8, 10, 29, 31, 61, 4711}) out << answer([&] { return app.get(id); });
+    return out;
+}
+
+}  // namespace
+
+TEST(Batch, EveryReadAnswersAsASingleCall) {
+    const QString programs[] = {Bracket, Shaft};
+    for (const QString& program : programs) {
+        SCOPED_TRACE(program.toStdString());
+        auto single = inProcess(program);
+        auto batched = inProcess(program);
+        batched.connector->setBatchedReads(true);
+        const Object singleApp = single.application();
+        const Object batchedApp = batched.application();
+        const QStringList expected = readEverything(singleApp);
+        const QStringList got = readEverything(batchedApp);
+        ASSERT_EQ(got.size(), expected.size());
+        for (qsizetype i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], expected[i]) << "read " << i;
+    }
+}
+
+TEST(Batch, EveryCommandKindOfAGeneratedProgramAnswersAlike) {
+    const QString json = QString::fromUtf8(
+        QJsonDocument(benchdata::generatePartProgram(400, 7)).toJson(QJsonDocument::Compact));
+    auto single = inProcess(json);
+    auto batched = inProcess(json);
+    batched.connector->setBatchedReads(true);
+    EXPECT_EQ(readEverything(batched.application()), readEverything(single.application()));
+}
+
+TEST(Batch, ACallThatChangesTheHostIsMadeOnceAndForgetsWhatWasKept) {
+    auto sim = inProcess(Bracket);
+    sim.connector->setBatchedReads(true);
+    sim.host->setRecording(true);
+    const Object app = sim.application();
+    EXPECT_EQ(app.get(8), Variant(true));
+    app.put(8, false);
+    EXPECT_EQ(app.get(8), Variant(false));
+    // A get that minimises the window is no read: refused in the batch, made alone, once.
+    EXPECT_EQ(sim.host->window().state, 0);
+    app.get(21);
+    EXPECT_EQ(sim.host->window().state, 1);
+    int minimised = 0;
+    for (const hostsim::CallRecord& c : sim.host->calls())
+        if (c.role == "application" && c.member == "21") ++minimised;
+    EXPECT_EQ(minimised, 1);
+    // Walking moves the host's enumerator: every Next is a call of its own.
+    Enumerator e = app.getObject(2).getObject(11).enumerate();
+    QStringList ids;
+    for (Object cmd; e.next(&cmd);) ids << cmd.get(3).toText();
+    EXPECT_EQ(ids.size(), 31);
+    EXPECT_TRUE(ids.contains("FCF_POS1"));
+}
+
+TEST(Batch, WhatWasKeptIsForgottenWhenTheEventLoopRuns) {
+    auto sim = inProcess(Bracket);
+    sim.connector->setBatchedReads(true);
+    const Object app = sim.application();
+    EXPECT_EQ(app.get(31), Variant("2019"));
+    // The host changes by itself (as between two events): the next read in the same stretch
+    // of code may answer from what was kept, the first after the event loop ran does not.
+    sim.host->settings().version = "2020";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app.get(31), Variant("2020"));
+}
+
+TEST(Batch, AHostWithoutTheBatchFormIsCalledOneCallAtATime) {
+    // The host service's own readBatch refuses everything, as a host that never heard of it.
+    class PlainHost : public HostService {
+      public:
+        Variant invoke(const QString&, DispId id, InvokeKind, VariantList&) override {
+            ++calls;
+            if (id == 13) throw Error(-5, "refused by the host");
+            return Variant(id * 2);
+        }
+        Variant invokeByName(const QString&, const QString&, InvokeKind, VariantList&) override {
+            return Variant();
+        }
+        QString applicationPath() const override { return "/app"; }
+        HostWindow window() const override { return {true, "Talvex", 0}; }
+        bool isRunning() const override { return true; }
+        int calls = 0;
+    };
+    auto host = std::make_shared<PlainHost>();
+    InProcessConnector connector(host);
+    connector.setBatchedReads(true);
+    const Object app = connector.createApplication();
+    EXPECT_EQ(app.get(4), Variant(8));
+    EXPECT_EQ(app.get(4), Variant(8));
+    EXPECT_EQ(answer([&] { return app.get(13); }), "Error -5 refused by the host");
+    EXPECT_EQ(host->calls, 3);
+}
