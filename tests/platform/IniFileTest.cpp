@@ -161,6 +161,12 @@ TEST(IniFileWrite, RewriteKeepsTheFilesEncodingAndEveryOtherText) {
         writeBytes(path, c.before);
         IniFile(path).write("S", "Key", QString("new"));
         EXPECT_EQ(readBytes(path), c.after);
+        // The same through an edit of several keys at once.
+        writeBytes(path, c.before);
+        platform::IniEdit edit(path);
+        edit.write("S", "Key", QString("new"));
+        edit.save();
+        EXPECT_EQ(readBytes(path), c.after);
     }
 }
 
