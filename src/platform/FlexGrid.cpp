@@ -56,8 +56,25 @@ QString FlexGrid::TextMatrix(int row, int col) const {
 void FlexGrid::setTextMatrix(int row, int col, const QString& text) {
     if (row < 0 || row >= rowCount() || col < 0 || col >= columnCount())
         throw ComError(381, QStringLiteral("Subscript out of range"));
+    const bool fitted = row < fixedRows_ || (fitFixedColumns_ && col < fixedCols_);
+    const bool stretched = stretchLastColumn_ && col == columnCount() - 1;
+    if (!fitted || stretched) {
+        cell(row, col)->setText(text);
+        if (fitted) fitColumn(col);
+        return;
+    }
+    // Refitting measures every cell of the column; filling a grid cell by cell would then cost
+    // the square of its rows. A cell that widens the column, or was not its widest, needs only
+    // its own measure.
+    const int before = cellTextWidth(row, col);
     cell(row, col)->setText(text);
-    if (row < fixedRows_ || (fitFixedColumns_ && col < fixedCols_)) fitColumn(col);
+    const int after = cellTextWidth(row, col);
+    if (after < before && before >= columnWidth(col)) {
+        fitColumn(col);
+    } else if (after > columnWidth(col) && !columnHidden(col)) {
+        setColumnWidth(col, after);
+        updateMinimumWidth();
+    }
 }
 
 int FlexGrid::ColWidth(int col) const { return pixelsToTwips(columnWidth(col)); }
@@ -88,12 +105,14 @@ int FlexGrid::cellTextWidth(int row, int col) const {
     return sizeHintForIndex(indexFromItem(it)).width() + (showGrid() ? 1 : 0);
 }
 
+bool FlexGrid::columnHidden(int col) const { return givenWidth_.value(col, -1) == 0; }
+
 void FlexGrid::fitColumn(int col) {
     if (col < 0 || col >= columnCount()) return;
     while (givenWidth_.size() < columnCount()) givenWidth_.append(-1);
+    if (columnHidden(col)) return;
     const int given =
         givenWidth_[col] < 0 ? horizontalHeader()->defaultSectionSize() : givenWidth_[col];
-    if (given == 0) return;  // a hidden column stays hidden
     int width = given;
     const bool fixedColumn = fitFixedColumns_ && col < fixedCols_;
     const int rows = fixedColumn ? rowCount() : qMin(fixedRows_, rowCount());

@@ -83,6 +83,8 @@ class FlexGrid : public QTableWidget {
     QTableWidgetItem* cell(int row, int col);
     void styleCells();
     void fitColumn(int col);
+    // A column given the width 0 stays hidden whatever its texts.
+    bool columnHidden(int col) const;
     void updateMinimumWidth();
 
     int fixedRows_ = 1;

@@ -92,6 +92,37 @@ TEST(FlexGrid, ColumnsWidenToTheirHeadingsButNeverShowAHiddenColumn) {
     EXPECT_EQ(values.heightOfRows(12), 2 * values.frameWidth() + 12 * values.rowHeight(0));
 }
 
+// Row names set one by one (a language switch) keep the fixed column exactly as wide as its
+// widest name: it grows with a longer one and shrinks when the widest is replaced.
+TEST(FlexGrid, AFixedColumnFollowsItsWidestNameThroughReplacements) {
+    FlexGrid grid;
+    grid.setCols(2);
+    grid.setRows(4);
+    grid.setFixedCols(1);
+    grid.setFitFixedColumns(true);
+    grid.setColWidth(0, 300);
+    const int given = grid.columnWidth(0);
+    const auto widest = [&] {
+        int w = given;
+        for (int r = 0; r < grid.rowCount(); ++r) w = qMax(w, grid.cellTextWidth(r, 0));
+        return w;
+    };
+    const QStringList steps[] = {
+        {"Merkmal", "Nennwert", "Obere Toleranz", "Untere Toleranz"},
+        {"Characteristic", "Nominal", "Upper tol.", "Lower tol."},
+        {"Caractéristique avec un nom très long", "Nominal", "Upper tol.", "Lower tol."},
+        {"Znak", "Nominal", "Upper tol.", "Lower tol."},
+        {"", "", "", ""},
+    };
+    for (const QStringList& names : steps) {
+        for (int r = 0; r < names.size(); ++r) {
+            grid.setTextMatrix(r, 0, names[r]);
+            EXPECT_EQ(grid.columnWidth(0), widest()) << names[r].toStdString();
+        }
+    }
+    EXPECT_EQ(grid.columnWidth(0), given);
+}
+
 TEST(Controls, StatusBarPanelsImageListAndCommentList) {
     StatusBarPanels bar(2);
     bar.setPanelText(1, "IMPORT: /data/k.dfq");
