@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -53,11 +52,6 @@ QString writeScratch(const QString& name, const QByteArray& bytes) {
 QString writeScratch(const QString& name, const uint8_t* data, size_t size) {
     return writeScratch(
         name, QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
-}
-
-bool kFieldCountWithinReach(const QByteArray& bytes) {
-    static const QRegularExpression count(QStringLiteral("[kK]0100[^\\r\\n]*?(\\d{6,})"));
-    return !count.match(QString::fromLatin1(bytes)).hasMatch();
 }
 
 void afterInput() {

@@ -22,11 +22,6 @@ QString scratchFolder();
 QString writeScratch(const QString& name, const QByteArray& bytes);
 QString writeScratch(const QString& name, const uint8_t* data, size_t size);
 
-// False when a K-field count line ("K0100 <n>") has six digits or more. The importer sizes
-// its table from the count; such counts are its own limit's business, and here they would
-// only slow every run down.
-bool kFieldCountWithinReach(const QByteArray& bytes);
-
 // Forgets what one input left behind: recorded message boxes and logs that would grow.
 void afterInput();
 

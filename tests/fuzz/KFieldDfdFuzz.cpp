@@ -12,7 +12,6 @@ MENSARIX_FUZZ_INITIALIZE
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 65536) return -1;
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    if (!fuzzsupport::kFieldCountWithinReach(bytes)) return -1;
     const qsizetype nul = bytes.indexOf('\0');
     const QString values = fuzzsupport::scratchFolder() + QStringLiteral("/import.dfx");
     if (nul < 0)

@@ -9,7 +9,6 @@ MENSARIX_FUZZ_INITIALIZE
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 65536) return -1;
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    if (!fuzzsupport::kFieldCountWithinReach(bytes)) return -1;
     acquisition::ImportStavra(fuzzsupport::writeScratch(QStringLiteral("import.dfq"), bytes));
     fuzzsupport::afterInput();
     return 0;
