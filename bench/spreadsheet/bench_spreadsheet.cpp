@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "TemplateBuilder.h"
+#include "platform/ComError.h"
 #include "spreadsheet/Spreadsheet.h"
 
 using namespace spreadsheet;
@@ -89,6 +90,26 @@ void BM_FillReport(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kCells);
 }
 BENCHMARK(BM_FillReport)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A damaged form whose sheet part claims state.range(0) MB: how long until it is refused.
+void BM_RefuseDamagedForm(benchmark::State& state) {
+    const QString path = workDir().filePath("damaged.xlsx");
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(testing::withClaimedPartSize(templatePath(), "xl/worksheets/sheet1.xml",
+                                             static_cast<quint32>(state.range(0)) * 1024u * 1024u));
+    }
+    for (auto _ : state) {
+        Application app = Application::create();
+        try {
+            app.Workbooks().Open(path).Worksheets().Item(1).Range("A1").Value();
+        } catch (const platform::ComError&) {
+        }
+        app.Quit();
+    }
+}
+BENCHMARK(BM_RefuseDamagedForm)->Arg(100)->Arg(1024)->Arg(4095)->Unit(benchmark::kMillisecond);
 
 long statusKb(const char* key) {
     std::ifstream in("/proc/self/status");

@@ -901,10 +901,13 @@ void Host::snapshotProgram(PartProgram& p, BatchReply& reply) {
     }
     {
         SnapshotWriter w(reply, p.optionsPath);
-        for (const auto& [id, value] : p.options)
-            w.add(id, QString(), InvokeKind::Get, {}, [&](const MemberCall&, VariantList&) {
+        // A named copy of the key: a lambda cannot capture a structured binding in C++20.
+        for (const auto& option : p.options) {
+            const auto id = option.first;
+            w.add(id, QString(), InvokeKind::Get, {}, [&, id](const MemberCall&, VariantList&) {
                 return fromTable(p.options, id, InvokeKind::Get);
             });
+        }
     }
     SnapshotWriter w(reply, p.commandsPath);
     w.add(3, QString(), InvokeKind::Get, {},

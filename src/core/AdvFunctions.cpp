@@ -135,6 +135,12 @@ QString DebugLogEntry(const QDateTime& when, const QString& text, const QString&
                    QString::number(line) + QLatin1Char('.'));
 }
 
+void installDecodeWarningLog() {
+    platform::TextCodec::setDecodeWarning([](const QString& message) {
+        writeDebugFile(message, QStringLiteral("mdl_FileEncoding"), QStringLiteral("ReadFile"), 0);
+    });
+}
+
 QString DebugLogPath() { return logFolder() + QStringLiteral("/Debug.log"); }
 
 void writeDebugFile(const QString& text, const QString& module, const QString& procedure,

@@ -55,6 +55,9 @@ QString DebugLogEntry(const QDateTime& when, const QString& text, const QString&
                       const QString& procedure, int line);
 // Pause before each Debug.log write (200 ms; tests shorten it).
 inline std::chrono::milliseconds DebugLogPause{200};
+// Makes every text that had to be read with replacement characters (a damaged UTF-8 or
+// UTF-16 file) leave one Debug.log line. Called once at start-up.
+void installDecodeWarningLog();
 // The path of Debug.log now.
 QString DebugLogPath();
 

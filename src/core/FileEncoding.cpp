@@ -49,7 +49,7 @@ std::optional<QString> ReadFile(const QString& path, const QString& charsetWitho
                 3001, QStringLiteral("Arguments are of the wrong type, are out of "
                                      "acceptable range, or are in conflict with one another."));
         line = 40;
-        return platform::TextCodec::decode(bytes, charset);
+        return platform::TextCodec::decodeReplacing(bytes, charset);
     } catch (const std::exception& e) {
         ReportError(e, kModule, QStringLiteral("ReadFile"), line, ErrorBox::CriticalSystemModal);
     }

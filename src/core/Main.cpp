@@ -69,6 +69,7 @@ int Main(int argc, char** argv, const std::function<void()>& showMainWindow) {
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(AppTitle());
     platform::MessageBoxes::setDefaultTitle(AppTitle());
+    installDecodeWarningLog();
     if (lock == platform::SingleInstance::Outcome::Failed) {
         // Not knowing whether another instance runs, the program cannot start.
         const QString text = AppTitle() + QStringLiteral(" cannot start: ") + instance.errorText() +

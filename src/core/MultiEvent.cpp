@@ -65,23 +65,23 @@ void clsConHandler::Init(QWidget* refCon, clsMultiEvent* Parent) {
     // Controls of a group share one name; they are not bound.
     if (refCon->property("Index").isValid()) return;
     if (auto* t = exactly<QLineEdit>(refCon)) {
-        cTextbox_ = t;
+        control_ = t;
         connections_ << connect(t, &QLineEdit::textChanged, this, &clsConHandler::cTextbox_Change);
     } else if (auto* l = exactly<QListWidget>(refCon)) {
-        cListBox_ = l;
+        control_ = l;
         connections_ << connect(l, &QListWidget::currentRowChanged, this,
                                 &clsConHandler::cListBox_Click);
     } else if (auto* lb = exactly<QLabel>(refCon)) {
-        cLabel_ = lb;
+        control_ = lb;
     } else if (auto* c = exactly<QPushButton>(refCon)) {
-        cCommand_ = c;
+        control_ = c;
         connections_ << connect(c, &QPushButton::clicked, this, &clsConHandler::cCommand_Click);
     } else if (auto* cb = exactly<QCheckBox>(refCon)) {
-        cCheckBox_ = cb;
+        control_ = cb;
         connections_ << connect(cb, &QCheckBox::stateChanged, this,
                                 &clsConHandler::cCheckBox_Click);
     } else if (auto* o = exactly<QRadioButton>(refCon)) {
-        cOptionButton_ = o;
+        control_ = o;
         connections_ << connect(o, &QRadioButton::toggled, this, [this](bool chosen) {
             if (chosen) cOptionButton_Click();
         });
@@ -95,36 +95,21 @@ void clsConHandler::Init(QWidget* refCon, clsMultiEvent* Parent) {
 void clsConHandler::Terminate() {
     for (const QMetaObject::Connection& c : connections_) disconnect(c);
     connections_.clear();
-    if (QWidget* control = boundControl()) control->removeEventFilter(this);
-    cTextbox_ = nullptr;
-    cListBox_ = nullptr;
-    cLabel_ = nullptr;
-    cCommand_ = nullptr;
-    cCheckBox_ = nullptr;
-    cOptionButton_ = nullptr;
+    if (QWidget* control = control_.data()) control->removeEventFilter(this);
+    control_ = nullptr;
     parent_ = nullptr;
 }
 
-QWidget* clsConHandler::boundControl() const {
-    if (cTextbox_) return cTextbox_;
-    if (cListBox_) return cListBox_;
-    if (cLabel_) return cLabel_;
-    if (cCommand_) return cCommand_;
-    if (cCheckBox_) return cCheckBox_;
-    if (cOptionButton_) return cOptionButton_;
-    return nullptr;
-}
-
 bool clsConHandler::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != boundControl()) return false;
+    if (watched != control_.data()) return false;
     const QEvent::Type type = event->type();
     if (type == QEvent::MouseButtonDblClick) releaseEndsDoubleClick_ = true;
-    if (cTextbox_) {
+    if (cTextbox()) {
         switch (type) {
             case QEvent::MouseButtonRelease:
                 if (releaseEndsDoubleClick_)
                     releaseEndsDoubleClick_ = false;
-                else if (isLeftRelease(event, cTextbox_))
+                else if (isLeftRelease(event, cTextbox()))
                     cTextbox_Click();
                 break;
             case QEvent::MouseButtonDblClick:
@@ -139,23 +124,23 @@ bool clsConHandler::eventFilter(QObject* watched, QEvent* event) {
             default:
                 break;
         }
-    } else if (cLabel_) {
+    } else if (cLabel()) {
         if (type == QEvent::MouseButtonRelease) {
             if (releaseEndsDoubleClick_)
                 releaseEndsDoubleClick_ = false;
-            else if (isLeftRelease(event, cLabel_))
+            else if (isLeftRelease(event, cLabel()))
                 cLabel_Click();
         } else if (type == QEvent::MouseButtonDblClick) {
             cLabel_DblClick();
         }
     } else if (type == QEvent::FocusIn && isControlFocusChange(event)) {
-        if (cCheckBox_)
+        if (cCheckBox())
             cCheckBox_GotFocus();
-        else if (cCommand_)
+        else if (cCommand())
             cCommand_GotFocus();
-        else if (cOptionButton_)
+        else if (cOptionButton())
             cOptionButton_GotFocus();
-        else if (cListBox_)
+        else if (cListBox())
             cListBox_GotFocus();
     }
     return false;
@@ -164,49 +149,49 @@ bool clsConHandler::eventFilter(QObject* watched, QEvent* event) {
 // Each handler hands its control to the multiplexer; the multiplexer may drop this
 // handler while it raises, so nothing of the handler is touched afterwards.
 void clsConHandler::cCheckBox_Click() {
-    if (parent_) parent_->RaiseClick(cCheckBox_);
+    if (parent_) parent_->RaiseClick(cCheckBox());
 }
 void clsConHandler::cCheckBox_GotFocus() {
-    if (parent_) parent_->RaiseGotFocus(cCheckBox_);
+    if (parent_) parent_->RaiseGotFocus(cCheckBox());
 }
 void clsConHandler::cCommand_Click() {
-    if (parent_) parent_->RaiseClick(cCommand_);
+    if (parent_) parent_->RaiseClick(cCommand());
 }
 void clsConHandler::cCommand_GotFocus() {
-    if (parent_) parent_->RaiseGotFocus(cCommand_);
+    if (parent_) parent_->RaiseGotFocus(cCommand());
 }
 void clsConHandler::cOptionButton_Click() {
-    if (parent_) parent_->RaiseClick(cOptionButton_);
+    if (parent_) parent_->RaiseClick(cOptionButton());
 }
 void clsConHandler::cOptionButton_GotFocus() {
-    if (parent_) parent_->RaiseGotFocus(cOptionButton_);
+    if (parent_) parent_->RaiseGotFocus(cOptionButton());
 }
 void clsConHandler::cTextbox_Change() {
-    if (parent_) parent_->RaiseChange(cTextbox_);
+    if (parent_) parent_->RaiseChange(cTextbox());
 }
 void clsConHandler::cTextbox_Click() {
-    if (parent_) parent_->RaiseClick(cTextbox_);
+    if (parent_) parent_->RaiseClick(cTextbox());
 }
 void clsConHandler::cTextbox_DblClick() {
-    if (parent_) parent_->RaiseDblClick(cTextbox_);
+    if (parent_) parent_->RaiseDblClick(cTextbox());
 }
 void clsConHandler::cTextbox_GotFocus() {
-    if (parent_) parent_->RaiseGotFocus(cTextbox_);
+    if (parent_) parent_->RaiseGotFocus(cTextbox());
 }
 void clsConHandler::cTextbox_LostFocus() {
-    if (parent_) parent_->RaiseLostFocus(cTextbox_);
+    if (parent_) parent_->RaiseLostFocus(cTextbox());
 }
 void clsConHandler::cListBox_Click() {
-    if (parent_) parent_->RaiseClick(cListBox_);
+    if (parent_) parent_->RaiseClick(cListBox());
 }
 void clsConHandler::cListBox_GotFocus() {
-    if (parent_) parent_->RaiseGotFocus(cListBox_);
+    if (parent_) parent_->RaiseGotFocus(cListBox());
 }
 void clsConHandler::cLabel_Click() {
-    if (parent_) parent_->RaiseClick(cLabel_);
+    if (parent_) parent_->RaiseClick(cLabel());
 }
 void clsConHandler::cLabel_DblClick() {
-    if (parent_) parent_->RaiseDblClick(cLabel_);
+    if (parent_) parent_->RaiseDblClick(cLabel());
 }
 
 // --- clsMultiEvent ---

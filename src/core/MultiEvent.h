@@ -62,12 +62,14 @@ class clsConHandler : public QObject {
     // Releases the bound control and the multiplexer; nothing is passed on afterwards.
     void Terminate();
 
-    QLineEdit* cTextbox() const { return cTextbox_; }
-    QListWidget* cListBox() const { return cListBox_; }
-    QLabel* cLabel() const { return cLabel_; }
-    QPushButton* cCommand() const { return cCommand_; }
-    QCheckBox* cCheckBox() const { return cCheckBox_; }
-    QRadioButton* cOptionButton() const { return cOptionButton_; }
+    // The bound control as its kind; nullptr when it is of another kind, gone, or being
+    // destroyed.
+    QLineEdit* cTextbox() const { return as<QLineEdit>(); }
+    QListWidget* cListBox() const { return as<QListWidget>(); }
+    QLabel* cLabel() const { return as<QLabel>(); }
+    QPushButton* cCommand() const { return as<QPushButton>(); }
+    QCheckBox* cCheckBox() const { return as<QCheckBox>(); }
+    QRadioButton* cOptionButton() const { return as<QRadioButton>(); }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -89,14 +91,16 @@ class clsConHandler : public QObject {
     void cLabel_Click();
     void cLabel_DblClick();
 
-    QWidget* boundControl() const;
+    // A control being destroyed has already left its kind (its class's destructor has run)
+    // while it still gets events: comparing the class first keeps every cast valid, and
+    // such a control raises nothing.
+    template <typename T>
+    T* as() const {
+        QWidget* w = control_.data();
+        return w && w->metaObject() == &T::staticMetaObject ? static_cast<T*>(w) : nullptr;
+    }
 
-    QPointer<QLineEdit> cTextbox_;
-    QPointer<QListWidget> cListBox_;
-    QPointer<QLabel> cLabel_;
-    QPointer<QPushButton> cCommand_;
-    QPointer<QCheckBox> cCheckBox_;
-    QPointer<QRadioButton> cOptionButton_;
+    QPointer<QWidget> control_;  // the bound control, of one of the six kinds
     QPointer<clsMultiEvent> parent_;
     QList<QMetaObject::Connection> connections_;
     bool bound_ = false;

@@ -22,6 +22,7 @@
 #include "core/WindowOnTop.h"
 #include "platform/ComError.h"
 #include "platform/MessageBoxes.h"
+#include "platform/RuntimeErrors.h"
 #include "spreadsheet/XlConstants.h"
 
 namespace livesheet {
@@ -370,16 +371,24 @@ void frm_Online::saveSheetCopy() {
             xlBookOnline.SaveAs(g_lastSheetFile);
         }
     } catch (const std::exception& e) {
-        // Once per sheet: the operator may have closed the sheet, and every later event
-        // would fail the same way.
-        if (saveFailureLogged_) return;
-        saveFailureLogged_ = true;
-        const auto* com = dynamic_cast<const platform::ComError*>(&e);
-        const QString text =
-            com ? QStringLiteral("%1 (%2)").arg(com->number()).arg(com->description())
-                : QString::fromLocal8Bit(e.what());
-        core::writeDebugFile(text, kForm, QStringLiteral("saveSheetCopy"), 0);
+        reportSaveFailure(e);
     }
+}
+
+void frm_Online::reportSaveFailure(const std::exception& e) {
+    // Once per sheet: the operator may have closed the sheet, and every later event would
+    // fail the same way.
+    if (saveFailureLogged_) return;
+    saveFailureLogged_ = true;
+    const auto* com = dynamic_cast<const platform::ComError*>(&e);
+    // A full disk needs the operator: the rows written from now on are not kept.
+    if (com && com->number() == platform::err::DiskFull) {
+        core::ReportError(e, kForm, QStringLiteral("saveSheetCopy"), 0);
+        return;
+    }
+    const QString text = com ? QStringLiteral("%1 (%2)").arg(com->number()).arg(com->description())
+                             : QString::fromLocal8Bit(e.what());
+    core::writeDebugFile(text, kForm, QStringLiteral("saveSheetCopy"), 0);
 }
 
 void frm_Online::checkHost() {

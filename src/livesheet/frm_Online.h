@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -77,6 +78,10 @@ class frm_Online : public QWidget {
     // Looks whether the host still runs; when it has gone, says so, keeps the rows written
     // and stops the sheet. Runs every second while the window is loaded.
     void checkHost();
+
+    // A failed save of the sheet's copy: a full disk is told to the operator, anything
+    // else written to Debug.log; either only once per sheet.
+    void reportSaveFailure(const std::exception& e);
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -147,6 +147,9 @@ bool frm_Hauptfenster::isCurrentPartProgram(const automation::Object& partProg) 
 void frm_Hauptfenster::TvxEvents_OnObjectExecuted(const automation::Object& partProg,
                                                   const automation::Object& cmmd) {
     try {
+        // A "QZV" comment ended the run: commands the host executed after it, whose events
+        // arrived before the comment's timer ran, belong to no run.
+        if (TimerQZVCommentDetected->isActive()) return;
         if (!isCurrentPartProgram(partProg)) return;
         switch (eventMode_.commandExecuted()) {
             case EventModeState::Command::Ignore:

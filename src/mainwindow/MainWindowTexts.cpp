@@ -35,7 +35,7 @@ void skipOnError(const std::function<void()>& statement) {
 void frm_Hauptfenster::SetLanguageTexts() {
     if (!core::blnLanguageLoaded) return;
     const QStringList& t = core::LanguageStrings.frm_MainWindow;
-    const auto L = [&t](int line) { return core::languageLine(t, line); };
+    const auto L = [&](int line) { return core::languageLine(t, line); };
 
     // Menus, in the order of the menu bar.
     Menue_Datei->setTitle(L(3));

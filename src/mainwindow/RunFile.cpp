@@ -14,9 +14,38 @@ namespace {
 
 const QString kModule = QStringLiteral("mdl_AppStart");
 
+// The lines go on lines of their own, appended as one piece, in the encoding the file
+// already has: a file saved with a byte-order mark (edited by hand) gets its lines in that
+// encoding, so whoever reads the whole file reads them too; others get the ANSI code page.
 void appendLines(const QStringList& lines) {
-    platform::AppendToFile(LastRunFilePath(),
-                           platform::TextCodec::encodeAnsi(platform::joinLinesCrLf(lines)));
+    const QString path = LastRunFilePath();
+    const QByteArray old = platform::FileExists(path) ? platform::ReadAllBytes(path) : QByteArray();
+    const QString oldText = platform::TextCodec::decodeByBom(old);
+    QString text = platform::joinLinesCrLf(lines);
+    // A last line without a line end (a file edited by hand) is not continued.
+    if (!oldText.isEmpty() && !oldText.endsWith(QLatin1Char('\n')) &&
+        !oldText.endsWith(QLatin1Char('\r')))
+        text.prepend(QLatin1String("\r\n"));
+    QByteArray bytes;
+    switch (platform::TextCodec::detectBom(old)) {
+        case platform::Bom::Utf8:
+            bytes = text.toUtf8();
+            break;
+        case platform::Bom::Utf16LE:
+        case platform::Bom::Utf16BE: {
+            const bool le = platform::TextCodec::detectBom(old) == platform::Bom::Utf16LE;
+            // A file cut in the middle of a character gets that character completed first,
+            // so the new lines start on a character of their own.
+            if (old.size() % 2 != 0) bytes.append('\0');
+            bytes += platform::TextCodec::encode(
+                text, le ? QStringLiteral("unicode") : QStringLiteral("unicodeFEFF"));
+            break;
+        }
+        case platform::Bom::None:
+            bytes = platform::TextCodec::encodeAnsi(text);
+            break;
+    }
+    platform::AppendToFile(path, bytes);
 }
 
 }  // namespace

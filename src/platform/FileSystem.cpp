@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -20,6 +21,7 @@ QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
 [[noreturn]] void raiseErrno(int e, const QString& path, bool pathMissing = false) {
     const long number = errorNumberFromErrno(e, pathMissing);
+    if (number == err::DiskFull) throw diskFullError(path);
     throw ComError(number, errorDescription(number), path);
 }
 
@@ -164,6 +166,20 @@ QByteArray ReadFileHead(const QString& path, qsizetype maxBytes) {
     return bytes;
 }
 
+void RemoveStaleTemporaries(const QString& target, const QString& prefix) {
+    const QFileInfo info(target);
+    const QString stem = prefix + info.fileName() + QLatin1Char('.');
+    const QDateTime staleBefore = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const QDir folder = info.absoluteDir();
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (name.size() != stem.size() + 6 || !name.startsWith(stem)) continue;
+        const QFileInfo candidate(folder.filePath(name));
+        if (candidate.isSymLink() || candidate.lastModified().toUTC() > staleBefore) continue;
+        ::unlink(native(candidate.filePath()).constData());
+    }
+}
+
 namespace {
 
 // The checks of an atomic replace, and its temporary file beside the target (open, its
@@ -204,6 +220,7 @@ void CheckWriteFileAtomic(const QString& path) {
 }
 
 void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
+    RemoveStaleTemporaries(path, QStringLiteral("."));
     QByteArray tmpl;
     mode_t mode = 0;
     bool existed = false;
@@ -235,8 +252,13 @@ void AppendToFile(const QString& path, const QByteArray& bytes) {
     const int fd =
         ::open(native(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd < 0) raiseErrno(errno, path, false);
-    if (!writeAll(fd, bytes)) {
+    // The bytes are appended whole or not at all: a write that fails halfway (a full disk)
+    // cuts the file back to where it ended, so no half record stays behind.
+    struct stat before;
+    const bool sized = ::fstat(fd, &before) == 0;
+    if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
         const int e = errno;
+        if (sized && ::ftruncate(fd, before.st_size) == 0) ::fsync(fd);
         ::close(fd);
         raiseErrno(e, path);
     }

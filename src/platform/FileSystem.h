@@ -8,7 +8,8 @@ namespace platform {
 // File functions with the failure cases of the scripting file-system object: each
 // raises a ComError with the run-time error number a handler would see (53 file not
 // found, 58 file already exists, 70 permission denied, 76 path not found, 61 disk
-// full ...). Paths use "/" as the separator.
+// full ...; a full disk names the file in the description). Paths use "/" as the
+// separator.
 
 // True when a file (not a folder) exists at the path; never raises.
 bool FileExists(const QString& path);
@@ -42,14 +43,22 @@ QByteArray ReadFileHead(const QString& path, qsizetype maxBytes);
 
 // Replaces the file's content as a whole: the bytes go to a temporary file in the same
 // folder, which then takes the file's place, so a failed write leaves the old file as
-// it was. Raises 76 when the folder is missing, 70 for a file the user may not write
+// it was. Temporary files of this target left by an interrupted save are removed first.
+// Raises 76 when the folder is missing, 70 for a file the user may not write
 // or a folder that refuses the new file, 61 on a full disk.
 void WriteFileAtomic(const QString& path, const QByteArray& bytes);
 // Raises what WriteFileAtomic would raise before writing (76, 70), without changing the
 // file: for a caller that writes later and must refuse a change now.
 void CheckWriteFileAtomic(const QString& path);
 
-// Appends the bytes to the file, creating it when missing. Raises 76 / 70 / 61.
+// Removes the temporary files that an atomic save of `target` left beside it when it was
+// killed halfway: files in its folder named <prefix><target's file name>.XXXXXX (six
+// characters), untouched for a minute or more, so a save running at the same time keeps
+// its own. Never raises.
+void RemoveStaleTemporaries(const QString& target, const QString& prefix);
+
+// Appends the bytes to the file, creating it when missing. The bytes are appended whole or
+// not at all. Raises 76 / 70 / 61.
 void AppendToFile(const QString& path, const QByteArray& bytes);
 
 // The folder that holds the running program file, without a trailing "/".

@@ -109,14 +109,39 @@ qsizetype findParsedSection(const std::vector<Line>& lines, const QString& secti
     return -1;
 }
 
-QStringList loadLinesForWrite(const QString& path) {
+// The lines of a file about to be rewritten, and the byte-order mark it came with.
+struct Content {
+    QStringList lines;
+    Bom bom = Bom::None;
+};
+
+Content loadLinesForWrite(const QString& path) {
     if (!EntryExists(path)) return {};
-    return splitLines(TextCodec::decodeByBom(ReadAllBytes(path)));
+    const QByteArray bytes = ReadAllBytes(path);
+    return {splitLines(TextCodec::decodeByBom(bytes)), TextCodec::detectBom(bytes)};
 }
 
-void save(const QString& path, const QStringList& lines) {
+// A file that came with a byte-order mark is written back in its own Unicode encoding, so
+// no text is lost to the ANSI code page; others are written in the ANSI code page.
+void save(const QString& path, const Content& content) {
     forgetParsed(path);
-    WriteFileAtomic(path, TextCodec::encodeAnsi(joinLinesCrLf(lines)));
+    const QString text = joinLinesCrLf(content.lines);
+    QByteArray bytes;
+    switch (content.bom) {
+        case Bom::Utf8:
+            bytes = QByteArray("\xEF\xBB\xBF") + TextCodec::encode(text, QStringLiteral("utf-8"));
+            break;
+        case Bom::Utf16LE:
+            bytes = QByteArray("\xFF\xFE") + TextCodec::encode(text, QStringLiteral("unicode"));
+            break;
+        case Bom::Utf16BE:
+            bytes = QByteArray("\xFE\xFF") + TextCodec::encode(text, QStringLiteral("unicodeFEFF"));
+            break;
+        case Bom::None:
+            bytes = TextCodec::encodeAnsi(text);
+            break;
+    }
+    WriteFileAtomic(path, bytes);
 }
 
 // Index of the first header of the section, or -1.
@@ -232,17 +257,18 @@ QStringList IniFile::sections() const {
 
 void IniFile::write(const QString& section, const QString& key,
                     const std::optional<QString>& value) {
-    QStringList lines = loadLinesForWrite(path_);
-    if (applyWrite(lines, section, key, value)) save(path_, lines);
+    Content content = loadLinesForWrite(path_);
+    if (applyWrite(content.lines, section, key, value)) save(path_, content);
 }
 
 void IniFile::deleteSection(const QString& section) {
-    QStringList lines = loadLinesForWrite(path_);
+    Content content = loadLinesForWrite(path_);
+    QStringList& lines = content.lines;
     const qsizetype h = findSection(lines, section);
     if (h < 0) return;
     const qsizetype end = sectionEnd(lines, h);
     lines.erase(lines.begin() + h, lines.begin() + end);
-    save(path_, lines);
+    save(path_, content);
 }
 
 IniReadCache::IniReadCache() { ++readCaches().depth; }
@@ -251,7 +277,11 @@ IniReadCache::~IniReadCache() {
     if (--readCaches().depth == 0) readCaches().files.clear();
 }
 
-IniEdit::IniEdit(QString path) : path_(std::move(path)), lines_(loadLinesForWrite(path_)) {}
+IniEdit::IniEdit(QString path) : path_(std::move(path)) {
+    Content content = loadLinesForWrite(path_);
+    lines_ = std::move(content.lines);
+    bom_ = content.bom;
+}
 
 void IniEdit::write(const QString& section, const QString& key,
                     const std::optional<QString>& value) {
@@ -262,7 +292,7 @@ QStringList IniEdit::keys(const QString& section) const { return keysOf(lines_, 
 
 void IniEdit::save() {
     if (!changed_) return;
-    platform::save(path_, lines_);
+    platform::save(path_, Content{lines_, bom_});
     changed_ = false;
 }
 

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "platform/TextCodec.h"
+
 namespace platform {
 
 // An INI file read and written with the private-profile semantics the settings store
@@ -87,6 +89,7 @@ class IniEdit {
   private:
     QString path_;
     QStringList lines_;
+    Bom bom_ = Bom::None;  // the file's byte-order mark: it is written back in its encoding
     bool changed_ = false;
 };
 

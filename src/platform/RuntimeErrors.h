@@ -37,6 +37,14 @@ QString errorDescription(long number);
 // A ComError with the number and its usual description.
 inline ComError runtimeError(long number) { return ComError(number, errorDescription(number)); }
 
+// The error for a file that could not be written because its disk is full: 61 with the
+// file's name in the description ("Disk full: /data/limits.xml"), so the operator knows
+// which disk to free.
+inline ComError diskFullError(const QString& path) {
+    return ComError(err::DiskFull, errorDescription(err::DiskFull) + QStringLiteral(": ") + path,
+                    path);
+}
+
 // Maps an errno value from a failed file operation to the run-time error that the
 // file functions raise for it (ENOENT -> 53 or 76, EACCES -> 70, ENOSPC -> 61 ...).
 long errorNumberFromErrno(int errnoValue, bool pathMissing = false);

@@ -20,19 +20,32 @@ namespace {
 const char* const kDefaultAnsi = "WINDOWS-1252";
 
 // iconv descriptors are reused per thread: opening one costs more than converting a
-// typical settings line.
-iconv_t converter(const std::string& to, const std::string& from) {
-    thread_local std::map<std::pair<std::string, std::string>, iconv_t> cache;
-    auto key = std::make_pair(to, from);
-    auto it = cache.find(key);
-    if (it != cache.end()) {
-        iconv(it->second, nullptr, nullptr, nullptr, nullptr);  // reset shift state
-        return it->second;
+// typical settings line. They are closed when the thread ends.
+class ConverterCache {
+  public:
+    ~ConverterCache() {
+        for (auto& entry : descriptors_) iconv_close(entry.second);
     }
-    iconv_t cd = iconv_open(to.c_str(), from.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) return cd;
-    cache.emplace(key, cd);
-    return cd;
+    iconv_t get(const std::string& to, const std::string& from) {
+        auto key = std::make_pair(to, from);
+        auto it = descriptors_.find(key);
+        if (it != descriptors_.end()) {
+            iconv(it->second, nullptr, nullptr, nullptr, nullptr);  // reset shift state
+            return it->second;
+        }
+        iconv_t cd = iconv_open(to.c_str(), from.c_str());
+        if (cd == reinterpret_cast<iconv_t>(-1)) return cd;
+        descriptors_.emplace(std::move(key), cd);
+        return cd;
+    }
+
+  private:
+    std::map<std::pair<std::string, std::string>, iconv_t> descriptors_;
+};
+
+iconv_t converter(const std::string& to, const std::string& from) {
+    thread_local ConverterCache cache;
+    return cache.get(to, from);
 }
 
 // The ANSI code page Windows uses for the language of a POSIX locale name such as
@@ -109,6 +122,21 @@ QString decodeSingleByte(const QByteArray& bytes, const QString& charset) {
     return out;
 }
 
+// True when the code page gives the byte no character (0x81 in Windows-1252). Such bytes
+// are read as the character of the same code, and must be written back as that byte.
+bool undefinedByte(const QString& charset, unsigned char byte) {
+    iconv_t cd = converter("UTF-16LE", charset.toStdString());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    char in[1] = {static_cast<char>(byte)};
+    char out[8];
+    char* inPtr = in;
+    char* outPtr = out;
+    size_t inLeft = 1, outLeft = sizeof out;
+    const bool failed = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    return failed;
+}
+
 QByteArray encodeSingleByte(const QString& text, const QString& charset) {
     bool ascii = true;
     for (QChar c : text)
@@ -136,7 +164,11 @@ QByteArray encodeSingleByte(const QString& text, const QString& charset) {
                                                         (static_cast<unsigned char>(in[1]) << 8));
             size_t skip = (unit >= 0xD800 && unit < 0xDC00 && inLeft >= 4) ? 4 : 2;
             if (skip > inLeft) skip = inLeft;
-            out.append('?');
+            if (unit >= 0x80 && unit <= 0xFF &&
+                undefinedByte(charset, static_cast<unsigned char>(unit)))
+                out.append(static_cast<char>(unit));
+            else
+                out.append('?');
             in += skip;
             inLeft -= skip;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -225,6 +257,35 @@ QByteArray TextCodec::encode(const QString& text, const QString& charset) {
     return encodeSingleByte(text, charset);
 }
 
+namespace {
+
+TextCodec::DecodeWarning& decodeWarning() {
+    static TextCodec::DecodeWarning handler;
+    return handler;
+}
+
+// Unicode bytes to text; `clean` tells whether every byte belonged to a character.
+QString decodeUnicode(const QByteArray& bytes, Unicode kind, bool& clean) {
+    QByteArray body = bytes;
+    const Bom bom = TextCodec::detectBom(bytes);
+    if ((kind == Unicode::Utf8 && bom == Bom::Utf8) ||
+        (kind == Unicode::Utf16LE && bom == Bom::Utf16LE) ||
+        (kind == Unicode::Utf16BE && bom == Bom::Utf16BE))
+        body = bytes.mid(TextCodec::bomLength(bom));
+    QStringDecoder dec(kind == Unicode::Utf8      ? QStringDecoder::Utf8
+                       : kind == Unicode::Utf16LE ? QStringDecoder::Utf16LE
+                                                  : QStringDecoder::Utf16BE,
+                       QStringDecoder::Flag::Stateless);
+    const bool odd = kind != Unicode::Utf8 && body.size() % 2 != 0;
+    if (odd) body.chop(1);
+    QString text = dec.decode(body);
+    clean = !dec.hasError() && !odd;
+    if (odd) text += QChar(QChar::ReplacementCharacter);
+    return text;
+}
+
+}  // namespace
+
 QString TextCodec::decode(const QByteArray& bytes, const QString& charset) {
     const Unicode kind = unicodeKind(charset);
     if (kind == Unicode::None) {
@@ -232,23 +293,28 @@ QString TextCodec::decode(const QByteArray& bytes, const QString& charset) {
             return decodeAnsi(bytes);
         return decodeSingleByte(bytes, charset);
     }
-    QByteArray body = bytes;
-    const Bom bom = detectBom(bytes);
-    if ((kind == Unicode::Utf8 && bom == Bom::Utf8) ||
-        (kind == Unicode::Utf16LE && bom == Bom::Utf16LE) ||
-        (kind == Unicode::Utf16BE && bom == Bom::Utf16BE))
-        body = bytes.mid(bomLength(bom));
-    QStringDecoder dec(kind == Unicode::Utf8      ? QStringDecoder::Utf8
-                       : kind == Unicode::Utf16LE ? QStringDecoder::Utf16LE
-                                                  : QStringDecoder::Utf16BE,
-                       QStringDecoder::Flag::Stateless);
-    QString text = dec.decode(body);
-    if (dec.hasError() || (kind != Unicode::Utf8 && body.size() % 2 != 0))
+    bool clean = true;
+    QString text = decodeUnicode(bytes, kind, clean);
+    if (!clean)
         throw ComError(
             err::InvalidCall,
             QStringLiteral("The text is not valid in the character set \"%1\".").arg(charset));
     return text;
 }
+
+QString TextCodec::decodeReplacing(const QByteArray& bytes, const QString& charset) {
+    const Unicode kind = unicodeKind(charset);
+    if (kind == Unicode::None) return decode(bytes, charset);
+    bool clean = true;
+    QString text = decodeUnicode(bytes, kind, clean);
+    if (!clean && decodeWarning())
+        decodeWarning()(QStringLiteral("The text is not valid in the character set \"%1\"; "
+                                       "the damaged bytes were read as replacement characters")
+                            .arg(charset));
+    return text;
+}
+
+void TextCodec::setDecodeWarning(DecodeWarning handler) { decodeWarning() = std::move(handler); }
 
 Bom TextCodec::detectBom(const QByteArray& bytes) {
     const auto b = [&](int i) { return static_cast<unsigned char>(bytes.at(i)); };
@@ -274,11 +340,11 @@ int TextCodec::bomLength(Bom bom) {
 QString TextCodec::decodeByBom(const QByteArray& bytes) {
     switch (detectBom(bytes)) {
         case Bom::Utf8:
-            return decode(bytes, QStringLiteral("utf-8"));
+            return decodeReplacing(bytes, QStringLiteral("utf-8"));
         case Bom::Utf16LE:
-            return decode(bytes, QStringLiteral("unicode"));
+            return decodeReplacing(bytes, QStringLiteral("unicode"));
         case Bom::Utf16BE:
-            return decode(bytes, QStringLiteral("unicodeFEFF"));
+            return decodeReplacing(bytes, QStringLiteral("unicodeFEFF"));
         case Bom::None:
             break;
     }

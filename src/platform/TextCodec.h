@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace platform {
 
@@ -28,7 +29,8 @@ class TextCodec {
     // another file names (the run file) use it, so that both always agree.
     static QString ansiHoldable(const QString& text, QChar replacement = QLatin1Char('_'));
     // ANSI bytes to text. Never fails: a byte the code page leaves undefined becomes
-    // the character with that code (as Windows does for 0x81, 0x8D, 0x8F, 0x90, 0x9D).
+    // the character with that code (as Windows does for 0x81, 0x8D, 0x8F, 0x90, 0x9D);
+    // encoding turns that character back into the same byte.
     static QString decodeAnsi(const QByteArray& bytes);
 
     // Text to bytes in the named charset: an iconv name, or one of the stream charset
@@ -40,12 +42,24 @@ class TextCodec {
     // valid in a Unicode charset.
     static QString decode(const QByteArray& bytes, const QString& charset);
 
+    // As decode, but bytes that are not valid in a Unicode charset (a broken UTF-8
+    // sequence, a UTF-16 text of odd length) become replacement characters and are
+    // reported to the decode-warning handler instead of raising. Still raises for an
+    // unknown charset.
+    static QString decodeReplacing(const QByteArray& bytes, const QString& charset);
+
+    // Receives one line for each text that decodeReplacing had to repair (the program
+    // writes it to its error log). Without a handler the repair is silent.
+    using DecodeWarning = std::function<void(const QString& message)>;
+    static void setDecodeWarning(DecodeWarning handler);
+
     // The complete byte-order mark at the start of the bytes, if any.
     static Bom detectBom(const QByteArray& bytes);
     // Number of bytes of a byte-order mark.
     static int bomLength(Bom bom);
     // Text of a file as read without a named charset: decoded by its byte-order mark
-    // (which is never part of the result), else as ANSI.
+    // (which is never part of the result), else as ANSI. Never raises for damaged bytes:
+    // they are read as by decodeReplacing.
     static QString decodeByBom(const QByteArray& bytes);
 };
 

@@ -280,7 +280,7 @@ void frm_ASCII_Setup::Form_Load() {
 
     core::ApplyLanguageTexts(kForm, [this]() {
         const QStringList& s = core::LanguageStrings.frm_AsciiFileSetup;
-        auto L = [&s](int line) { return core::languageLine(s, line); };
+        auto L = [&](int line) { return core::languageLine(s, line); };
         setWindowTitle(L(2) + QLatin1Char(' ') + core::AppTitle());
         Frame1->setTitle(L(3));
         for (size_t i = 0; i < kAsciiSetupColumns; ++i)

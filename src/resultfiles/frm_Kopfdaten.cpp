@@ -177,7 +177,7 @@ void frm_Kopfdaten::Form_Load() {
 
     core::ApplyLanguageTexts(kForm, [this]() {
         const QStringList& s = core::LanguageStrings.frm_HeaderDataSetup;
-        auto L = [&s](int line) { return core::languageLine(s, line); };
+        auto L = [&](int line) { return core::languageLine(s, line); };
         setWindowTitle(L(2) + QLatin1Char(' ') + core::AppTitle());
         cmdOK->setText(L(3));
         cmdCancel->setText(L(4));

@@ -1,7 +1,6 @@
 #include "scraplimits/ScrapLimitList.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <pugixml.hpp>
 #include <string>
 
@@ -10,6 +9,7 @@
 #include "acquisition/HostMembers.h"
 #include "platform/ComError.h"
 #include "platform/Conversions.h"
+#include "platform/FileSystem.h"
 #include "platform/RuntimeErrors.h"
 
 namespace scraplimits {
@@ -179,15 +179,13 @@ void writeScrapLimitFile(const QString& path, const QList<QStringList>& records)
     writer.out = latin1WithReferences(writer.out);
 
     // Replace the old file only once the new one is complete.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(writer.out.data(), static_cast<qint64>(writer.out.size())) !=
-            static_cast<qint64>(writer.out.size()) ||
-        !file.commit()) {
-        raise(75, QStringLiteral("Path/File access error: ") + path +
-                      (file.errorString().isEmpty()
-                           ? QString()
-                           : QStringLiteral(" (") + file.errorString() + QLatin1Char(')')));
+    try {
+        platform::WriteFileAtomic(
+            path, QByteArray(writer.out.data(), static_cast<qsizetype>(writer.out.size())));
+    } catch (const platform::ComError& e) {
+        if (e.number() == platform::err::DiskFull) raise(e.number(), e.description());
+        raise(75, QStringLiteral("Path/File access error: ") + path + QStringLiteral(" (") +
+                      e.description() + QLatin1Char(')'));
     }
 }
 

@@ -19,7 +19,6 @@ const QString kV431 = QStringLiteral("[Version 4.3.1]");
 constexpr int kV202Index = 13;
 constexpr int kV210Index = 14;
 constexpr int kV431Index = 15;
-constexpr int kMainWindowIndex = 6;
 
 class LanguageTest : public CoreFixture {
   protected:

@@ -3,12 +3,14 @@
 #include <QWidget>
 
 #include "CoreTestSupport.h"
+#include "core/AdvFunctions.h"
 #include "core/FileEncoding.h"
 #include "core/Language.h"
 #include "core/UploadFiles.h"
 #include "core/WindowOnTop.h"
 #include "platform/FileSystem.h"
 #include "platform/Shell.h"
+#include "platform/TextCodec.h"
 
 using testsupport::writeBytes;
 
@@ -73,13 +75,32 @@ TEST_F(Reading, EmptyPathGivesNoValueAndMissingFileEmptyText) {
     }
 }
 
-TEST_F(Reading, UndecodableTextIsReported) {
-    writeBytes(path("bad.txt"), "\xEF\xBB\xBF\xC3\x28");
-    EXPECT_EQ(core::ReadFile(path("bad.txt")).value_or("x"), "");
-    const QStringList texts = boxTexts();
-    ASSERT_EQ(texts.size(), 1);
-    EXPECT_TRUE(texts[0].startsWith("Error 5 (")) << texts[0].toStdString();
-    EXPECT_TRUE(texts[0].endsWith("in procedure ReadFile, line 40."));
+// Damaged Unicode text is read with replacement characters and one Debug.log line; no
+// error stops the caller (language files, settings and K-field files are read this way).
+TEST_F(Reading, UndecodableTextIsReadWithReplacementsAndLogged) {
+    core::installDecodeWarningLog();
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"broken UTF-8", "\xEF\xBB\xBF\xC3\x28", QStringLiteral("\uFFFD(")},
+        {"UTF-16LE of odd length", QByteArray("\xFF\xFEO\0K\0!", 7), QStringLiteral("OK\uFFFD")},
+        {"UTF-16BE of odd length", QByteArray("\xFE\xFF\0O\0", 5), QStringLiteral("O\uFFFD")},
+    };
+    int logged = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path("bad.txt"), c.bytes);
+        EXPECT_EQ(core::ReadFile(path("bad.txt")), std::optional<QString>(c.text));
+        EXPECT_TRUE(boxTexts().isEmpty());
+        const QStringList log =
+            QString::fromLatin1(testsupport::readBytes(path("Debug.log"))).split("\r\n");
+        EXPECT_EQ(log.size(), ++logged + 1);
+        EXPECT_TRUE(log[logged - 1].contains("replacement characters; mdl_FileEncoding"))
+            << log[logged - 1].toStdString();
+    }
+    platform::TextCodec::setDecodeWarning({});
 }
 
 TEST_F(Reading, FileAndFolderTests) {

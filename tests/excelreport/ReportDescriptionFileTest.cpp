@@ -222,4 +222,16 @@ TEST_F(ReportDescriptionFile, HeaderLineCountWritesNamesAndRemembersTheFile) {
     EXPECT_EQ(core::LastUsedConfig, path("N.cfg"));
 }
 
+// A description saved as UTF-16 and cut by one byte is read with a replacement character
+// at the cut: the header lines before it count, and no error stops the import.
+TEST_F(ReportDescriptionFile, DamagedUnicodeDescriptionStillCountsItsHeaderLines) {
+    const QString text = descriptionLines({"A", "B"}).join("\r\n") + "\r\n";
+    QByteArray bytes("\xFF\xFE");
+    bytes += QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    writeBytes(path("R.cfg"), bytes + "C");
+    EXPECT_EQ(excelreport::ZahlDerKopfZeilenErmitteln(path("R.cfg")), 3);
+    EXPECT_EQ(headerData(), QByteArray("A\r\nB\r\n?\r\n"));
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+}
+
 }  // namespace

@@ -211,7 +211,7 @@ TEST_F(LiveSheet, AddedCommandsWriteRowsWithThreeDecimals) {
             "minusTol": 0.3}})");
     add(R"({"type": 1106, "id": "UNMARKED", "marked": false, "dimension": {"nominal": 1}})");
     add(R"({"type": 1, "id": "NODIM"})");
-    ASSERT_TRUE(waitFor([this] { return livesheet::frm_Online::rows().intZeile == 7; }));
+    ASSERT_TRUE(waitFor([] { return livesheet::frm_Online::rows().intZeile == 7; }));
     QTest::qWait(20);
     const std::vector<Row> rows = savedRows();
     ASSERT_EQ(rows.size(), 7u);

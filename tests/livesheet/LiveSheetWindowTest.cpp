@@ -6,6 +6,7 @@
 #include "LiveSheetTestSupport.h"
 #include "core/DataFolderAccess.h"
 #include "core/WindowOnTop.h"
+#include "platform/RuntimeErrors.h"
 
 namespace {
 
@@ -169,6 +170,21 @@ TEST_F(LiveSheet, ASheetTheOperatorClosedMidRunKeepsItsRowsAndIsLoggedOnce) {
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromLatin1(log.readAll()).count("saveSheetCopy"), 1);
     EXPECT_TRUE(platform::MessageBoxes::records().isEmpty());
+}
+
+TEST_F(LiveSheet, AFullDiskIsToldToTheOperatorOnce) {
+    startHost(QString::fromUtf8(kThree));
+    livesheet::frm_Online* window = open();
+    const QString file = QDir::tempPath() + "/LiveSheet/BLOCK.xlsx";
+    window->reportSaveFailure(platform::diskFullError(file));
+    window->reportSaveFailure(platform::diskFullError(file));
+    const auto records = platform::MessageBoxes::records();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].text,
+              "Error 61 (Disk full: " + file + ") in procedure saveSheetCopy, line 0.");
+    QFile log(core::DebugLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLatin1(log.readAll()).count("Disk full: " + file), 1);
 }
 
 // The copy is saved when the events pause, but not more often than SaveGap; rows not saved

@@ -125,6 +125,18 @@ TEST_F(EventMode, AQzvCommentEndsTheRunAndOutsideEventModeDoesNothing) {
     EXPECT_FALSE(window->TimerQZVCommentDetected->isActive());
 }
 
+TEST_F(EventMode, CommandsQueuedBehindAQzvCommentAreNotRead) {
+    switchOn(QString::fromUtf8(kWithQzv));
+    // A busy machine: the host's events for the commands after the comment arrive before
+    // the comment's timer had its turn.
+    hostsim::PartProgram& program = *sim.host->activeProgram();
+    for (int i = 0; i < static_cast<int>(program.commands.size()); ++i)
+        sim.host->executeCommand(program, i);
+    ASSERT_TRUE(waitUntilOff());
+    EXPECT_EQ(listLines(), (QStringList{"DIST1.M", "DIST2.M"}));
+    EXPECT_EQ(dispatches().size(), 1);
+}
+
 TEST_F(EventMode, EventsOfAnotherProgramAreIgnored) {
     switchOn();
     hostsim::PartProgram& program = other();

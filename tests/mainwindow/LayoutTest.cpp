@@ -352,7 +352,7 @@ TEST_P(Layout, EveryWindowShowsItsTextsWhole) {
     settle(20);
     // Checks a window in one state; its screenshot is named by the language, the window and
     // the state's word.
-    const auto verify = [this](QWidget* w, const char* state, const char* word) {
+    const auto verify = [](QWidget* w, const char* state, const char* word) {
         saveScreenshot(w, GetParam() + QLatin1Char('-') + w->objectName() + QLatin1String(word));
         const QList<Cut> cuts = cutTexts(w);
         EXPECT_TRUE(cuts.isEmpty()) << w->objectName().toStdString() << " " << state << "\n"

@@ -115,7 +115,38 @@ TEST_F(RunFile, LastLineWithoutLineEndStillCounts) {
     makeFolder();
     writeBytes("New Part\nCritical=3");
     mainwindow::OIDateiFilesSchreiben("/r.xlsx", "Excel");
-    EXPECT_EQ(bytes(), QByteArray("New Part\nCritical=3File OK=/r.xlsx\r\n"));
+    EXPECT_EQ(bytes(), QByteArray("New Part\nCritical=3\r\nFile OK=/r.xlsx\r\n"));
+}
+
+TEST_F(RunFile, NewBlockStartsOnALineOfItsOwn) {
+    makeFolder();
+    const QByteArray block = "New Part\r\nName=B\r\nOOT=0\r\nOK=1\r\nCritical=0\r\n";
+    const auto utf16 = [](const QByteArray& ascii) {
+        QByteArray out;
+        for (char c : ascii) out.append(c).append('\0');
+        return out;
+    };
+    const struct {
+        const char* what;
+        QByteArray before;
+        QByteArray after;
+    } cases[] = {
+        {"no line end", "OK=5\r\nCritical=1", "OK=5\r\nCritical=1\r\n" + block},
+        {"LF", "Critical=1\n", "Critical=1\n" + block},
+        {"lone CR", "Critical=1\r", "Critical=1\r" + block},
+        {"empty", "", block},
+        // A file saved as UTF-16 (by an editor) gets its block in UTF-16 too.
+        {"UTF-16LE with mark", "\xFF\xFE" + utf16("Critical=1"),
+         "\xFF\xFE" + utf16("Critical=1\r\n" + block)},
+        {"UTF-16LE cut in a character", "\xFF\xFE" + utf16("Critical=1\r\n") + "x",
+         "\xFF\xFE" + utf16("Critical=1\r\n") + "x" + QByteArray(1, '\0') + utf16("\r\n" + block)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(c.before);
+        mainwindow::WriteLastRunFile("B", 0, 1, 0);
+        EXPECT_EQ(bytes(), c.after);
+    }
 }
 
 TEST_F(RunFile, MissingFileInAnExistingFolderIsReported) {

@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <functional>
 
 #include "TestSupport.h"
 #include "platform/ComError.h"
+#include "platform/RuntimeErrors.h"
 
 using namespace platform;
 using testsupport::readBytes;
@@ -21,7 +24,7 @@ class FileSystemTest : public ::testing::Test {
         QDir(dir.path()).mkdir("folder");
         writeBytes(dir.filePath("file.txt"), "content");
     }
-    QString p(const char* name) const { return dir.filePath(name); }
+    QString p(const QString& name) const { return dir.filePath(name); }
     QTemporaryDir dir;
 };
 
@@ -92,6 +95,42 @@ TEST_F(FileSystemTest, AtomicWriteReplacesWholeFileAndKeepsMode) {
     AppendToFile(p("log.txt"), "a");
     AppendToFile(p("log.txt"), "b");
     EXPECT_EQ(readBytes(p("log.txt")), QByteArray("ab"));
+}
+
+// A save killed halfway leaves its hidden temporary beside the target; the next save of that
+// target removes it, and leaves alone other files and a save that is running right now.
+TEST_F(FileSystemTest, AtomicWriteRemovesStaleTemporariesOfItsTarget) {
+    const QStringList stale{".file.txt.a1B2c3", ".file.txt.zzzzzz"};
+    const QStringList kept{".file.txt.fresh1", ".other.txt.a1B2c3", ".file.txt.toolong7",
+                           "file.txt.a1B2c3"};
+    for (const QString& name : stale + kept) writeBytes(p(name), "half");
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QString& name : stale + kept.mid(1)) {
+        QFile f(p(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    WriteFileAtomic(p("file.txt"), "new");
+    QStringList expected = kept;
+    expected << "file.txt";
+    expected.sort();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+}
+
+// A full disk is error 61 with the file's name (the full-disk tests show the files left
+// as they were).
+TEST(FileSystem, DiskFullNamesTheFile) {
+    const ComError e = diskFullError("/data/LastRunFile.dat");
+    EXPECT_EQ(e.number(), 61);
+    EXPECT_EQ(e.description(), "Disk full: /data/LastRunFile.dat");
+    if (!QFileInfo("/dev/full").exists()) GTEST_SKIP() << "no /dev/full here";
+    try {
+        AppendToFile("/dev/full", "block");
+        ADD_FAILURE() << "no error";
+    } catch (const ComError& error) {
+        EXPECT_EQ(error.number(), 61);
+        EXPECT_EQ(error.description(), "Disk full: /dev/full");
+    }
 }
 
 TEST(FileSystem, MountOfPath) {

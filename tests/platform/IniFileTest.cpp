@@ -135,6 +135,57 @@ TEST(IniFileWrite, ValueReadsBackWholeAndDeleteSectionRemovesAllItsLines) {
     EXPECT_EQ(readBytes(ini.path()), QByteArray("[ProgSettings]\r\nHEADER=True\r\n"));
 }
 
+// A file that came with a byte-order mark is written back in its own encoding, so texts
+// the ANSI code page cannot hold stay; files without one keep even undefined ANSI bytes.
+TEST(IniFileWrite, RewriteKeepsTheFilesEncodingAndEveryOtherText) {
+    const QString texts = QString::fromUtf8("[S]\r\nUnit=μm\r\nPart=Ω-Ring\r\nKey=old\r\n");
+    const QString written = QString::fromUtf8("[S]\r\nUnit=μm\r\nPart=Ω-Ring\r\nKey=new\r\n");
+    const auto utf16le = [](const QString& t) {
+        return QByteArray("\xFF\xFE") +
+               QByteArray(reinterpret_cast<const char*>(t.utf16()), t.size() * 2);
+    };
+    const struct {
+        const char* what;
+        QByteArray before;
+        QByteArray after;
+    } cases[] = {
+        {"UTF-8 with mark", "\xEF\xBB\xBF" + texts.toUtf8(), "\xEF\xBB\xBF" + written.toUtf8()},
+        {"UTF-16LE with mark", utf16le(texts), utf16le(written)},
+        {"ANSI with undefined bytes", "[S]\r\nRaw=\x81\x8D\x8F\x90\x9D\r\nKey=old\r\n",
+         "[S]\r\nRaw=\x81\x8D\x8F\x90\x9D\r\nKey=new\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("app.ini");
+        writeBytes(path, c.before);
+        IniFile(path).write("S", "Key", QString("new"));
+        EXPECT_EQ(readBytes(path), c.after);
+        // The same through an edit of several keys at once.
+        writeBytes(path, c.before);
+        platform::IniEdit edit(path);
+        edit.write("S", "Key", QString("new"));
+        edit.save();
+        EXPECT_EQ(readBytes(path), c.after);
+    }
+}
+
+// Damaged Unicode text (here a UTF-16 mark and an odd length) is read, not refused: the
+// keys before the damage keep their values and a write still works.
+TEST(IniFileWrite, DamagedUnicodeFileIsReadAndWritten) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("app.ini");
+    const QString text = "[Settings]\r\nLanguage=German\r\n";
+    writeBytes(path, QByteArray("\xFF\xFE") +
+                         QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2) +
+                         "x");
+    IniFile ini(path);
+    EXPECT_EQ(ini.read("Settings", "Language"), "German");
+    ini.write("Settings", "Unit", QString("mm"));
+    EXPECT_EQ(ini.read("Settings", "Unit"), "mm");
+    EXPECT_EQ(ini.read("Settings", "Language"), "German");
+}
+
 TEST(IniFileWrite, FailedWriteRaisesAndCreatesNothing) {
     QTemporaryDir dir;
     IniFile ini(dir.filePath("missing/folder/x.ini"));

@@ -162,7 +162,7 @@ TEST_F(RegistryTest, DamagedHiveIsReportedAndNeverOverwritten) {
 // batch ends, seen by every reader before that.
 TEST_F(RegistryTest, ABatchHoldsTheChangesAndWritesEachHiveOnceAtItsEnd) {
     QTemporaryDir direct;
-    const auto changes = [this](Registry& r) {
+    const auto changes = [](Registry& r) {
         r.RegWrite(kBase + "ProgSettings\\HEADER", QString("True"));
         r.RegWrite(kBase + "FileSettings\\DIR", QString("/out"));
         r.RegWrite("HKLM\\SOFTWARE\\Q\\Language", QString("English"));

@@ -104,6 +104,45 @@ TEST(TextCodec, AnsiIsWindows1252) {
     EXPECT_EQ(TextCodec::decodeAnsi("\x80"), QString::fromUtf8("€"));
 }
 
+TEST(TextCodec, UndefinedAnsiBytesSurviveAReadAndWrite) {
+    const QByteArray undefined("\x81\x8D\x8F\x90\x9D");
+    EXPECT_EQ(TextCodec::encodeAnsi(TextCodec::decodeAnsi(undefined)), undefined);
+    EXPECT_EQ(TextCodec::encodeAnsi(TextCodec::decodeAnsi("a\x81\x80z")), QByteArray("a\x81\x80z"));
+    // A character of that code from elsewhere is written as that byte too; other control
+    // characters the code page lacks still become "?".
+    EXPECT_EQ(TextCodec::encodeAnsi(QString(QChar(0x8F))), QByteArray("\x8F"));
+    EXPECT_EQ(TextCodec::encodeAnsi(QString(QChar(0x85))), QByteArray("?"));
+}
+
+// A text that cannot be decoded cleanly is read with replacement characters and reported
+// to the handler; nothing raises.
+TEST(TextCodec, DamagedUnicodeIsReadWithReplacements) {
+    QStringList warnings;
+    TextCodec::setDecodeWarning([&](const QString& m) { warnings << m; });
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"UTF-16LE, odd length", QByteArray("\xFF\xFE[\0A\0]", 7), QStringLiteral("[A\uFFFD")},
+        {"UTF-16BE, odd length", QByteArray("\xFE\xFF\0[\0", 5), QStringLiteral("[\uFFFD")},
+        {"three bytes: a UTF-16 mark and one more", QByteArray("\xFF\xFEx", 3),
+         QStringLiteral("\uFFFD")},
+        {"UTF-8, broken sequence", "\xEF\xBB\xBF\xC3(", QStringLiteral("\uFFFD(")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        warnings.clear();
+        EXPECT_EQ(TextCodec::decodeByBom(c.bytes), c.text);
+        ASSERT_EQ(warnings.size(), 1);
+        EXPECT_TRUE(warnings[0].startsWith("The text is not valid in the character set"));
+    }
+    warnings.clear();
+    EXPECT_EQ(TextCodec::decodeByBom(QByteArray("\xFF\xFEo\0k\0", 6)), "ok");
+    EXPECT_TRUE(warnings.isEmpty());
+    TextCodec::setDecodeWarning({});
+}
+
 // Names that another file will name keep only what the ANSI code page can write.
 TEST(TextCodec, AnsiHoldableReplacesWhatTheCodePageCannotHold) {
     struct Case {

@@ -51,6 +51,14 @@ TEST_F(HeaderDataFile, ReadsFilesEditedElsewhere) {
     EXPECT_EQ(ReadHeaderDataNames(path()), QStringList({"PARTNO", "OPERATOR", "LAST"}));
 }
 
+TEST_F(HeaderDataFile, DamagedUnicodeFileIsReadWithAReplacement) {
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("\xFF\xFEP\0\r\0\n\0Q", 9));  // UTF-16 mark, odd length
+    f.close();
+    EXPECT_EQ(ReadHeaderDataNames(path()), QStringList({"P", QStringLiteral("\uFFFD")}));
+}
+
 TEST_F(HeaderDataFile, ALineBreakInANameDoesNotAddARow) {
     WriteHeaderDataNames(path(), {"TWO\r\nLINES", "ONE"});
     EXPECT_EQ(ReadHeaderDataNames(path()), QStringList({"TWO LINES", "ONE"}));

@@ -32,8 +32,9 @@ class FileLayer : public ::testing::Test {
         f.write(bytes);
         return f.fileName();
     }
+    // Temporary files of a save, which start with a dot.
     QStringList leftovers() const {
-        return QDir(dir.path()).entryList({".~*"}, QDir::Files | QDir::Hidden);
+        return QDir(dir.path()).entryList({".*"}, QDir::Files | QDir::Hidden);
     }
     QTemporaryDir dir;
     QString templ;
@@ -76,6 +77,33 @@ TEST_F(FileLayer, RefusesWhatIsNotAWorkbookWithAClearDescription) {
         }
     }
     EXPECT_EQ(app.Workbooks().Count(), 0);
+}
+
+TEST_F(FileLayer, APartThatClaimsAnotherSizeIsDamagedAtOnce) {
+    const struct {
+        const char* what;
+        quint32 claimed;
+    } cases[] = {
+        {"claims 1 GB", 0x40000000u},
+        {"claims almost 4 GB", 0xFFFFFFFEu},
+        {"claims 100 MB, below the limit, but holds a few kB", 100u * 1024 * 1024},
+        {"claims fewer bytes than it holds", 10u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = write(
+            "damaged.xlsx", withClaimedPartSize(templ, "xl/worksheets/sheet1.xml", c.claimed));
+        Application excel = Application::create();
+        try {
+            Workbook wb = excel.Workbooks().Open(path);
+            wb.Worksheets().Item(1).Range("A1").Value();
+            ADD_FAILURE() << "read";
+        } catch (const platform::ComError& e) {
+            EXPECT_EQ(e.number(), 1004);
+            EXPECT_TRUE(e.description().contains("damaged")) << e.description().toStdString();
+        }
+        excel.Quit();
+    }
 }
 
 TEST_F(FileLayer, AFailedSaveLeavesTheTargetAsItWas) {

@@ -434,6 +434,23 @@ std::string resolve(const std::string& source, const std::string& target) {
 }
 }  // namespace
 
+QByteArray withClaimedPartSize(const QString& path, const std::string& part, quint32 claimed) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QByteArray zip = f.readAll();
+    const QByteArray name = QByteArray::fromStdString(part);
+    const auto put32 = [&](qsizetype at, quint32 v) {
+        for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    // Local header: name at 30, unpacked size at 22.
+    for (qsizetype at = zip.indexOf("PK\x03\x04"); at >= 0; at = zip.indexOf("PK\x03\x04", at + 4))
+        if (zip.mid(at + 30, name.size()) == name) put32(at + 22, claimed);
+    // Central directory: name at 46, unpacked size at 24.
+    for (qsizetype at = zip.indexOf("PK\x01\x02"); at >= 0; at = zip.indexOf("PK\x01\x02", at + 4))
+        if (zip.mid(at + 46, name.size()) == name) put32(at + 24, claimed);
+    return zip;
+}
+
 std::vector<std::string> packageProblems(const QString& path) {
     std::vector<std::string> problems;
     auto parts = readZip(path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <map>
 #include <string>
@@ -23,6 +24,10 @@ void writeTemplate(const QString& path, const TemplateOptions& options = {});
 void writeZip(const QString& path, const std::map<std::string, std::string>& parts);
 // All parts of a zip, uncompressed.
 std::map<std::string, std::string> readZip(const QString& path);
+
+// The bytes of the zip at `path` with the unpacked size of one part set to `claimed` in its
+// local header and central directory, as a damaged or hostile file may have it.
+QByteArray withClaimedPartSize(const QString& path, const std::string& part, quint32 claimed);
 
 // Problems of a saved package: relationship targets that do not exist, parts without a
 // content type, overrides for missing parts, parts that are not well-formed XML, duplicate

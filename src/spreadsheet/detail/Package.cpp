@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
@@ -16,6 +15,8 @@
 #include <mutex>
 #include <pugixml.hpp>
 
+#include "platform/FileSystem.h"
+#include "platform/RuntimeErrors.h"
 #include "spreadsheet/XlConstants.h"
 #include "spreadsheet/detail/Errors.h"
 #include "spreadsheet/detail/Parallel.h"
@@ -28,6 +29,13 @@ namespace {
 constexpr zip_uint32_t kCompressionLevel = 3;
 // Parts this small are stored: a compressor's set-up costs more than the bytes it saves.
 constexpr size_t kStoreBelow = 2048;
+// The largest part a workbook may have unpacked. A report form's biggest part, a sheet with
+// its cells, stays far below it (a full-page form is well under 1 MB); a part that claims or
+// unpacks to more is taken for damage, not read into memory.
+constexpr uint64_t kMaxPartSize = uint64_t{256} * 1024 * 1024;
+// Parts are unpacked in pieces of this size, so memory follows the bytes really there and
+// not the size the archive claims.
+constexpr zip_uint64_t kReadChunk = 64 * 1024;
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
@@ -36,23 +44,6 @@ std::string lower(std::string s) {
 }
 
 [[noreturn]] void raiseFile(const QString& text) { raise(xl::ErrAppDefined, text); }
-
-// Read and write for everyone the process's file-creation mask allows, as for any new file.
-QFileDevice::Permissions newFilePermissions() {
-    unsigned mask = 022;
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("Umask:")) mask = line.mid(6).trimmed().toUInt(nullptr, 8);
-    QFileDevice::Permissions p;
-    if (!(mask & 0400)) p |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
-    if (!(mask & 0200)) p |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
-    if (!(mask & 040)) p |= QFileDevice::ReadGroup;
-    if (!(mask & 020)) p |= QFileDevice::WriteGroup;
-    if (!(mask & 04)) p |= QFileDevice::ReadOther;
-    if (!(mask & 02)) p |= QFileDevice::WriteOther;
-    return p;
-}
 
 // A part compressed here and handed to the archive as it is. The archive would otherwise
 // set up a compressor for every part, which costs more than compressing small sheets.
@@ -254,17 +245,28 @@ std::string Package::read(const std::string& part) const {
         raiseFile(QStringLiteral("The workbook is damaged: part '%1' is missing.")
                       .arg(QString::fromStdString(part)));
     if (e->data) return *e->data;
-    std::string out;
-    out.resize(e->srcSize);
+    const auto damaged = [&] {
+        raiseFile(QStringLiteral("The workbook is damaged: part '%1' cannot be read.")
+                      .arg(QString::fromStdString(part)));
+    };
+    if (e->srcSize > kMaxPartSize) damaged();
     zip_file_t* f = zip_fopen_index(zip_, static_cast<zip_uint64_t>(e->srcIndex), 0);
-    if (!f)
-        raiseFile(QStringLiteral("The workbook is damaged: part '%1' cannot be read.")
-                      .arg(QString::fromStdString(part)));
-    zip_int64_t got = e->srcSize ? zip_fread(f, out.data(), e->srcSize) : 0;
+    if (!f) damaged();
+    std::string out;
+    out.reserve(static_cast<size_t>(std::min<uint64_t>(e->srcSize, kReadChunk)));
+    for (;;) {
+        const size_t have = out.size();
+        out.resize(have + kReadChunk);
+        const zip_int64_t got = zip_fread(f, out.data() + have, kReadChunk);
+        if (got < 0 || have + static_cast<uint64_t>(got) > e->srcSize) {
+            zip_fclose(f);
+            damaged();
+        }
+        out.resize(have + static_cast<size_t>(got));
+        if (got == 0) break;
+    }
     zip_fclose(f);
-    if (got < 0 || static_cast<uint64_t>(got) != e->srcSize)
-        raiseFile(QStringLiteral("The workbook is damaged: part '%1' cannot be read.")
-                      .arg(QString::fromStdString(part)));
+    if (out.size() != e->srcSize) damaged();
     return out;
 }
 
@@ -418,18 +420,14 @@ QByteArray Package::save(const QString& path) const {
         fail(QStringLiteral("the archive could not be built"));
 
     // A complete new file replaces the target in one step: written beside it under a
-    // temporary name, then renamed over it (the rename is atomic on one file system).
-    QTemporaryFile tmp(dir + QStringLiteral("/.~") + target.fileName() + QStringLiteral(".XXXXXX"));
-    if (!tmp.open()) fail(tmp.errorString());
-    if (tmp.write(bytes) != bytes.size() || !tmp.flush()) fail(tmp.errorString());
-    QFileDevice::Permissions perms =
-        target.exists() ? QFile::permissions(path) : newFilePermissions();
-    tmp.setPermissions(perms);
-    tmp.close();
-    if (std::rename(QFile::encodeName(tmp.fileName()).constData(),
-                    QFile::encodeName(path).constData()) != 0)
-        fail(QString::fromLocal8Bit(std::strerror(errno)));
-    tmp.setAutoRemove(false);  // it is the target now
+    // temporary name, then renamed over it (the rename is atomic on one file system). A
+    // full disk keeps its own error, with the file's name.
+    try {
+        platform::WriteFileAtomic(target.absoluteFilePath(), bytes);
+    } catch (const platform::ComError& e) {
+        if (e.number() == platform::err::DiskFull) raise(e.number(), e.description());
+        fail(e.description());
+    }
     return bytes;
 }
 

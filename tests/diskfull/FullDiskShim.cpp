@@ -1,0 +1,58 @@
+// Preloaded into a process (LD_PRELOAD), makes its disk "full": writes to files below
+// $FULLDISK_DIR succeed for $FULLDISK_BYTES bytes in all, then fail with ENOSPC. A write
+// that crosses the limit is cut short, as a real disk does.
+
+#include <dlfcn.h>
+#include <errno.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+extern "C" {
+
+// Looked up by the writer to know that the shim is in place.
+__attribute__((visibility("default"))) int mensarix_full_disk_shim = 1;
+
+namespace {
+
+using WriteFn = ssize_t (*)(int, const void*, size_t);
+
+long long g_budget = -1;  // bytes left; -1 until read from the environment
+
+bool watched(int fd) {
+    const char* dir = getenv("FULLDISK_DIR");
+    if (!dir || !*dir) return false;
+    char link[64];
+    char target[PATH_MAX];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(link, target, sizeof target - 1);
+    if (n <= 0) return false;
+    target[n] = '\0';
+    return strncmp(target, dir, strlen(dir)) == 0;
+}
+
+}  // namespace
+
+__attribute__((visibility("default"))) ssize_t write(int fd, const void* buffer, size_t size) {
+    static WriteFn real = reinterpret_cast<WriteFn>(dlsym(RTLD_NEXT, "write"));
+    if (size > 0 && watched(fd)) {
+        if (g_budget < 0) {
+            const char* text = getenv("FULLDISK_BYTES");
+            g_budget = text ? atoll(text) : 0;
+        }
+        if (g_budget == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        if (static_cast<long long>(size) > g_budget) size = static_cast<size_t>(g_budget);
+        const ssize_t written = real(fd, buffer, size);
+        if (written > 0) g_budget -= written;
+        return written;
+    }
+    return real(fd, buffer, size);
+}
+
+}  // extern "C"

@@ -1,0 +1,93 @@
+// Writers on a full disk: the old content stays, the failure is reported as run-time error
+// 61 with the file's name, and nothing half-written is left behind.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Outcome {
+    bool shimLoaded = false;
+    QString line;  // "ok" or "error <number>\t<description>"
+};
+
+// Runs one writer with the disk below `dir` full after `budget` bytes.
+Outcome runWriter(const QString& mode, const QString& target, const QString& dir, int budget) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", FULL_DISK_SHIM);
+    env.insert("FULLDISK_DIR", QDir(dir).canonicalPath());
+    env.insert("FULLDISK_BYTES", QString::number(budget));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("KORVANE_PUBLIC_DOCUMENTS", dir);
+    env.insert("KORVANE_REGISTRY_DIR", dir + "/registry");
+    env.insert("XDG_RUNTIME_DIR", dir);
+    p.setProcessEnvironment(env);
+    p.start(FULL_DISK_WRITER, {mode, target});
+    if (!p.waitForFinished(60000)) return {};
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+    return {out != "no-shim" && p.exitCode() == 0, out};
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QStringList filesIn(const QString& dir) {
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+TEST(FullDisk, RunFileBlockIsAppendedWholeOrNotAtAll) {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/TALVEX-Operator Interface/Files";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString runFile = folder + "/LastRunFile.dat";
+    const QByteArray old = "New Part\r\nName=Earlier\r\nOOT=0\r\nOK=1\r\nCritical=0\r\n";
+    for (int budget : {0, 20, 60}) {
+        SCOPED_TRACE(budget);
+        writeAll(runFile, old);
+        const Outcome o = runWriter("runfile", dir.path() + "/", dir.path(), budget);
+        if (!o.shimLoaded) GTEST_SKIP() << "the full-disk shim cannot be preloaded here";
+        EXPECT_EQ(o.line, "error 61\tDisk full: " + runFile);
+        EXPECT_EQ(readAll(runFile), old) << "nothing of the new block may stay";
+    }
+    const Outcome o = runWriter("runfile", dir.path() + "/", dir.path(), 1 << 20);
+    EXPECT_EQ(o.line, "ok");
+    EXPECT_EQ(readAll(runFile), old +
+                                    "New Part\r\nName=Part program with a long name\r\nOOT=1\r\n"
+                                    "OK=2\r\nCritical=3\r\n");
+}
+
+TEST(FullDisk, AtomicWritersKeepTheOldFileAndLeaveNoTemporary) {
+    const struct {
+        const char* mode;
+        const char* name;
+    } writers[] = {{"scraplimits", "limits.xml"}, {"report", "Report.xlsx"}};
+    for (const auto& w : writers) {
+        for (int budget : {0, 300}) {
+            SCOPED_TRACE(std::string(w.mode) + " " + std::to_string(budget));
+            QTemporaryDir dir;
+            const QString target = dir.path() + "/" + w.name;
+            writeAll(target, "the old content");
+            const Outcome o = runWriter(w.mode, target, dir.path(), budget);
+            if (!o.shimLoaded) GTEST_SKIP() << "the full-disk shim cannot be preloaded here";
+            EXPECT_EQ(o.line, "error 61\tDisk full: " + target);
+            EXPECT_EQ(readAll(target), "the old content");
+            EXPECT_EQ(filesIn(dir.path()), QStringList{w.name});
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// Runs one writer of the program on a folder and prints how it ended: "ok", or
+// "error <number><TAB><description>". Started by the full-disk test with the shim
+// preloaded; "no-shim" when the shim is not in place.
+//   full_disk_writer runfile <public documents folder>
+//   full_disk_writer scraplimits <file>
+//   full_disk_writer report <file>
+
+#include <dlfcn.h>
+
+#include <QApplication>
+#include <cstdio>
+
+#include "core/Globals.h"
+#include "mainwindow/RunFile.h"
+#include "platform/ComError.h"
+#include "scraplimits/ScrapLimitList.h"
+#include "spreadsheet/Spreadsheet.h"
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 3) return 2;
+    if (!dlsym(RTLD_DEFAULT, "mensarix_full_disk_shim")) {
+        std::printf("no-shim\n");
+        return 0;
+    }
+    const QString mode = QString::fromLocal8Bit(argv[1]);
+    const QString target = QString::fromLocal8Bit(argv[2]);
+    try {
+        if (mode == QLatin1String("runfile")) {
+            core::PublicDocsFolder = target;
+            mainwindow::WriteLastRunFile(QStringLiteral("Part program with a long name"), 1, 2, 3);
+        } else if (mode == QLatin1String("scraplimits")) {
+            QList<QStringList> records;
+            for (int i = 0; i < 50; ++i)
+                records << QStringList{QStringLiteral("D%1").arg(i), QStringLiteral("X"),
+                                       QStringLiteral("10"),         QStringLiteral("0.1"),
+                                       QStringLiteral("-0.1"),       QStringLiteral("10.05"),
+                                       QStringLiteral("10.2"),       QStringLiteral("9.8")};
+            scraplimits::writeScrapLimitFile(target, records);
+        } else if (mode == QLatin1String("report")) {
+            spreadsheet::Application excel = spreadsheet::Application::create();
+            spreadsheet::Workbook book = excel.Workbooks().Add();
+            for (int row = 1; row <= 200; ++row)
+                book.Worksheets().Item(1).Cells(row, 1).setValue(QStringLiteral("Row %1").arg(row));
+            book.SaveAs(target);
+            book.Close(false);
+        } else {
+            return 2;
+        }
+    } catch (const platform::ComError& e) {
+        std::printf("error %ld\t%s\n", e.number(), qPrintable(e.description()));
+        return 0;
+    }
+    std::printf("ok\n");
+    return 0;
+}
