@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <iconv.h>
 
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <cstdint>
@@ -51,8 +50,13 @@ iconv_t converter(const std::string& to, const std::string& from) {
 // The ANSI code page Windows uses for the language of a POSIX locale name such as
 // "cs_CZ.UTF-8" or "sr_RS@latin".
 const char* windowsCodePageOf(const QString& locale) {
-    const qsizetype end = locale.indexOf(QRegularExpression(QStringLiteral("[_.@]")));
-    const QString language = locale.left(end < 0 ? locale.size() : end).toLower();
+    // Every text written or read in the ANSI code page asks this: a plain scan, not a
+    // pattern compiled at each call.
+    qsizetype end = 0;
+    while (end < locale.size() && locale[end] != QLatin1Char('_') &&
+           locale[end] != QLatin1Char('.') && locale[end] != QLatin1Char('@'))
+        ++end;
+    const QString language = locale.left(end).toLower();
     const bool latinScript = locale.contains(QLatin1String("@latin"), Qt::CaseInsensitive);
     static const QStringList centralEuropean = {"cs", "pl", "hu", "sk", "sl", "hr", "ro", "bs"};
     static const QStringList cyrillic = {"ru", "uk", "be", "bg", "sr", "mk",
