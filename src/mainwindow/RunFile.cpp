@@ -14,26 +14,45 @@ namespace {
 
 const QString kModule = QStringLiteral("mdl_AppStart");
 
+// The file's last character is CR or LF, told from its last bytes in the encoding its
+// byte-order mark names: the file grows with every run and need not be decoded whole. A
+// UTF-16 file cut in the middle of a character ends in no line end.
+bool endsWithLineEnd(const QByteArray& bytes, platform::Bom bom) {
+    const qsizetype size = bytes.size();
+    const auto lineEnd = [](char c) { return c == '\n' || c == '\r'; };
+    switch (bom) {
+        case platform::Bom::Utf16LE:
+            return size >= 2 && size % 2 == 0 && bytes[size - 1] == '\0' &&
+                   lineEnd(bytes[size - 2]);
+        case platform::Bom::Utf16BE:
+            return size >= 2 && size % 2 == 0 && bytes[size - 2] == '\0' &&
+                   lineEnd(bytes[size - 1]);
+        case platform::Bom::Utf8:
+        case platform::Bom::None:
+            break;
+    }
+    return size > 0 && lineEnd(bytes[size - 1]);
+}
+
 // The lines go on lines of their own, appended as one piece, in the encoding the file
 // already has: a file saved with a byte-order mark (edited by hand) gets its lines in that
 // encoding, so whoever reads the whole file reads them too; others get the ANSI code page.
 void appendLines(const QStringList& lines) {
     const QString path = LastRunFilePath();
     const QByteArray old = platform::FileExists(path) ? platform::ReadAllBytes(path) : QByteArray();
-    const QString oldText = platform::TextCodec::decodeByBom(old);
+    const platform::Bom bom = platform::TextCodec::detectBom(old);
     QString text = platform::joinLinesCrLf(lines);
     // A last line without a line end (a file edited by hand) is not continued.
-    if (!oldText.isEmpty() && !oldText.endsWith(QLatin1Char('\n')) &&
-        !oldText.endsWith(QLatin1Char('\r')))
+    if (old.size() > platform::TextCodec::bomLength(bom) && !endsWithLineEnd(old, bom))
         text.prepend(QLatin1String("\r\n"));
     QByteArray bytes;
-    switch (platform::TextCodec::detectBom(old)) {
+    switch (bom) {
         case platform::Bom::Utf8:
             bytes = text.toUtf8();
             break;
         case platform::Bom::Utf16LE:
         case platform::Bom::Utf16BE: {
-            const bool le = platform::TextCodec::detectBom(old) == platform::Bom::Utf16LE;
+            const bool le = bom == platform::Bom::Utf16LE;
             // A file cut in the middle of a character gets that character completed first,
             // so the new lines start on a character of their own.
             if (old.size() % 2 != 0) bytes.append('\0');

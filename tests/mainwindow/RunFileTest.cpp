@@ -126,6 +126,11 @@ TEST_F(RunFile, NewBlockStartsOnALineOfItsOwn) {
         for (char c : ascii) out.append(c).append('\0');
         return out;
     };
+    const auto utf16be = [](const QByteArray& ascii) {
+        QByteArray out;
+        for (char c : ascii) out.append('\0').append(c);
+        return out;
+    };
     const struct {
         const char* what;
         QByteArray before;
@@ -140,6 +145,22 @@ TEST_F(RunFile, NewBlockStartsOnALineOfItsOwn) {
          "\xFF\xFE" + utf16("Critical=1\r\n" + block)},
         {"UTF-16LE cut in a character", "\xFF\xFE" + utf16("Critical=1\r\n") + "x",
          "\xFF\xFE" + utf16("Critical=1\r\n") + "x" + QByteArray(1, '\0') + utf16("\r\n" + block)},
+        {"UTF-16LE ending in a line end", "\xFF\xFE" + utf16("Critical=1\r\n"),
+         "\xFF\xFE" + utf16("Critical=1\r\n" + block)},
+        // A character whose low byte is a line end's is none.
+        {"UTF-16LE ending in U+0A0D", "\xFF\xFE" + utf16("Critical=1") + "\x0D\x0A",
+         "\xFF\xFE" + utf16("Critical=1") + "\x0D\x0A" + utf16("\r\n" + block)},
+        {"UTF-16BE with mark", "\xFE\xFF" + utf16be("Critical=1"),
+         "\xFE\xFF" + utf16be("Critical=1\r\n" + block)},
+        {"UTF-16BE ending in a line end", "\xFE\xFF" + utf16be("Critical=1\n"),
+         "\xFE\xFF" + utf16be("Critical=1\n" + block)},
+        {"UTF-8 with mark",
+         "\xEF\xBB\xBF"
+         "Critical=1",
+         "\xEF\xBB\xBF"
+         "Critical=1\r\n" +
+             block},
+        {"UTF-8 mark alone", "\xEF\xBB\xBF", "\xEF\xBB\xBF" + block},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
