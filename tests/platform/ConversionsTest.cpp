@@ -118,6 +118,33 @@ TEST(Conversions, TextToNumberFollowsLocale) {
     EXPECT_EQ(errorOf([] { toBool(QString("1e309")); }), 6);
 }
 
+// Numbers the program wrote under some locale and reads back under another (the scrap-limit
+// file): "." and "," both separate the decimals; anything else reads as in the locale.
+TEST(Conversions, TextToNumberWithEitherDecimalSeparator) {
+    struct Case {
+        const char* text;
+        double value;
+        long error;
+    };
+    const Case cases[] = {
+        {"10,1", 10.1, 0}, {"10.1", 10.1, 0},    {" -0,25 ", -0.25, 0}, {"+2,5", 2.5, 0},
+        {"1,5e2", 150, 0}, {"-1E-3", -0.001, 0}, {"7", 7, 0},           {"1e-400", 0, 0},
+        {"1e309", 0, 6},   {"-1,5E400", 0, 6},   {"", 0, 13},           {"abc", 0, 13},
+        {"1,5x", 0, 13},   {"+-1", 0, 13},       {"e5", 0, 13},
+    };
+    for (const QLocale& loc : {kEnglish, kGerman}) {
+        ScopedLocale locale(loc);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(loc.name().toStdString() + " " + c.text);
+            double v = -1;
+            EXPECT_EQ(errorOf([&] { v = toDoubleAnyDecimalSeparator(c.text); }), c.error);
+            if (!c.error) {
+                EXPECT_DOUBLE_EQ(v, c.value);
+            }
+        }
+    }
+}
+
 TEST(Conversions, ValReadsLeadingNumberWhateverTheLocale) {
     ScopedLocale locale(kGerman);
     struct Case {
