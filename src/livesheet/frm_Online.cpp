@@ -382,13 +382,9 @@ void frm_Online::reportSaveFailure(const std::exception& e) {
     saveFailureLogged_ = true;
     const auto* com = dynamic_cast<const platform::ComError*>(&e);
     // A full disk needs the operator: the rows written from now on are not kept.
-    if (com && com->number() == platform::err::DiskFull) {
-        core::ReportError(e, kForm, QStringLiteral("saveSheetCopy"), 0);
-        return;
-    }
-    const QString text = com ? QStringLiteral("%1 (%2)").arg(com->number()).arg(com->description())
-                             : QString::fromLocal8Bit(e.what());
-    core::writeDebugFile(text, kForm, QStringLiteral("saveSheetCopy"), 0);
+    const bool diskFull = com && com->number() == platform::err::DiskFull;
+    core::ReportError(e, kForm, QStringLiteral("saveSheetCopy"), 0,
+                      diskFull ? core::ErrorBox::Critical : core::ErrorBox::LogOnly);
 }
 
 void frm_Online::checkHost() {
