@@ -46,24 +46,11 @@ void appendLines(const QStringList& lines) {
     if (old.size() > platform::TextCodec::bomLength(bom) && !endsWithLineEnd(old, bom))
         text.prepend(QLatin1String("\r\n"));
     QByteArray bytes;
-    switch (bom) {
-        case platform::Bom::Utf8:
-            bytes = text.toUtf8();
-            break;
-        case platform::Bom::Utf16LE:
-        case platform::Bom::Utf16BE: {
-            const bool le = bom == platform::Bom::Utf16LE;
-            // A file cut in the middle of a character gets that character completed first,
-            // so the new lines start on a character of their own.
-            if (old.size() % 2 != 0) bytes.append('\0');
-            bytes += platform::TextCodec::encode(
-                text, le ? QStringLiteral("unicode") : QStringLiteral("unicodeFEFF"));
-            break;
-        }
-        case platform::Bom::None:
-            bytes = platform::TextCodec::encodeAnsi(text);
-            break;
-    }
+    // A UTF-16 file cut in the middle of a character gets that character completed first,
+    // so the new lines start on a character of their own.
+    if ((bom == platform::Bom::Utf16LE || bom == platform::Bom::Utf16BE) && old.size() % 2 != 0)
+        bytes.append('\0');
+    bytes += platform::TextCodec::encodeByBom(text, bom);
     platform::AppendToFile(path, bytes);
 }
 

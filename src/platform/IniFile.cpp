@@ -125,23 +125,8 @@ Content loadLinesForWrite(const QString& path) {
 // no text is lost to the ANSI code page; others are written in the ANSI code page.
 void save(const QString& path, const Content& content) {
     forgetParsed(path);
-    const QString text = joinLinesCrLf(content.lines);
-    QByteArray bytes;
-    switch (content.bom) {
-        case Bom::Utf8:
-            bytes = QByteArray("\xEF\xBB\xBF") + TextCodec::encode(text, QStringLiteral("utf-8"));
-            break;
-        case Bom::Utf16LE:
-            bytes = QByteArray("\xFF\xFE") + TextCodec::encode(text, QStringLiteral("unicode"));
-            break;
-        case Bom::Utf16BE:
-            bytes = QByteArray("\xFE\xFF") + TextCodec::encode(text, QStringLiteral("unicodeFEFF"));
-            break;
-        case Bom::None:
-            bytes = TextCodec::encodeAnsi(text);
-            break;
-    }
-    WriteFileAtomic(path, bytes);
+    WriteFileAtomic(path, TextCodec::bomBytes(content.bom) +
+                              TextCodec::encodeByBom(joinLinesCrLf(content.lines), content.bom));
 }
 
 // Index of the first header of the section, or -1.

@@ -355,6 +355,34 @@ QString TextCodec::decodeByBom(const QByteArray& bytes) {
     return decodeAnsi(bytes);
 }
 
+QByteArray TextCodec::bomBytes(Bom bom) {
+    switch (bom) {
+        case Bom::Utf8:
+            return QByteArrayLiteral("\xEF\xBB\xBF");
+        case Bom::Utf16LE:
+            return QByteArrayLiteral("\xFF\xFE");
+        case Bom::Utf16BE:
+            return QByteArrayLiteral("\xFE\xFF");
+        case Bom::None:
+            break;
+    }
+    return QByteArray();
+}
+
+QByteArray TextCodec::encodeByBom(const QString& text, Bom bom) {
+    switch (bom) {
+        case Bom::Utf8:
+            return encode(text, QStringLiteral("utf-8"));
+        case Bom::Utf16LE:
+            return encode(text, QStringLiteral("unicode"));
+        case Bom::Utf16BE:
+            return encode(text, QStringLiteral("unicodeFEFF"));
+        case Bom::None:
+            break;
+    }
+    return encodeAnsi(text);
+}
+
 QStringList splitLines(const QString& text) {
     QStringList lines;
     qsizetype start = 0;

@@ -61,6 +61,11 @@ class TextCodec {
     // (which is never part of the result), else as ANSI. Never raises for damaged bytes:
     // they are read as by decodeReplacing.
     static QString decodeByBom(const QByteArray& bytes);
+    // The bytes of a byte-order mark (none for Bom::None).
+    static QByteArray bomBytes(Bom bom);
+    // Text to bytes in the encoding the mark names, the mark not included; ANSI without a
+    // mark. For a file written back, or appended to, in the encoding it came in.
+    static QByteArray encodeByBom(const QString& text, Bom bom);
 };
 
 // Splits file text into lines at CR LF, a lone LF or a lone CR. A last line without a

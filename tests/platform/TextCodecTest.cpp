@@ -116,6 +116,31 @@ TEST(TextCodec, UndefinedAnsiBytesSurviveAReadAndWrite) {
 
 // A text that cannot be decoded cleanly is read with replacement characters and reported
 // to the handler; nothing raises.
+// A file written back in the encoding its mark names reads back as the text it was given.
+TEST(TextCodec, EncodingByAMarkReadsBackByThatMark) {
+    testsupport::ScopedEnv all("LC_ALL", "C");
+    const QString unicode = QString::fromUtf8("Ø 12,5 µm – Ω ř 𝜎\r\nZeile 2");
+    const struct {
+        Bom bom;
+        QString text;  // ANSI holds only what its code page holds
+    } cases[] = {
+        {Bom::Utf8, unicode},
+        {Bom::Utf16LE, unicode},
+        {Bom::Utf16BE, unicode},
+        {Bom::None, QString::fromUtf8("Ø 12,5 µm\r\nZeile 2")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.bom));
+        const QByteArray mark = TextCodec::bomBytes(c.bom);
+        EXPECT_EQ(mark.size(), TextCodec::bomLength(c.bom));
+        const QByteArray file = mark + TextCodec::encodeByBom(c.text, c.bom);
+        EXPECT_EQ(TextCodec::detectBom(file), c.bom);
+        EXPECT_EQ(TextCodec::decodeByBom(file), c.text);
+    }
+    EXPECT_EQ(TextCodec::encodeByBom(QStringLiteral("AB"), Bom::Utf16BE), QByteArray("\0A\0B", 4));
+    EXPECT_EQ(TextCodec::encodeByBom(QStringLiteral("AB"), Bom::Utf16LE), QByteArray("A\0B\0", 4));
+}
+
 TEST(TextCodec, DamagedUnicodeIsReadWithReplacements) {
     QStringList warnings;
     TextCodec::setDecodeWarning([&](const QString& m) { warnings << m; });
