@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <cerrno>
@@ -170,11 +171,14 @@ void RemoveStaleTemporaries(const QString& target, const QString& prefix) {
     const QFileInfo info(target);
     const QString stem = prefix + info.fileName() + QLatin1Char('.');
     const QDateTime staleBefore = QDateTime::currentDateTimeUtc().addSecs(-60);
-    const QDir folder = info.absoluteDir();
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
+    // Every atomic write passes here, often in a folder of many result files: the entries are
+    // walked once, unsorted, and only the few that match are looked at.
+    QDirIterator entries(info.absolutePath(), QDir::Files | QDir::Hidden | QDir::System);
+    while (entries.hasNext()) {
+        entries.next();
+        const QString name = entries.fileName();
         if (name.size() != stem.size() + 6 || !name.startsWith(stem)) continue;
-        const QFileInfo candidate(folder.filePath(name));
+        const QFileInfo candidate = entries.fileInfo();
         if (candidate.isSymLink() || candidate.lastModified().toUTC() > staleBefore) continue;
         ::unlink(native(candidate.filePath()).constData());
     }
