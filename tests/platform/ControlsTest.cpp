@@ -92,8 +92,6 @@ TEST(FlexGrid, ColumnsWidenToTheirHeadingsButNeverShowAHiddenColumn) {
     EXPECT_EQ(values.heightOfRows(12), 2 * values.frameWidth() + 12 * values.rowHeight(0));
 }
 
-// Row names set one by one (a language switch) keep the fixed column exactly as wide as its
-// widest name: it grows with a longer one and shrinks when the widest is replaced.
 TEST(FlexGrid, AColourChangeRestylesWhatOthersChangedButNotNewTexts) {
     FlexGrid grid;
     grid.setCols(2);
@@ -147,6 +145,8 @@ TEST(FlexGrid, WithRedrawOffTheViewsHearOfAllChangesOnceAtTheEnd) {
     EXPECT_EQ(grid.TextMatrix(4, 1), "c");
 }
 
+// Row names set one by one (a language switch) keep the fixed column exactly as wide as its
+// widest name: it grows with a longer one and shrinks when the widest is replaced.
 TEST(FlexGrid, AFixedColumnFollowsItsWidestNameThroughReplacements) {
     FlexGrid grid;
     grid.setCols(2);
