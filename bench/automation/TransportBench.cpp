@@ -13,15 +13,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
 
 #include "Floor.h"
+#include "ProgramGenerator.h"
 #include "SimProcess.h"
 #include "automation/DBusHost.h"
 #include "automation/Errors.h"
@@ -192,10 +191,7 @@ int main(int argc, char** argv) {
 
     QTemporaryDir dir;
     const QString file = dir.filePath("bench.json");
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly)) return 1;
-    f.write(QJsonDocument(makeProgram()).toJson(QJsonDocument::Compact));
-    f.close();
+    if (!benchdata::writePartProgram(file, makeProgram())) return 1;
 
     Context c;
     c.bus = std::make_unique<hostsim::testing::PrivateBus>();
