@@ -117,21 +117,30 @@ void report(benchmark::State& state, std::int64_t programNs, std::int64_t floorN
     state.counters["ratio"] = static_cast<double>(programNs) / static_cast<double>(floorNs);
 }
 
-// One property read as a single call against one floor round trip, alternately.
-void BM_MemberCall(benchmark::State& state) {
-    const Object app = ctx->singleApp;
+// One floor round trip and one `call`, alternately, every iteration; `prepare` runs untimed
+// before each pair.
+template <typename Prepare, typename Call>
+void alternateWithFloor(benchmark::State& state, Prepare prepare, Call call) {
     std::int64_t programNs = 0, floorNs = 0, trips = 0;
     for (auto _ : state) {
-        std::int64_t t0 = now();
+        prepare();
+        const std::int64_t t0 = now();
         ctx->floor->ping();
-        std::int64_t t1 = now();
-        benchmark::DoNotOptimize(app.get(31));
-        std::int64_t t2 = now();
+        const std::int64_t t1 = now();
+        call();
+        const std::int64_t t2 = now();
         floorNs += t1 - t0;
         programNs += t2 - t1;
         ++trips;
     }
     report(state, programNs, floorNs, trips);
+}
+
+// One property read as a single call against one floor round trip, alternately.
+void BM_MemberCall(benchmark::State& state) {
+    const Object app = ctx->singleApp;
+    alternateWithFloor(
+        state, [] {}, [&] { benchmark::DoNotOptimize(app.get(31)); });
 }
 
 // One batched read that brings the snapshot of a plain dimension (command and view).
@@ -142,19 +151,8 @@ void BM_Batch(benchmark::State& state) {
     Object cmd;
     e.next(&cmd);
     Transport& transport = *app.ref().transport;
-    std::int64_t programNs = 0, floorNs = 0, trips = 0;
-    for (auto _ : state) {
-        transport.forgetReads();
-        std::int64_t t0 = now();
-        ctx->floor->ping();
-        std::int64_t t1 = now();
-        benchmark::DoNotOptimize(cmd.get(6));
-        std::int64_t t2 = now();
-        floorNs += t1 - t0;
-        programNs += t2 - t1;
-        ++trips;
-    }
-    report(state, programNs, floorNs, trips);
+    alternateWithFloor(
+        state, [&] { transport.forgetReads(); }, [&] { benchmark::DoNotOptimize(cmd.get(6)); });
 }
 
 // Walks the whole program reading what the readers read; then as many floor round trips as
