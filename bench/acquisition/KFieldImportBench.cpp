@@ -1,6 +1,8 @@
 // The K-field import against a tight read-split-parse loop over the same file, interleaved
 // in each iteration, for files of 5,000 to 80,000 characteristics. The figure is the ratio
 // import / loop; the time per line shows whether the import stays linear in lines.
+//
+// Run: build/bin/bench_kfield_import --benchmark_repetitions=3
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,8 @@
 #include "ProgramGenerator.h"
 
+#include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QString>
 #include <cmath>
 #include <random>
@@ -424,6 +426,20 @@ QJsonObject generatePartProgram(int commands, std::uint32_t seed) {
                        {"path", "/parts/GENERATED.PRG"},
                        {"unit", 1},
                        {"commands", g.commands}};
+}
+
+bool writePartProgram(const QString& path, const QJsonObject& program) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    const QByteArray bytes = QJsonDocument(program).toJson(QJsonDocument::Compact);
+    return f.write(bytes) == bytes.size() && f.flush();
+}
+
+int commandCount(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    return static_cast<int>(
+        QJsonDocument::fromJson(f.readAll()).object().value("commands").toArray().size());
 }
 
 }  // namespace benchdata

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QString>
 #include <cstdint>
 
 namespace benchdata {
@@ -12,5 +13,11 @@ namespace benchdata {
 // several symbols, geometric tolerances with segments and size rows, ISO and ASME sizes, gages
 // and thickness-gage blocks. Values are drawn from `seed`; the same seed gives the same program.
 QJsonObject generatePartProgram(int commands, std::uint32_t seed = 1);
+
+// Writes `program` to `path` as talvex-sim loads it; false when the file cannot be written.
+bool writePartProgram(const QString& path, const QJsonObject& program);
+
+// The number of commands of the part-program file at `path`; 0 when it cannot be read.
+int commandCount(const QString& path);
 
 }  // namespace benchdata

@@ -12,10 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <map>
@@ -50,13 +46,6 @@ struct Context {
     std::unique_ptr<benchfloor::Floor> floor;
 };
 Context* ctx = nullptr;
-
-int commandCount(const QString& file) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    return static_cast<int>(
-        QJsonDocument::fromJson(f.readAll()).object().value("commands").toArray().size());
-}
 
 std::int64_t tripsOf() { return TvxObjekte.TvxApp.ref().transport->roundTrips(); }
 
@@ -141,12 +130,10 @@ int main(int argc, char** argv) {
     c.programs.push_back({"shaft", QStringLiteral(MENSARIX_EXAMPLES_DIR "/shaft.json")});
     for (int n : {1000, 10000}) {
         const QString file = c.dir.filePath(QStringLiteral("generated%1.json").arg(n));
-        QFile f(file);
-        if (!f.open(QIODevice::WriteOnly)) return 1;
-        f.write(QJsonDocument(benchdata::generatePartProgram(n)).toJson(QJsonDocument::Compact));
+        if (!benchdata::writePartProgram(file, benchdata::generatePartProgram(n))) return 1;
         c.programs.push_back({n == 1000 ? "generated 1000" : "generated 10000", file});
     }
-    for (Program& p : c.programs) p.commands = commandCount(p.file);
+    for (Program& p : c.programs) p.commands = benchdata::commandCount(p.file);
 
     c.bus = std::make_unique<hostsim::testing::PrivateBus>();
     if (!c.bus->ok()) {

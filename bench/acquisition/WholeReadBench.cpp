@@ -16,9 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -135,9 +133,7 @@ Context* ctx = nullptr;
 
 QString writeProgram(const QString& name, const QJsonObject& program) {
     const QString file = ctx->dir.filePath(name + ".json");
-    QFile f(file);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(QJsonDocument(program).toJson(QJsonDocument::Compact));
+    benchdata::writePartProgram(file, program);
     return file;
 }
 
@@ -200,19 +196,18 @@ int main(int argc, char** argv) {
     struct Input {
         const char* name;
         QString file;
-        int commands;
     };
     std::vector<Input> inputs{
-        {"bracket", QStringLiteral(MENSARIX_EXAMPLES_DIR "/bracket.json"), 31},
-        {"shaft", QStringLiteral(MENSARIX_EXAMPLES_DIR "/shaft.json"), 17},
+        {"bracket", QStringLiteral(MENSARIX_EXAMPLES_DIR "/bracket.json")},
+        {"shaft", QStringLiteral(MENSARIX_EXAMPLES_DIR "/shaft.json")},
     };
     for (int n : {1000, 10000})
-        inputs.push_back(
-            {n == 1000 ? "generated 1000" : "generated 10000",
-             writeProgram(QStringLiteral("generated%1").arg(n), benchdata::generatePartProgram(n)),
-             n});
+        inputs.push_back({n == 1000 ? "generated 1000" : "generated 10000",
+                          writeProgram(QStringLiteral("generated%1").arg(n),
+                                       benchdata::generatePartProgram(n))});
     for (const Input& in : inputs) {
-        c.programs.push_back(std::make_unique<Setup>(in.name, in.file, in.commands));
+        c.programs.push_back(
+            std::make_unique<Setup>(in.name, in.file, benchdata::commandCount(in.file)));
         if (!c.programs.back()->error().empty()) {
             std::fprintf(stderr, "%s: %s\n", in.name, c.programs.back()->error().c_str());
             return 1;

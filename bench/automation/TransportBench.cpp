@@ -13,15 +13,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
 
 #include "Floor.h"
+#include "ProgramGenerator.h"
 #include "SimProcess.h"
 #include "automation/DBusHost.h"
 #include "automation/Errors.h"
@@ -118,21 +117,30 @@ void report(benchmark::State& state, std::int64_t programNs, std::int64_t floorN
     state.counters["ratio"] = static_cast<double>(programNs) / static_cast<double>(floorNs);
 }
 
-// One property read as a single call against one floor round trip, alternately.
-void BM_MemberCall(benchmark::State& state) {
-    const Object app = ctx->singleApp;
+// One floor round trip and one `call`, alternately, every iteration; `prepare` runs untimed
+// before each pair.
+template <typename Prepare, typename Call>
+void alternateWithFloor(benchmark::State& state, Prepare prepare, Call call) {
     std::int64_t programNs = 0, floorNs = 0, trips = 0;
     for (auto _ : state) {
-        std::int64_t t0 = now();
+        prepare();
+        const std::int64_t t0 = now();
         ctx->floor->ping();
-        std::int64_t t1 = now();
-        benchmark::DoNotOptimize(app.get(31));
-        std::int64_t t2 = now();
+        const std::int64_t t1 = now();
+        call();
+        const std::int64_t t2 = now();
         floorNs += t1 - t0;
         programNs += t2 - t1;
         ++trips;
     }
     report(state, programNs, floorNs, trips);
+}
+
+// One property read as a single call against one floor round trip, alternately.
+void BM_MemberCall(benchmark::State& state) {
+    const Object app = ctx->singleApp;
+    alternateWithFloor(
+        state, [] {}, [&] { benchmark::DoNotOptimize(app.get(31)); });
 }
 
 // One batched read that brings the snapshot of a plain dimension (command and view).
@@ -143,19 +151,8 @@ void BM_Batch(benchmark::State& state) {
     Object cmd;
     e.next(&cmd);
     Transport& transport = *app.ref().transport;
-    std::int64_t programNs = 0, floorNs = 0, trips = 0;
-    for (auto _ : state) {
-        transport.forgetReads();
-        std::int64_t t0 = now();
-        ctx->floor->ping();
-        std::int64_t t1 = now();
-        benchmark::DoNotOptimize(cmd.get(6));
-        std::int64_t t2 = now();
-        floorNs += t1 - t0;
-        programNs += t2 - t1;
-        ++trips;
-    }
-    report(state, programNs, floorNs, trips);
+    alternateWithFloor(
+        state, [&] { transport.forgetReads(); }, [&] { benchmark::DoNotOptimize(cmd.get(6)); });
 }
 
 // Walks the whole program reading what the readers read; then as many floor round trips as
@@ -192,10 +189,7 @@ int main(int argc, char** argv) {
 
     QTemporaryDir dir;
     const QString file = dir.filePath("bench.json");
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly)) return 1;
-    f.write(QJsonDocument(makeProgram()).toJson(QJsonDocument::Compact));
-    f.close();
+    if (!benchdata::writePartProgram(file, makeProgram())) return 1;
 
     Context c;
     c.bus = std::make_unique<hostsim::testing::PrivateBus>();

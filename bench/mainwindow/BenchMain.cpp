@@ -1,4 +1,4 @@
-// The main window's benchmarks run in an offscreen application of their own.
+// The widget benches (main window, live sheet) run in an offscreen application of their own.
 
 #include <benchmark/benchmark.h>
 

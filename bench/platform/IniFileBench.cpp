@@ -1,11 +1,14 @@
 // Cost of the settings file: every read parses the file afresh, so a read of all settings
 // (about 300 keys) would parse it about 300 times; the read-all reads it under a read cache,
-// once. Writing every key: one durable replace per key against one edit saved once.
+// once. Writing every key: one durable replace per key against one edit saved once. The
+// read-all and write-all figures are the `ratio` counters, each against its one-key-at-a-time
+// anchor measured in the same iteration.
 // Run: build/bench/platform/platform_bench
 
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
+#include <chrono>
 
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
@@ -35,51 +38,83 @@ void BM_IniReadOneKey(benchmark::State& state) {
 }
 BENCHMARK(BM_IniReadOneKey);
 
+// Every key of the file, each read on its own.
+void readAll(const platform::IniFile& ini) {
+    for (const char* section : kSections)
+        for (int k = 0; k < kKeysPerSection; ++k)
+            benchmark::DoNotOptimize(ini.read(section, QStringLiteral("Key_%1").arg(k)));
+}
+
+template <typename Work>
+double seconds(Work work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void BM_IniReadAllKeys(benchmark::State& state) {
     SettingsFile file;
-    for (auto _ : state)
-        for (const char* section : kSections)
-            for (int k = 0; k < kKeysPerSection; ++k)
-                benchmark::DoNotOptimize(file.ini.read(section, QStringLiteral("Key_%1").arg(k)));
+    for (auto _ : state) readAll(file.ini);
     state.SetItemsProcessed(state.iterations() * 5 * kKeysPerSection);
 }
 BENCHMARK(BM_IniReadAllKeys)->Unit(benchmark::kMillisecond);
 
-// The same reads as the read-all makes them: under a read cache, which reads and parses the
-// file once (compare with BM_IniReadAllKeys).
+// The same reads as the read-all makes them, under a read cache that reads and parses the
+// file once, against the reads without it, alternately in every iteration. "ratio" is
+// cached / uncached.
 void BM_IniReadAllKeysOnce(benchmark::State& state) {
     SettingsFile file;
+    double uncached = 0, cached = 0;
     for (auto _ : state) {
-        platform::IniReadCache cache;
-        for (const char* section : kSections)
-            for (int k = 0; k < kKeysPerSection; ++k)
-                benchmark::DoNotOptimize(file.ini.read(section, QStringLiteral("Key_%1").arg(k)));
+        uncached += seconds([&] { readAll(file.ini); });
+        const double c = seconds([&] {
+            platform::IniReadCache cache;
+            readAll(file.ini);
+        });
+        state.SetIterationTime(c);
+        cached += c;
     }
-    state.SetItemsProcessed(state.iterations() * 5 * kKeysPerSection);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["uncached_ms"] = uncached / n * 1e3;
+    state.counters["cached_ms"] = cached / n * 1e3;
+    state.counters["ratio"] = cached / uncached;
 }
-BENCHMARK(BM_IniReadAllKeysOnce)->Unit(benchmark::kMillisecond);
+// The clock counts only the cached side, so the iterations are set, not left to the clock.
+BENCHMARK(BM_IniReadAllKeysOnce)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
-// Writing every key, each as its own durable replace, and all of them as one edit saved
-// once (as the write-all does).
+// Writing every key as one edit saved once (as the write-all does) against each key as its
+// own durable replace, alternately in every iteration; the two write different values, so
+// neither finds the file as it wants it. "ratio" is one edit / one replace per key.
 void BM_IniWriteAllKeys(benchmark::State& state) {
     SettingsFile file;
     int n = 0;
+    double perKey = 0, oneEdit = 0;
     for (auto _ : state) {
-        if (state.range(0) == 0) {
+        perKey += seconds([&] {
             for (const char* section : kSections)
                 for (int k = 0; k < kKeysPerSection; ++k)
-                    file.ini.write(section, QStringLiteral("Key_%1").arg(k), QString::number(n));
-        } else {
+                    file.ini.write(section, QStringLiteral("Key_%1").arg(k),
+                                   QStringLiteral("a%1").arg(n));
+        });
+        const double e = seconds([&] {
             platform::IniEdit edit(file.ini.path());
             for (const char* section : kSections)
                 for (int k = 0; k < kKeysPerSection; ++k)
-                    edit.write(section, QStringLiteral("Key_%1").arg(k), QString::number(n));
+                    edit.write(section, QStringLiteral("Key_%1").arg(k),
+                               QStringLiteral("b%1").arg(n));
             edit.save();
-        }
+        });
+        state.SetIterationTime(e);
+        oneEdit += e;
         ++n;
     }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["per_key_ms"] = perKey / runs * 1e3;
+    state.counters["one_edit_ms"] = oneEdit / runs * 1e3;
+    state.counters["ratio"] = oneEdit / perKey;
 }
-BENCHMARK(BM_IniWriteAllKeys)->ArgName("one_edit")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Each iteration makes some 300 durable replaces: a few are enough.
+BENCHMARK(BM_IniWriteAllKeys)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_IniWriteOneKey(benchmark::State& state) {
     SettingsFile file;

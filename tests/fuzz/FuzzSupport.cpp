@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "core/AdvFunctions.h"
 #include "core/DataFolderAccess.h"
@@ -17,6 +20,7 @@ namespace fuzzsupport {
 
 namespace {
 QTemporaryDir* g_dir = nullptr;
+std::string g_dirPath;  // removed at exit, without Qt, whose globals may be gone by then
 int g_argc = 1;
 char g_arg0[] = "fuzz";
 char* g_argv[] = {g_arg0, nullptr};
@@ -27,8 +31,19 @@ void initialise(int*, char***) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     g_dir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/mensarix-fuzz-XXXXXX"));
     const QString root = g_dir->path();
+    // The folder outlives main (the application and readers hold paths into it), so it goes
+    // when the process exits; a crash keeps it for a look.
+    g_dirPath = QFile::encodeName(root).toStdString();
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(g_dirPath, ignored);
+    });
     for (const char* sub : {"docs", "registry", "runtime", "files"})
         QDir(root).mkpath(QString::fromLatin1(sub));
+    // Qt ignores a runtime folder that others may read, and falls back to one of its own
+    // outside the scratch folder.
+    QFile::setPermissions(root + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("KORVANE_PUBLIC_DOCUMENTS", QFile::encodeName(root + QStringLiteral("/docs")));
     qputenv("KORVANE_REGISTRY_DIR", QFile::encodeName(root + QStringLiteral("/registry")));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + QStringLiteral("/runtime")));
