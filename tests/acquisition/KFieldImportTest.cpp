@@ -223,6 +223,61 @@ TEST_F(KFieldImport, ValueLines) {
     }
 }
 
+// K0001 and K0004 lines and value lines set the same fields: whichever comes later in the
+// file counts, also across a .dfd and its .dfx, and a later K0100 line forgets them all.
+TEST_F(KFieldImport, KLinesAndValueLinesCountInFileOrder) {
+    struct Case {
+        const char* name;
+        QStringList lines;  // after "K0100 2"
+        QStringList records;
+    };
+    const QString a = part("1.5", "01.02.2026/08:00:00");
+    const QString b = part("2.5", "01.02.2026/08:01:00");
+    const Case cases[] = {
+        {"K0001 after a value line",
+         {a + P + b, "K0001/1 7"},
+         {"Abweichung=7 Messwert=7 ATol=7 Datum=01.02.2026 Zeit=08:00:00",
+          "Abweichung=2.5 Messwert=2.5 ATol=2.5 Datum=01.02.2026 Zeit=08:01:00"}},
+        {"value line after K0001",
+         {"K0001/1 7", a + P + b},
+         {"Abweichung=1.5 Messwert=1.5 ATol=1.5 Datum=01.02.2026 Zeit=08:00:00",
+          "Abweichung=2.5 Messwert=2.5 ATol=2.5 Datum=01.02.2026 Zeit=08:01:00"}},
+        {"K0004 after a value line",
+         {a + P + b, "K0004/2 03.04.2026/12:00:00"},
+         {"Abweichung=1.5 Messwert=1.5 ATol=1.5 Datum=01.02.2026 Zeit=08:00:00",
+          "Abweichung=2.5 Messwert=2.5 ATol=2.5 Datum=03.04.2026 Zeit=12:00:00"}},
+        {"value line after K0004",
+         {"K0004/2 03.04.2026/12:00:00", a + P + b},
+         {"Abweichung=1.5 Messwert=1.5 ATol=1.5 Datum=01.02.2026 Zeit=08:00:00",
+          "Abweichung=2.5 Messwert=2.5 ATol=2.5 Datum=01.02.2026 Zeit=08:01:00"}},
+        {"K0001 between two value lines",
+         {a + P + b, "K0001/2 9", P + part("3", "02.02.2026/09:00:00")},
+         {"Abweichung=1.5 Messwert=1.5 ATol=1.5 Datum=01.02.2026 Zeit=08:00:00",
+          "Abweichung=3 Messwert=3 ATol=3 Datum=02.02.2026 Zeit=09:00:00"}},
+        {"a later K0100 line starts afresh",
+         {a + P + b, "K0100 2", "K0001/2 4"},
+         {"", "Abweichung=4 Messwert=4 ATol=4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = crlf({"K0100 2"});
+        for (const QString& l : c.lines) bytes += crlf({l});
+        import("order.dfq", bytes);
+        EXPECT_TRUE(boxTexts().isEmpty());
+        EXPECT_EQ(records(), c.records);
+
+        // The same lines as the values file of a description: the same records.
+        file("order.dfx", [&] {
+            QByteArray values;
+            for (const QString& l : c.lines) values += crlf({l});
+            return values;
+        }());
+        import("order.dfd", crlf({"K0100 2"}));
+        EXPECT_TRUE(boxTexts().isEmpty());
+        EXPECT_EQ(records(), c.records);
+    }
+}
+
 // A file as measuring and SPC programs write it: every value line ends after its last
 // characteristic, each part carries the fields after the date and time (events, batch,
 // nest, operator), and several lines give a characteristic values of several parts.
