@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -1054,17 +1053,10 @@ bool frm_BerichtDesign::cmdSaveAs_Click() {
         for (int j = 1; j < MSFlexGrid1->Rows(); ++j)
             lines.append(MSFlexGrid1->TextMatrix(j, 0).trimmed());
         line = 70;
-        // The old file is replaced only once the new one is complete.
-        QSaveFile out(file);
-        if (!out.open(QIODevice::WriteOnly))
-            throw platform::ComError(75, QStringLiteral("Path/File access error: ") + file +
-                                             QStringLiteral(" (") + out.errorString() +
-                                             QLatin1Char(')'));
-        out.write(platform::TextCodec::encodeAnsi(platform::joinLinesCrLf(lines)));
-        if (!out.commit())
-            throw platform::ComError(75, QStringLiteral("Path/File access error: ") + file +
-                                             QStringLiteral(" (") + out.errorString() +
-                                             QLatin1Char(')'));
+        // The old file is replaced only once the new one is complete; a full disk is told
+        // as such, with the file's name.
+        platform::WriteFileAtomic(file,
+                                  platform::TextCodec::encodeAnsi(platform::joinLinesCrLf(lines)));
         line = 80;
         setDesignCaption(file);
         core::LastUsedConfig = file;
