@@ -436,6 +436,48 @@ TEST_F(KFieldImport, HeaderKeysFillEveryRowOfTheirName) {
     EXPECT_TRUE(boxTexts().isEmpty());
 }
 
+// The last line of a key counts, whatever its letter case or index, also when a description's
+// values file repeats the key; a key of the description that the values file lacks stays.
+TEST_F(KFieldImport, HeaderKeysTakeTheirLastLine) {
+    struct Case {
+        const char* name;
+        QStringList lines;        // after "K0100 2"
+        QStringList valuesLines;  // of a .dfx beside a .dfd; a .dfq without
+        QStringList values;       // of the rows K1003, K2110, KTEXT, K0010
+    };
+    const Case cases[] = {
+        {"later line wins", {"K1003 first", "K1003 second"}, {}, {"second", "", "", ""}},
+        {"key in lower case", {"K1003 upper", "k1003 lower"}, {}, {"lower", "", "", ""}},
+        {"key with an index, per characteristic",
+         {"K2110/1 -0,5", "K2110/2 -0.7"},
+         {},
+         {"", "-0.7", "", ""}},
+        {"key that is not four digits", {"KText a", "Ktext b"}, {}, {"", "", "b", ""}},
+        {"empty value", {"K0010 x", "K0010 "}, {}, {"", "", "", ""}},
+        {"values file repeats a key",
+         {"K1003 description", "K2110/1 1"},
+         {"K1003 values", part("1", "01.01.2026/10:00:00") + P + part("2", "01.01.2026/10:00:00")},
+         {"values", "1", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.setHeaderNames({"K1003", "K2110", "KTEXT", "K0010"});
+        QByteArray bytes = crlf({"K0100 2"});
+        for (const QString& l : c.lines) bytes += crlf({l});
+        if (c.valuesLines.isEmpty()) {
+            import("header.dfq", bytes);
+        } else {
+            QByteArray values;
+            for (const QString& l : c.valuesLines) values += crlf({l});
+            file("header.dfx", values);
+            import("header.dfd", bytes);
+        }
+        EXPECT_TRUE(boxTexts().isEmpty());
+        EXPECT_EQ(AnzahlDerMerkmale(), 2);
+        EXPECT_EQ(view.headerValues, c.values);
+    }
+}
+
 TEST_F(KFieldImport, PartIdentityIsKeptWhenTheFileLacksIt) {
     ProgName = "Earlier part";
     ProgIndex = "B";
