@@ -903,9 +903,12 @@ void frm_BerichtDesign::cmdLoad_Click() {
     if (!file.endsWith(QLatin1String(".cfg"))) file += QStringLiteral(".cfg");
     int line = 50;
     try {
-        const std::optional<QString> text = core::ReadFile(file);
-        if (!text) throw platform::ComError(53, QStringLiteral("File not found: ") + file);
-        QStringList lines = platform::splitLines(*text);
+        // A file that cannot be read has been reported by the reader; its empty text must not
+        // pass for a valid description that empties the design and the header-data names.
+        bool unreadable = false;
+        const std::optional<QString> text = core::ReadFile(file, {}, &unreadable);
+        if (unreadable) return;
+        QStringList lines = platform::splitLines(text.value_or(QString()));
         line = 60;
         bool valid = true;
         for (int i = 0; i < lines.size() && valid; ++i) {
