@@ -27,11 +27,12 @@ const QString F = QString(QChar(20));
 QString part(const QString& value, const QString& when) { return value + F + "0" + F + when; }
 
 // Lines as an AQDEF writer ends them.
-QByteArray crlf(std::initializer_list<QString> lines) {
+QByteArray crlf(const QStringList& lines) {
     QByteArray bytes;
     for (const QString& l : lines) bytes += l.toLatin1() + "\r\n";
     return bytes;
 }
+QByteArray crlf(std::initializer_list<QString> lines) { return crlf(QStringList(lines)); }
 
 // The import's own fields besides the common ones.
 QString describeImported(const Merkmal& m) {
@@ -260,18 +261,12 @@ TEST_F(KFieldImport, KLinesAndValueLinesCountInFileOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QByteArray bytes = crlf({"K0100 2"});
-        for (const QString& l : c.lines) bytes += crlf({l});
-        import("order.dfq", bytes);
+        import("order.dfq", crlf({"K0100 2"}) + crlf(c.lines));
         EXPECT_TRUE(boxTexts().isEmpty());
         EXPECT_EQ(records(), c.records);
 
         // The same lines as the values file of a description: the same records.
-        file("order.dfx", [&] {
-            QByteArray values;
-            for (const QString& l : c.lines) values += crlf({l});
-            return values;
-        }());
+        file("order.dfx", crlf(c.lines));
         import("order.dfd", crlf({"K0100 2"}));
         EXPECT_TRUE(boxTexts().isEmpty());
         EXPECT_EQ(records(), c.records);
@@ -462,14 +457,11 @@ TEST_F(KFieldImport, HeaderKeysTakeTheirLastLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         view.setHeaderNames({"K1003", "K2110", "KTEXT", "K0010"});
-        QByteArray bytes = crlf({"K0100 2"});
-        for (const QString& l : c.lines) bytes += crlf({l});
+        const QByteArray bytes = crlf({"K0100 2"}) + crlf(c.lines);
         if (c.valuesLines.isEmpty()) {
             import("header.dfq", bytes);
         } else {
-            QByteArray values;
-            for (const QString& l : c.valuesLines) values += crlf({l});
-            file("header.dfx", values);
+            file("header.dfx", crlf(c.valuesLines));
             import("header.dfd", bytes);
         }
         EXPECT_TRUE(boxTexts().isEmpty());
