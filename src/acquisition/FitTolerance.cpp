@@ -1,5 +1,6 @@
 #include "acquisition/FitTolerance.h"
 
+#include "acquisition/ReaderSupport.h"
 #include "platform/ComError.h"
 
 #include <QCoreApplication>
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-#include <cmath>
 
 namespace acquisition {
 
@@ -20,13 +20,13 @@ constexpr double kMicrometresPerMillimetre = 1000.0;
     throw platform::ComError(number, QString::fromLatin1(description));
 }
 
+// A cell is read as the host's number texts are ("." decimal point, blanks around): "inf"
+// and "nan" are no numbers, and a cell beyond the range of a double raises 6 instead of
+// counting as a cell without a number (0).
 bool readsAsNumber(const QString& cell, double& value) {
-    bool ok = false;
-    const double parsed = cell.trimmed().toDouble(&ok);
-    // A cell beyond the range of a double is an error, not a cell without a number (0).
-    if (!ok && std::isinf(parsed)) raise(6, "Overflow");
-    if (ok) value = parsed;
-    return ok;
+    if (!HostTextIsNumber(cell)) return false;
+    value = HostTextValue(cell);
+    return true;
 }
 
 // A deviation cell in micrometres; a cell that does not hold a number counts as 0.

@@ -292,6 +292,38 @@ QString k2009TypeName(QStringView line) {
 // the grid as it was; the last line of a key is what the grid would show anyway.
 using HeaderValues = QHash<QString, QString>;
 
+// The header-data lines of one file while it is parsed: per key the value text of its last
+// line, as a view into the file's lines. A file can hold header keys for every
+// characteristic; noting a line costs no allocation, and each key's value becomes text once,
+// when the file has been parsed (before the next file replaces the lines).
+class HeaderLines {
+  public:
+    void note(int key, QStringView line) {
+        const QStringView value = valueText(line);
+        if (key < 0) {
+            // Not "K" and four digits: rare, kept by its name.
+            others_.insert(line.left(5).toString().toUpper(), value);
+            return;
+        }
+        if (values_.empty()) values_.resize(10000);
+        QStringView& slot = values_[static_cast<size_t>(key)];
+        if (slot.data() == nullptr) keys_.push_back(key);
+        slot = value;
+    }
+    void addTo(HeaderValues& header) const {
+        for (const int key : keys_)
+            header.insert(QStringLiteral("K%1").arg(key, 4, 10, QLatin1Char('0')),
+                          values_[static_cast<size_t>(key)].toString());
+        for (auto it = others_.cbegin(); it != others_.cend(); ++it)
+            header.insert(it.key(), it.value().toString());
+    }
+
+  private:
+    std::vector<QStringView> values_;  // by key number, once a header key was seen
+    std::vector<int> keys_;            // the key numbers seen
+    QHash<QString, QStringView> others_;
+};
+
 // The keys a K-line with a characteristic index acts on; the others go to the header data.
 enum Key {
     K0001 = 1,
@@ -311,7 +343,7 @@ enum Key {
 };
 
 // What a K-line with the characteristic's key does to record `record`.
-void applyKLine(int key, QStringView line, int n, KFeldMerkmal& record, HeaderValues& header) {
+void applyKLine(int key, QStringView line, int n, KFeldMerkmal& record, HeaderLines& header) {
     switch (key) {
         case K0001:
             if (core::blnLogging)
@@ -355,7 +387,7 @@ void applyKLine(int key, QStringView line, int n, KFeldMerkmal& record, HeaderVa
             record.Bemerkung = valueText(line).toString();
             return;
         default:
-            header.insert(line.left(5).toString().toUpper(), valueText(line).toString());
+            header.note(key, line);
             return;
     }
 }
@@ -412,7 +444,7 @@ struct ParsePosition {
 
 // Parses the lines of one file onto KFeldMerkmale and AnzahlKMerkmale. Raises what the file
 // cannot give; `at` then tells where.
-void parseLines(const TextLines& lines, ParsePosition& at, HeaderValues& header,
+void parseLines(const TextLines& lines, ParsePosition& at, HeaderLines& header,
                 ValueLineResults& results) {
     for (const QStringView l : lines) {
         at.line = 20;
@@ -480,8 +512,11 @@ bool parseStavraFile(const QString& path, HeaderValues& header) {
         // too): the lines are found and the commas replaced in one pass.
         ImportZeilen = TextLines(text ? std::move(*text) : QString());
         results.reset(AnzahlKMerkmale);
-        parseLines(ImportZeilen, at, header, results);
+        HeaderLines headerLines;
+        parseLines(ImportZeilen, at, headerLines, results);
         results.writeInto(KFeldMerkmale);
+        // A file that fails gives the header data nothing: it is not shown.
+        headerLines.addTo(header);
         return true;
     } catch (const std::exception& e) {
         // What the lines before the error gave stays in the table.

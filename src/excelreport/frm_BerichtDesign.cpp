@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -904,9 +903,12 @@ void frm_BerichtDesign::cmdLoad_Click() {
     if (!file.endsWith(QLatin1String(".cfg"))) file += QStringLiteral(".cfg");
     int line = 50;
     try {
-        const std::optional<QString> text = core::ReadFile(file);
-        if (!text) throw platform::ComError(53, QStringLiteral("File not found: ") + file);
-        QStringList lines = platform::splitLines(*text);
+        // A file that cannot be read has been reported by the reader; its empty text must not
+        // pass for a valid description that empties the design and the header-data names.
+        bool unreadable = false;
+        const std::optional<QString> text = core::ReadFile(file, {}, &unreadable);
+        if (unreadable) return;
+        QStringList lines = platform::splitLines(text.value_or(QString()));
         line = 60;
         bool valid = true;
         for (int i = 0; i < lines.size() && valid; ++i) {
@@ -1054,17 +1056,10 @@ bool frm_BerichtDesign::cmdSaveAs_Click() {
         for (int j = 1; j < MSFlexGrid1->Rows(); ++j)
             lines.append(MSFlexGrid1->TextMatrix(j, 0).trimmed());
         line = 70;
-        // The old file is replaced only once the new one is complete.
-        QSaveFile out(file);
-        if (!out.open(QIODevice::WriteOnly))
-            throw platform::ComError(75, QStringLiteral("Path/File access error: ") + file +
-                                             QStringLiteral(" (") + out.errorString() +
-                                             QLatin1Char(')'));
-        out.write(platform::TextCodec::encodeAnsi(platform::joinLinesCrLf(lines)));
-        if (!out.commit())
-            throw platform::ComError(75, QStringLiteral("Path/File access error: ") + file +
-                                             QStringLiteral(" (") + out.errorString() +
-                                             QLatin1Char(')'));
+        // The old file is replaced only once the new one is complete; a full disk is told
+        // as such, with the file's name.
+        platform::WriteFileAtomic(file,
+                                  platform::TextCodec::encodeAnsi(platform::joinLinesCrLf(lines)));
         line = 80;
         setDesignCaption(file);
         core::LastUsedConfig = file;

@@ -165,6 +165,15 @@ TEST_F(FitToleranceFixture, DeviationCellThatIsNotANumberCountsAsZero) {
     const FitTolerance fit = lookup("h1", 2);
     EXPECT_EQ(fit.UpperDeviation, 0.0);
     EXPECT_NEAR(fit.LowerDeviation, -0.004, kExact);
+    // Words that a floating-point reader would take for infinity or "not a number" are no
+    // numbers either: a tolerance is never infinite or NaN.
+    for (const char* word : {"inf", "-INF", "infinity", "nan", " NaN "}) {
+        SCOPED_TRACE(word);
+        write("Tolerances/h.tol", "a\r\nb\r\n\t3\t" + QByteArray(word) + "\t-4\r\n");
+        const FitTolerance hole = lookup("H1", 2);
+        EXPECT_NEAR(hole.UpperDeviation, 0.004, kExact);
+        EXPECT_EQ(hole.LowerDeviation, 0.0);
+    }
 }
 
 TEST_F(FitToleranceFixture, TableFolderRule) {
@@ -229,6 +238,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorCase{"RowWithOneColumn", "h1", "a\nb\n3\n6\t10\t3\t-3\n", 9},
                     ErrorCase{"UpperBoundNotANumber", "h1", "a\nb\n\tthree\t1\t-1\n6\t10\t3\t-3\n",
                               13},
+                    ErrorCase{"UpperBoundInfinite", "h1", "a\nb\n\tinf\t1\t-1\n6\t10\t3\t-3\n", 13},
+                    ErrorCase{"UpperBoundBeyondADouble", "h1", "a\nb\n\t1e309\t1\t-1\n", 6},
                     ErrorCase{"NoColumnsForGrade", "h2", kThreeRows, 9},
                     ErrorCase{"GradeZero", "h0", kThreeRows, 9},
                     ErrorCase{"GradeZeroOne", "h01", kThreeRows, 9},

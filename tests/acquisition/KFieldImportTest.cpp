@@ -27,11 +27,12 @@ const QString F = QString(QChar(20));
 QString part(const QString& value, const QString& when) { return value + F + "0" + F + when; }
 
 // Lines as an AQDEF writer ends them.
-QByteArray crlf(std::initializer_list<QString> lines) {
+QByteArray crlf(const QStringList& lines) {
     QByteArray bytes;
     for (const QString& l : lines) bytes += l.toLatin1() + "\r\n";
     return bytes;
 }
+QByteArray crlf(std::initializer_list<QString> lines) { return crlf(QStringList(lines)); }
 
 // The import's own fields besides the common ones.
 QString describeImported(const Merkmal& m) {
@@ -223,6 +224,55 @@ TEST_F(KFieldImport, ValueLines) {
     }
 }
 
+// K0001 and K0004 lines and value lines set the same fields: whichever comes later in the
+// file counts, also across a .dfd and its .dfx, and a later K0100 line forgets them all.
+TEST_F(KFieldImport, KLinesAndValueLinesCountInFileOrder) {
+    struct Case {
+        const char* name;
+        QStringList lines;  // after "K0100 2"
+        QStringList records;
+    };
+    const QString a = part("1.5", "01.02.2026/08:00:00");
+    const QString b = part("2.5", "01.02.2026/08:01:00");
+    const Case cases[] = {
+        {"K0001 after a value line",
+         {a + P + b, "K0001/1 7"},
+         {"Abweichung=7 Messwert=7 ATol=7 Datum=01.02.2026 Zeit=08:00:00",
+          "Abweichung=2.5 Messwert=2.5 ATol=2.5 Datum=01.02.2026 Zeit=08:01:00"}},
+        {"value line after K0001",
+         {"K0001/1 7", a + P + b},
+         {"Abweichung=1.5 Messwert=1.5 ATol=1.5 Datum=01.02.2026 Zeit=08:00:00",
+          "Abweichung=2.5 Messwert=2.5 ATol=2.5 Datum=01.02.2026 Zeit=08:01:00"}},
+        {"K0004 after a value line",
+         {a + P + b, "K0004/2 03.04.2026/12:00:00"},
+         {"Abweichung=1.5 Messwert=1.5 ATol=1.5 Datum=01.02.2026 Zeit=08:00:00",
+          "Abweichung=2.5 Messwert=2.5 ATol=2.5 Datum=03.04.2026 Zeit=12:00:00"}},
+        {"value line after K0004",
+         {"K0004/2 03.04.2026/12:00:00", a + P + b},
+         {"Abweichung=1.5 Messwert=1.5 ATol=1.5 Datum=01.02.2026 Zeit=08:00:00",
+          "Abweichung=2.5 Messwert=2.5 ATol=2.5 Datum=01.02.2026 Zeit=08:01:00"}},
+        {"K0001 between two value lines",
+         {a + P + b, "K0001/2 9", P + part("3", "02.02.2026/09:00:00")},
+         {"Abweichung=1.5 Messwert=1.5 ATol=1.5 Datum=01.02.2026 Zeit=08:00:00",
+          "Abweichung=3 Messwert=3 ATol=3 Datum=02.02.2026 Zeit=09:00:00"}},
+        {"a later K0100 line starts afresh",
+         {a + P + b, "K0100 2", "K0001/2 4"},
+         {"", "Abweichung=4 Messwert=4 ATol=4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        import("order.dfq", crlf({"K0100 2"}) + crlf(c.lines));
+        EXPECT_TRUE(boxTexts().isEmpty());
+        EXPECT_EQ(records(), c.records);
+
+        // The same lines as the values file of a description: the same records.
+        file("order.dfx", crlf(c.lines));
+        import("order.dfd", crlf({"K0100 2"}));
+        EXPECT_TRUE(boxTexts().isEmpty());
+        EXPECT_EQ(records(), c.records);
+    }
+}
+
 // A file as measuring and SPC programs write it: every value line ends after its last
 // characteristic, each part carries the fields after the date and time (events, batch,
 // nest, operator), and several lines give a characteristic values of several parts.
@@ -379,6 +429,45 @@ TEST_F(KFieldImport, HeaderKeysFillEveryRowOfTheirName) {
     import("header.dfq", crlf({"K0100 1", "K1003 Bracket"}));
     EXPECT_EQ(view.headerValues, QStringList{""});
     EXPECT_TRUE(boxTexts().isEmpty());
+}
+
+// The last line of a key counts, whatever its letter case or index, also when a description's
+// values file repeats the key; a key of the description that the values file lacks stays.
+TEST_F(KFieldImport, HeaderKeysTakeTheirLastLine) {
+    struct Case {
+        const char* name;
+        QStringList lines;        // after "K0100 2"
+        QStringList valuesLines;  // of a .dfx beside a .dfd; a .dfq without
+        QStringList values;       // of the rows K1003, K2110, KTEXT, K0010
+    };
+    const Case cases[] = {
+        {"later line wins", {"K1003 first", "K1003 second"}, {}, {"second", "", "", ""}},
+        {"key in lower case", {"K1003 upper", "k1003 lower"}, {}, {"lower", "", "", ""}},
+        {"key with an index, per characteristic",
+         {"K2110/1 -0,5", "K2110/2 -0.7"},
+         {},
+         {"", "-0.7", "", ""}},
+        {"key that is not four digits", {"KText a", "Ktext b"}, {}, {"", "", "b", ""}},
+        {"empty value", {"K0010 x", "K0010 "}, {}, {"", "", "", ""}},
+        {"values file repeats a key",
+         {"K1003 description", "K2110/1 1"},
+         {"K1003 values", part("1", "01.01.2026/10:00:00") + P + part("2", "01.01.2026/10:00:00")},
+         {"values", "1", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.setHeaderNames({"K1003", "K2110", "KTEXT", "K0010"});
+        const QByteArray bytes = crlf({"K0100 2"}) + crlf(c.lines);
+        if (c.valuesLines.isEmpty()) {
+            import("header.dfq", bytes);
+        } else {
+            file("header.dfx", crlf(c.valuesLines));
+            import("header.dfd", bytes);
+        }
+        EXPECT_TRUE(boxTexts().isEmpty());
+        EXPECT_EQ(AnzahlDerMerkmale(), 2);
+        EXPECT_EQ(view.headerValues, c.values);
+    }
 }
 
 TEST_F(KFieldImport, PartIdentityIsKeptWhenTheFileLacksIt) {

@@ -703,6 +703,35 @@ TEST_F(ReportDesignDialogTest, LoadRefusesWhatIsNoDescription) {
     // Without the marker the boxes after the header cells stay empty.
     EXPECT_TRUE(box("ZtxtProgrammnameZeile")->text().isEmpty());
 
+    // A file that cannot be read is reported by the reader, and its empty text empties
+    // neither the design nor the header-data names.
+    writeLines(path("In.cfg"), good);
+    platform::CommonDialog::setScript({path("In")});
+    d->cmdLoad_Click();
+    ASSERT_EQ(box("CtxtID")->text(), "B");
+    const QByteArray headerNames = [] {
+        QFile f(resultfiles::HeaderDataPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    }();
+    ASSERT_TRUE(headerNames.contains("Order"));
+    const int gridRows = d->MSFlexGrid1->Rows();
+    const QString used = core::LastUsedConfig;
+    ASSERT_TRUE(QDir().mkpath(path("Folder.cfg")));
+    for (const char* unreadable : {"Missing", "Folder.cfg"}) {
+        SCOPED_TRACE(unreadable);
+        platform::MessageBoxes::clearRecords();
+        platform::CommonDialog::setScript({path(unreadable)});
+        d->cmdLoad_Click();
+        EXPECT_FALSE(d->blnKeineRueckfrage);
+        EXPECT_FALSE(boxTexts().isEmpty());
+        EXPECT_EQ(box("CtxtID")->text(), "B");
+        EXPECT_EQ(d->MSFlexGrid1->Rows(), gridRows);
+        EXPECT_EQ(core::LastUsedConfig, used);
+        QFile f(resultfiles::HeaderDataPath());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), headerNames);
+    }
+
     platform::CommonDialog::setScript({"CANCEL"});
     box("CtxtID")->setText("Q");
     d->cmdLoad_Click();
