@@ -214,7 +214,15 @@ Variant Transport::call(const MemberCall& c, VariantList& args) {
     }
     ++roundTrips_;
     fields_.all = fullSnapshots() || scope_.newFieldForm;
-    std::optional<BatchReply> reply = sendBatch(calls, objects, fields_);
+    std::optional<BatchReply> reply;
+    try {
+        reply = sendBatch(calls, objects, fields_);
+    } catch (const std::exception&) {
+        // The host may be gone: a single call would fail from now on, so must every read
+        // that was kept.
+        forget();
+        throw;
+    }
     if (!reply) {
         // A host without the batch form: single calls from now on.
         batched_ = false;
