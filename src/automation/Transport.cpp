@@ -174,9 +174,7 @@ Variant Transport::callAlone(const MemberCall& c, VariantList& args) {
 
 Variant Transport::answer(const MemberAnswer& a, VariantList& args) {
     if (a.status == MemberAnswer::Status::Failed) throw Error(a.errorNumber, a.errorText);
-    if (!a.args.isEmpty()) {
-        for (qsizetype i = 0; i < args.size() && i < a.args.size(); ++i) args[i] = bind(a.args[i]);
-    }
+    takeChangedArgs(args, a.args);
     return bind(a.result);
 }
 
