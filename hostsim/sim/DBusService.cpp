@@ -79,10 +79,19 @@ void BusService::accept() {
     });
     sd_bus* bus = nullptr;
     sd_id128_t id;
-    if (sd_bus_new(&bus) < 0 || sd_id128_randomize(&id) < 0 || sd_bus_set_fd(bus, fd, fd) < 0 ||
-        sd_bus_set_server(bus, 1, id) < 0 || sd_bus_start(bus) < 0) {
-        if (bus) sd_bus_unref(bus);
-        ::close(fd);
+    bool busOwnsFd = false;
+    int r = sd_bus_new(&bus);
+    if (r >= 0) r = sd_id128_randomize(&id);
+    if (r >= 0) {
+        r = sd_bus_set_fd(bus, fd, fd);
+        busOwnsFd = r >= 0;
+    }
+    if (r >= 0) r = sd_bus_set_server(bus, 1, id);
+    if (r >= 0) r = sd_bus_start(bus);
+    if (r < 0) {
+        // Once handed over, the socket is closed with the bus object: never twice.
+        if (!busOwnsFd) ::close(fd);
+        sd_bus_unref(bus);
         return;
     }
     Peer peer{automation::dbus::Connection::adopt(bus), nullptr};

@@ -124,11 +124,8 @@ Variant DBusTransport::send(const QString& path, DispId id, const QString& name,
 
     const dbus::Message reply = call(m.get());
     Variant result = bind(dbus::readVariant(reply.get()));
-    if (sd_bus_message_at_end(reply.get(), 0) == 0) {
-        const VariantList changed = dbus::readVariantList(reply.get());
-        for (qsizetype i = 0; i < args.size() && i < changed.size(); ++i)
-            args[i] = bind(changed.at(i));
-    }
+    if (sd_bus_message_at_end(reply.get(), 0) == 0)
+        takeChangedArgs(args, dbus::readVariantList(reply.get()));
     return result;
 }
 

@@ -9,19 +9,35 @@
 
 namespace automation {
 
+namespace {
+
+// The field members a command answers by name (lower case), the first argument the field.
+const QString FieldMemberNames[] = {QStringLiteral("gettextex"), QStringLiteral("getfieldvalueex"),
+                                    QStringLiteral("gettogglevalueex")};
+
+// The field members by id: text, value, integer, entry count.
+bool isFieldMemberId(DispId id) { return id == 79 || id == 102 || id == 104 || id == 106; }
+
+// The name as FieldMemberNames spells it; null when it is no field member's.
+const QString* fieldMemberName(const QString& name) {
+    for (const QString& known : FieldMemberNames)
+        if (name.compare(known, Qt::CaseInsensitive) == 0) return &known;
+    return nullptr;
+}
+
+}  // namespace
+
 bool isReadMember(DispId id, const QString& name, InvokeKind kind) {
     if (!name.isEmpty()) {
         if (kind != InvokeKind::Method && kind != InvokeKind::Get) return false;
-        return name.compare(QLatin1String("gettextex"), Qt::CaseInsensitive) == 0 ||
-               name.compare(QLatin1String("GetFieldValueEx"), Qt::CaseInsensitive) == 0 ||
-               name.compare(QLatin1String("GetToggleValueEx"), Qt::CaseInsensitive) == 0;
+        return fieldMemberName(name) != nullptr;
     }
     switch (kind) {
         case InvokeKind::Get:
             return id != DispIdNewEnum;
         case InvokeKind::Method:
-            // Field text, identity, field value, field integer, field entry count.
-            return id == 79 || id == 83 || id == 102 || id == 104 || id == 106;
+            // The field members and the identity.
+            return isFieldMemberId(id) || id == 83;
         case InvokeKind::Put:
             return false;
     }
@@ -34,14 +50,10 @@ std::optional<FieldForm> fieldFormOf(const MemberCall& call) {
         return std::nullopt;
     const std::int32_t field = call.args.front().toInt32();
     if (call.name.isEmpty()) {
-        if (call.id == 79 || call.id == 102 || call.id == 104 || call.id == 106)
-            return FieldForm{call.id, QString(), field};
+        if (isFieldMemberId(call.id)) return FieldForm{call.id, QString(), field};
         return std::nullopt;
     }
-    static const QString names[] = {QStringLiteral("gettextex"), QStringLiteral("getfieldvalueex"),
-                                    QStringLiteral("gettogglevalueex")};
-    for (const QString& name : names)
-        if (call.name.compare(name, Qt::CaseInsensitive) == 0) return FieldForm{0, name, field};
+    if (const QString* name = fieldMemberName(call.name)) return FieldForm{0, *name, field};
     return std::nullopt;
 }
 
@@ -174,9 +186,7 @@ Variant Transport::callAlone(const MemberCall& c, VariantList& args) {
 
 Variant Transport::answer(const MemberAnswer& a, VariantList& args) {
     if (a.status == MemberAnswer::Status::Failed) throw Error(a.errorNumber, a.errorText);
-    if (!a.args.isEmpty()) {
-        for (qsizetype i = 0; i < args.size() && i < a.args.size(); ++i) args[i] = bind(a.args[i]);
-    }
+    takeChangedArgs(args, a.args);
     return bind(a.result);
 }
 
@@ -214,7 +224,15 @@ Variant Transport::call(const MemberCall& c, VariantList& args) {
     }
     ++roundTrips_;
     fields_.all = fullSnapshots() || scope_.newFieldForm;
-    std::optional<BatchReply> reply = sendBatch(calls, objects, fields_);
+    std::optional<BatchReply> reply;
+    try {
+        reply = sendBatch(calls, objects, fields_);
+    } catch (const std::exception&) {
+        // The host may be gone: a single call would fail from now on, so must every read
+        // that was kept.
+        forget();
+        throw;
+    }
     if (!reply) {
         // A host without the batch form: single calls from now on.
         batched_ = false;

@@ -70,6 +70,11 @@ class Transport : public std::enable_shared_from_this<Transport> {
     void bindAll(VariantList& values) {
         for (Variant& v : values) v = bind(v);
     }
+    // The arguments as the host gave them back (by reference), bound; none: unchanged.
+    void takeChangedArgs(VariantList& args, const VariantList& changed) {
+        for (qsizetype i = 0; i < args.size() && i < changed.size(); ++i)
+            args[i] = bind(changed.at(i));
+    }
 
   private:
     // What the reads of one scope needed; calls on the scope's object carry an empty path.

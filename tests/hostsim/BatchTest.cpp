@@ -203,6 +203,28 @@ TEST(Batch, WhatWasKeptIsForgottenWhenTheEventLoopRuns) {
     EXPECT_EQ(app.get(31), Variant("2020"));
 }
 
+TEST(Batch, OnceAReadFindsTheHostGoneNoKeptReadAnswers) {
+    auto sim = inProcess(Bracket);
+    sim.connector->setBatchedReads(true);
+    const Object app = sim.application();
+    const Object pp = app.getObject(2);
+    const Transport& transport = *app.ref().transport;
+    // Reads the first batch brought along with the application's snapshot.
+    const std::vector<std::function<Variant()>> kept{
+        [&] { return app.get(31); }, [&] { return app.get(8); }, [&] { return pp.get(1); }};
+    const std::int64_t before = transport.roundTrips();
+    for (const auto& read : kept) EXPECT_FALSE(answer(read).startsWith("Error"));
+    ASSERT_EQ(transport.roundTrips(), before);
+    sim.host->shutDown();
+    // A read nothing kept meets the host gone; from then on every read fails as a single
+    // call would, also those answered a moment ago from what was kept.
+    EXPECT_EQ(answer([&] { return app.get(4711); }).section(' ', 0, 1),
+              QStringLiteral("Error %1").arg(errc::Disconnected));
+    for (const auto& read : kept)
+        EXPECT_EQ(answer(read).section(' ', 0, 1),
+                  QStringLiteral("Error %1").arg(errc::Disconnected));
+}
+
 TEST(Batch, AHostWithoutTheBatchFormIsCalledOneCallAtATime) {
     // The host service's own readBatch refuses everything, as a host that never heard of it.
     class PlainHost : public HostService {

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <atomic>
 #include <thread>
 
 #include "Model.h"
@@ -72,6 +73,61 @@ class SimEndToEnd : public ::testing::Test {
 
     PrivateBus bus_;
     QDBusConnection connection_{QString()};
+};
+
+// A host on the bus that answers single calls by id only (no batch form, no connection of
+// its own): every member answers its dispid as text. Its loop runs in a thread of its own,
+// so that the caller may wait for it.
+class SingleCallHost {
+  public:
+    explicit SingleCallHost(const QString& address) {
+        static const sd_bus_vtable vtable[] = {
+            SD_BUS_VTABLE_START(0),
+            SD_BUS_METHOD("Invoke", "oiiav", "vav", &SingleCallHost::onInvoke, 0),
+            SD_BUS_VTABLE_END};
+        const QByteArray a = address.toUtf8();
+        ok_ = sd_bus_new(&bus_) >= 0 && sd_bus_set_address(bus_, a.constData()) >= 0 &&
+              sd_bus_set_bus_client(bus_, 1) >= 0 && sd_bus_start(bus_) >= 0 &&
+              sd_bus_add_object_vtable(bus_, nullptr, dbus::ServicePath, dbus::AutomationInterface,
+                                       vtable, this) >= 0 &&
+              sd_bus_request_name(bus_, dbus::ServiceName, 0) >= 0;
+        if (!ok_) return;
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                const int r = sd_bus_process(bus_, nullptr);
+                if (r < 0) return;
+                if (r == 0) sd_bus_wait(bus_, 20000);
+            }
+        });
+    }
+    ~SingleCallHost() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        sd_bus_flush_close_unref(bus_);
+    }
+    bool ok() const { return ok_; }
+    int calls() const { return calls_; }
+
+  private:
+    static int onInvoke(sd_bus_message* m, void* self, sd_bus_error*) {
+        ++static_cast<SingleCallHost*>(self)->calls_;
+        const char* path = nullptr;
+        std::int32_t id = 0;
+        std::int32_t kind = 0;
+        if (sd_bus_message_read(m, "oii", &path, &id, &kind) < 0) return -EINVAL;
+        sd_bus_message* raw = nullptr;
+        if (sd_bus_message_new_method_return(m, &raw) < 0) return -ENOMEM;
+        const dbus::Message reply(raw);
+        dbus::appendVariant(reply.get(), Variant(QString::number(id)));
+        dbus::appendVariantList(reply.get(), {});
+        return sd_bus_send(nullptr, reply.get(), nullptr);
+    }
+
+    sd_bus* bus_ = nullptr;
+    bool ok_ = false;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> calls_{0};
+    std::thread thread_;
 };
 
 }  // namespace
@@ -330,6 +386,16 @@ TEST_F(SimEndToEnd, SlowHostTimesOut) {
     auto sim = start({"--answer-delay", "1500", Bracket});
     Object app = connector(200).createApplication();
     EXPECT_EQ(errorOf([&] { app.get(31); }), errc::Timeout);
+}
+
+TEST_F(SimEndToEnd, AHostWithoutTheBatchFormIsReadOneCallAtATime) {
+    SingleCallHost host(bus_.address());
+    ASSERT_TRUE(host.ok());
+    const Object app = connector().createApplication();
+    // The first read finds no batch form and is called alone; so is every read after it, each
+    // asked again (nothing is kept without a snapshot).
+    for (DispId id : {31, 6, 31}) EXPECT_EQ(app.get(id), Variant(QString::number(id)));
+    EXPECT_EQ(host.calls(), 3);
 }
 
 TEST_F(SimEndToEnd, RestartedHostDoesNotAdoptOldObjects) {
