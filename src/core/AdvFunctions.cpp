@@ -150,7 +150,8 @@ void writeDebugFile(const QString& text, const QString& module, const QString& p
     try {
         const QString entry =
             DebugLogEntry(QDateTime::currentDateTime(), text, module, procedure, line);
-        platform::AppendToFile(path, platform::TextCodec::encodeAnsi(entry + kCrLf));
+        platform::AppendToFile(path, platform::TextCodec::encodeAnsi(entry + kCrLf),
+                               platform::AppendSync::Write);
     } catch (const platform::ComError& e) {
         platform::MessageBoxes::show(
             ErrorMessage(e.number(), e.description(), QStringLiteral("writeDebugFile"), 40),
@@ -192,12 +193,15 @@ void WriteLogFile(const QString& text) {
         if (!platform::FileExists(LogFileName)) {
             line = 20;
             platform::AppendToFile(LogFileName,
-                                   platform::TextCodec::encodeAnsi(TraceLogFirstLine(now) + kCrLf));
+                                   platform::TextCodec::encodeAnsi(TraceLogFirstLine(now) + kCrLf),
+                                   platform::AppendSync::Write);
         }
         line = 30;
         platform::AppendToFile(
-            LogFileName, platform::TextCodec::encodeAnsi(now.toString(QStringLiteral("HH:mm:ss")) +
-                                                         QLatin1Char('\t') + text + kCrLf));
+            LogFileName,
+            platform::TextCodec::encodeAnsi(now.toString(QStringLiteral("HH:mm:ss")) +
+                                            QLatin1Char('\t') + text + kCrLf),
+            platform::AppendSync::Write);
     } catch (const platform::ComError& e) {
         ReportError(e.number(), e.description(), kModule, QStringLiteral("WriteLogFile"), line,
                     ErrorBox::CriticalSystemModal);

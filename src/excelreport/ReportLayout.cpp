@@ -158,7 +158,7 @@ void appendNewIniFileLine() {
                          QString::number(v.minor) + QLatin1Char('.') + QString::number(v.revision) +
                          QStringLiteral(" - Info: New ini file created.\r\n");
     platform::AppendToFile(QDir(core::WorkingDir).filePath(QStringLiteral("Debug.log")),
-                           platform::TextCodec::encodeAnsi(line));
+                           platform::TextCodec::encodeAnsi(line), platform::AppendSync::Write);
 }
 
 // Line 39 of the message texts; before a language file supplies it, its English text.

@@ -250,7 +250,7 @@ void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
     }
 }
 
-void AppendToFile(const QString& path, const QByteArray& bytes) {
+void AppendToFile(const QString& path, const QByteArray& bytes, AppendSync sync) {
     if (!FolderExists(parentFolder(path)))
         throw ComError(err::PathNotFound, errorDescription(err::PathNotFound), path);
     const int fd =
@@ -260,7 +260,7 @@ void AppendToFile(const QString& path, const QByteArray& bytes) {
     // cuts the file back to where it ended, so no half record stays behind.
     struct stat before;
     const bool sized = ::fstat(fd, &before) == 0;
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
+    if (!writeAll(fd, bytes) || (sync == AppendSync::Disk && ::fsync(fd) != 0)) {
         const int e = errno;
         if (sized && ::ftruncate(fd, before.st_size) == 0) ::fsync(fd);
         ::close(fd);

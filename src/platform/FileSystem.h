@@ -57,9 +57,14 @@ void CheckWriteFileAtomic(const QString& path);
 // its own. Never raises.
 void RemoveStaleTemporaries(const QString& target, const QString& prefix);
 
+// How far an append goes before it returns. A record others read and rely on (the run file)
+// waits for the disk; a log line waits only for the write, which already reports a full disk:
+// a flush per line would make a traced import wait for the disk on every field.
+enum class AppendSync { Disk, Write };
+
 // Appends the bytes to the file, creating it when missing. The bytes are appended whole or
 // not at all. Raises 76 / 70 / 61.
-void AppendToFile(const QString& path, const QByteArray& bytes);
+void AppendToFile(const QString& path, const QByteArray& bytes, AppendSync sync = AppendSync::Disk);
 
 // The folder that holds the running program file, without a trailing "/".
 QString ProgramFolder();

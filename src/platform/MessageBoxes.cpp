@@ -275,7 +275,7 @@ MsgResult MessageBoxes::show(const QString& text, int style, const QString& titl
     const QString recordFile = qEnvironmentVariable("MENSARIX_MSGBOX_RECORD");
     if (!recordFile.isEmpty()) {
         try {
-            AppendToFile(recordFile, recordLine(r).toUtf8());
+            AppendToFile(recordFile, recordLine(r).toUtf8(), AppendSync::Write);
         } catch (...) {
             // The record is a test aid; a failure to write it must not change the run.
         }

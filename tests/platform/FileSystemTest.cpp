@@ -124,12 +124,15 @@ TEST(FileSystem, DiskFullNamesTheFile) {
     EXPECT_EQ(e.number(), 61);
     EXPECT_EQ(e.description(), "Disk full: /data/LastRunFile.dat");
     if (!QFileInfo("/dev/full").exists()) GTEST_SKIP() << "no /dev/full here";
-    try {
-        AppendToFile("/dev/full", "block");
-        ADD_FAILURE() << "no error";
-    } catch (const ComError& error) {
-        EXPECT_EQ(error.number(), 61);
-        EXPECT_EQ(error.description(), "Disk full: /dev/full");
+    // A log line that does not wait for the disk still learns of a full disk from its write.
+    for (const AppendSync sync : {AppendSync::Disk, AppendSync::Write}) {
+        try {
+            AppendToFile("/dev/full", "block", sync);
+            ADD_FAILURE() << "no error";
+        } catch (const ComError& error) {
+            EXPECT_EQ(error.number(), 61);
+            EXPECT_EQ(error.description(), "Disk full: /dev/full");
+        }
     }
 }
 
