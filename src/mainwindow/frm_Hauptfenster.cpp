@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -37,12 +38,94 @@ QIcon tile(const QColor& fill, const QString& symbol, const QColor& ink = Qt::bl
     p.setPen(QPen(Qt::darkGray, 1));
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(2.5, 2.5, 27, 27), 5, 5);
+    // The window's face and size, in bold: each further size would be one more font to load
+    // while the window starts.
     QFont font(QStringLiteral("Arial"));
     font.setBold(true);
-    font.setPixelSize(symbol.size() > 1 ? 11 : 16);
-    p.setFont(font);
-    p.setPen(ink);
-    p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, symbol);
+    if (symbol.size() > 1) {
+        p.setFont(font);
+        p.setPen(ink);
+        p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, symbol);
+    } else {
+        // A single sign is drawn in strokes, larger than the letters and without a font of
+        // its own.
+        p.setPen(QPen(ink, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        switch (symbol.at(0).unicode()) {
+            case '*':
+                p.drawLine(QLineF(16, 9, 16, 23));
+                p.drawLine(QLineF(10, 12.5, 22, 19.5));
+                p.drawLine(QLineF(10, 19.5, 22, 12.5));
+                break;
+            case '+':
+                p.drawLine(QLineF(16, 9, 16, 23));
+                p.drawLine(QLineF(9, 16, 23, 16));
+                break;
+            case '!':
+                p.drawLine(QLineF(16, 8, 16, 18));
+                p.drawPoint(QPointF(16, 23.5));
+                break;
+            case '~': {
+                QPainterPath wave(QPointF(9, 17.5));
+                wave.cubicTo(QPointF(12, 11), QPointF(20, 21), QPointF(23, 14.5));
+                p.drawPath(wave);
+                break;
+            }
+            case '-':
+                p.drawLine(QLineF(10, 16, 22, 16));
+                break;
+            default:
+                p.drawPolyline(QPolygonF{{10, 23}, {10, 9}, {16, 17}, {22, 9}, {22, 23}});
+                break;
+        }
+    }
+    return QIcon(pixmap);
+}
+
+// The pictures of the commands that have no letters: drawn, since the style's stock icons
+// are decoded from image files and cost a noticeable part of the start.
+enum class Symbol { Play, Reload, Stop, Save, Open };
+
+QIcon symbol(Symbol which) {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(60, 60, 60), 1.5));
+    switch (which) {
+        case Symbol::Play:
+            p.setBrush(QColor(40, 160, 60));
+            p.drawPolygon(QPolygonF{{9, 5}, {27, 16}, {9, 27}});
+            break;
+        case Symbol::Stop:
+            p.setBrush(QColor(200, 40, 40));
+            p.drawRoundedRect(QRectF(7.5, 7.5, 17, 17), 2, 2);
+            break;
+        case Symbol::Reload: {
+            p.setPen(QPen(QColor(30, 90, 170), 3, Qt::SolidLine, Qt::RoundCap));
+            p.setBrush(Qt::NoBrush);
+            p.drawArc(QRectF(6, 6, 20, 20), 90 * 16, 270 * 16);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(30, 90, 170));
+            p.drawPolygon(QPolygonF{{16, 1}, {23, 6}, {16, 11}});
+            break;
+        }
+        case Symbol::Save:
+            p.setBrush(QColor(70, 110, 180));
+            p.drawRoundedRect(QRectF(4.5, 4.5, 23, 23), 2, 2);
+            p.setBrush(Qt::white);
+            p.drawRect(QRectF(9.5, 4.5, 13, 9));
+            p.setBrush(QColor(220, 220, 220));
+            p.drawRect(QRectF(8.5, 18.5, 15, 9));
+            break;
+        case Symbol::Open:
+            p.setBrush(QColor(230, 190, 90));
+            p.drawPolygon(QPolygonF{
+                {3.5, 8.5}, {12.5, 8.5}, {15.5, 11.5}, {28.5, 11.5}, {28.5, 26.5}, {3.5, 26.5}});
+            p.setBrush(QColor(245, 215, 120));
+            p.drawPolygon(QPolygonF{{3.5, 26.5}, {8.5, 15.5}, {31.5, 15.5}, {28.5, 26.5}});
+            break;
+    }
     return QIcon(pixmap);
 }
 
@@ -207,18 +290,17 @@ void frm_Hauptfenster::buildMenus() {
 }
 
 void frm_Hauptfenster::buildToolbar() {
-    QStyle* s = style();
     // Pictures: 1 event mode off, 2 read values, 3 event mode on, 4 live sheet,
     // 5 ASCII export, 6 Excel report, 7 save part program, 8 import.
     const QIcon pictures[] = {
-        s->standardIcon(QStyle::SP_MediaPlay),
-        s->standardIcon(QStyle::SP_BrowserReload),
-        s->standardIcon(QStyle::SP_MediaStop),
+        symbol(Symbol::Play),
+        symbol(Symbol::Reload),
+        symbol(Symbol::Stop),
         tile(QColor(198, 239, 206), QStringLiteral("XL"), QColor(0, 97, 0)),
         tile(QColor(221, 235, 247), QStringLiteral("TXT"), QColor(31, 78, 121)),
         tile(QColor(255, 242, 204), QStringLiteral("XLS"), QColor(127, 96, 0)),
-        s->standardIcon(QStyle::SP_DialogSaveButton),
-        s->standardIcon(QStyle::SP_DialogOpenButton),
+        symbol(Symbol::Save),
+        symbol(Symbol::Open),
     };
     for (const QIcon& icon : pictures) {
         ImageList1.add(icon);
