@@ -34,16 +34,33 @@ bool sameValue(const Variant& a, const Variant& b) {
     return a == b;
 }
 
-// A call by name answers alike whatever the name's letter case; by id, the name is empty.
-// Member names are short and mostly ASCII: a plain FNV hash of their code units, letters
-// folded. Object paths differ at their end ("/pp1/cmd7", "/pp1/cmd7/dim"): their length
-// and last code units.
+// Object paths differ at their end ("/pp1/cmd7", "/pp1/cmd7/dim"): their length and last
+// code units.
 size_t hashOf(const MemberCall& c) {
     const qsizetype length = c.path.size();
     size_t h = 0xcbf29ce484222325u ^ static_cast<size_t>(length);
     const QChar* path = c.path.constData();
     for (qsizetype i = std::max<qsizetype>(0, length - 8); i < length; ++i)
         h = (h ^ path[i].unicode()) * 0x100000001b3u;
+    return memberHash(c, h);
+}
+
+bool sameCall(const MemberCall& a, const MemberCall& b) {
+    if (a.kind != b.kind || a.name.isEmpty() != b.name.isEmpty() ||
+        (a.name.isEmpty() && a.id != b.id) || a.args.size() != b.args.size() || a.path != b.path ||
+        (!a.name.isEmpty() && a.name.compare(b.name, Qt::CaseInsensitive) != 0))
+        return false;
+    for (qsizetype i = 0; i < a.args.size(); ++i)
+        if (!sameValue(a.args.at(i), b.args.at(i))) return false;
+    return true;
+}
+
+}  // namespace
+
+// A call by name answers alike whatever the name's letter case; by id, the name is empty.
+// Member names are short and mostly ASCII: a plain FNV hash of their code units, letters
+// folded.
+size_t memberHash(const MemberCall& c, size_t h) {
     if (c.name.isEmpty()) {
         h = h * 31 + static_cast<size_t>(c.id);
     } else {
@@ -58,18 +75,6 @@ size_t hashOf(const MemberCall& c) {
     for (const Variant& v : c.args) h = h * 31 + hashOf(v);
     return h;
 }
-
-bool sameCall(const MemberCall& a, const MemberCall& b) {
-    if (a.kind != b.kind || a.name.isEmpty() != b.name.isEmpty() ||
-        (a.name.isEmpty() && a.id != b.id) || a.args.size() != b.args.size() || a.path != b.path ||
-        (!a.name.isEmpty() && a.name.compare(b.name, Qt::CaseInsensitive) != 0))
-        return false;
-    for (qsizetype i = 0; i < a.args.size(); ++i)
-        if (!sameValue(a.args.at(i), b.args.at(i))) return false;
-    return true;
-}
-
-}  // namespace
 
 bool ReadCache::covers(const QString& path) const {
     return std::find(covered_.begin(), covered_.end(), path) != covered_.end();

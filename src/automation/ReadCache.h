@@ -10,6 +10,10 @@
 
 namespace automation {
 
+// A hash of a call's member (names without regard to letter case), kind and argument values,
+// whatever its object, mixed into `seed`: calls that are the same member alike hash alike.
+size_t memberHash(const MemberCall& call, size_t seed = 0);
+
 // The answers a batch brought back, kept until the host's state may have changed. Keys are
 // exact: object, member (names without regard to letter case), kind and argument values.
 //
