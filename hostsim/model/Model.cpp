@@ -801,8 +801,7 @@ class SnapshotWriter {
 
     template <typename Answer>
     void add(DispId id, const QString& name, InvokeKind kind, VariantList args, Answer&& answer) {
-        automation::SnapshotEntry e;
-        e.call = MemberCall{path_, id, name, kind, args};
+        automation::SnapshotEntry& e = entry(id, name, kind, args);
         try {
             e.answer.result = answer(e.call, args);
             e.answer.status = MemberAnswer::Status::Answered;
@@ -810,16 +809,26 @@ class SnapshotWriter {
         } catch (const Error& err) {
             e.answer = failedAnswer(err);
         }
-        reply_.snapshot.push_back(std::move(e));
     }
     // A member whose answer is known without calling it.
     void add(DispId id, const QString& name, InvokeKind kind, VariantList args,
              MemberAnswer answer) {
-        reply_.snapshot.push_back(automation::SnapshotEntry{
-            MemberCall{path_, id, name, kind, std::move(args)}, std::move(answer)});
+        entry(id, name, kind, std::move(args)).answer = std::move(answer);
     }
 
   private:
+    // A new entry, built where the reply keeps it: a snapshot has many.
+    automation::SnapshotEntry& entry(DispId id, const QString& name, InvokeKind kind,
+                                     VariantList args) {
+        automation::SnapshotEntry& e = reply_.snapshot.emplace_back();
+        e.call.path = path_;
+        e.call.id = id;
+        e.call.name = name;
+        e.call.kind = kind;
+        e.call.args = std::move(args);
+        return e;
+    }
+
     BatchReply& reply_;
     QString path_;
 };

@@ -208,7 +208,7 @@ Variant Transport::call(const MemberCall& c, VariantList& args) {
         wholeAgain = !fullSnapshots();
         scope_.newFieldForm = true;
     }
-    if (const std::optional<MemberAnswer> kept = cache_->find(c)) {
+    if (const MemberAnswer* kept = cache_->find(c)) {
         note(c);
         return answer(*kept, args);
     }
