@@ -3,6 +3,7 @@
 #include <QHash>
 #include <algorithm>
 #include <bit>
+#include <iterator>
 
 namespace automation {
 
@@ -187,7 +188,8 @@ void ReadCache::storeSnapshot(BatchReply& reply) {
         }
         insert(e, memberHash(e.call, seed));
     }
-    defaults_.insert(defaults_.end(), reply.defaults.begin(), reply.defaults.end());
+    defaults_.insert(defaults_.end(), std::make_move_iterator(reply.defaults.begin()),
+                     std::make_move_iterator(reply.defaults.end()));
 }
 
 void ReadCache::clear() {
