@@ -554,18 +554,6 @@ automation::MemberAnswer answered(Variant result) {
     return a;
 }
 
-// The field members: a member-specific entry is answered as stored, a plain entry in the
-// member's own form, a missing one as the host answers past the last entry. The answer or
-// the member's error, without raising it: a snapshot asks for every entry in every form.
-automation::MemberAnswer plainFieldAnswer(const QString& member, const Variant* plain);
-
-automation::MemberAnswer fieldAnswer(const FieldTable& fields, const QString& member,
-                                     std::int32_t field, std::int32_t index,
-                                     const QString& qualifier) {
-    if (const Variant* v = fields.find(member, field, index, qualifier)) return answered(*v);
-    return plainFieldAnswer(member, fields.find(QString(), field, index, qualifier));
-}
-
 // A field member's answer from the plain entry (null: none), when it has no entry of its own.
 automation::MemberAnswer plainFieldAnswer(const QString& member, const Variant* plain) {
     if (member == MemberText || member == MemberTextEx) {
@@ -581,6 +569,16 @@ automation::MemberAnswer plainFieldAnswer(const QString& member, const Variant* 
         return failedAnswer(makeError(errc::TypeMismatchDisp));
     }
     return answered(plain ? *plain : Variant());
+}
+
+// The field members: a member-specific entry is answered as stored, a plain entry in the
+// member's own form, a missing one as the host answers past the last entry. The answer or
+// the member's error, without raising it: a snapshot asks for every entry in every form.
+automation::MemberAnswer fieldAnswer(const FieldTable& fields, const QString& member,
+                                     std::int32_t field, std::int32_t index,
+                                     const QString& qualifier) {
+    if (const Variant* v = fields.find(member, field, index, qualifier)) return answered(*v);
+    return plainFieldAnswer(member, fields.find(QString(), field, index, qualifier));
 }
 
 Variant fieldMember(const FieldTable& fields, const QString& member, std::int32_t field,

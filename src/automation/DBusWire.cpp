@@ -386,7 +386,7 @@ class Unpacker {
         for (size_t i = 0; i < n; ++i) list.append(value());
         return list;
     }
-    // Into `a`, as it comes new.
+    // Reads an answer into `a`, a newly made one.
     void answer(MemberAnswer& a) {
         const std::uint8_t status = byte();
         a.status =
