@@ -554,14 +554,8 @@ automation::MemberAnswer answered(Variant result) {
     return a;
 }
 
-// The field members: a member-specific entry is answered as stored, a plain entry in the
-// member's own form, a missing one as the host answers past the last entry. The answer or
-// the member's error, without raising it: a snapshot asks for every entry in every form.
-automation::MemberAnswer fieldAnswer(const FieldTable& fields, const QString& member,
-                                     std::int32_t field, std::int32_t index,
-                                     const QString& qualifier) {
-    if (const Variant* v = fields.find(member, field, index, qualifier)) return answered(*v);
-    const Variant* plain = fields.find(QString(), field, index, qualifier);
+// A field member's answer from the plain entry (null: none), when it has no entry of its own.
+automation::MemberAnswer plainFieldAnswer(const QString& member, const Variant* plain) {
     if (member == MemberText || member == MemberTextEx) {
         try {
             return answered(Variant(plain ? plain->toText() : QString()));
@@ -575,6 +569,16 @@ automation::MemberAnswer fieldAnswer(const FieldTable& fields, const QString& me
         return failedAnswer(makeError(errc::TypeMismatchDisp));
     }
     return answered(plain ? *plain : Variant());
+}
+
+// The field members: a member-specific entry is answered as stored, a plain entry in the
+// member's own form, a missing one as the host answers past the last entry. The answer or
+// the member's error, without raising it: a snapshot asks for every entry in every form.
+automation::MemberAnswer fieldAnswer(const FieldTable& fields, const QString& member,
+                                     std::int32_t field, std::int32_t index,
+                                     const QString& qualifier) {
+    if (const Variant* v = fields.find(member, field, index, qualifier)) return answered(*v);
+    return plainFieldAnswer(member, fields.find(QString(), field, index, qualifier));
 }
 
 Variant fieldMember(const FieldTable& fields, const QString& member, std::int32_t field,
@@ -795,8 +799,7 @@ class SnapshotWriter {
 
     template <typename Answer>
     void add(DispId id, const QString& name, InvokeKind kind, VariantList args, Answer&& answer) {
-        automation::SnapshotEntry e;
-        e.call = MemberCall{path_, id, name, kind, args};
+        automation::SnapshotEntry& e = entry(id, name, kind, args);
         try {
             e.answer.result = answer(e.call, args);
             e.answer.status = MemberAnswer::Status::Answered;
@@ -804,16 +807,26 @@ class SnapshotWriter {
         } catch (const Error& err) {
             e.answer = failedAnswer(err);
         }
-        reply_.snapshot.push_back(std::move(e));
     }
     // A member whose answer is known without calling it.
     void add(DispId id, const QString& name, InvokeKind kind, VariantList args,
              MemberAnswer answer) {
-        reply_.snapshot.push_back(automation::SnapshotEntry{
-            MemberCall{path_, id, name, kind, std::move(args)}, std::move(answer)});
+        entry(id, name, kind, std::move(args)).answer = std::move(answer);
     }
 
   private:
+    // A new entry, built where the reply keeps it: a snapshot has many.
+    automation::SnapshotEntry& entry(DispId id, const QString& name, InvokeKind kind,
+                                     VariantList args) {
+        automation::SnapshotEntry& e = reply_.snapshot.emplace_back();
+        e.call.path = path_;
+        e.call.id = id;
+        e.call.name = name;
+        e.call.kind = kind;
+        e.call.args = std::move(args);
+        return e;
+    }
+
     BatchReply& reply_;
     QString path_;
 };
@@ -829,9 +842,10 @@ void Host::snapshot(const QString& path, BatchReply& reply, const WantedFields& 
     };
     auto table = [&](const MemberTable& members) {
         SnapshotWriter w(reply, path);
+        // A view answers a get of a stored member with the stored value.
         for (const auto& [id, value] : members)
             if (node.role != Role::Comment || id != 5)
-                w.add(id, QString(), InvokeKind::Get, {}, byId);
+                w.add(id, QString(), InvokeKind::Get, {}, answered(value));
         if (node.role != Role::Comment) return;
         // The comment's lines; any other line answers "".
         const int lines = static_cast<int>(node.command->commentLines.size());
@@ -928,8 +942,10 @@ void Host::snapshotCommand(Node& node, const QString& path, BatchReply& reply,
             return command(node, call.id, call.kind, a);
         };
         for (DispId id : {8, 53, 57}) w.add(id, QString(), InvokeKind::Get, {}, byId);
+        // The others answer a get with the stored value.
         for (const auto& [id, value] : c->members)
-            if (!isCommandSwitchMember(id)) w.add(id, QString(), InvokeKind::Get, {}, byId);
+            if (!isCommandSwitchMember(id))
+                w.add(id, QString(), InvokeKind::Get, {}, answered(value));
         w.add(83, QString(), InvokeKind::Method,
               {Variant(std::int32_t(0)), Variant(std::int32_t(0))}, byId);
 
@@ -946,6 +962,10 @@ void Host::snapshotCommand(Node& node, const QString& path, BatchReply& reply,
                                           {104, &MemberInteger, 2}, {0, &MemberTextEx, 4},
                                           {0, &MemberValueEx, 5},   {0, &MemberToggleEx, 6}};
         const FieldTable& fields = c->fields;
+        // Member entries sort after the plain ones: with none, a plain entry answers every
+        // form itself, without looking for a member's own entry.
+        const bool plainOnly =
+            fields.entries().empty() || fields.entries().rbegin()->first.member.isEmpty();
         std::vector<std::int32_t> counted;  // fields whose entry count is listed
         auto addCount = [&](std::int32_t field) {
             if (!wanted.has(3, field) ||
@@ -954,16 +974,19 @@ void Host::snapshotCommand(Node& node, const QString& path, BatchReply& reply,
             counted.push_back(field);
             w.add(106, QString(), InvokeKind::Method, {Variant(field)}, byId);
         };
-        auto addForm = [&](const Form& form, const FieldKey& key) {
+        auto addForm = [&](const Form& form, const FieldKey& key, const Variant* plain) {
             if (!wanted.has(form.index, key.field)) return;
+            auto answer = [&] {
+                return plain
+                           ? plainFieldAnswer(*form.member, plain)
+                           : fieldAnswer(fields, *form.member, key.field, key.index, key.qualifier);
+            };
             if (form.id == 0)
                 w.add(0, *form.member, InvokeKind::Method,
-                      {Variant(key.field), Variant(key.index), Variant(key.qualifier)},
-                      fieldAnswer(fields, *form.member, key.field, key.index, key.qualifier));
+                      {Variant(key.field), Variant(key.index), Variant(key.qualifier)}, answer());
             else if (key.qualifier.isEmpty())
                 w.add(form.id, QString(), InvokeKind::Method,
-                      {Variant(key.field), Variant(key.index)},
-                      fieldAnswer(fields, *form.member, key.field, key.index, QString()));
+                      {Variant(key.field), Variant(key.index)}, answer());
         };
         for (const auto& [key, value] : fields.entries()) {
             if (key.member == MemberCount) {
@@ -973,7 +996,8 @@ void Host::snapshotCommand(Node& node, const QString& path, BatchReply& reply,
             const bool withQualifier = !key.qualifier.isEmpty();
             if (key.member.isEmpty()) {
                 for (const Form& form : plainForms)
-                    if (form.id == 0 || !withQualifier) addForm(form, key);
+                    if (form.id == 0 || !withQualifier)
+                        addForm(form, key, plainOnly ? &value : nullptr);
                 if (!withQualifier) addCount(key.field);
                 continue;
             }
@@ -982,7 +1006,7 @@ void Host::snapshotCommand(Node& node, const QString& path, BatchReply& reply,
             if (form == std::end(plainForms)) continue;  // the loader knows no other members
             const bool plainAdded = (form->id == 0 || !withQualifier) &&
                                     fields.find(QString(), key.field, key.index, key.qualifier);
-            if (!plainAdded) addForm(*form, key);
+            if (!plainAdded) addForm(*form, key, nullptr);
         }
         auto fallback = [&](DispId id, const QString& name, int index, const QString& kinds,
                             const Variant& result) {

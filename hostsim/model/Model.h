@@ -212,7 +212,12 @@ class Host : public automation::HostService {
     MemberTable appMembers_;
     std::vector<std::unique_ptr<PartProgram>> programs_;
     PartProgram* active_ = nullptr;
-    std::unordered_map<QString, std::unique_ptr<Node>> nodes_;
+    // Not noexcept, so the table keeps each key's hash: a lookup then compares hashes, not
+    // the paths of every node in its bucket (tens of thousands of nodes in a long program).
+    struct PathHash {
+        size_t operator()(const QString& path) const { return qHash(path); }
+    };
+    std::unordered_map<QString, std::unique_ptr<Node>, PathHash> nodes_;
     std::map<int, std::unique_ptr<Cursor>> cursors_;
     int nextCursor_ = 1;
     const Command* shown_ = nullptr;

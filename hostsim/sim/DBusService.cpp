@@ -87,6 +87,8 @@ void BusService::accept() {
         busOwnsFd = r >= 0;
     }
     if (r >= 0) r = sd_bus_set_server(bus, 1, id);
+    // Its user was checked above: no per-call check of the caller's credentials.
+    if (r >= 0) r = sd_bus_set_trusted(bus, 1);
     if (r >= 0) r = sd_bus_start(bus);
     if (r < 0) {
         // Once handed over, the socket is closed with the bus object: never twice.

@@ -201,14 +201,6 @@ void readCommand(int& line) {
     if (type != 184 && !isComment && !isDimension) Zustand.blnKommentarDavor = false;
 }
 
-QString commandIdForLog() {
-    try {
-        return TvxObjekte.TvxCmd.get(command::Id).toText();
-    } catch (const std::exception&) {
-        return QStringLiteral("?");
-    }
-}
-
 void logFailedCommand(const std::exception& error, int line) {
     long number = platform::err::InvalidCall;
     QString description = QString::fromLocal8Bit(error.what());
@@ -219,9 +211,10 @@ void logFailedCommand(const std::exception& error, int line) {
         number = platform::err::OutOfMemory;
         description = platform::errorDescription(number);
     }
-    core::writeDebugFile(
-        QStringLiteral("%1 (%2), command ID %3").arg(number).arg(description, commandIdForLog()),
-        kModule, QStringLiteral("ReadDimensions"), line);
+    core::writeDebugFile(QStringLiteral("%1 (%2), command ID %3")
+                             .arg(number)
+                             .arg(description, UnreadCommandId(TvxObjekte.TvxCmd, error)),
+                         kModule, QStringLiteral("ReadDimensions"), line);
 }
 
 }  // namespace
@@ -255,7 +248,7 @@ void ReadDimensions() {
     } catch (const std::exception& e) {
         checkpoint.rollBack();
         logFailedCommand(e, line);
-        NoteUnreadCommand(TvxObjekte.TvxCmd);
+        NoteUnreadCommand(TvxObjekte.TvxCmd, e);
     }
 }
 

@@ -197,7 +197,7 @@ FCFParameter FCFParameterLesen() {
             CountEntries(c, field::FrameDatumNominal, CountRule::Value, command::FieldValue);
         return p;
     } catch (const std::exception& e) {
-        NoteUnreadCommand(cmd());
+        NoteUnreadCommand(cmd(), e);
         core::ReportError(e, kModule, QStringLiteral("FCFParameterLesen"), line);
         return FCFParameter{};
     }
@@ -214,7 +214,7 @@ FCFParameter GEOTOLParameterLesen() {
         p.AnzSegmente = CountEntries(c, field::FrameSegments, CountRule::Text, command::FieldText);
         return p;
     } catch (const std::exception& e) {
-        NoteUnreadCommand(cmd());
+        NoteUnreadCommand(cmd(), e);
         core::ReportError(e, kModule, QStringLiteral("GEOTOLParameterLesen"), line);
         return FCFParameter{};
     }
@@ -245,7 +245,7 @@ void FCFReadFeauther() {
         }
     } catch (const std::exception& e) {
         record.discard();
-        NoteUnreadCommand(cmd());
+        NoteUnreadCommand(cmd(), e);
         core::ReportError(e, kModule, QStringLiteral("FCFReadFeauther"), line);
     }
 }
@@ -278,7 +278,7 @@ void PositionsAchsenBezuege(qint16 feature) {
         }
     } catch (const std::exception& e) {
         record.discard();
-        NoteUnreadCommand(cmd());
+        NoteUnreadCommand(cmd(), e);
         core::ReportError(e, kModule, QStringLiteral("PositionsAchsenBezuege"), line);
     }
 }
@@ -320,7 +320,7 @@ void PositionsDurchmesserBezuege(qint16 datum, const QString& typeName) {
         record.finish();
     } catch (const std::exception& e) {
         record.discard();
-        NoteUnreadCommand(cmd());
+        NoteUnreadCommand(cmd(), e);
         core::ReportError(e, kModule, QStringLiteral("PositionsDurchmesserBezuege"), line);
     }
 }
@@ -369,7 +369,7 @@ void AchsenLesen() {
         record.finish();
     } catch (const std::exception& e) {
         record.discard();
-        NoteUnreadCommand(cmd());
+        NoteUnreadCommand(cmd(), e);
         core::ReportError(e, kModule, QStringLiteral("AchsenLesen"), line);
     }
 }

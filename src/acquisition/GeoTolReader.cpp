@@ -345,7 +345,7 @@ void getGeoTolValues(const GeoTolRows& rows) {
         if (rows.blnProfil) reader.profileRows();
     } catch (const std::exception& e) {
         reader.record.discard();
-        NoteUnreadCommand(cmd());
+        NoteUnreadCommand(cmd(), e);
         reportRowFailure(e, reader.line);
     }
 }

@@ -6,6 +6,7 @@
 #include "acquisition/DimensionRecords.h"
 #include "acquisition/HostConnection.h"
 #include "acquisition/HostMembers.h"
+#include "automation/Errors.h"
 #include "platform/RuntimeErrors.h"
 
 namespace acquisition {
@@ -34,13 +35,18 @@ void PendingRecord::discard() {
     index_ = 0;
 }
 
-void NoteUnreadCommand(const automation::Object& command) {
-    QString id;
+QString UnreadCommandId(const automation::Object& command, const std::exception& cause) {
+    const auto* error = dynamic_cast<const automation::Error*>(&cause);
+    if (error && error->number() == automation::errc::Timeout) return QStringLiteral("?");
     try {
-        id = command.get(command::Id).toText();
+        return command.get(command::Id).toText();
     } catch (const std::exception&) {
-        id = QStringLiteral("?");
+        return QStringLiteral("?");
     }
+}
+
+void NoteUnreadCommand(const automation::Object& command, const std::exception& cause) {
+    const QString id = UnreadCommandId(command, cause);
     if (!NichtGeleseneBefehle.contains(id)) NichtGeleseneBefehle.append(id);
 }
 

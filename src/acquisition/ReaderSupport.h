@@ -29,9 +29,14 @@ class PendingRecord {
     int ordinalBefore_ = 0;
 };
 
-// Notes that `command` could not be read (its ID, member 3, or "?" when even that fails) for
-// the evaluation's report of NichtGeleseneBefehle.
-void NoteUnreadCommand(const automation::Object& command);
+// The ID (member 3) of a command whose read failed for `cause`, or "?" when even that fails.
+// After a host call that ran out of time the host is not asked again: it would only wait out
+// another time-out and fail the same way.
+QString UnreadCommandId(const automation::Object& command, const std::exception& cause);
+
+// Notes that `command` could not be read, for `cause`, by its UnreadCommandId for the
+// evaluation's report of NichtGeleseneBefehle.
+void NoteUnreadCommand(const automation::Object& command, const std::exception& cause);
 
 // The identity of `command` (member 83, two 32-bit integers by reference).
 void ReadIdentityOf(const automation::Object& command, Merkmal& record);

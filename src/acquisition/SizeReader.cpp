@@ -120,7 +120,7 @@ void readSize(Flavour flavour, const Object& c, qint16 sizeField, const QString&
         record.finish();
     } catch (const std::exception& e) {
         record.discard();
-        NoteUnreadCommand(c);
+        NoteUnreadCommand(c, e);
         core::ReportError(e, kModule, procedure, line);
     }
 }

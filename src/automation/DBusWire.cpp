@@ -386,8 +386,8 @@ class Unpacker {
         for (size_t i = 0; i < n; ++i) list.append(value());
         return list;
     }
-    MemberAnswer answer() {
-        MemberAnswer a;
+    // Reads an answer into `a`, a newly made one.
+    void answer(MemberAnswer& a) {
         const std::uint8_t status = byte();
         a.status =
             status > 2 ? MemberAnswer::Status::Refused : static_cast<MemberAnswer::Status>(status);
@@ -396,7 +396,6 @@ class Unpacker {
         a.errorNumber = i32();
         if (QString description = text(); !description.isEmpty())
             a.errorText = std::move(description);
-        return a;
     }
 
   private:
@@ -538,7 +537,7 @@ BatchReply readBatchReply(sd_bus_message* m) {
     BatchReply reply;
     const size_t answers = u.count();
     reply.answers.reserve(answers);
-    for (size_t i = 0; i < answers; ++i) reply.answers.push_back(u.answer());
+    for (size_t i = 0; i < answers; ++i) u.answer(reply.answers.emplace_back());
 
     const size_t objects = u.count();
     reply.snapshotObjects.reserve(static_cast<qsizetype>(objects));
@@ -563,7 +562,7 @@ BatchReply readBatchReply(sd_bus_message* m) {
             e.call.name = u.recurring();
             e.call.kind = static_cast<InvokeKind>(u.i32());
             e.call.args = u.values();
-            e.answer = u.answer();
+            u.answer(e.answer);
         }
         const size_t defaults = u.count();
         for (size_t i = 0; i < defaults; ++i) {
@@ -682,6 +681,10 @@ void Connection::process() {
     for (;;) {
         const int r = sd_bus_process(bus_, nullptr);
         if (r <= 0) break;
+        // A running connection with nothing queued in the library: the next message, if
+        // any, is still on the socket and the read notifier tells of it. Asking now would
+        // cost a read that finds nothing, once per message.
+        if (sd_bus_is_ready(bus_) > 0 && (sd_bus_get_events(bus_) & POLLIN) != 0) break;
     }
     processing_ = false;
     updateNotifiers();

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <algorithm>
 #include <bit>
+#include <iterator>
 
 namespace automation {
 
@@ -34,16 +35,35 @@ bool sameValue(const Variant& a, const Variant& b) {
     return a == b;
 }
 
-// A call by name answers alike whatever the name's letter case; by id, the name is empty.
-// Member names are short and mostly ASCII: a plain FNV hash of their code units, letters
-// folded. Object paths differ at their end ("/pp1/cmd7", "/pp1/cmd7/dim"): their length
-// and last code units.
-size_t hashOf(const MemberCall& c) {
-    const qsizetype length = c.path.size();
+// Object paths differ at their end ("/pp1/cmd7", "/pp1/cmd7/dim"): their length and last
+// code units.
+size_t pathHash(const QString& p) {
+    const qsizetype length = p.size();
     size_t h = 0xcbf29ce484222325u ^ static_cast<size_t>(length);
-    const QChar* path = c.path.constData();
+    const QChar* path = p.constData();
     for (qsizetype i = std::max<qsizetype>(0, length - 8); i < length; ++i)
         h = (h ^ path[i].unicode()) * 0x100000001b3u;
+    return h;
+}
+
+size_t hashOf(const MemberCall& c) { return memberHash(c, pathHash(c.path)); }
+
+bool sameCall(const MemberCall& a, const MemberCall& b) {
+    if (a.kind != b.kind || a.name.isEmpty() != b.name.isEmpty() ||
+        (a.name.isEmpty() && a.id != b.id) || a.args.size() != b.args.size() || a.path != b.path ||
+        (!a.name.isEmpty() && a.name.compare(b.name, Qt::CaseInsensitive) != 0))
+        return false;
+    for (qsizetype i = 0; i < a.args.size(); ++i)
+        if (!sameValue(a.args.at(i), b.args.at(i))) return false;
+    return true;
+}
+
+}  // namespace
+
+// A call by name answers alike whatever the name's letter case; by id, the name is empty.
+// Member names are short and mostly ASCII: a plain FNV hash of their code units, letters
+// folded.
+size_t memberHash(const MemberCall& c, size_t h) {
     if (c.name.isEmpty()) {
         h = h * 31 + static_cast<size_t>(c.id);
     } else {
@@ -59,32 +79,20 @@ size_t hashOf(const MemberCall& c) {
     return h;
 }
 
-bool sameCall(const MemberCall& a, const MemberCall& b) {
-    if (a.kind != b.kind || a.name.isEmpty() != b.name.isEmpty() ||
-        (a.name.isEmpty() && a.id != b.id) || a.args.size() != b.args.size() || a.path != b.path ||
-        (!a.name.isEmpty() && a.name.compare(b.name, Qt::CaseInsensitive) != 0))
-        return false;
-    for (qsizetype i = 0; i < a.args.size(); ++i)
-        if (!sameValue(a.args.at(i), b.args.at(i))) return false;
-    return true;
-}
-
-}  // namespace
-
 bool ReadCache::covers(const QString& path) const {
     return std::find(covered_.begin(), covered_.end(), path) != covered_.end();
 }
 
-std::optional<MemberAnswer> ReadCache::find(const MemberCall& call) const {
-    if (count_ == 0 && defaults_.empty()) return std::nullopt;
+const MemberAnswer* ReadCache::find(const MemberCall& call) const {
+    if (count_ == 0 && defaults_.empty()) return nullptr;
     if (count_ > 0) {
         const size_t h = hashOf(call);
         const size_t mask = slots_.size() - 1;
         for (size_t i = h & mask; taken(slots_[i]); i = (i + 1) & mask)
             if (slots_[i].hash == h && sameCall(slots_[i].entry->call, call))
-                return slots_[i].entry->answer;
+                return &slots_[i].entry->answer;
     }
-    if (defaults_.empty() || !covers(call.path)) return std::nullopt;
+    if (defaults_.empty() || !covers(call.path)) return nullptr;
     QString kinds;
     for (const DefaultAnswer& d : defaults_) {
         if (d.path != call.path || d.kind != call.kind ||
@@ -95,12 +103,12 @@ std::optional<MemberAnswer> ReadCache::find(const MemberCall& call) const {
         if (d.argKinds != kinds) continue;
         // Named fields only (the first argument is a 32-bit integer when the kinds matched).
         if (!d.fields.isEmpty() && !d.fields.contains(call.args.front().toInt32())) continue;
-        MemberAnswer a;
-        a.status = MemberAnswer::Status::Answered;
-        a.result = d.result;
-        return a;
+        byDefault_ = MemberAnswer();
+        byDefault_.status = MemberAnswer::Status::Answered;
+        byDefault_.result = d.result;
+        return &byDefault_;
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 QString argumentKinds(const VariantList& args) {
@@ -143,9 +151,8 @@ void ReadCache::grow() {
 }
 
 // A later answer to the same call replaces the earlier one.
-void ReadCache::insert(const SnapshotEntry& entry) {
+void ReadCache::insert(const SnapshotEntry& entry, size_t h) {
     if ((count_ + 1) * 2 > slots_.size()) grow();
-    const size_t h = hashOf(entry.call);
     const size_t mask = slots_.size() - 1;
     size_t i = h & mask;
     for (; taken(slots_[i]); i = (i + 1) & mask) {
@@ -160,7 +167,8 @@ void ReadCache::insert(const SnapshotEntry& entry) {
 
 void ReadCache::store(const MemberCall& call, const MemberAnswer& answer) {
     if (answer.status == MemberAnswer::Status::Refused) return;
-    insert(single_.emplace_back(SnapshotEntry{call, answer}));
+    const SnapshotEntry& e = single_.emplace_back(SnapshotEntry{call, answer});
+    insert(e, hashOf(e.call));
 }
 
 void ReadCache::storeSnapshot(BatchReply& reply) {
@@ -168,9 +176,20 @@ void ReadCache::storeSnapshot(BatchReply& reply) {
         if (!covers(path)) covered_.push_back(path);
     // The entries stay where the reply holds them: moving the vector keeps them in place.
     std::vector<SnapshotEntry>& kept = snapshots_.emplace_back(std::move(reply.snapshot));
-    for (const SnapshotEntry& e : kept)
-        if (e.answer.status != MemberAnswer::Status::Refused) insert(e);
-    defaults_.insert(defaults_.end(), reply.defaults.begin(), reply.defaults.end());
+    // The entries come object by object, each object's path shared: its part of the hash
+    // is worked out once.
+    const QChar* path = nullptr;
+    size_t seed = 0;
+    for (const SnapshotEntry& e : kept) {
+        if (e.answer.status == MemberAnswer::Status::Refused) continue;
+        if (e.call.path.constData() != path) {
+            path = e.call.path.constData();
+            seed = pathHash(e.call.path);
+        }
+        insert(e, memberHash(e.call, seed));
+    }
+    defaults_.insert(defaults_.end(), std::make_move_iterator(reply.defaults.begin()),
+                     std::make_move_iterator(reply.defaults.end()));
 }
 
 void ReadCache::clear() {

@@ -10,6 +10,10 @@
 
 namespace automation {
 
+// A hash of a call's member (names without regard to letter case), kind and argument values,
+// whatever its object, mixed into `seed`: calls that are the same member alike hash alike.
+size_t memberHash(const MemberCall& call, size_t seed = 0);
+
 // The answers a batch brought back, kept until the host's state may have changed. Keys are
 // exact: object, member (names without regard to letter case), kind and argument values.
 //
@@ -18,8 +22,9 @@ namespace automation {
 // forgetting keeps the index's room for the next command.
 class ReadCache {
   public:
-    // The kept answer to `call`, listed or by a default of its object; nothing when unknown.
-    std::optional<MemberAnswer> find(const MemberCall& call) const;
+    // The kept answer to `call`, listed or by a default of its object; null when unknown.
+    // Valid until the next find, store or clear.
+    const MemberAnswer* find(const MemberCall& call) const;
     // True when a snapshot of `path` is kept (a read missing from it is no use to ask again
     // with a snapshot).
     bool covers(const QString& path) const;
@@ -38,7 +43,7 @@ class ReadCache {
         std::uint32_t generation = 0;
     };
     bool taken(const Slot& s) const { return s.generation == generation_; }
-    void insert(const SnapshotEntry& entry);
+    void insert(const SnapshotEntry& entry, size_t hash);
     void grow();
 
     std::vector<std::vector<SnapshotEntry>> snapshots_;
@@ -48,6 +53,7 @@ class ReadCache {
     std::uint32_t generation_ = 1;
     std::vector<QString> covered_;
     std::vector<DefaultAnswer> defaults_;
+    mutable MemberAnswer byDefault_;  // the last answer a default gave
 };
 
 }  // namespace automation

@@ -110,13 +110,13 @@ bool sameCall(const MemberCall& a, const MemberCall& b) {
     return sameMember(a, b) && a.path == b.path;
 }
 
-void merge(std::vector<MemberCall>& into, const std::vector<MemberCall>& calls) {
-    for (const MemberCall& c : calls) {
-        if (into.size() >= MaxPlanCalls) return;
-        if (std::none_of(into.begin(), into.end(),
-                         [&](const MemberCall& k) { return sameCall(k, c); }))
-            into.push_back(c);
-    }
+// The position of the call of `calls` that is the same member as `c` (its hash `hash`), or
+// of none: the end.
+size_t findMember(const std::vector<MemberCall>& calls, const std::vector<size_t>& hashes,
+                  const MemberCall& c, size_t hash) {
+    for (size_t i = 0; i < hashes.size(); ++i)
+        if (hashes[i] == hash && sameMember(calls[i], c)) return i;
+    return hashes.size();
 }
 
 }  // namespace
@@ -134,7 +134,15 @@ void Transport::forget() {
             scope_.newFieldForm ? 0 : std::min(scopesWithoutNewFieldForm_ + 1, SettledScopes);
     if (!scope_.object.isEmpty() && !scope_.name.isEmpty()) {
         Plan& plan = plans_[scope_.name];
-        merge(plan.calls, scope_.used.calls);
+        // The calls of a plan and of a scope's use all carry an empty path.
+        const Plan& used = scope_.used;
+        for (size_t i = 0; i < used.calls.size() && plan.calls.size() < MaxPlanCalls; ++i) {
+            if (findMember(plan.calls, plan.hashes, used.calls[i], used.hashes[i]) <
+                plan.hashes.size())
+                continue;
+            plan.calls.push_back(used.calls[i]);
+            plan.hashes.push_back(used.hashes[i]);
+        }
         for (const QString& o : scope_.used.objects)
             if (!plan.objects.contains(o)) plan.objects.append(o);
     }
@@ -144,12 +152,12 @@ void Transport::forget() {
 
 void Transport::note(const MemberCall& c) {
     if (c.path != scope_.object) return;
-    std::vector<MemberCall>& used = scope_.used.calls;
-    if (used.size() >= MaxPlanCalls ||
-        std::any_of(used.begin(), used.end(),
-                    [&](const MemberCall& k) { return sameMember(k, c); }))
-        return;
-    used.emplace_back(c).path.clear();
+    Plan& used = scope_.used;
+    if (used.calls.size() >= MaxPlanCalls) return;
+    const size_t hash = memberHash(c);
+    if (findMember(used.calls, used.hashes, c, hash) < used.hashes.size()) return;
+    used.calls.emplace_back(c).path.clear();
+    used.hashes.push_back(hash);
 }
 
 bool Transport::learnFieldForm(const MemberCall& c) {
@@ -200,7 +208,7 @@ Variant Transport::call(const MemberCall& c, VariantList& args) {
         wholeAgain = !fullSnapshots();
         scope_.newFieldForm = true;
     }
-    if (const std::optional<MemberAnswer> kept = cache_->find(c)) {
+    if (const MemberAnswer* kept = cache_->find(c)) {
         note(c);
         return answer(*kept, args);
     }

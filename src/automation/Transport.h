@@ -80,6 +80,7 @@ class Transport : public std::enable_shared_from_this<Transport> {
     // What the reads of one scope needed; calls on the scope's object carry an empty path.
     struct Plan {
         std::vector<MemberCall> calls;
+        std::vector<size_t> hashes;  // memberHash of each call: most calls differ in it
         QStringList objects;
     };
     struct Scope {

@@ -9,6 +9,10 @@
 
 #include "AcquisitionTestSupport.h"
 #include "acquisition/CommandReader.h"
+#include "acquisition/HostMembers.h"
+#include "acquisition/ReaderSupport.h"
+#include "automation/Errors.h"
+#include "automation/InProcess.h"
 #include "platform/ComError.h"
 
 using namespace acquisition;
@@ -33,6 +37,87 @@ class CommandReader : public acqtest::AcquisitionFixture {
         return QString::fromUtf8(QJsonDocument(program).toJson());
     }
 };
+
+// A host that stops answering in the middle of a command: from the first read of a field of
+// the command at `hangAt`, or of any of its views, every call runs out of time. Each call it
+// let run out ("path member") is kept.
+class HangingHost : public hostsim::Host {
+  public:
+    QString hangAt;
+    QStringList unanswered;
+
+    automation::Variant invoke(const QString& path, automation::DispId id,
+                               automation::InvokeKind kind,
+                               automation::VariantList& args) override {
+        hang(path, QString::number(id),
+             id == host::command::FieldText || id == host::command::FieldValue ||
+                 id == host::command::FieldInteger || id == host::command::FieldCount);
+        return Host::invoke(path, id, kind, args);
+    }
+    automation::Variant invokeByName(const QString& path, const QString& name,
+                                     automation::InvokeKind kind,
+                                     automation::VariantList& args) override {
+        hang(path, name, true);
+        return Host::invokeByName(path, name, kind, args);
+    }
+
+  private:
+    void hang(const QString& path, const QString& member, bool fieldRead) {
+        if (!hangAt.isEmpty() && ((path == hangAt && fieldRead) || path.startsWith(hangAt + "/")))
+            hung_ = true;
+        if (!hung_) return;
+        unanswered << path + " " + member;
+        throw automation::makeError(automation::errc::Timeout, "(5000 ms)");
+    }
+    bool hung_ = false;
+};
+
+// Once a call of a command ran out of time, the command is logged and noted as "?", as the
+// host would have let the ID run out too, without waiting for it another time-out: whatever
+// reader was reading the command.
+TEST_F(CommandReader, CommandCutOffByAHungHostIsNotedWithoutAskingItsIdAgain) {
+    const struct {
+        const char* kind;
+        const char* command;
+    } cases[] = {
+        {"dimension", R"({"type": 1002, "id": "HUNG", "dimension": {"axis": "X", "nominal": 2}})"},
+        {"size", R"({"type": 1321, "id": "HUNG", "dimension": {}, "fields": {"166/0": 10,
+           "1049/0": 10.01, "1050/0": 10.0, "1043/0": 0.02, "1044/0": 0.02, "172/0": 2}})"},
+        {"feature control frame", R"({"type": 184, "id": "HUNG", "fields": {"2/0": "HUNG",
+           "708/1": 10, "3": ["PLN1"], "662": [0.1]}})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TearDown();
+        SetUp();
+        auto hanging = std::make_shared<HangingHost>();
+        hanging->loadProgramJson(QStringLiteral(R"({"commands": [
+                {"type": 1002, "id": "GOOD1", "dimension": {"axis": "X", "nominal": 1}}, %1]})")
+                                     .arg(QString::fromUtf8(c.command))
+                                     .toUtf8());
+        const QString hungPath = hanging->activeProgram()->commands.at(1)->path;
+        hanging->hangAt = hungPath;
+        sim_.host = hanging;
+        sim_.connector = std::make_shared<automation::InProcessConnector>(hanging);
+        acquisition::setHostConnector(sim_.connector);
+        ASSERT_TRUE(CheckTvxConnection(false));
+
+        // The walk on to the next command runs out of time too, and ends the read.
+        EXPECT_THROW(readEachCommand(), platform::ComError);
+        for (const QString& call : hanging->unanswered)
+            EXPECT_NE(call, hungPath + " " + QString::number(host::command::Id));
+        ASSERT_FALSE(hanging->unanswered.isEmpty());
+        EXPECT_TRUE(hanging->unanswered.last().contains("/enum"))
+            << hanging->unanswered.join(", ").toStdString();
+        EXPECT_EQ(NichtGeleseneBefehle, QStringList{"?"});
+        QStringList ids;
+        for (const Merkmal& m : Merkmale) ids << m.ID;
+        EXPECT_EQ(ids, QStringList{"GOOD1"});
+        const QStringList log = debugLog();
+        ASSERT_FALSE(log.isEmpty());
+        EXPECT_TRUE(log.join("\n").contains("(5000 ms)")) << log.join("\n").toStdString();
+    }
+}
 
 TEST_F(CommandReader, QzvCommentEndsOnlyAnEventModeRun) {
     const std::pair<const char*, int> cases[] = {
