@@ -174,9 +174,12 @@ class Summary : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
+        // With repetitions the median stands for the size (the other aggregates are no
+        // ratios); without, the single run.
         for (const Run& r : runs)
-            rows_[r.run_name.str()] = {r.counters.at("ratio").value,
-                                       r.counters.at("import_ns_per_line").value};
+            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median")
+                rows_[r.run_name.str()] = {r.counters.at("ratio").value,
+                                           r.counters.at("import_ns_per_line").value};
     }
     void Finalize() override {
         ConsoleReporter::Finalize();

@@ -141,14 +141,24 @@ qsizetype readChunk(int fd, char* into, size_t size, const QString& path) {
 
 QByteArray ReadAllBytes(const QString& path) {
     const int fd = openForReading(path);
-    QByteArray bytes;
-    // Room for the whole file at once: a large file is not copied from buffer to buffer.
+    // Read straight into the result, sized from the file's length (one byte more, so the read
+    // that finds the end needs no room of its own); a file that gives no length, or grows
+    // meanwhile, is read on in doubling steps.
     struct stat status {};
+    qsizetype room = 65536;
     if (::fstat(fd, &status) == 0 && status.st_size > 0)
-        bytes.reserve(static_cast<qsizetype>(status.st_size));
-    char buffer[65536];
-    while (const qsizetype n = readChunk(fd, buffer, sizeof buffer, path)) bytes.append(buffer, n);
+        room = static_cast<qsizetype>(status.st_size) + 1;
+    QByteArray bytes(room, Qt::Uninitialized);
+    qsizetype got = 0;
+    for (;;) {
+        if (got == bytes.size()) bytes.resize(bytes.size() * 2);
+        const qsizetype n =
+            readChunk(fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got), path);
+        if (n == 0) break;
+        got += n;
+    }
     ::close(fd);
+    bytes.truncate(got);
     return bytes;
 }
 

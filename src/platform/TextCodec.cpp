@@ -8,9 +8,14 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/RuntimeErrors.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform {
 
@@ -84,23 +89,33 @@ bool asciiCompatible(const QString& charset) {
            c == QLatin1String("UTF-8") || c == QLatin1String("LATIN1");
 }
 
-bool isPureAscii(const char* data, qsizetype size) {
-    // Eight bytes at a time: large files (K-field files of many thousand lines) are mostly
-    // ASCII.
+// Pure ASCII text as UTF-16, checked and widened in one pass over the bytes (a K-field file
+// can be megabytes); nothing when a byte is not ASCII.
+std::optional<QString> widenAscii(const QByteArray& bytes) {
+    const qsizetype size = bytes.size();
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
+    QString text(size, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
     qsizetype i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, data + i, 8);
-        if (word & 0x8080808080808080ULL) return false;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        if (_mm_movemask_epi8(group) != 0) return std::nullopt;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(group, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(group, zero));
     }
-    for (; i < size; ++i)
-        if (static_cast<unsigned char>(data[i]) >= 0x80) return false;
-    return true;
+#endif
+    for (; i < size; ++i) {
+        if (in[i] >= 0x80) return std::nullopt;
+        out[i] = in[i];
+    }
+    return text;
 }
 
 QString decodeSingleByte(const QByteArray& bytes, const QString& charset) {
-    if (asciiCompatible(charset) && isPureAscii(bytes.constData(), bytes.size()))
-        return QString::fromLatin1(bytes);
+    if (asciiCompatible(charset))
+        if (std::optional<QString> text = widenAscii(bytes)) return std::move(*text);
     iconv_t cd = converter("UTF-16LE", charset.toStdString());
     if (cd == reinterpret_cast<iconv_t>(-1)) throw unknownCharset(charset);
     QString out;

@@ -1,5 +1,6 @@
 #include "platform/FileSystem.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <functional>
+#include <thread>
 
 #include "TestSupport.h"
 #include "platform/ComError.h"
@@ -68,6 +70,36 @@ TEST_F(FileSystemTest, FailuresRaiseTheFileErrors) {
         }
         EXPECT_EQ(number, c.number) << c.name;
     }
+}
+
+// The whole file, whatever its length says: an empty file, one larger than a first read, and
+// a file that gives no length at all (as the kernel's own files do).
+TEST_F(FileSystemTest, ReadAllBytesReadsTheWholeFile) {
+    EXPECT_EQ(ReadAllBytes(p("file.txt")), QByteArray("content"));
+    writeBytes(p("empty.txt"), QByteArray());
+    EXPECT_TRUE(ReadAllBytes(p("empty.txt")).isEmpty());
+    QByteArray large(200000, 'x');
+    for (int i = 0; i < large.size(); i += 997) large[i] = static_cast<char>('a' + i % 26);
+    writeBytes(p("large.bin"), large);
+    EXPECT_EQ(ReadAllBytes(p("large.bin")), large);
+    const QByteArray status = ReadAllBytes(QStringLiteral("/proc/self/status"));
+    EXPECT_TRUE(status.startsWith("Name:")) << status.left(40).constData();
+    EXPECT_TRUE(status.endsWith('\n'));
+    // A pipe gives no length and more than the first read's room.
+    const QByteArray fifo = QFile::encodeName(p("fifo"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    std::thread writer([&] {
+        const int fd = ::open(fifo.constData(), O_WRONLY);
+        for (qsizetype at = 0; fd >= 0 && at < large.size();) {
+            const ssize_t n = ::write(fd, large.constData() + at, large.size() - at);
+            if (n <= 0) break;
+            at += n;
+        }
+        if (fd >= 0) ::close(fd);
+    });
+    const QByteArray piped = ReadAllBytes(p("fifo"));
+    writer.join();
+    EXPECT_EQ(piped, large);
 }
 
 TEST_F(FileSystemTest, CopyAndDelete) {

@@ -104,6 +104,24 @@ TEST(TextCodec, AnsiIsWindows1252) {
     EXPECT_EQ(TextCodec::decodeAnsi("\x80"), QString::fromUtf8("€"));
 }
 
+// Long ASCII text is checked and widened in blocks: one byte outside ASCII anywhere (first,
+// inside a block, at a block's end, in the short tail) still gets the code page's reading.
+TEST(TextCodec, AnsiTextOfEveryLengthWithOneByteOutsideAscii) {
+    testsupport::ScopedEnv all("LC_ALL", "C");
+    for (const int size : {0, 1, 15, 16, 17, 31, 32, 33, 70}) {
+        QByteArray ascii(size, 'k');
+        for (int i = 0; i < size; ++i) ascii[i] = static_cast<char>('0' + i % 40);
+        EXPECT_EQ(TextCodec::decodeAnsi(ascii), QString::fromLatin1(ascii)) << size;
+        for (int at = 0; at < size; ++at) {
+            QByteArray mixed = ascii;
+            mixed[at] = '\x80';
+            QString expected = QString::fromLatin1(ascii);
+            expected[at] = QChar(0x20AC);
+            ASSERT_EQ(TextCodec::decodeAnsi(mixed), expected) << size << " at " << at;
+        }
+    }
+}
+
 TEST(TextCodec, UndefinedAnsiBytesSurviveAReadAndWrite) {
     const QByteArray undefined("\x81\x8D\x8F\x90\x9D");
     EXPECT_EQ(TextCodec::encodeAnsi(TextCodec::decodeAnsi(undefined)), undefined);
