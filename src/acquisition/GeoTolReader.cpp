@@ -281,11 +281,13 @@ void reportRowFailure(const std::exception& error, int line) {
     long number = 0;
     QString description;
     ErrorNumberAndText(error, number, description);
+    // The host gone or out of time: the report goes out without the ID.
     QString id;
-    try {
-        id = cmd().get(command::Id).toText();
-    } catch (const std::exception&) {
-        // The host is gone: the report goes out without the ID.
+    if (!HostTimedOut(error)) {
+        try {
+            id = cmd().get(command::Id).toText();
+        } catch (const std::exception&) {
+        }
     }
     platform::MessageBoxes::show(QStringLiteral("Error %1 (%2), <ID=%3> in procedure "
                                                 "getGeoTolValues, line %4.")

@@ -35,9 +35,13 @@ void PendingRecord::discard() {
     index_ = 0;
 }
 
-QString UnreadCommandId(const automation::Object& command, const std::exception& cause) {
+bool HostTimedOut(const std::exception& cause) {
     const auto* error = dynamic_cast<const automation::Error*>(&cause);
-    if (error && error->number() == automation::errc::Timeout) return QStringLiteral("?");
+    return error && error->number() == automation::errc::Timeout;
+}
+
+QString UnreadCommandId(const automation::Object& command, const std::exception& cause) {
+    if (HostTimedOut(cause)) return QStringLiteral("?");
     try {
         return command.get(command::Id).toText();
     } catch (const std::exception&) {

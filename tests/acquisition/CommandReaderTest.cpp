@@ -39,19 +39,21 @@ class CommandReader : public acqtest::AcquisitionFixture {
 };
 
 // A host that stops answering in the middle of a command: from the first read of a field of
-// the command at `hangAt`, or of any of its views, every call runs out of time. Each call it
-// let run out ("path member") is kept.
+// the command at `hangAt`, or of any of its views, every call runs out of time; with
+// `byNameOnly`, from the first read by name only (a reader deeper in the command). Each call
+// it let run out ("path member") is kept.
 class HangingHost : public hostsim::Host {
   public:
     QString hangAt;
+    bool byNameOnly = false;
     QStringList unanswered;
 
     automation::Variant invoke(const QString& path, automation::DispId id,
                                automation::InvokeKind kind,
                                automation::VariantList& args) override {
         hang(path, QString::number(id),
-             id == host::command::FieldText || id == host::command::FieldValue ||
-                 id == host::command::FieldInteger || id == host::command::FieldCount);
+             !byNameOnly && (id == host::command::FieldText || id == host::command::FieldValue ||
+                             id == host::command::FieldInteger || id == host::command::FieldCount));
         return Host::invoke(path, id, kind, args);
     }
     automation::Variant invokeByName(const QString& path, const QString& name,
@@ -63,7 +65,8 @@ class HangingHost : public hostsim::Host {
 
   private:
     void hang(const QString& path, const QString& member, bool fieldRead) {
-        if (!hangAt.isEmpty() && ((path == hangAt && fieldRead) || path.startsWith(hangAt + "/")))
+        if (!hangAt.isEmpty() &&
+            ((path == hangAt && fieldRead) || (!byNameOnly && path.startsWith(hangAt + "/"))))
             hung_ = true;
         if (!hung_) return;
         unanswered << path + " " + member;
@@ -79,12 +82,20 @@ TEST_F(CommandReader, CommandCutOffByAHungHostIsNotedWithoutAskingItsIdAgain) {
     const struct {
         const char* kind;
         const char* command;
+        bool byNameOnly;
     } cases[] = {
-        {"dimension", R"({"type": 1002, "id": "HUNG", "dimension": {"axis": "X", "nominal": 2}})"},
+        {"dimension", R"({"type": 1002, "id": "HUNG", "dimension": {"axis": "X", "nominal": 2}})",
+         false},
         {"size", R"({"type": 1321, "id": "HUNG", "dimension": {}, "fields": {"166/0": 10,
-           "1049/0": 10.01, "1050/0": 10.0, "1043/0": 0.02, "1044/0": 0.02, "172/0": 2}})"},
+           "1049/0": 10.01, "1050/0": 10.0, "1043/0": 0.02, "1044/0": 0.02, "172/0": 2}})",
+         false},
         {"feature control frame", R"({"type": 184, "id": "HUNG", "fields": {"2/0": "HUNG",
-           "708/1": 10, "3": ["PLN1"], "662": [0.1]}})"},
+           "708/1": 10, "3": ["PLN1"], "662": [0.1]}})",
+         false},
+        // Cut off in a row of the tolerance: the row's failure report asks for no ID either.
+        {"geometric tolerance", R"({"type": 1302, "id": "HUNG", "dimension": {}, "fields": {
+           "1066/1": 12, "3": ["PLN1"], "1065": ["1"], "328@SEG=1": ["0.01"]}})",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -97,6 +108,7 @@ TEST_F(CommandReader, CommandCutOffByAHungHostIsNotedWithoutAskingItsIdAgain) {
                                      .toUtf8());
         const QString hungPath = hanging->activeProgram()->commands.at(1)->path;
         hanging->hangAt = hungPath;
+        hanging->byNameOnly = c.byNameOnly;
         sim_.host = hanging;
         sim_.connector = std::make_shared<automation::InProcessConnector>(hanging);
         acquisition::setHostConnector(sim_.connector);
@@ -116,6 +128,12 @@ TEST_F(CommandReader, CommandCutOffByAHungHostIsNotedWithoutAskingItsIdAgain) {
         const QStringList log = debugLog();
         ASSERT_FALSE(log.isEmpty());
         EXPECT_TRUE(log.join("\n").contains("(5000 ms)")) << log.join("\n").toStdString();
+        if (c.byNameOnly) {
+            ASSERT_EQ(platform::MessageBoxes::records().size(), 1);
+            EXPECT_TRUE(platform::MessageBoxes::records().at(0).text.contains(
+                "<ID=> in procedure getGeoTolValues"))
+                << platform::MessageBoxes::records().at(0).text.toStdString();
+        }
     }
 }
 
