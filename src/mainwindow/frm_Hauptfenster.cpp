@@ -45,6 +45,15 @@ QIcon tile(const QColor& fill, const QString& symbol, const QColor& ink = Qt::bl
     if (symbol.size() > 1) {
         p.setFont(font);
         p.setPen(ink);
+        // The window's size in points is wider than the tile on most screens ("XLS" takes 31
+        // pixels at 96 dpi): the letters are scaled down to fit inside its border.
+        const qreal room = 23;
+        const qreal width = p.fontMetrics().horizontalAdvance(symbol);
+        if (width > room) {
+            p.translate(16, 16);
+            p.scale(room / width, room / width);
+            p.translate(-16, -16);
+        }
         p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, symbol);
     } else {
         // A single sign is drawn in strokes, larger than the letters and without a font of
