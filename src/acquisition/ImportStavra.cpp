@@ -640,17 +640,20 @@ TextLines::TextLines(QString text) : text_(std::move(text)) {
     };
     char16_t* p = begin;
 #if defined(__SSE2__)
-    // Eight characters at a time: most groups hold neither a comma nor a line feed.
-    const __m128i comma = _mm_set1_epi16(u',');
-    const __m128i lineFeed = _mm_set1_epi16(u'\n');
-    for (; end - p >= 8; p += 8) {
-        const __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Sixteen characters at a time, packed to one byte each (a character above 255 becomes
+    // 255 or 0, neither sign): most groups hold neither a comma nor a line feed.
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes =
+            _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)));
         const __m128i hits =
-            _mm_or_si128(_mm_cmpeq_epi16(group, comma), _mm_cmpeq_epi16(group, lineFeed));
-        // Two mask bits per character: only the characters that hit are handled.
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, comma), _mm_cmpeq_epi8(bytes, lineFeed));
+        // Only the characters that hit are handled.
         for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
-             mask &= mask - 1, mask &= mask - 1)
-            handle(p + __builtin_ctz(mask) / 2);
+             mask &= mask - 1)
+            handle(p + __builtin_ctz(mask));
     }
 #else
     // Four characters at a time: most groups hold neither a comma nor a line feed.

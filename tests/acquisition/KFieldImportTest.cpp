@@ -418,6 +418,36 @@ TEST_F(KFieldImport, LineEnds) {
     }
 }
 
+// The lines of a text are found, and its commas turned into points, many characters at a
+// time: a comma or line feed at any place of a block, and characters that only share a
+// comma's or line feed's low byte, give what a plain split gives.
+TEST(KFieldTextLines, EverySignAtEveryPlaceOfABlock) {
+    const auto plain = [](QString text) {
+        text.replace(QLatin1Char(','), QLatin1Char('.'));
+        QStringList lines = text.split(QLatin1Char('\n'));
+        if (lines.last().isEmpty()) lines.removeLast();
+        for (QString& l : lines)
+            if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+        return lines;
+    };
+    const QChar lookalikes[] = {QChar(0x012C), QChar(0x010A), QChar(0xFF0C),
+                                QChar(0x8A0A), QChar(0x2C2C), QChar(0x0A00)};
+    QString base;
+    for (int i = 0; i < 40; ++i)
+        base += QChar(i % 3 == 0 ? lookalikes[i % 6] : QChar('a' + i % 26));
+    for (const QChar sign : {QChar(','), QChar('\n')}) {
+        for (int at = 0; at < base.size(); ++at) {
+            QString text = base;
+            text[at] = sign;
+            text += QStringLiteral("\r\nK2001/1 x,y\n");
+            const TextLines lines(text);
+            QStringList got;
+            for (const QStringView l : lines) got << l.toString();
+            ASSERT_EQ(got, plain(text)) << "sign " << int(sign.unicode()) << " at " << at;
+        }
+    }
+}
+
 TEST_F(KFieldImport, HeaderKeysFillEveryRowOfTheirName) {
     view.setHeaderNames({"K1003", "PARTNO", " k1003 ", "K1001"});
     import("header.dfq",
