@@ -282,13 +282,7 @@ void reportRowFailure(const std::exception& error, int line) {
     QString description;
     ErrorNumberAndText(error, number, description);
     // The host gone or out of time: the report goes out without the ID.
-    QString id;
-    if (!HostTimedOut(error)) {
-        try {
-            id = cmd().get(command::Id).toText();
-        } catch (const std::exception&) {
-        }
-    }
+    const QString id = UnreadCommandId(cmd(), error, QString());
     platform::MessageBoxes::show(QStringLiteral("Error %1 (%2), <ID=%3> in procedure "
                                                 "getGeoTolValues, line %4.")
                                      .arg(number)

@@ -14,6 +14,12 @@ namespace acquisition {
 namespace {
 
 using namespace host;
+
+bool hostTimedOut(const std::exception& cause) {
+    const auto* error = dynamic_cast<const automation::Error*>(&cause);
+    return error && error->number() == automation::errc::Timeout;
+}
+
 }  // namespace
 
 Merkmal& PendingRecord::begin(const automation::Object& command) {
@@ -35,17 +41,13 @@ void PendingRecord::discard() {
     index_ = 0;
 }
 
-bool HostTimedOut(const std::exception& cause) {
-    const auto* error = dynamic_cast<const automation::Error*>(&cause);
-    return error && error->number() == automation::errc::Timeout;
-}
-
-QString UnreadCommandId(const automation::Object& command, const std::exception& cause) {
-    if (HostTimedOut(cause)) return QStringLiteral("?");
+QString UnreadCommandId(const automation::Object& command, const std::exception& cause,
+                        const QString& unknown) {
+    if (hostTimedOut(cause)) return unknown;
     try {
         return command.get(command::Id).toText();
     } catch (const std::exception&) {
-        return QStringLiteral("?");
+        return unknown;
     }
 }
 

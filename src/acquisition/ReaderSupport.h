@@ -29,13 +29,11 @@ class PendingRecord {
     int ordinalBefore_ = 0;
 };
 
-// True when `cause` is a host call that ran out of time: asking the host anything more about
-// the command would only wait out another time-out and fail the same way.
-bool HostTimedOut(const std::exception& cause);
-
-// The ID (member 3) of a command whose read failed for `cause`, or "?" when even that fails.
-// After a host call that ran out of time (HostTimedOut) the host is not asked again.
-QString UnreadCommandId(const automation::Object& command, const std::exception& cause);
+// The ID (member 3) of a command whose read failed for `cause`, or `unknown` when even that
+// fails. After a host call that ran out of time the host is not asked again: it would only
+// wait out another time-out and fail the same way.
+QString UnreadCommandId(const automation::Object& command, const std::exception& cause,
+                        const QString& unknown = QStringLiteral("?"));
 
 // Notes that `command` could not be read, for `cause`, by its UnreadCommandId for the
 // evaluation's report of NichtGeleseneBefehle.
