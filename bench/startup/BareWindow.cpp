@@ -5,35 +5,12 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
-#include <QTimer>
 
-namespace {
-
-class QuitWhenIdle : public QObject {
-  public:
-    using QObject::QObject;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!armed_ && event->type() == QEvent::Paint) {
-            const auto* widget = qobject_cast<QWidget*>(watched);
-            if (widget && qobject_cast<const QMainWindow*>(widget->window())) {
-                armed_ = true;
-                QTimer::singleShot(0, this, [] { QCoreApplication::exit(0); });
-            }
-        }
-        return false;
-    }
-
-  private:
-    bool armed_ = false;
-};
-
-}  // namespace
+#include "core/QuitWhenIdle.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    app.installEventFilter(new QuitWhenIdle(&app));
+    app.installEventFilter(new core::QuitWhenIdle(&app));
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Bare window"));
     window.setCentralWidget(new QLabel(QStringLiteral("Bare window")));

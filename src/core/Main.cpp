@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QTimer>
 #include <clocale>
 #include <cstdio>
 
@@ -12,6 +10,7 @@
 #include "core/AppInfo.h"
 #include "core/ExitStatus.h"
 #include "core/Globals.h"
+#include "core/QuitWhenIdle.h"
 #include "platform/MessageBoxes.h"
 #include "platform/SingleInstance.h"
 
@@ -23,29 +22,6 @@ void printLine(const QString& text) {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
 }
-
-// For start-up measurements (MENSARIX_QUIT_WHEN_IDLE): ends the event loop with status 0
-// once the main window has been painted and the event loop has nothing more to do.
-class QuitWhenIdle : public QObject {
-  public:
-    using QObject::QObject;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!armed_ && event->type() == QEvent::Paint) {
-            const auto* widget = qobject_cast<QWidget*>(watched);
-            if (widget && qobject_cast<const QMainWindow*>(widget->window())) {
-                armed_ = true;
-                // A zero timer runs once the events queued so far are done.
-                QTimer::singleShot(0, this, [] { QCoreApplication::exit(0); });
-            }
-        }
-        return false;
-    }
-
-  private:
-    bool armed_ = false;
-};
 
 }  // namespace
 
