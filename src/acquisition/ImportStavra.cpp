@@ -60,8 +60,11 @@ QStringView valueText(QStringView line) {
 }
 
 double valueNumber(QStringView line) {
+    const QStringView text = valueText(line);
+    // Most numbers of a file are plain decimals with at most five decimals.
+    if (const std::optional<double> plain = platform::plainFiveDecimalNumber(text)) return *plain;
     // Val raises only for a number no double can hold; that error reaches the parse.
-    const double value = platform::Val(valueText(line));
+    const double value = platform::Val(text);
     try {
         return RoundFive(value);
     } catch (const std::exception&) {

@@ -358,6 +358,37 @@ QString formatFiveDecimals(double value) {
     return negative ? QLatin1Char('-') + text : text;
 }
 
+std::optional<double> plainFiveDecimalNumber(QStringView text) {
+    const QChar* p = text.data();
+    const QChar* const end = p + text.size();
+    const bool negative = p != end && *p == QLatin1Char('-');
+    if (negative) ++p;
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int decimals = -1;  // -1: no decimal point yet
+    for (; p != end; ++p) {
+        const char16_t c = p->unicode();
+        if (c >= u'0' && c <= u'9') {
+            if (++digits > 15) return std::nullopt;
+            mantissa = mantissa * 10 + (c - u'0');
+            if (decimals >= 0) ++decimals;
+        } else if (c == u'.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0 || decimals > 5) return std::nullopt;
+    // roundFiveDecimals gives +0 for -0.
+    if (mantissa == 0) return 0.0;
+    // Both operands are exact doubles (below 2^53 and 10^5), and the division is correctly
+    // rounded: the double nearest the decimal, as from_chars reads it. With at most five
+    // decimals and fifteen digits the rounding to five decimals keeps it.
+    static constexpr double kScale[] = {1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0};
+    const double value = static_cast<double>(mantissa) / kScale[decimals < 0 ? 0 : decimals];
+    return negative ? -value : value;
+}
+
 double roundFiveDecimals(double value) {
     // The same digits as formatFiveDecimals, without text or locale: the 15 significant
     // digits (to_chars is exact, as printf is), rounded a half away from zero at the fifth

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 namespace platform {
 
@@ -68,6 +69,10 @@ QString formatFiveDecimals(double value);
 // gives in any locale, without the text. Infinity and NaN raise 13, a rounding beyond the
 // largest double raises 6.
 double roundFiveDecimals(double value);
+// A plain decimal ("-12.5", "0.0500", ".5": an optional "-", at most 15 digits, at most five
+// of them decimals, nothing else) read exactly: what roundFiveDecimals(Val(text)) gives, at a
+// fraction of the cost. Any other text gives nothing.
+std::optional<double> plainFiveDecimalNumber(QStringView text);
 
 // The locale's short date (four-digit year) and long time (without time zone).
 QString shortDate(const QDate& date);

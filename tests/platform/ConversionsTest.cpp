@@ -1,5 +1,6 @@
 #include "platform/Conversions.h"
 
+#include <algorithm>
 #include <bit>
 #include <clocale>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <iomanip>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -359,6 +361,59 @@ TEST(Conversions, FiveDecimalRoundingWithoutTextIsTheTextRoundTrip) {
     const double largest = std::numeric_limits<double>::max();
     EXPECT_EQ(errorOf([&] { roundFiveDecimals(largest); }), 6);
     EXPECT_EQ(errorOf([&] { viaText(largest); }), 6);
+}
+
+// The import reads most numbers through the plain-decimal shortcut: it must give bit for bit
+// what Val and the five-decimal rounding give, and leave every other text to them.
+TEST(Conversions, PlainFiveDecimalNumberIsValRoundedToFiveDecimals) {
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    std::vector<std::string> plain = {"0",
+                                      "-0",
+                                      "0.00000",
+                                      "-0.0",
+                                      "5.",
+                                      ".5",
+                                      "-.5",
+                                      "007.250",
+                                      "-0.05",
+                                      "0.05",
+                                      "2.675",
+                                      "1.005",
+                                      "99999.99999",
+                                      "123456789012345",
+                                      "-1234567890.12345",
+                                      "0.00001",
+                                      "10.1",
+                                      "4503599627370497"};
+    std::mt19937_64 random(20261215);
+    std::uniform_int_distribution<int> digits(1, 15);
+    std::uniform_int_distribution<int> digit(0, 9);
+    for (int i = 0; i < 50000; ++i) {
+        const int count = digits(random);
+        const int decimals = std::min(count, static_cast<int>(random() % 6));
+        std::string text = random() % 3 == 0 ? "-" : "";
+        for (int d = 0; d < count; ++d) {
+            if (d == count - decimals) text += '.';
+            text += static_cast<char>('0' + digit(random));
+        }
+        plain.push_back(text);
+    }
+    for (const std::string& text : plain) {
+        const QString q = QString::fromStdString(text);
+        const std::optional<double> read = plainFiveDecimalNumber(q);
+        // "4503599627370497" has sixteen digits: left to Val.
+        if (text == "4503599627370497") {
+            EXPECT_FALSE(read);
+            continue;
+        }
+        ASSERT_TRUE(read) << text;
+        ASSERT_EQ(bits(*read), bits(roundFiveDecimals(Val(q)))) << text;
+    }
+    // Anything else is not read here: more decimals or digits, exponents, blanks, signs Val
+    // reads differently, no digit at all.
+    for (const char* text : {"", "-", ".", "-.", "1.234567", "1234567890123456", "1e3", "1E3", " 1",
+                             "1 ", "+1", "--1", "1.2.3", "1,5", "&H10", "12a", "0x10"})
+        EXPECT_FALSE(plainFiveDecimalNumber(QString(text))) << text;
 }
 
 TEST(Conversions, GeneralDateByLocale) {
