@@ -266,6 +266,113 @@ TEST_F(AsciiLines, NumbersFollowTheLocale) {
     EXPECT_EQ(AsciiDataLine(layoutOf({{ColNennwert, 1}}, ","), m), "1234567.125");
 }
 
+// Whole data lines with every column, pinned byte for byte: numbers of many magnitudes and
+// both signs, both decimal separators, fields that need quotes, empty fields, the comment
+// column and the sign rule.
+TEST_F(AsciiLines, WholeLinesByteForByte) {
+    acquisition::Kommentar& block = acquisition::Kommentare.append();
+    block.Zeilen = QStringList{"note, one", "", "say \"x\""};
+
+    Merkmal m;
+    m.ID = "D,1";
+    m.Achse = "";
+    m.Nennwert = -0.0;
+    m.OTol = 0.00001;
+    m.UTol = -0.0001;
+    m.Bonus = 1e15;
+    m.Messwert = -123456.78901;
+    m.Abweichung = 1.0 / 3.0;
+    m.ATol = 12345678901234.5;
+    m.Min = -1e-300;
+    m.Max = 1234567890123456.0;
+    m.Einheit = "MM";
+    m.Ausgabe = "BEIDE";
+    m.Markierung = false;
+    m.Element1 = "say \"hi\"";
+    m.Element3 = "two\r\nlines";
+    m.Bezug1 = "A;B";
+    m.Bezugslaenge = 45.5;
+    m.Typ = "DISTANCE";
+    m.KommentarNr = 1;
+    m.KommentarZeile = 3;
+
+    Merkmal negative = m;
+    negative.Nennwert = -10.25;
+    negative.OTol = 0.1;
+    negative.UTol = -0.2;
+    negative.Messwert = -9.87654;
+    negative.Abweichung = 0.37346;
+    negative.Min = -10.5;
+    negative.Max = -9.5;
+    negative.BonusTyp = "LMC";
+
+    QMap<int, int> inOrder;
+    for (int c = 0; c < AsciiColumnCount; ++c) inOrder[c] = c + 1;
+    QMap<int, int> commentFirst = inOrder;
+    commentFirst[ColKommentar] = 1;
+    commentFirst[ColID] = 22;
+
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    struct Case {
+        const char* name;
+        QLocale locale;
+        QString separator;
+        bool multiLine;
+        bool rule;
+        const Merkmal* record;
+        QMap<int, int> positions;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"english, comma", english, ",", false, false, &m, inOrder,
+         "\"D,1\",,0,1E-05,-0.0001,1E+15,-123456.78901,0.333333333333333,12345678901234.5,-1E-300,"
+         "1.23456789012346E+15,MM,BEIDE,False,\"say "
+         "\"\"hi\"\"\",,\"two\r\nlines\",A;B,,,45.5,DISTANCE,\"note, one\","},
+        {"german, comma", german, ",", false, false, &m, inOrder,
+         "\"D,1\",,0,1E-05,\"-0,0001\",1E+15,\"-123456,78901\",\"0,333333333333333\","
+         "\"12345678901234,5\",-1E-300,\"1,23456789012346E+15\",MM,BEIDE,False,\"say "
+         "\"\"hi\"\"\",,\"two\r\nlines\",A;B,,,\"45,5\",DISTANCE,\"note, one\","},
+        {"german, semicolon, multi-line", german, ";", true, false, &m, inOrder,
+         "D,1;;0;1E-05;-0,0001;1E+15;-123456,78901;0,333333333333333;12345678901234,5;-1E-300;1,"
+         "23456789012346E+15;MM;BEIDE;False;\"say "
+         "\"\"hi\"\"\";;\"two\r\nlines\";\"A;B\";;;45,5;DISTANCE;\"say \"\"x\"\"\";"},
+        {"english, no separator", english, "", false, false, &m, inOrder,
+         "D,101E-05-0.00011E+15-123456.789010.33333333333333312345678901234.5-1E-3001."
+         "23456789012346E+15MMBEIDEFalse\"say \"\"hi\"\"\"\"two\r\nlines\"A;B45.5DISTANCEnote, "
+         "one"},
+        {"german, several characters", german, " , ", false, false, &m, inOrder,
+         "D,1 ,  , 0 , 1E-05 , -0,0001 , 1E+15 , -123456,78901 , 0,333333333333333 , "
+         "12345678901234,5 , -1E-300 , 1,23456789012346E+15 , MM , BEIDE , False , \"say "
+         "\"\"hi\"\"\" ,  , \"two\r\nlines\" , A;B ,  ,  , 45,5 , DISTANCE , note, one , "},
+        {"comment first", english, ";", false, false, &m, commentFirst,
+         "\"note, onesay "
+         "\"\"x\"\"\";0;1E-05;-0.0001;1E+15;-123456.78901;0.333333333333333;12345678901234.5;-1E-"
+         "300;1.23456789012346E+15;MM;BEIDE;False;\"say "
+         "\"\"hi\"\"\";;\"two\r\nlines\";\"A;B\";;;45.5;DISTANCE;D,1;;"},
+        {"sign rule, english", english, ";", false, true, &negative, inOrder,
+         "D,1;;10.25;0.2;-0.1;1E+15;9.87654;-0.37346;12345678901234.5;9.5;10.5;MM;BEIDE;False;"
+         "\"say \"\"hi\"\"\";;\"two\r\nlines\";\"A;B\";;;45.5;DISTANCE;note, one;LMC"},
+        {"sign rule, german, comma", german, ",", true, true, &negative, commentFirst,
+         "\"say "
+         "\"\"x\"\"\",\"10,25\",\"0,2\",\"-0,1\",1E+15,\"9,87654\",\"-0,37346\",\"12345678901234,"
+         "5\",\"9,5\",\"10,5\",MM,BEIDE,False,\"say "
+         "\"\"hi\"\"\",,\"two\r\nlines\",A;B,,,\"45,5\",DISTANCE,\"D,1\",,LMC"},
+        {"no rule, german", german, "\t", false, false, &negative, inOrder,
+         "D,1\t\t-10,25\t0,1\t-0,2\t1E+15\t-9,87654\t0,37346\t12345678901234,5\t-10,5\t-9,"
+         "5\tMM\tBEIDE\tFalse\t\"say "
+         "\"\"hi\"\"\"\t\t\"two\r\nlines\"\tA;B\t\t\t45,5\tDISTANCE\tnote, one\tLMC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLocale::setDefault(c.locale);
+        AsciiLayout layout = layoutOf(c.positions, c.separator);
+        layout.multiLine = c.multiLine;
+        layout.merrinRegel = c.rule;
+        EXPECT_EQ(AsciiDataLine(layout, *c.record), c.expected);
+    }
+}
+
 TEST_F(AsciiLines, OutputClassFilter) {
     struct Case {
         QString option;
