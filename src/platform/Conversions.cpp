@@ -318,19 +318,76 @@ double Val(QStringView text) {
 
 QString boolToText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
-QString numberToText(double value) {
-    if (std::isnan(value)) return QStringLiteral("NaN");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-    if (value == 0.0) return QStringLiteral("0");
+namespace {
+
+// The text of numberToText in C form ('.' as the decimal point) into `buffer`; its length.
+int cNumberText(double value, char (&buffer)[48]) {
+    const auto literal = [&](std::string_view text) {
+        std::memcpy(buffer, text.data(), text.size());
+        return static_cast<int>(text.size());
+    };
+    if (std::isnan(value)) return literal("NaN");
+    if (std::isinf(value)) return literal(value > 0 ? "Infinity" : "-Infinity");
+    if (value == 0.0) return literal("0");
+    const double magnitude = std::fabs(value);
+    if (magnitude >= 1e-4 && magnitude < 1e10) {
+        // Most values are decimals of at most five decimals (read, rounded, subtracted). When
+        // the value is the double nearest n / 10^5 (both exact, the division correctly
+        // rounded), that decimal of at most 15 digits is what "%.15G" gives back (any decimal
+        // of 15 digits survives the trip through a double), in fixed form from 0.0001 on.
+        const auto n = static_cast<std::uint64_t>(magnitude * 100000.0 + 0.5);
+        if (static_cast<double>(n) / 100000.0 == magnitude) {
+            char* p = buffer;
+            if (value < 0) *p++ = '-';
+            p = std::to_chars(p, buffer + sizeof buffer, n / 100000).ptr;
+            auto fraction = static_cast<unsigned>(n % 100000);
+            if (fraction != 0) {
+                *p++ = '.';
+                int digits = 5;
+                while (fraction % 10 == 0) {
+                    fraction /= 10;
+                    --digits;
+                }
+                for (int i = digits - 1; i >= 0; --i) {
+                    p[i] = static_cast<char>('0' + fraction % 10);
+                    fraction /= 10;
+                }
+                p += digits;
+            }
+            return static_cast<int>(p - buffer);
+        }
+    }
     // As printf's "%.15G" in the C locale, which to_chars is held to, at a fraction of its cost
     // (a list line and a file line format a dozen numbers each).
-    char buffer[64];
     const auto [end, error] =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
     for (char* c = buffer; c != end; ++c)
         if (*c == 'e') *c = 'E';
-    return localizeDecimal(QString::fromLatin1(buffer, end - buffer));
+    return static_cast<int>(end - buffer);
+}
+
+}  // namespace
+
+QString numberToText(double value) {
+    char buffer[48];
+    const int length = cNumberText(value, buffer);
+    QString text = QString::fromLatin1(buffer, length);
+    if (std::memchr(buffer, '.', static_cast<size_t>(length)) == nullptr) return text;
+    return localizeDecimal(std::move(text));
+}
+
+void appendNumberText(QString& out, double value, QStringView decimalSeparator) {
+    char buffer[48];
+    const int length = cNumberText(value, buffer);
+    const auto* dot =
+        static_cast<const char*>(std::memchr(buffer, '.', static_cast<size_t>(length)));
+    if (dot == nullptr) {
+        out.append(QLatin1StringView(buffer, length));
+        return;
+    }
+    out.append(QLatin1StringView(buffer, dot));
+    out.append(decimalSeparator);
+    out.append(QLatin1StringView(dot + 1, buffer + length));
 }
 
 QString formatFiveDecimals(double value) {

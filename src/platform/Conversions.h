@@ -59,6 +59,9 @@ QString boolToText(bool value);
 // locale's decimal separator, no grouping, trailing zeros dropped; exponent form
 // ("1E+15", "1E-05") below 0.0001 and from 1E+15 on.
 QString numberToText(double value);
+// Appends numberToText(value) as it reads with `decimalSeparator` for the locale's: for a
+// writer of many numbers that asks the locale once.
+void appendNumberText(QString& out, double value, QStringView decimalSeparator);
 
 // The number rounded to five decimals in the pattern "#####0.00000": at least one integer
 // digit, exactly five decimals, the locale's decimal separator, no grouping. Rounding is

@@ -218,7 +218,15 @@ TEST(Conversions, NumberTextIsPrintfsFifteenDigitForm) {
         double any = 0;
         std::memcpy(&any, &bits, sizeof any);
         if (std::isfinite(any)) values.push_back(any);
+        // Decimals of up to five decimals, as measured values mostly are, of either sign.
+        static constexpr double kScale[] = {1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0};
+        const auto digits = static_cast<std::int64_t>(random() % 1000000000000000);
+        const double decimal = static_cast<double>(digits >> (random() % 50)) / kScale[i % 6];
+        values.push_back(i % 2 ? decimal : -decimal);
     }
+    for (double edge : {0.0001, 0.00009, 0.00011, 0.000099999, 9999999999.99999, 1e10, 1e10 - 1e-5,
+                        99999.999995, 0.1 + 0.2, 2.675, 1e5 + 0.00001})
+        values.insert(values.end(), {edge, -edge});
     char buffer[64];
     for (double v : values) {
         if (v == 0.0) continue;
