@@ -122,59 +122,141 @@ SignedColumn signedColumn(int column, const Merkmal& m, bool first) {
     }
 }
 
-QString number(double value) { return platform::numberToText(value); }
-
-// The content of a column, its fields already in file form.
-QString columnFields(int column, const Merkmal& m, const AsciiLayout& layout, bool first) {
-    const QString& sep = layout.separator;
-    switch (column) {
-        case ColID:
-            return CsvField(m.ID, sep) + sep + CsvField(m.Achse, sep);
-        case ColNennwert:
-        case ColOTol:
-        case ColUTol:
-        case ColMesswert:
-        case ColAbweichung:
-        case ColMin:
-        case ColMax: {
-            const SignedColumn v = signedColumn(column, m, first);
-            const bool mirror = layout.merrinRegel && v.reference < 0;
-            return CsvField(number(mirror ? v.mirrored : v.own), sep);
-        }
-        case ColBonus:
-            return CsvField(number(m.Bonus), sep);
-        case ColATol:
-            return CsvField(number(m.ATol), sep);
-        case ColEinheit:
-            return CsvField(m.Einheit, sep);
-        case ColAusgabe:
-            return CsvField(m.Ausgabe, sep);
-        case ColMarkierung:
-            return CsvField(platform::boolToText(m.Markierung), sep);
-        case ColElement1:
-            return CsvField(m.Element1, sep);
-        case ColElement2:
-            return CsvField(m.Element2, sep);
-        case ColElement3:
-            return CsvField(m.Element3, sep);
-        case ColBezug1:
-            return CsvField(m.Bezug1, sep);
-        case ColBezug2:
-            return CsvField(m.Bezug2, sep);
-        case ColBezug3:
-            return CsvField(m.Bezug3, sep);
-        case ColBezugslaenge:
-            return CsvField(number(m.Bezugslaenge), sep);
-        case ColTyp:
-            return CsvField(m.Typ, sep);
-        case ColKommentar:
-            return CsvField(AsciiCommentField(m, layout.multiLine, first), sep);
-        case ColBonusTyp:
-            return CsvField(m.BonusTyp, sep);
-        default:
-            return QString();
+// True when the field must go between double quotes: it holds the separator, a double quote,
+// CR or LF. One pass for the usual one-character separator.
+bool needsQuotes(QStringView text, QStringView sep) {
+    const char16_t single = sep.size() == 1 ? sep.front().unicode() : u'"';
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c == u'"' || c == u'\r' || c == u'\n' || c == single) return true;
     }
+    return sep.size() > 1 && text.contains(sep);
 }
+
+void appendQuoted(QString& out, QStringView text) {
+    out += QLatin1Char('"');
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('"')) out += QLatin1Char('"');
+        out += ch;
+    }
+    out += QLatin1Char('"');
+}
+
+void appendField(QString& out, QStringView text, QStringView sep) {
+    if (needsQuotes(text, sep))
+        appendQuoted(out, text);
+    else
+        out += text;
+}
+
+// The columns of a data line in file order, each with its position: the lowest column that
+// holds a position takes it.
+struct LinePlan {
+    struct Entry {
+        int column;
+        int position;
+    };
+    std::array<Entry, MaxAsciiPosition> entries{};
+    int count = 0;
+
+    explicit LinePlan(const AsciiLayout& layout) {
+        for (int p = 1; p <= MaxAsciiPosition; ++p) {
+            for (int c = 0; c < AsciiColumnCount; ++c) {
+                if (layout.positions[static_cast<size_t>(c)] != p) continue;
+                entries[static_cast<size_t>(count++)] = {c, p};
+                break;
+            }
+        }
+    }
+};
+
+// Writes data lines straight into the file text, the fields without a text of their own
+// each and the decimal separator asked of the locale once.
+class DataLineWriter {
+  public:
+    explicit DataLineWriter(const AsciiLayout& layout)
+        : layout_(layout), plan_(layout), decimal_(platform::decimalSeparator()) {}
+
+    void append(QString& out, const Merkmal& m) const {
+        for (int i = 0; i < plan_.count; ++i) {
+            const LinePlan::Entry& e = plan_.entries[static_cast<size_t>(i)];
+            if (e.position > 1) out += layout_.separator;
+            appendColumn(out, e.column, m, e.position == 1);
+        }
+    }
+
+  private:
+    void field(QString& out, QStringView text) const { appendField(out, text, layout_.separator); }
+
+    void number(QString& out, double value) const {
+        const qsizetype start = out.size();
+        platform::appendNumberText(out, value, decimal_);
+        // Only a decimal separator that is the field separator calls for quotes.
+        if (needsQuotes(QStringView(out).sliced(start), layout_.separator)) {
+            const QString text = out.sliced(start);
+            out.truncate(start);
+            appendQuoted(out, text);
+        }
+    }
+
+    void appendColumn(QString& out, int column, const Merkmal& m, bool first) const {
+        switch (column) {
+            case ColID:
+                field(out, m.ID);
+                out += layout_.separator;
+                field(out, m.Achse);
+                return;
+            case ColNennwert:
+            case ColOTol:
+            case ColUTol:
+            case ColMesswert:
+            case ColAbweichung:
+            case ColMin:
+            case ColMax: {
+                const SignedColumn v = signedColumn(column, m, first);
+                const bool mirror = layout_.merrinRegel && v.reference < 0;
+                number(out, mirror ? v.mirrored : v.own);
+                return;
+            }
+            case ColBonus:
+                return number(out, m.Bonus);
+            case ColATol:
+                return number(out, m.ATol);
+            case ColEinheit:
+                return field(out, m.Einheit);
+            case ColAusgabe:
+                return field(out, m.Ausgabe);
+            case ColMarkierung:
+                return field(out, platform::boolToText(m.Markierung));
+            case ColElement1:
+                return field(out, m.Element1);
+            case ColElement2:
+                return field(out, m.Element2);
+            case ColElement3:
+                return field(out, m.Element3);
+            case ColBezug1:
+                return field(out, m.Bezug1);
+            case ColBezug2:
+                return field(out, m.Bezug2);
+            case ColBezug3:
+                return field(out, m.Bezug3);
+            case ColBezugslaenge:
+                return number(out, m.Bezugslaenge);
+            case ColTyp:
+                return field(out, m.Typ);
+            case ColKommentar:
+                return field(out, AsciiCommentField(m, layout_.multiLine, first));
+            case ColBonusTyp:
+                return field(out, m.BonusTyp);
+            default:
+                return;
+        }
+    }
+
+    const AsciiLayout& layout_;
+    const LinePlan plan_;
+    const QString decimal_;
+};
 
 QString titleFields(int column, const QString& sep) {
     if (column == ColID)
@@ -279,13 +361,11 @@ QString AsciiColumnTitle(int column) {
 }
 
 QString CsvField(const QString& text, const QString& separator) {
-    const bool quote = (!separator.isEmpty() && text.contains(separator)) ||
-                       text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\r')) ||
-                       text.contains(QLatin1Char('\n'));
-    if (!quote) return text;
-    QString quoted = text;
-    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    if (!needsQuotes(text, separator)) return text;
+    QString quoted;
+    quoted.reserve(text.size() + 2);
+    appendQuoted(quoted, text);
+    return quoted;
 }
 
 QString AsciiTitleLine(const AsciiLayout& layout) {
@@ -308,17 +388,8 @@ QString AsciiTitleLine(const AsciiLayout& layout) {
 }
 
 QString AsciiDataLine(const AsciiLayout& layout, const Merkmal& record) {
-    const QString& sep = layout.separator;
     QString line;
-    // Each position once, taken by the lowest column that holds it.
-    for (int p = 1; p <= MaxAsciiPosition; ++p) {
-        for (int c = 0; c < AsciiColumnCount; ++c) {
-            if (layout.positions[static_cast<size_t>(c)] != p) continue;
-            if (p > 1) line += sep;
-            line += columnFields(c, record, layout, p == 1);
-            break;
-        }
-    }
+    DataLineWriter(layout).append(line, record);
     return line;
 }
 
@@ -437,6 +508,7 @@ bool WriteASCIIFile() {
         const QString& option = core::ASCII_AusgabeOption;
         const int count = view.listCount();
         const std::vector<bool> selected = view.selectedItems();
+        const DataLineWriter lines(layout);
         for (int k = 0; k < count; ++k) {
             const Merkmal& record = acquisition::Merkmale[k + 1];
             if (!PassesOutputFilter(record.Ausgabe, option)) continue;
@@ -444,7 +516,8 @@ bool WriteASCIIFile() {
             view.setCurrentItem(k);
             if (k >= static_cast<int>(selected.size()) || !selected[static_cast<size_t>(k)])
                 continue;
-            text += AsciiDataLine(layout, record) + kCrLf;
+            lines.append(text, record);
+            text += kCrLf;
         }
         view.showCurrentItem();
 
