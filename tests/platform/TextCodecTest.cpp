@@ -122,6 +122,44 @@ TEST(TextCodec, AnsiTextOfEveryLengthWithOneByteOutsideAscii) {
     }
 }
 
+// ASCII runs around characters that need the code page, pinned byte for byte: characters it
+// holds, lacks or leaves undefined, surrogate pairs and lone surrogates (a lone high one
+// takes the next character with it), at the start, inside and at the end of a text.
+TEST(TextCodec, MixedTextIntoTheCodePageByteForByte) {
+    const QChar high(0xD83D), low(0xDE00);
+    struct Case {
+        const char* charset;
+        QString text;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"WINDOWS-1252", QString::fromUtf8("Länge;Über,ß"),
+         "L\xE4nge;\xDC"
+         "ber,\xDF"},
+        {"WINDOWS-1252", QString::fromUtf8("äa€bΩc😀d"),
+         "\xE4"
+         "a\x80"
+         "b?c?d"},
+        {"WINDOWS-1252", QString("x") + high + "yz" + low + "w" + high, "x?z?w?"},
+        {"WINDOWS-1252", QString(high) + high + "ab" + QChar(0x8F) + QChar(0x85) + "e",
+         "?ab\x8F?e"},
+        {"WINDOWS-1252",
+         QString(QChar(0xFEFF)) + "a" + QChar(0xFEFF) + "b" + QChar(0xFEFF) + QChar(0xFEFF),
+         "?a?b??"},
+        {"WINDOWS-1250", QString::fromUtf8("řeŠ ä€ ß"),
+         "\xF8"
+         "e\x8A \xE4\x80 \xDF"},
+        {"ISO-8859-15", QString::fromUtf8("€ ¤ ä, Ž"), "\xA4 ? \xE4, \xB4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.charset);
+        testsupport::ScopedEnv override("MENSARIX_ANSI_CODEPAGE", c.charset);
+        const QByteArray got = TextCodec::encodeAnsi(c.text);
+        EXPECT_EQ(got, c.bytes) << got.toHex().toStdString();
+        EXPECT_EQ(TextCodec::encode(c.text, c.charset), c.bytes);
+    }
+}
+
 TEST(TextCodec, UndefinedAnsiBytesSurviveAReadAndWrite) {
     const QByteArray undefined("\x81\x8D\x8F\x90\x9D");
     EXPECT_EQ(TextCodec::encodeAnsi(TextCodec::decodeAnsi(undefined)), undefined);
