@@ -156,20 +156,11 @@ bool undefinedByte(const QString& charset, unsigned char byte) {
     return failed;
 }
 
-QByteArray encodeSingleByte(const QString& text, const QString& charset) {
-    bool ascii = true;
-    for (QChar c : text)
-        if (c.unicode() >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii && asciiCompatible(charset)) return text.toLatin1();
-    iconv_t cd = converter(charset.toStdString(), "UTF-16LE");
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw unknownCharset(charset);
-    QByteArray out;
-    out.reserve(text.size());
-    char* in = reinterpret_cast<char*>(const_cast<QChar*>(text.constData()));
-    size_t inLeft = static_cast<size_t>(text.size()) * 2;
+// Converts `length` UTF-16 units through the code page onto `out`.
+void convertRun(iconv_t cd, const QString& charset, const QChar* units, qsizetype length,
+                QByteArray& out) {
+    char* in = reinterpret_cast<char*>(const_cast<QChar*>(units));
+    size_t inLeft = static_cast<size_t>(length) * 2;
     char buffer[4096];
     while (inLeft > 0) {
         char* outPtr = buffer;
@@ -192,6 +183,47 @@ QByteArray encodeSingleByte(const QString& text, const QString& charset) {
             inLeft -= skip;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
+    }
+}
+
+QByteArray encodeSingleByte(const QString& text, const QString& charset) {
+    const QChar* const units = text.constData();
+    const qsizetype size = text.size();
+    qsizetype firstWide = 0;
+    while (firstWide < size && units[firstWide].unicode() < 0x80) ++firstWide;
+    const bool ascii = asciiCompatible(charset);
+    if (firstWide == size && ascii) return text.toLatin1();
+    iconv_t cd = converter(charset.toStdString(), "UTF-16LE");
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw unknownCharset(charset);
+    QByteArray out;
+    out.reserve(size);
+    if (!ascii) {
+        convertRun(cd, charset, units, size, out);
+        return out;
+    }
+    // ASCII is the same byte in such a code page: only the runs of other characters go
+    // through the converter (a file of numbers and plain names has a few in its title).
+    qsizetype i = 0;
+    while (i < size) {
+        // Room for the rest at one byte a unit; what is not ASCII is cut off again.
+        const qsizetype at = out.size();
+        out.resize(at + size - i);
+        char* bytes = out.data() + at;
+        const qsizetype from = i;
+        while (i < size && units[i].unicode() < 0x80) {
+            bytes[i - from] = static_cast<char>(units[i].unicode());
+            ++i;
+        }
+        out.resize(at + i - from);
+        if (i == size) break;
+        const qsizetype wide = i;
+        qsizetype end = wide;
+        while (end < size && units[end].unicode() >= 0x80) ++end;
+        // A lone high surrogate goes to the converter with the unit after it, as it would
+        // within the whole text.
+        if (end < size && units[end - 1].isHighSurrogate()) ++end;
+        convertRun(cd, charset, units + wide, end - wide, out);
+        i = end;
     }
     return out;
 }
