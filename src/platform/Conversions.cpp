@@ -318,13 +318,13 @@ double Val(QStringView text) {
 
 QString boolToText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
-namespace {
-
-// The text of numberToText in C form ('.' as the decimal point) into `buffer`; its length.
-int cNumberText(double value, char (&buffer)[48]) {
-    const auto literal = [&](std::string_view text) {
-        std::memcpy(buffer, text.data(), text.size());
-        return static_cast<int>(text.size());
+NumberText numberTextInCForm(double value) {
+    NumberText text;
+    char* const buffer = text.chars;
+    const auto literal = [&](std::string_view word) {
+        std::memcpy(buffer, word.data(), word.size());
+        text.length = static_cast<int>(word.size());
+        return text;
     };
     if (std::isnan(value)) return literal("NaN");
     if (std::isinf(value)) return literal(value > 0 ? "Infinity" : "-Infinity");
@@ -339,7 +339,7 @@ int cNumberText(double value, char (&buffer)[48]) {
         if (static_cast<double>(n) / 100000.0 == magnitude) {
             char* p = buffer;
             if (value < 0) *p++ = '-';
-            p = std::to_chars(p, buffer + sizeof buffer, n / 100000).ptr;
+            p = std::to_chars(p, buffer + sizeof text.chars, n / 100000).ptr;
             auto fraction = static_cast<unsigned>(n % 100000);
             if (fraction != 0) {
                 *p++ = '.';
@@ -354,40 +354,25 @@ int cNumberText(double value, char (&buffer)[48]) {
                 }
                 p += digits;
             }
-            return static_cast<int>(p - buffer);
+            text.length = static_cast<int>(p - buffer);
+            return text;
         }
     }
     // As printf's "%.15G" in the C locale, which to_chars is held to, at a fraction of its cost
     // (a list line and a file line format a dozen numbers each).
     const auto [end, error] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+        std::to_chars(buffer, buffer + sizeof text.chars, value, std::chars_format::general, 15);
     for (char* c = buffer; c != end; ++c)
         if (*c == 'e') *c = 'E';
-    return static_cast<int>(end - buffer);
+    text.length = static_cast<int>(end - buffer);
+    return text;
 }
-
-}  // namespace
 
 QString numberToText(double value) {
-    char buffer[48];
-    const int length = cNumberText(value, buffer);
-    QString text = QString::fromLatin1(buffer, length);
-    if (std::memchr(buffer, '.', static_cast<size_t>(length)) == nullptr) return text;
+    const NumberText c = numberTextInCForm(value);
+    QString text = QString::fromLatin1(c.chars, c.length);
+    if (c.view().find('.') == std::string_view::npos) return text;
     return localizeDecimal(std::move(text));
-}
-
-void appendNumberText(QString& out, double value, QStringView decimalSeparator) {
-    char buffer[48];
-    const int length = cNumberText(value, buffer);
-    const auto* dot =
-        static_cast<const char*>(std::memchr(buffer, '.', static_cast<size_t>(length)));
-    if (dot == nullptr) {
-        out.append(QLatin1StringView(buffer, length));
-        return;
-    }
-    out.append(QLatin1StringView(buffer, dot));
-    out.append(decimalSeparator);
-    out.append(QLatin1StringView(dot + 1, buffer + length));
 }
 
 QString formatFiveDecimals(double value) {

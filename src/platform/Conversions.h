@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <optional>
+#include <string_view>
 
 namespace platform {
 
@@ -59,9 +60,14 @@ QString boolToText(bool value);
 // locale's decimal separator, no grouping, trailing zeros dropped; exponent form
 // ("1E+15", "1E-05") below 0.0001 and from 1E+15 on.
 QString numberToText(double value);
-// Appends numberToText(value) as it reads with `decimalSeparator` for the locale's: for a
-// writer of many numbers that asks the locale once.
-void appendNumberText(QString& out, double value, QStringView decimalSeparator);
+// The text of numberToText with "." for the decimal separator: for a writer of many numbers
+// that puts in the locale's separator itself, asked once.
+struct NumberText {
+    char chars[32];
+    int length = 0;
+    std::string_view view() const { return {chars, static_cast<size_t>(length)}; }
+};
+NumberText numberTextInCForm(double value);
 
 // The number rounded to five decimals in the pattern "#####0.00000": at least one integer
 // digit, exactly five decimals, the locale's decimal separator, no grouping. Rounding is

@@ -4,6 +4,7 @@
 #include <exception>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "acquisition/HostConnection.h"
@@ -133,22 +134,6 @@ bool needsQuotes(QStringView text, QStringView sep) {
     return sep.size() > 1 && text.contains(sep);
 }
 
-void appendQuoted(QString& out, QStringView text) {
-    out += QLatin1Char('"');
-    for (const QChar ch : text) {
-        if (ch == QLatin1Char('"')) out += QLatin1Char('"');
-        out += ch;
-    }
-    out += QLatin1Char('"');
-}
-
-void appendField(QString& out, QStringView text, QStringView sep) {
-    if (needsQuotes(text, sep))
-        appendQuoted(out, text);
-    else
-        out += text;
-}
-
 // The columns of a data line in file order, each with its position: the lowest column that
 // holds a position takes it.
 struct LinePlan {
@@ -170,41 +155,68 @@ struct LinePlan {
     }
 };
 
-// Writes data lines straight into the file text, the fields without a text of their own
-// each and the decimal separator asked of the locale once.
+// Writes data lines into the file text: each line is put together in a buffer kept from
+// line to line, the fields without a text of their own each, and the decimal separator is
+// asked of the locale once.
 class DataLineWriter {
   public:
     explicit DataLineWriter(const AsciiLayout& layout)
         : layout_(layout), plan_(layout), decimal_(platform::decimalSeparator()) {}
 
-    void append(QString& out, const Merkmal& m) const {
+    void append(QString& out, const Merkmal& m) {
+        line_.clear();
         for (int i = 0; i < plan_.count; ++i) {
             const LinePlan::Entry& e = plan_.entries[static_cast<size_t>(i)];
-            if (e.position > 1) out += layout_.separator;
-            appendColumn(out, e.column, m, e.position == 1);
+            if (e.position > 1) put(layout_.separator);
+            appendColumn(e.column, m, e.position == 1);
         }
+        out.append(reinterpret_cast<const QChar*>(line_.data()),
+                   static_cast<qsizetype>(line_.size()));
     }
 
   private:
-    void field(QString& out, QStringView text) const { appendField(out, text, layout_.separator); }
+    void put(QStringView text) { line_.append(text.utf16(), static_cast<size_t>(text.size())); }
 
-    void number(QString& out, double value) const {
-        const qsizetype start = out.size();
-        platform::appendNumberText(out, value, decimal_);
+    void putQuoted(QStringView text) {
+        line_ += u'"';
+        for (const QChar ch : text) {
+            if (ch == QLatin1Char('"')) line_ += u'"';
+            line_ += ch.unicode();
+        }
+        line_ += u'"';
+    }
+
+    void field(QStringView text) {
+        if (needsQuotes(text, layout_.separator))
+            putQuoted(text);
+        else
+            put(text);
+    }
+
+    void number(double value) {
+        const size_t start = line_.size();
+        const platform::NumberText digits = platform::numberTextInCForm(value);
+        for (const char c : digits.view()) {
+            if (c == '.')
+                put(decimal_);
+            else
+                line_ += static_cast<char16_t>(c);
+        }
         // Only a decimal separator that is the field separator calls for quotes.
-        if (needsQuotes(QStringView(out).sliced(start), layout_.separator)) {
-            const QString text = out.sliced(start);
-            out.truncate(start);
-            appendQuoted(out, text);
+        const QStringView text(line_.data() + start, static_cast<qsizetype>(line_.size() - start));
+        if (needsQuotes(text, layout_.separator)) {
+            const std::u16string plain(line_, start);
+            line_.resize(start);
+            putQuoted(QStringView(plain.data(), static_cast<qsizetype>(plain.size())));
         }
     }
 
-    void appendColumn(QString& out, int column, const Merkmal& m, bool first) const {
+    void appendColumn(int column, const Merkmal& m, bool first) {
         switch (column) {
             case ColID:
-                field(out, m.ID);
-                out += layout_.separator;
-                field(out, m.Achse);
+                field(m.ID);
+                put(layout_.separator);
+                field(m.Achse);
                 return;
             case ColNennwert:
             case ColOTol:
@@ -215,39 +227,39 @@ class DataLineWriter {
             case ColMax: {
                 const SignedColumn v = signedColumn(column, m, first);
                 const bool mirror = layout_.merrinRegel && v.reference < 0;
-                number(out, mirror ? v.mirrored : v.own);
+                number(mirror ? v.mirrored : v.own);
                 return;
             }
             case ColBonus:
-                return number(out, m.Bonus);
+                return number(m.Bonus);
             case ColATol:
-                return number(out, m.ATol);
+                return number(m.ATol);
             case ColEinheit:
-                return field(out, m.Einheit);
+                return field(m.Einheit);
             case ColAusgabe:
-                return field(out, m.Ausgabe);
+                return field(m.Ausgabe);
             case ColMarkierung:
-                return field(out, platform::boolToText(m.Markierung));
+                return field(platform::boolToText(m.Markierung));
             case ColElement1:
-                return field(out, m.Element1);
+                return field(m.Element1);
             case ColElement2:
-                return field(out, m.Element2);
+                return field(m.Element2);
             case ColElement3:
-                return field(out, m.Element3);
+                return field(m.Element3);
             case ColBezug1:
-                return field(out, m.Bezug1);
+                return field(m.Bezug1);
             case ColBezug2:
-                return field(out, m.Bezug2);
+                return field(m.Bezug2);
             case ColBezug3:
-                return field(out, m.Bezug3);
+                return field(m.Bezug3);
             case ColBezugslaenge:
-                return number(out, m.Bezugslaenge);
+                return number(m.Bezugslaenge);
             case ColTyp:
-                return field(out, m.Typ);
+                return field(m.Typ);
             case ColKommentar:
-                return field(out, AsciiCommentField(m, layout_.multiLine, first));
+                return field(AsciiCommentField(m, layout_.multiLine, first));
             case ColBonusTyp:
-                return field(out, m.BonusTyp);
+                return field(m.BonusTyp);
             default:
                 return;
         }
@@ -256,6 +268,7 @@ class DataLineWriter {
     const AsciiLayout& layout_;
     const LinePlan plan_;
     const QString decimal_;
+    std::u16string line_;
 };
 
 QString titleFields(int column, const QString& sep) {
@@ -362,10 +375,9 @@ QString AsciiColumnTitle(int column) {
 
 QString CsvField(const QString& text, const QString& separator) {
     if (!needsQuotes(text, separator)) return text;
-    QString quoted;
-    quoted.reserve(text.size() + 2);
-    appendQuoted(quoted, text);
-    return quoted;
+    QString quoted = text;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
 QString AsciiTitleLine(const AsciiLayout& layout) {
@@ -389,7 +401,8 @@ QString AsciiTitleLine(const AsciiLayout& layout) {
 
 QString AsciiDataLine(const AsciiLayout& layout, const Merkmal& record) {
     QString line;
-    DataLineWriter(layout).append(line, record);
+    DataLineWriter writer(layout);
+    writer.append(line, record);
     return line;
 }
 
@@ -508,7 +521,7 @@ bool WriteASCIIFile() {
         const QString& option = core::ASCII_AusgabeOption;
         const int count = view.listCount();
         const std::vector<bool> selected = view.selectedItems();
-        const DataLineWriter lines(layout);
+        DataLineWriter lines(layout);
         for (int k = 0; k < count; ++k) {
             const Merkmal& record = acquisition::Merkmale[k + 1];
             if (!PassesOutputFilter(record.Ausgabe, option)) continue;
