@@ -155,9 +155,9 @@ struct LinePlan {
     }
 };
 
-// Writes data lines into the file text: each line is put together in a buffer kept from
-// line to line, the fields without a text of their own each, and the decimal separator is
-// asked of the locale once.
+// Writes data lines into the file text. Each line is put together in a buffer kept from
+// line to line, no field gets a string of its own, and the locale is asked for its decimal
+// separator once.
 class DataLineWriter {
   public:
     explicit DataLineWriter(const AsciiLayout& layout)
