@@ -201,6 +201,30 @@ int BusService::onInvokeBatch(sd_bus_message* m, void* self, sd_bus_error*) {
     return static_cast<BusService*>(self)->invokeBatch(m);
 }
 
+namespace {
+
+// A batch's snapshots written straight into the reply's bytes.
+class WireSnapshot : public SnapshotSink {
+  public:
+    explicit WireSnapshot(dbus::BatchReplyWriter& out) : out_(out) {}
+    void object(const QString& path) override { out_.object(path); }
+    void property(DispId id, const Variant& value) override { out_.property(id, value); }
+    void entry(DispId id, const QString& name, InvokeKind kind, std::span<const Variant> args,
+               const automation::MemberAnswer& answer) override {
+        out_.entry(id, name, kind, args, answer);
+    }
+    void defaultAnswer(const QString& path, DispId id, const QString& name, InvokeKind kind,
+                       const QString& argKinds, const Variant& result,
+                       std::span<const std::int32_t> fields) override {
+        out_.defaultAnswer(path, id, name, kind, argKinds, result, fields);
+    }
+
+  private:
+    dbus::BatchReplyWriter& out_;
+};
+
+}  // namespace
+
 int BusService::invokeBatch(sd_bus_message* m) {
     ++batches_;
     waitBeforeAnswer();
@@ -209,11 +233,24 @@ int BusService::invokeBatch(sd_bus_message* m) {
         QStringList objects;
         automation::FieldSelection fields;
         dbus::readBatchCalls(m, calls, objects, &fields);
-        const automation::BatchReply answer = host_->readBatch(calls, objects, fields);
+        std::vector<automation::MemberAnswer> answers = host_->answerBatch(calls);
+        dbus::BatchReplyWriter writer(answers);
+        WireSnapshot wire(writer);
+        host_->snapshotBatch(objects, fields, wire);
         sd_bus_message* raw = nullptr;
         dbus::check(sd_bus_message_new_method_return(m, &raw), "reply");
         const dbus::Message reply(raw);
-        dbus::appendBatchReply(reply.get(), answer);
+        if (writer.exact()) {
+            writer.append(reply.get());
+        } else {
+            // An object named twice: the snapshots (reads only) listed again, the way the
+            // in-process host answers, and written as such.
+            automation::BatchReply answer;
+            answer.answers = std::move(answers);
+            ReplySnapshot sink(answer);
+            host_->snapshotBatch(objects, fields, sink);
+            dbus::appendBatchReply(reply.get(), answer);
+        }
         // The answer goes back on the connection the call came in on.
         dbus::check(sd_bus_send(sd_bus_message_get_bus(m), reply.get(), nullptr), "reply");
         return 1;

@@ -293,6 +293,20 @@ class Packer {
 
     const char* data() const { return buffer_.get(); }
     size_t size() const { return static_cast<size_t>(at_ - buffer_.get()); }
+    // A count written later: its place now, the number by patch().
+    size_t countLater() {
+        const size_t at = size();
+        room(4);
+        return at;
+    }
+    void patch(size_t at, size_t n) {
+        const auto v = qToLittleEndian(static_cast<std::uint32_t>(n));
+        std::memcpy(buffer_.get() + at, &v, sizeof v);
+    }
+    void bytes(const Packer& other) {
+        if (other.size() > 0) std::memcpy(room(other.size()), other.data(), other.size());
+    }
+    void clear() { at_ = buffer_.get(); }
 
   private:
     // Room for `n` more bytes at the end.
@@ -527,6 +541,105 @@ void appendBatchReply(sd_bus_message* m, const BatchReply& reply) {
         next = end;
     }
     check(sd_bus_message_append_array(m, SD_BUS_TYPE_BYTE, p.data(), p.size()), "batch reply");
+}
+
+struct BatchReplyWriter::Bytes {
+    Packer out;       // the answers and the objects so far
+    Packer entries;   // the current object's entries other than its properties
+    Packer defaults;  // the current object's defaults
+    size_t objectsAt = 0;
+    size_t propertiesAt = 0;
+    size_t objects = 0;
+    size_t properties = 0;
+    size_t others = 0;
+    size_t defaultCount = 0;
+    QStringList paths;
+    bool open = false;
+    bool exact = true;
+
+    void close() {
+        if (!open) return;
+        out.patch(propertiesAt, properties);
+        out.count(others);
+        out.bytes(entries);
+        out.count(defaultCount);
+        out.bytes(defaults);
+        open = false;
+    }
+};
+
+BatchReplyWriter::BatchReplyWriter(const std::vector<MemberAnswer>& answers)
+    : d_(std::make_unique<Bytes>()) {
+    d_->out.count(answers.size());
+    for (const MemberAnswer& a : answers) d_->out.answer(a);
+    d_->objectsAt = d_->out.countLater();
+}
+
+BatchReplyWriter::~BatchReplyWriter() = default;
+
+void BatchReplyWriter::object(const QString& path) {
+    Bytes& d = *d_;
+    d.close();
+    // appendBatchReply writes an object that comes twice with every default of its path
+    // each time, and one that follows itself with all the entries at its first place.
+    if (d.paths.contains(path)) d.exact = false;
+    d.paths.append(path);
+    ++d.objects;
+    d.out.text(path);
+    d.propertiesAt = d.out.countLater();
+    d.properties = d.others = d.defaultCount = 0;
+    d.entries.clear();
+    d.defaults.clear();
+    d.open = true;
+}
+
+void BatchReplyWriter::property(DispId id, const Variant& value) {
+    ++d_->properties;
+    d_->out.i32(id);
+    d_->out.value(value);
+}
+
+void BatchReplyWriter::entry(DispId id, const QString& name, InvokeKind kind,
+                             std::span<const Variant> args, const MemberAnswer& answer) {
+    if (answer.status == MemberAnswer::Status::Answered && name.isEmpty() &&
+        kind == InvokeKind::Get && args.empty() && answer.args.isEmpty()) {
+        property(id, answer.result);
+        return;
+    }
+    Packer& p = d_->entries;
+    ++d_->others;
+    p.i32(id);
+    p.text(name);
+    p.i32(static_cast<std::int32_t>(kind));
+    p.count(args.size());
+    for (const Variant& v : args) p.value(v);
+    p.answer(answer);
+}
+
+void BatchReplyWriter::defaultAnswer(const QString& path, DispId id, const QString& name,
+                                     InvokeKind kind, const QString& argKinds,
+                                     const Variant& result, std::span<const std::int32_t> fields) {
+    Bytes& d = *d_;
+    if (!d.open || path != d.paths.constLast()) d.exact = false;
+    Packer& p = d.defaults;
+    ++d.defaultCount;
+    p.i32(id);
+    p.text(name);
+    p.i32(static_cast<std::int32_t>(kind));
+    p.text(argKinds);
+    p.value(result);
+    p.count(fields.size());
+    for (std::int32_t f : fields) p.i32(f);
+}
+
+bool BatchReplyWriter::exact() const { return d_->exact; }
+
+void BatchReplyWriter::append(sd_bus_message* m) {
+    Bytes& d = *d_;
+    d.close();
+    d.out.patch(d.objectsAt, d.objects);
+    check(sd_bus_message_append_array(m, SD_BUS_TYPE_BYTE, d.out.data(), d.out.size()),
+          "batch reply");
 }
 
 BatchReply readBatchReply(sd_bus_message* m) {
