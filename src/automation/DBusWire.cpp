@@ -234,15 +234,18 @@ class Packer {
     // As a single call sends a text: UTF-8, up to its first NUL (the bus's strings end there).
     void text(const QString& s) {
         const auto* d = reinterpret_cast<const char16_t*>(s.constData());
-        const qsizetype n = s.size();
-        qsizetype ascii = 0;
-        while (ascii < n && static_cast<unsigned>(d[ascii]) - 1u < 0x7fu) ++ascii;
-        if (ascii == n) {
-            count(static_cast<size_t>(n));
-            char* o = room(static_cast<size_t>(n));
-            for (qsizetype i = 0; i < n; ++i) o[i] = static_cast<char>(d[i]);
+        const auto n = static_cast<size_t>(s.size());
+        // Most texts are ASCII without NUL: copied as they are checked, in one pass.
+        char* o = room(4 + n);
+        size_t i = 0;
+        for (; i < n && static_cast<unsigned>(d[i]) - 1u < 0x7fu; ++i)
+            o[4 + i] = static_cast<char>(d[i]);
+        if (i == n) {
+            const auto length = qToLittleEndian(static_cast<std::uint32_t>(n));
+            std::memcpy(o, &length, sizeof length);
             return;
         }
+        at_ = o;
         const QByteArray u = s.toUtf8();
         const size_t length = qstrnlen(u.constData(), static_cast<size_t>(u.size()));
         count(length);
@@ -310,13 +313,14 @@ class Packer {
 
   private:
     // Room for `n` more bytes at the end.
-    char* room(size_t n) {
-        if (static_cast<size_t>(end_ - at_) < n) grow(n);
+    [[gnu::always_inline]] char* room(size_t n) {
+        if (static_cast<size_t>(end_ - at_) < n) [[unlikely]]
+            grow(n);
         char* at = at_;
         at_ += n;
         return at;
     }
-    void grow(size_t n) {
+    [[gnu::noinline]] void grow(size_t n) {
         const size_t used = size();
         const size_t capacity = std::max(2 * static_cast<size_t>(end_ - buffer_.get()), used + n);
         std::unique_ptr<char[]> bigger(new char[capacity]);
