@@ -35,7 +35,10 @@ BusService::~BusService() {
     host_->removeEventListener(listener_);
     sd_bus_slot_unref(automationSlot_);
     sd_bus_slot_unref(controlSlot_);
-    for (Peer& p : peers_) sd_bus_slot_unref(p.slot);
+    for (Peer& p : peers_) {
+        sd_bus_slot_unref(p.filter);
+        sd_bus_slot_unref(p.slot);
+    }
     if (listenFd_ >= 0) ::close(listenFd_);
 }
 
@@ -74,6 +77,7 @@ void BusService::accept() {
     // Connections whose client has gone are let go here.
     std::erase_if(peers_, [](Peer& p) {
         if (sd_bus_is_open(p.connection->bus()) > 0) return false;
+        sd_bus_slot_unref(p.filter);
         sd_bus_slot_unref(p.slot);
         return true;
     });
@@ -98,6 +102,12 @@ void BusService::accept() {
     }
     Peer peer{automation::dbus::Connection::adopt(bus), nullptr};
     if (!addAutomation(bus, &peer.slot)) return;
+    // Its caller was checked above, so its automation calls may skip the bus library's
+    // lookup of their object and method, which costs about as much as answering a call.
+    if (sd_bus_add_filter(bus, &peer.filter, &BusService::onPeerMessage, this) < 0) {
+        sd_bus_slot_unref(peer.slot);
+        return;
+    }
     peers_.push_back(std::move(peer));
 }
 
@@ -190,6 +200,29 @@ int BusService::invoke(sd_bus_message* m) {
     } catch (const Error& e) {
         return replyError(m, e);
     }
+}
+
+int BusService::onPeerMessage(sd_bus_message* m, void* self, sd_bus_error* error) {
+    std::uint8_t type = 0;
+    if (sd_bus_message_get_type(m, &type) < 0 || type != SD_BUS_MESSAGE_METHOD_CALL) return 0;
+    const char* path = sd_bus_message_get_path(m);
+    const char* interface = sd_bus_message_get_interface(m);
+    const char* member = sd_bus_message_get_member(m);
+    if (!path || !interface || !member || std::strcmp(path, dbus::ServicePath) != 0 ||
+        std::strcmp(interface, dbus::AutomationInterface) != 0)
+        return 0;
+    // Any other form takes the ordinary way, with its errors.
+    int r = 0;
+    if (std::strcmp(member, "InvokeBatch") == 0 && sd_bus_message_has_signature(m, "ay") > 0)
+        r = onInvokeBatch(m, self, error);
+    else if ((std::strcmp(member, "Invoke") == 0 && sd_bus_message_has_signature(m, "oiiav") > 0) ||
+             (std::strcmp(member, "InvokeByName") == 0 &&
+              sd_bus_message_has_signature(m, "osiav") > 0))
+        r = onInvoke(m, self, error);
+    else
+        return 0;
+    // Answered (or failed): never handed on to be answered again.
+    return r < 0 ? r : 1;
 }
 
 int BusService::onPeerAddress(sd_bus_message* m, void* self, sd_bus_error*) {
