@@ -834,6 +834,15 @@ void ReplySnapshot::entry(DispId id, const QString& name, InvokeKind kind,
     e.answer = answer;
 }
 
+void ReplySnapshot::fieldEntry(DispId id, const QString& name, std::int32_t field,
+                               std::int32_t index, const QString* qualifier,
+                               const MemberAnswer& answer) {
+    automation::SnapshotEntry& e = next(id, name, InvokeKind::Method);
+    e.call.args = qualifier ? VariantList{Variant(field), Variant(index), Variant(*qualifier)}
+                            : VariantList{Variant(field), Variant(index)};
+    e.answer = answer;
+}
+
 void ReplySnapshot::defaultAnswer(const QString& path, DispId id, const QString& name,
                                   InvokeKind kind, const QString& argKinds, const Variant& result,
                                   std::span<const std::int32_t> fields) {
@@ -862,11 +871,6 @@ class SnapshotWriter {
             a = failedAnswer(err);
         }
         sink_.entry(id, QString(), kind, args, a);
-    }
-    // A member whose answer is known without calling it.
-    void add(DispId id, const QString& name, InvokeKind kind, std::span<const Variant> args,
-             const MemberAnswer& answer) {
-        sink_.entry(id, name, kind, args, answer);
     }
     // A stored value that a get answers.
     void property(DispId id, const Variant& value) { sink_.property(id, value); }
@@ -1020,14 +1024,10 @@ void Host::snapshotCommand(Node& node, const QString& path, SnapshotSink& sink,
             const MemberAnswer answer =
                 plain ? plainFieldAnswer(form.plain, plain)
                       : fieldAnswer(fields, *form.member, key.field, key.index, key.qualifier);
-            if (form.id == 0) {
-                const Variant args[] = {Variant(key.field), Variant(key.index),
-                                        Variant(key.qualifier)};
-                w.add(0, *form.member, InvokeKind::Method, args, answer);
-            } else {
-                const Variant args[] = {Variant(key.field), Variant(key.index)};
-                w.add(form.id, QString(), InvokeKind::Method, args, answer);
-            }
+            if (form.id == 0)
+                sink.fieldEntry(0, *form.member, key.field, key.index, &key.qualifier, answer);
+            else
+                sink.fieldEntry(form.id, QString(), key.field, key.index, nullptr, answer);
         };
         for (const auto& [key, value] : fields.entries()) {
             if (key.member == MemberCount) {

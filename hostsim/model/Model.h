@@ -131,6 +131,10 @@ class SnapshotSink {
     virtual void property(DispId id, const Variant& value) = 0;
     virtual void entry(DispId id, const QString& name, InvokeKind kind,
                        std::span<const Variant> args, const automation::MemberAnswer& answer) = 0;
+    // A field member's method call: by id with (field, index), or by name with (field,
+    // index, qualifier).
+    virtual void fieldEntry(DispId id, const QString& name, std::int32_t field, std::int32_t index,
+                            const QString* qualifier, const automation::MemberAnswer& answer) = 0;
     virtual void defaultAnswer(const QString& path, DispId id, const QString& name, InvokeKind kind,
                                const QString& argKinds, const Variant& result,
                                std::span<const std::int32_t> fields) = 0;
@@ -143,6 +147,8 @@ class ReplySnapshot : public SnapshotSink {
     void property(DispId id, const Variant& value) override;
     void entry(DispId id, const QString& name, InvokeKind kind, std::span<const Variant> args,
                const automation::MemberAnswer& answer) override;
+    void fieldEntry(DispId id, const QString& name, std::int32_t field, std::int32_t index,
+                    const QString* qualifier, const automation::MemberAnswer& answer) override;
     void defaultAnswer(const QString& path, DispId id, const QString& name, InvokeKind kind,
                        const QString& argKinds, const Variant& result,
                        std::span<const std::int32_t> fields) override;

@@ -246,6 +246,10 @@ class WireSnapshot : public SnapshotSink {
                const automation::MemberAnswer& answer) override {
         out_.entry(id, name, kind, args, answer);
     }
+    void fieldEntry(DispId id, const QString& name, std::int32_t field, std::int32_t index,
+                    const QString* qualifier, const automation::MemberAnswer& answer) override {
+        out_.fieldEntry(id, name, field, index, qualifier, answer);
+    }
     void defaultAnswer(const QString& path, DispId id, const QString& name, InvokeKind kind,
                        const QString& argKinds, const Variant& result,
                        std::span<const std::int32_t> fields) override {

@@ -620,6 +620,26 @@ void BatchReplyWriter::entry(DispId id, const QString& name, InvokeKind kind,
     p.answer(answer);
 }
 
+void BatchReplyWriter::fieldEntry(DispId id, const QString& name, std::int32_t field,
+                                  std::int32_t index, const QString* qualifier,
+                                  const MemberAnswer& answer) {
+    Packer& p = d_->entries;
+    ++d_->others;
+    p.i32(id);
+    p.text(name);
+    p.i32(static_cast<std::int32_t>(InvokeKind::Method));
+    p.count(qualifier ? 3 : 2);
+    p.byte(std::uint8_t(PackedKind::Int32));
+    p.i32(field);
+    p.byte(std::uint8_t(PackedKind::Int32));
+    p.i32(index);
+    if (qualifier) {
+        p.byte(std::uint8_t(PackedKind::Text));
+        p.text(*qualifier);
+    }
+    p.answer(answer);
+}
+
 void BatchReplyWriter::defaultAnswer(const QString& path, DispId id, const QString& name,
                                      InvokeKind kind, const QString& argKinds,
                                      const Variant& result, std::span<const std::int32_t> fields) {

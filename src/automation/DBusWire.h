@@ -95,6 +95,10 @@ class BatchReplyWriter {
     void property(DispId id, const Variant& value);
     void entry(DispId id, const QString& name, InvokeKind kind, std::span<const Variant> args,
                const MemberAnswer& answer);
+    // A field member's method call: by id with (field, index), or by name with (field,
+    // index, qualifier); as entry() writes it.
+    void fieldEntry(DispId id, const QString& name, std::int32_t field, std::int32_t index,
+                    const QString* qualifier, const MemberAnswer& answer);
     void defaultAnswer(const QString& path, DispId id, const QString& name, InvokeKind kind,
                        const QString& argKinds, const Variant& result,
                        std::span<const std::int32_t> fields);
