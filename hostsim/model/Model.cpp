@@ -554,16 +554,25 @@ automation::MemberAnswer answered(Variant result) {
     return a;
 }
 
+// How a field member answers from a plain entry: as its text, as an integer, or as stored.
+enum class PlainForm { Text, Integer, Value };
+
+PlainForm plainFormOf(const QString& member) {
+    if (member == MemberText || member == MemberTextEx) return PlainForm::Text;
+    if (member == MemberInteger) return PlainForm::Integer;
+    return PlainForm::Value;
+}
+
 // A field member's answer from the plain entry (null: none), when it has no entry of its own.
-automation::MemberAnswer plainFieldAnswer(const QString& member, const Variant* plain) {
-    if (member == MemberText || member == MemberTextEx) {
+automation::MemberAnswer plainFieldAnswer(PlainForm form, const Variant* plain) {
+    if (form == PlainForm::Text) {
         try {
             return answered(Variant(plain ? plain->toText() : QString()));
         } catch (const Error& e) {
             return failedAnswer(e);
         }
     }
-    if (member == MemberInteger) {
+    if (form == PlainForm::Integer) {
         if (!plain) return answered(Variant(std::int32_t(0)));
         if (const std::optional<std::int32_t> n = plain->tryInt32()) return answered(Variant(*n));
         return failedAnswer(makeError(errc::TypeMismatchDisp));
@@ -578,7 +587,7 @@ automation::MemberAnswer fieldAnswer(const FieldTable& fields, const QString& me
                                      std::int32_t field, std::int32_t index,
                                      const QString& qualifier) {
     if (const Variant* v = fields.find(member, field, index, qualifier)) return answered(*v);
-    return plainFieldAnswer(member, fields.find(QString(), field, index, qualifier));
+    return plainFieldAnswer(plainFormOf(member), fields.find(QString(), field, index, qualifier));
 }
 
 Variant fieldMember(const FieldTable& fields, const QString& member, std::int32_t field,
@@ -762,14 +771,22 @@ class Host::WantedFields {
 
 BatchReply Host::readBatch(const std::vector<MemberCall>& calls, const QStringList& objects,
                            const automation::FieldSelection& fields) {
-    if (!running_) throw makeError(errc::Disconnected);
     BatchReply reply;
-    reply.answers.reserve(calls.size());
+    reply.answers = answerBatch(calls);
     reply.snapshot.reserve(static_cast<size_t>(objects.size()) * 48);
+    ReplySnapshot sink(reply);
+    snapshotBatch(objects, fields, sink);
+    return reply;
+}
+
+std::vector<MemberAnswer> Host::answerBatch(const std::vector<MemberCall>& calls) {
+    if (!running_) throw makeError(errc::Disconnected);
+    std::vector<MemberAnswer> answers;
+    answers.reserve(calls.size());
     for (const MemberCall& call : calls) {
         MemberAnswer a;
         if (!isRead(call)) {
-            reply.answers.push_back(a);
+            answers.push_back(a);
             continue;
         }
         VariantList args = call.args;
@@ -781,108 +798,138 @@ BatchReply Host::readBatch(const std::vector<MemberCall>& calls, const QStringLi
         } catch (const Error& e) {
             a = failedAnswer(e);
         }
-        reply.answers.push_back(std::move(a));
+        answers.push_back(std::move(a));
     }
+    return answers;
+}
+
+void Host::snapshotBatch(const QStringList& objects, const automation::FieldSelection& fields,
+                         SnapshotSink& sink) {
     const WantedFields wanted(fields);
-    for (const QString& path : objects) snapshot(path, reply, wanted);
-    return reply;
+    for (const QString& path : objects) snapshot(path, sink, wanted);
+}
+
+automation::SnapshotEntry& ReplySnapshot::next(DispId id, const QString& name, InvokeKind kind) {
+    automation::SnapshotEntry& e = reply_.snapshot.emplace_back();
+    e.call.path = path_;
+    e.call.id = id;
+    e.call.name = name;
+    e.call.kind = kind;
+    return e;
+}
+
+void ReplySnapshot::object(const QString& path) {
+    reply_.snapshotObjects.append(path);
+    path_ = path;
+}
+
+void ReplySnapshot::property(DispId id, const Variant& value) {
+    next(id, QString(), InvokeKind::Get).answer = answered(value);
+}
+
+void ReplySnapshot::entry(DispId id, const QString& name, InvokeKind kind,
+                          std::span<const Variant> args, const MemberAnswer& answer) {
+    automation::SnapshotEntry& e = next(id, name, kind);
+    e.call.args = VariantList(args.begin(), args.end());
+    e.answer = answer;
+}
+
+void ReplySnapshot::fieldEntry(DispId id, const QString& name, std::int32_t field,
+                               std::int32_t index, const QString* qualifier,
+                               const MemberAnswer& answer) {
+    automation::SnapshotEntry& e = next(id, name, InvokeKind::Method);
+    e.call.args = qualifier ? VariantList{Variant(field), Variant(index), Variant(*qualifier)}
+                            : VariantList{Variant(field), Variant(index)};
+    e.answer = answer;
+}
+
+void ReplySnapshot::defaultAnswer(const QString& path, DispId id, const QString& name,
+                                  InvokeKind kind, const QString& argKinds, const Variant& result,
+                                  std::span<const std::int32_t> fields) {
+    reply_.defaults.push_back(automation::DefaultAnswer{
+        path, id, name, kind, argKinds, result, QList<std::int32_t>(fields.begin(), fields.end())});
 }
 
 namespace {
 
-// Collects the answers of one object's members, evaluated by `answer`.
+// Lists the answers of one object's members; an object's entries all come before the next
+// object's (a sink on the bus writes each object as it ends).
 class SnapshotWriter {
   public:
-    SnapshotWriter(BatchReply& reply, const QString& path) : reply_(reply), path_(path) {
-        reply_.snapshotObjects.append(path);
-    }
+    SnapshotWriter(SnapshotSink& sink, const QString& path) : sink_(sink) { sink_.object(path); }
 
+    // A member called with `args`, answered by `answer(id, kind, args)`.
     template <typename Answer>
-    void add(DispId id, const QString& name, InvokeKind kind, VariantList args, Answer&& answer) {
-        automation::SnapshotEntry& e = entry(id, name, kind, args);
+    void add(DispId id, InvokeKind kind, const VariantList& args, Answer&& answer) {
+        VariantList after = args;
+        MemberAnswer a;
         try {
-            e.answer.result = answer(e.call, args);
-            e.answer.status = MemberAnswer::Status::Answered;
-            if (args != e.call.args) e.answer.args = args;
+            a.result = answer(id, kind, after);
+            a.status = MemberAnswer::Status::Answered;
+            if (after != args) a.args = after;
         } catch (const Error& err) {
-            e.answer = failedAnswer(err);
+            a = failedAnswer(err);
         }
+        sink_.entry(id, QString(), kind, args, a);
     }
-    // A member whose answer is known without calling it.
-    void add(DispId id, const QString& name, InvokeKind kind, VariantList args,
-             MemberAnswer answer) {
-        entry(id, name, kind, std::move(args)).answer = std::move(answer);
-    }
+    // A stored value that a get answers.
+    void property(DispId id, const Variant& value) { sink_.property(id, value); }
 
   private:
-    // A new entry, built where the reply keeps it: a snapshot has many.
-    automation::SnapshotEntry& entry(DispId id, const QString& name, InvokeKind kind,
-                                     VariantList args) {
-        automation::SnapshotEntry& e = reply_.snapshot.emplace_back();
-        e.call.path = path_;
-        e.call.id = id;
-        e.call.name = name;
-        e.call.kind = kind;
-        e.call.args = std::move(args);
-        return e;
-    }
-
-    BatchReply& reply_;
-    QString path_;
+    SnapshotSink& sink_;
 };
 
 }  // namespace
 
-void Host::snapshot(const QString& path, BatchReply& reply, const WantedFields& wanted) {
+void Host::snapshot(const QString& path, SnapshotSink& sink, const WantedFields& wanted) {
     auto it = nodes_.find(path);
     if (it == nodes_.end()) return;
     Node& node = *it->second;
-    auto byId = [&](const MemberCall& call, VariantList& args) {
-        return dispatch(node, call.id, call.kind, args);
+    auto byId = [&](DispId id, InvokeKind kind, VariantList& args) {
+        return dispatch(node, id, kind, args);
     };
     auto table = [&](const MemberTable& members) {
-        SnapshotWriter w(reply, path);
+        SnapshotWriter w(sink, path);
         // A view answers a get of a stored member with the stored value.
         for (const auto& [id, value] : members)
-            if (node.role != Role::Comment || id != 5)
-                w.add(id, QString(), InvokeKind::Get, {}, answered(value));
+            if (node.role != Role::Comment || id != 5) w.property(id, value);
         if (node.role != Role::Comment) return;
         // The comment's lines; any other line answers "".
         const int lines = static_cast<int>(node.command->commentLines.size());
         for (std::int32_t line = 1; line <= lines; ++line)
-            w.add(5, QString(), InvokeKind::Get, {Variant(line)}, byId);
-        reply.defaults.push_back(automation::DefaultAnswer{
-            path, 5, QString(), InvokeKind::Get, QStringLiteral("i"), Variant(QString()), {}});
+            w.add(5, InvokeKind::Get, {Variant(line)}, byId);
+        sink.defaultAnswer(path, 5, QString(), InvokeKind::Get, QStringLiteral("i"),
+                           Variant(QString()), {});
     };
     switch (node.role) {
         case Role::Application: {
-            SnapshotWriter w(reply, path);
+            SnapshotWriter w(sink, path);
             std::vector<DispId> ids{2, 6, 8, 10, 11, 12, 13, 29, 31, 61};
             for (const auto& [id, value] : appMembers_)
                 if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
             for (DispId id : ids) {
                 // The event source is handed out for a subscription, not read as a value.
                 if (id == 21 || id == 22 || id == 27) continue;
-                w.add(id, QString(), InvokeKind::Get, {}, [&](const MemberCall&, VariantList& a) {
+                w.add(id, InvokeKind::Get, {}, [&](DispId, InvokeKind, VariantList& a) {
                     return application(id, InvokeKind::Get, a);
                 });
             }
-            if (active_) snapshotProgram(*active_, reply);
+            if (active_) snapshotProgram(*active_, sink);
             return;
         }
         case Role::PartProgram:
-            snapshotProgram(*node.program, reply);
+            snapshotProgram(*node.program, sink);
             return;
         case Role::Command:
         case Role::Cursor:
-            snapshotCommand(node, path, reply, wanted);
+            snapshotCommand(node, path, sink, wanted);
             return;
         case Role::Options:
             table(node.program->options);
             return;
         case Role::CommandList: {
-            SnapshotWriter w(reply, path);
-            w.add(3, QString(), InvokeKind::Get, {}, [&](const MemberCall&, VariantList& a) {
+            SnapshotWriter w(sink, path);
+            w.add(3, InvokeKind::Get, {}, [&](DispId, InvokeKind, VariantList& a) {
                 return commandList(*node.program, 3, InvokeKind::Get, a);
             });
             return;
@@ -902,33 +949,29 @@ void Host::snapshot(const QString& path, BatchReply& reply, const WantedFields& 
     }
 }
 
-void Host::snapshotProgram(PartProgram& p, BatchReply& reply) {
+void Host::snapshotProgram(PartProgram& p, SnapshotSink& sink) {
     {
-        SnapshotWriter w(reply, p.path);
+        SnapshotWriter w(sink, p.path);
         std::vector<DispId> ids{11, 43};
         for (const auto& [id, value] : p.members)
             if (id != 11 && id != 43 && id != 21 && id != 41) ids.push_back(id);
         for (DispId id : ids)
-            w.add(id, QString(), InvokeKind::Get, {}, [&](const MemberCall&, VariantList& a) {
+            w.add(id, InvokeKind::Get, {}, [&](DispId, InvokeKind, VariantList& a) {
                 return partProgram(p, id, InvokeKind::Get, a);
             });
     }
     {
-        SnapshotWriter w(reply, p.optionsPath);
-        // A named copy of the key: a lambda cannot capture a structured binding in C++20.
-        for (const auto& option : p.options) {
-            const auto id = option.first;
-            w.add(id, QString(), InvokeKind::Get, {}, [&, id](const MemberCall&, VariantList&) {
-                return fromTable(p.options, id, InvokeKind::Get);
-            });
-        }
+        // The options answer a get with the stored value.
+        SnapshotWriter w(sink, p.optionsPath);
+        for (const auto& [id, value] : p.options) w.property(id, value);
     }
-    SnapshotWriter w(reply, p.commandsPath);
-    w.add(3, QString(), InvokeKind::Get, {},
-          [&](const MemberCall&, VariantList& a) { return commandList(p, 3, InvokeKind::Get, a); });
+    SnapshotWriter w(sink, p.commandsPath);
+    w.add(3, InvokeKind::Get, {}, [&](DispId, InvokeKind, VariantList& a) {
+        return commandList(p, 3, InvokeKind::Get, a);
+    });
 }
 
-void Host::snapshotCommand(Node& node, const QString& path, BatchReply& reply,
+void Host::snapshotCommand(Node& node, const QString& path, SnapshotSink& sink,
                            const WantedFields& wanted) {
     Command* c = nullptr;
     try {
@@ -937,17 +980,15 @@ void Host::snapshotCommand(Node& node, const QString& path, BatchReply& reply,
         return;  // a command object moved past the last command answers nothing but errors
     }
     {
-        SnapshotWriter w(reply, path);
-        auto byId = [&](const MemberCall& call, VariantList& a) {
-            return command(node, call.id, call.kind, a);
+        SnapshotWriter w(sink, path);
+        auto byId = [&](DispId id, InvokeKind kind, VariantList& a) {
+            return command(node, id, kind, a);
         };
-        for (DispId id : {8, 53, 57}) w.add(id, QString(), InvokeKind::Get, {}, byId);
+        for (DispId id : {8, 53, 57}) w.add(id, InvokeKind::Get, {}, byId);
         // The others answer a get with the stored value.
         for (const auto& [id, value] : c->members)
-            if (!isCommandSwitchMember(id))
-                w.add(id, QString(), InvokeKind::Get, {}, answered(value));
-        w.add(83, QString(), InvokeKind::Method,
-              {Variant(std::int32_t(0)), Variant(std::int32_t(0))}, byId);
+            if (!isCommandSwitchMember(id)) w.property(id, value);
+        w.add(83, InvokeKind::Method, {Variant(std::int32_t(0)), Variant(std::int32_t(0))}, byId);
 
         // Every stored entry in each named member's form, answered as that member answers
         // it; a field entry that is not stored answers the default below, as past the last
@@ -957,10 +998,14 @@ void Host::snapshotCommand(Node& node, const QString& path, BatchReply& reply,
             DispId id;
             const QString* member;
             int index;  // in WantedFields
+            PlainForm plain;
         };
-        static const Form plainForms[] = {{79, &MemberText, 0},     {102, &MemberValue, 1},
-                                          {104, &MemberInteger, 2}, {0, &MemberTextEx, 4},
-                                          {0, &MemberValueEx, 5},   {0, &MemberToggleEx, 6}};
+        static const Form plainForms[] = {{79, &MemberText, 0, PlainForm::Text},
+                                          {102, &MemberValue, 1, PlainForm::Value},
+                                          {104, &MemberInteger, 2, PlainForm::Integer},
+                                          {0, &MemberTextEx, 4, PlainForm::Text},
+                                          {0, &MemberValueEx, 5, PlainForm::Value},
+                                          {0, &MemberToggleEx, 6, PlainForm::Value}};
         const FieldTable& fields = c->fields;
         // Member entries sort after the plain ones: with none, a plain entry answers every
         // form itself, without looking for a member's own entry.
@@ -972,21 +1017,17 @@ void Host::snapshotCommand(Node& node, const QString& path, BatchReply& reply,
                 std::find(counted.begin(), counted.end(), field) != counted.end())
                 return;
             counted.push_back(field);
-            w.add(106, QString(), InvokeKind::Method, {Variant(field)}, byId);
+            w.add(106, InvokeKind::Method, {Variant(field)}, byId);
         };
         auto addForm = [&](const Form& form, const FieldKey& key, const Variant* plain) {
             if (!wanted.has(form.index, key.field)) return;
-            auto answer = [&] {
-                return plain
-                           ? plainFieldAnswer(*form.member, plain)
-                           : fieldAnswer(fields, *form.member, key.field, key.index, key.qualifier);
-            };
+            const MemberAnswer answer =
+                plain ? plainFieldAnswer(form.plain, plain)
+                      : fieldAnswer(fields, *form.member, key.field, key.index, key.qualifier);
             if (form.id == 0)
-                w.add(0, *form.member, InvokeKind::Method,
-                      {Variant(key.field), Variant(key.index), Variant(key.qualifier)}, answer());
-            else if (key.qualifier.isEmpty())
-                w.add(form.id, QString(), InvokeKind::Method,
-                      {Variant(key.field), Variant(key.index)}, answer());
+                sink.fieldEntry(0, *form.member, key.field, key.index, &key.qualifier, answer);
+            else
+                sink.fieldEntry(form.id, QString(), key.field, key.index, nullptr, answer);
         };
         for (const auto& [key, value] : fields.entries()) {
             if (key.member == MemberCount) {
@@ -1006,15 +1047,13 @@ void Host::snapshotCommand(Node& node, const QString& path, BatchReply& reply,
             if (form == std::end(plainForms)) continue;  // the loader knows no other members
             const bool plainAdded = (form->id == 0 || !withQualifier) &&
                                     fields.find(QString(), key.field, key.index, key.qualifier);
-            if (!plainAdded) addForm(*form, key, nullptr);
+            if (!plainAdded && (form->id == 0 || !withQualifier)) addForm(*form, key, nullptr);
         }
         auto fallback = [&](DispId id, const QString& name, int index, const QString& kinds,
                             const Variant& result) {
             if (!wanted.all() && wanted.fields(index).empty()) return;
-            const std::vector<std::int32_t>& fields = wanted.fields(index);
-            reply.defaults.push_back(
-                automation::DefaultAnswer{path, id, name, InvokeKind::Method, kinds, result,
-                                          QList<std::int32_t>(fields.begin(), fields.end())});
+            sink.defaultAnswer(path, id, name, InvokeKind::Method, kinds, result,
+                               wanted.fields(index));
         };
         fallback(79, QString(), 0, QStringLiteral("ii"), Variant(QString()));
         fallback(102, QString(), 1, QStringLiteral("ii"), Variant());
@@ -1024,9 +1063,9 @@ void Host::snapshotCommand(Node& node, const QString& path, BatchReply& reply,
         fallback(0, MemberValueEx, 5, QStringLiteral("iis"), Variant());
         fallback(0, MemberToggleEx, 6, QStringLiteral("iis"), Variant());
     }
-    if (c->hasDimension) snapshot(c->dimensionPath, reply, wanted);
-    if (c->hasComment) snapshot(c->commentPath, reply, wanted);
-    if (c->hasAssignment) snapshot(c->assignmentPath, reply, wanted);
+    if (c->hasDimension) snapshot(c->dimensionPath, sink, wanted);
+    if (c->hasComment) snapshot(c->commentPath, sink, wanted);
+    if (c->hasAssignment) snapshot(c->assignmentPath, sink, wanted);
 }
 
 InProcessHost inProcess(const QString& program) {

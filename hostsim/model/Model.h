@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -119,6 +120,46 @@ struct CallRecord {
     QByteArray toJsonLine() const;
 };
 
+// Where a batch's snapshots go, object by object: into a BatchReply (ReplySnapshot), or
+// straight into the bytes of the reply on the bus.
+class SnapshotSink {
+  public:
+    virtual ~SnapshotSink() = default;
+    // The next object's entries follow.
+    virtual void object(const QString& path) = 0;
+    // A get without arguments that answered `value`.
+    virtual void property(DispId id, const Variant& value) = 0;
+    virtual void entry(DispId id, const QString& name, InvokeKind kind,
+                       std::span<const Variant> args, const automation::MemberAnswer& answer) = 0;
+    // A field member's method call: by id with (field, index), or by name with (field,
+    // index, qualifier).
+    virtual void fieldEntry(DispId id, const QString& name, std::int32_t field, std::int32_t index,
+                            const QString* qualifier, const automation::MemberAnswer& answer) = 0;
+    virtual void defaultAnswer(const QString& path, DispId id, const QString& name, InvokeKind kind,
+                               const QString& argKinds, const Variant& result,
+                               std::span<const std::int32_t> fields) = 0;
+};
+
+class ReplySnapshot : public SnapshotSink {
+  public:
+    explicit ReplySnapshot(automation::BatchReply& reply) : reply_(reply) {}
+    void object(const QString& path) override;
+    void property(DispId id, const Variant& value) override;
+    void entry(DispId id, const QString& name, InvokeKind kind, std::span<const Variant> args,
+               const automation::MemberAnswer& answer) override;
+    void fieldEntry(DispId id, const QString& name, std::int32_t field, std::int32_t index,
+                    const QString* qualifier, const automation::MemberAnswer& answer) override;
+    void defaultAnswer(const QString& path, DispId id, const QString& name, InvokeKind kind,
+                       const QString& argKinds, const Variant& result,
+                       std::span<const std::int32_t> fields) override;
+
+  private:
+    automation::SnapshotEntry& next(DispId id, const QString& name, InvokeKind kind);
+
+    automation::BatchReply& reply_;
+    QString path_;
+};
+
 // The host's object model: application, part programs, command lists, commands, their
 // dimension, comment and assignment views, program options, the event source. It answers
 // every member the program calls, raises the application events, and records calls.
@@ -177,6 +218,12 @@ class Host : public automation::HostService {
     automation::BatchReply readBatch(const std::vector<automation::MemberCall>& calls,
                                      const QStringList& snapshotObjects,
                                      const automation::FieldSelection& fields) override;
+    // readBatch in two steps, for a reply written as it is made: the calls' answers, then
+    // the objects' snapshots.
+    std::vector<automation::MemberAnswer> answerBatch(
+        const std::vector<automation::MemberCall>& calls);
+    void snapshotBatch(const QStringList& snapshotObjects, const automation::FieldSelection& fields,
+                       SnapshotSink& sink);
     QString applicationPath() const override;
     automation::HostWindow window() const override;
     bool isRunning() const override { return running_; }
@@ -200,10 +247,10 @@ class Host : public automation::HostService {
     Variant enumerator(Node& node, DispId id, InvokeKind kind, VariantList& args);
     bool isRead(const automation::MemberCall& call);
     class WantedFields;
-    void snapshot(const QString& path, automation::BatchReply& reply, const WantedFields& wanted);
-    void snapshotCommand(Node& node, const QString& path, automation::BatchReply& reply,
+    void snapshot(const QString& path, SnapshotSink& sink, const WantedFields& wanted);
+    void snapshotCommand(Node& node, const QString& path, SnapshotSink& sink,
                          const WantedFields& wanted);
-    void snapshotProgram(PartProgram& program, automation::BatchReply& reply);
+    void snapshotProgram(PartProgram& program, SnapshotSink& sink);
     void record(CallRecord&& call);
     void raise(const QString& name, VariantList args);
     void savePartProgram(PartProgram& program);

@@ -35,7 +35,10 @@ BusService::~BusService() {
     host_->removeEventListener(listener_);
     sd_bus_slot_unref(automationSlot_);
     sd_bus_slot_unref(controlSlot_);
-    for (Peer& p : peers_) sd_bus_slot_unref(p.slot);
+    for (Peer& p : peers_) {
+        sd_bus_slot_unref(p.filter);
+        sd_bus_slot_unref(p.slot);
+    }
     if (listenFd_ >= 0) ::close(listenFd_);
 }
 
@@ -74,6 +77,7 @@ void BusService::accept() {
     // Connections whose client has gone are let go here.
     std::erase_if(peers_, [](Peer& p) {
         if (sd_bus_is_open(p.connection->bus()) > 0) return false;
+        sd_bus_slot_unref(p.filter);
         sd_bus_slot_unref(p.slot);
         return true;
     });
@@ -98,6 +102,12 @@ void BusService::accept() {
     }
     Peer peer{automation::dbus::Connection::adopt(bus), nullptr};
     if (!addAutomation(bus, &peer.slot)) return;
+    // Its caller was checked above, so its automation calls may skip the bus library's
+    // lookup of their object and method, which costs about as much as answering a call.
+    if (sd_bus_add_filter(bus, &peer.filter, &BusService::onPeerMessage, this) < 0) {
+        sd_bus_slot_unref(peer.slot);
+        return;
+    }
     peers_.push_back(std::move(peer));
 }
 
@@ -192,6 +202,29 @@ int BusService::invoke(sd_bus_message* m) {
     }
 }
 
+int BusService::onPeerMessage(sd_bus_message* m, void* self, sd_bus_error* error) {
+    std::uint8_t type = 0;
+    if (sd_bus_message_get_type(m, &type) < 0 || type != SD_BUS_MESSAGE_METHOD_CALL) return 0;
+    const char* path = sd_bus_message_get_path(m);
+    const char* interface = sd_bus_message_get_interface(m);
+    const char* member = sd_bus_message_get_member(m);
+    if (!path || !interface || !member || std::strcmp(path, dbus::ServicePath) != 0 ||
+        std::strcmp(interface, dbus::AutomationInterface) != 0)
+        return 0;
+    // Any other form takes the ordinary way, with its errors.
+    int r = 0;
+    if (std::strcmp(member, "InvokeBatch") == 0 && sd_bus_message_has_signature(m, "ay") > 0)
+        r = onInvokeBatch(m, self, error);
+    else if ((std::strcmp(member, "Invoke") == 0 && sd_bus_message_has_signature(m, "oiiav") > 0) ||
+             (std::strcmp(member, "InvokeByName") == 0 &&
+              sd_bus_message_has_signature(m, "osiav") > 0))
+        r = onInvoke(m, self, error);
+    else
+        return 0;
+    // Answered (or failed): never handed on to be answered again.
+    return r < 0 ? r : 1;
+}
+
 int BusService::onPeerAddress(sd_bus_message* m, void* self, sd_bus_error*) {
     const QByteArray address = static_cast<BusService*>(self)->peerAddress_.toUtf8();
     return sd_bus_reply_method_return(m, "s", address.constData());
@@ -201,6 +234,34 @@ int BusService::onInvokeBatch(sd_bus_message* m, void* self, sd_bus_error*) {
     return static_cast<BusService*>(self)->invokeBatch(m);
 }
 
+namespace {
+
+// A batch's snapshots written straight into the reply's bytes.
+class WireSnapshot : public SnapshotSink {
+  public:
+    explicit WireSnapshot(dbus::BatchReplyWriter& out) : out_(out) {}
+    void object(const QString& path) override { out_.object(path); }
+    void property(DispId id, const Variant& value) override { out_.property(id, value); }
+    void entry(DispId id, const QString& name, InvokeKind kind, std::span<const Variant> args,
+               const automation::MemberAnswer& answer) override {
+        out_.entry(id, name, kind, args, answer);
+    }
+    void fieldEntry(DispId id, const QString& name, std::int32_t field, std::int32_t index,
+                    const QString* qualifier, const automation::MemberAnswer& answer) override {
+        out_.fieldEntry(id, name, field, index, qualifier, answer);
+    }
+    void defaultAnswer(const QString& path, DispId id, const QString& name, InvokeKind kind,
+                       const QString& argKinds, const Variant& result,
+                       std::span<const std::int32_t> fields) override {
+        out_.defaultAnswer(path, id, name, kind, argKinds, result, fields);
+    }
+
+  private:
+    dbus::BatchReplyWriter& out_;
+};
+
+}  // namespace
+
 int BusService::invokeBatch(sd_bus_message* m) {
     ++batches_;
     waitBeforeAnswer();
@@ -209,11 +270,24 @@ int BusService::invokeBatch(sd_bus_message* m) {
         QStringList objects;
         automation::FieldSelection fields;
         dbus::readBatchCalls(m, calls, objects, &fields);
-        const automation::BatchReply answer = host_->readBatch(calls, objects, fields);
+        std::vector<automation::MemberAnswer> answers = host_->answerBatch(calls);
+        dbus::BatchReplyWriter writer(answers);
+        WireSnapshot wire(writer);
+        host_->snapshotBatch(objects, fields, wire);
         sd_bus_message* raw = nullptr;
         dbus::check(sd_bus_message_new_method_return(m, &raw), "reply");
         const dbus::Message reply(raw);
-        dbus::appendBatchReply(reply.get(), answer);
+        if (writer.exact()) {
+            writer.append(reply.get());
+        } else {
+            // An object named twice: the snapshots (reads only) listed again, the way the
+            // in-process host answers, and written as such.
+            automation::BatchReply answer;
+            answer.answers = std::move(answers);
+            ReplySnapshot sink(answer);
+            host_->snapshotBatch(objects, fields, sink);
+            dbus::appendBatchReply(reply.get(), answer);
+        }
         // The answer goes back on the connection the call came in on.
         dbus::check(sd_bus_send(sd_bus_message_get_bus(m), reply.get(), nullptr), "reply");
         return 1;

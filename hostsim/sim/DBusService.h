@@ -42,6 +42,7 @@ class BusService : public QObject {
   private:
     static int onInvoke(sd_bus_message* m, void* self, sd_bus_error* error);
     static int onInvokeBatch(sd_bus_message* m, void* self, sd_bus_error* error);
+    static int onPeerMessage(sd_bus_message* m, void* self, sd_bus_error* error);
     static int onPeerAddress(sd_bus_message* m, void* self, sd_bus_error* error);
     static int onRun(sd_bus_message* m, void* self, sd_bus_error* error);
     static int onWindow(sd_bus_message* m, void* self, sd_bus_error* error);
@@ -69,6 +70,7 @@ class BusService : public QObject {
     struct Peer {
         std::shared_ptr<automation::dbus::Connection> connection;
         sd_bus_slot* slot = nullptr;
+        sd_bus_slot* filter = nullptr;
     };
     std::vector<Peer> peers_;
     std::uint64_t calls_ = 0;

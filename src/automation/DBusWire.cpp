@@ -234,15 +234,18 @@ class Packer {
     // As a single call sends a text: UTF-8, up to its first NUL (the bus's strings end there).
     void text(const QString& s) {
         const auto* d = reinterpret_cast<const char16_t*>(s.constData());
-        const qsizetype n = s.size();
-        qsizetype ascii = 0;
-        while (ascii < n && static_cast<unsigned>(d[ascii]) - 1u < 0x7fu) ++ascii;
-        if (ascii == n) {
-            count(static_cast<size_t>(n));
-            char* o = room(static_cast<size_t>(n));
-            for (qsizetype i = 0; i < n; ++i) o[i] = static_cast<char>(d[i]);
+        const auto n = static_cast<size_t>(s.size());
+        // Most texts are ASCII without NUL: copied as they are checked, in one pass.
+        char* o = room(4 + n);
+        size_t i = 0;
+        for (; i < n && static_cast<unsigned>(d[i]) - 1u < 0x7fu; ++i)
+            o[4 + i] = static_cast<char>(d[i]);
+        if (i == n) {
+            const auto length = qToLittleEndian(static_cast<std::uint32_t>(n));
+            std::memcpy(o, &length, sizeof length);
             return;
         }
+        at_ = o;
         const QByteArray u = s.toUtf8();
         const size_t length = qstrnlen(u.constData(), static_cast<size_t>(u.size()));
         count(length);
@@ -293,16 +296,31 @@ class Packer {
 
     const char* data() const { return buffer_.get(); }
     size_t size() const { return static_cast<size_t>(at_ - buffer_.get()); }
+    // A count written later: its place now, the number by patch().
+    size_t countLater() {
+        const size_t at = size();
+        room(4);
+        return at;
+    }
+    void patch(size_t at, size_t n) {
+        const auto v = qToLittleEndian(static_cast<std::uint32_t>(n));
+        std::memcpy(buffer_.get() + at, &v, sizeof v);
+    }
+    void bytes(const Packer& other) {
+        if (other.size() > 0) std::memcpy(room(other.size()), other.data(), other.size());
+    }
+    void clear() { at_ = buffer_.get(); }
 
   private:
     // Room for `n` more bytes at the end.
-    char* room(size_t n) {
-        if (static_cast<size_t>(end_ - at_) < n) grow(n);
+    [[gnu::always_inline]] char* room(size_t n) {
+        if (static_cast<size_t>(end_ - at_) < n) [[unlikely]]
+            grow(n);
         char* at = at_;
         at_ += n;
         return at;
     }
-    void grow(size_t n) {
+    [[gnu::noinline]] void grow(size_t n) {
         const size_t used = size();
         const size_t capacity = std::max(2 * static_cast<size_t>(end_ - buffer_.get()), used + n);
         std::unique_ptr<char[]> bigger(new char[capacity]);
@@ -527,6 +545,125 @@ void appendBatchReply(sd_bus_message* m, const BatchReply& reply) {
         next = end;
     }
     check(sd_bus_message_append_array(m, SD_BUS_TYPE_BYTE, p.data(), p.size()), "batch reply");
+}
+
+struct BatchReplyWriter::Bytes {
+    Packer out;       // the answers and the objects so far
+    Packer entries;   // the current object's entries other than its properties
+    Packer defaults;  // the current object's defaults
+    size_t objectsAt = 0;
+    size_t propertiesAt = 0;
+    size_t objects = 0;
+    size_t properties = 0;
+    size_t others = 0;
+    size_t defaultCount = 0;
+    QStringList paths;
+    bool open = false;
+    bool exact = true;
+
+    void close() {
+        if (!open) return;
+        out.patch(propertiesAt, properties);
+        out.count(others);
+        out.bytes(entries);
+        out.count(defaultCount);
+        out.bytes(defaults);
+        open = false;
+    }
+};
+
+BatchReplyWriter::BatchReplyWriter(const std::vector<MemberAnswer>& answers)
+    : d_(std::make_unique<Bytes>()) {
+    d_->out.count(answers.size());
+    for (const MemberAnswer& a : answers) d_->out.answer(a);
+    d_->objectsAt = d_->out.countLater();
+}
+
+BatchReplyWriter::~BatchReplyWriter() = default;
+
+void BatchReplyWriter::object(const QString& path) {
+    Bytes& d = *d_;
+    d.close();
+    // appendBatchReply writes an object that comes twice with every default of its path
+    // each time, and one that follows itself with all the entries at its first place.
+    if (d.paths.contains(path)) d.exact = false;
+    d.paths.append(path);
+    ++d.objects;
+    d.out.text(path);
+    d.propertiesAt = d.out.countLater();
+    d.properties = d.others = d.defaultCount = 0;
+    d.entries.clear();
+    d.defaults.clear();
+    d.open = true;
+}
+
+void BatchReplyWriter::property(DispId id, const Variant& value) {
+    ++d_->properties;
+    d_->out.i32(id);
+    d_->out.value(value);
+}
+
+void BatchReplyWriter::entry(DispId id, const QString& name, InvokeKind kind,
+                             std::span<const Variant> args, const MemberAnswer& answer) {
+    if (answer.status == MemberAnswer::Status::Answered && name.isEmpty() &&
+        kind == InvokeKind::Get && args.empty() && answer.args.isEmpty()) {
+        property(id, answer.result);
+        return;
+    }
+    Packer& p = d_->entries;
+    ++d_->others;
+    p.i32(id);
+    p.text(name);
+    p.i32(static_cast<std::int32_t>(kind));
+    p.count(args.size());
+    for (const Variant& v : args) p.value(v);
+    p.answer(answer);
+}
+
+void BatchReplyWriter::fieldEntry(DispId id, const QString& name, std::int32_t field,
+                                  std::int32_t index, const QString* qualifier,
+                                  const MemberAnswer& answer) {
+    Packer& p = d_->entries;
+    ++d_->others;
+    p.i32(id);
+    p.text(name);
+    p.i32(static_cast<std::int32_t>(InvokeKind::Method));
+    p.count(qualifier ? 3 : 2);
+    p.byte(std::uint8_t(PackedKind::Int32));
+    p.i32(field);
+    p.byte(std::uint8_t(PackedKind::Int32));
+    p.i32(index);
+    if (qualifier) {
+        p.byte(std::uint8_t(PackedKind::Text));
+        p.text(*qualifier);
+    }
+    p.answer(answer);
+}
+
+void BatchReplyWriter::defaultAnswer(const QString& path, DispId id, const QString& name,
+                                     InvokeKind kind, const QString& argKinds,
+                                     const Variant& result, std::span<const std::int32_t> fields) {
+    Bytes& d = *d_;
+    if (!d.open || path != d.paths.constLast()) d.exact = false;
+    Packer& p = d.defaults;
+    ++d.defaultCount;
+    p.i32(id);
+    p.text(name);
+    p.i32(static_cast<std::int32_t>(kind));
+    p.text(argKinds);
+    p.value(result);
+    p.count(fields.size());
+    for (std::int32_t f : fields) p.i32(f);
+}
+
+bool BatchReplyWriter::exact() const { return d_->exact; }
+
+void BatchReplyWriter::append(sd_bus_message* m) {
+    Bytes& d = *d_;
+    d.close();
+    d.out.patch(d.objectsAt, d.objects);
+    check(sd_bus_message_append_array(m, SD_BUS_TYPE_BYTE, d.out.data(), d.out.size()),
+          "batch reply");
 }
 
 BatchReply readBatchReply(sd_bus_message* m) {

@@ -4,7 +4,9 @@
 
 #include <QObject>
 #include <QString>
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "automation/Batch.h"
@@ -74,6 +76,39 @@ void readBatchCalls(sd_bus_message* m, std::vector<MemberCall>& calls, QStringLi
                     FieldSelection* fields = nullptr);
 // The snapshot entries must come grouped by object, in the order of snapshotObjects.
 void appendBatchReply(sd_bus_message* m, const BatchReply& reply);
+
+// A batch reply written as it is made, in the bytes appendBatchReply writes for the same
+// answers, objects, entries and defaults: the host lists a snapshot's entries straight into
+// the reply, without a BatchReply between. The bytes match while each object comes once and
+// each default is for the object being written; exact() says whether they did (if not, the
+// caller builds the BatchReply and appends that instead).
+class BatchReplyWriter {
+  public:
+    explicit BatchReplyWriter(const std::vector<MemberAnswer>& answers);
+    ~BatchReplyWriter();
+    BatchReplyWriter(const BatchReplyWriter&) = delete;
+    BatchReplyWriter& operator=(const BatchReplyWriter&) = delete;
+
+    // The next object's entries follow.
+    void object(const QString& path);
+    // A get without arguments that answered `value`.
+    void property(DispId id, const Variant& value);
+    void entry(DispId id, const QString& name, InvokeKind kind, std::span<const Variant> args,
+               const MemberAnswer& answer);
+    // A field member's method call: by id with (field, index), or by name with (field,
+    // index, qualifier); as entry() writes it.
+    void fieldEntry(DispId id, const QString& name, std::int32_t field, std::int32_t index,
+                    const QString* qualifier, const MemberAnswer& answer);
+    void defaultAnswer(const QString& path, DispId id, const QString& name, InvokeKind kind,
+                       const QString& argKinds, const Variant& result,
+                       std::span<const std::int32_t> fields);
+    bool exact() const;
+    void append(sd_bus_message* m);
+
+  private:
+    struct Bytes;
+    std::unique_ptr<Bytes> d_;
+};
 BatchReply readBatchReply(sd_bus_message* m);
 
 QString errorMessage(const Error& error);

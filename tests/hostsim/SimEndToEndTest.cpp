@@ -14,6 +14,7 @@
 #include "Model.h"
 #include "SimProcess.h"
 #include "automation/DBusHost.h"
+#include "automation/DBusWire.h"
 #include "automation/Errors.h"
 #include "automation/Events.h"
 
@@ -285,6 +286,66 @@ TEST_F(SimEndToEnd, BusAnswersAsTheModel) {
         }
     }
     EXPECT_GT(compared, 1000);
+}
+
+// The simulator writes a batch's reply as it lists the snapshots; the bytes are those of the
+// in-process host's reply, also where an object is named twice or comes within another's.
+TEST_F(SimEndToEnd, BatchRepliesOnTheBusAreTheModelsReply) {
+    auto sim = start({Bracket});
+    auto local = hostsim::inProcess(Bracket);
+    sd_bus* bus = nullptr;
+    const QByteArray address = bus_.address().toUtf8();
+    ASSERT_GE(sd_bus_new(&bus), 0);
+    ASSERT_GE(sd_bus_set_address(bus, address.constData()), 0);
+    ASSERT_GE(sd_bus_set_bus_client(bus, 1), 0);
+    ASSERT_GE(sd_bus_start(bus), 0);
+    FieldSelection some;
+    some.all = false;
+    some.members = {{79, QString(), {3, 166}}, {106, QString(), {3}}, {0, "gettextex", {1131}}};
+    const std::vector<MemberCall> calls{{"/pp1/cmd26", 6, QString(), InvokeKind::Get, {}},
+                                        {"/pp1/cmd26", 83, QString(), InvokeKind::Method, {0, 0}},
+                                        {"/pp1/cmd26", 25, QString(), InvokeKind::Method, {}}};
+    const struct {
+        QStringList objects;
+        FieldSelection fields;
+    } cases[] = {
+        {{"/pp1/cmd26"}, {}},
+        {{"/pp1/cmd24", "/pp1/cmd25", "/pp1/cmd2"}, some},
+        {{"/app"}, {}},
+        {{"/app", "/pp1"}, {}},                      // the program within the application's
+        {{"/pp1/cmd26", "/pp1/cmd26"}, some},        // named twice in a row
+        {{"/pp1/cmd26/dim", "/pp1/cmd26"}, {}},      // the view within its command's
+        {{"/pp1/cmd1/comment", "/pp1/cmd1"}, some},  // with a default of its own
+        {{"/nosuch", "/pp1/commands"}, some},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.objects.join(" ").toStdString());
+        sd_bus_message* raw = nullptr;
+        ASSERT_GE(sd_bus_message_new_method_call(bus, &raw, dbus::ServiceName, dbus::ServicePath,
+                                                 dbus::AutomationInterface, "InvokeBatch"),
+                  0);
+        const dbus::Message call(raw);
+        dbus::appendBatchCalls(call.get(), calls, c.objects, c.fields);
+        sd_bus_error error = SD_BUS_ERROR_NULL;
+        sd_bus_message* answer = nullptr;
+        ASSERT_GE(sd_bus_call(bus, call.get(), 5000000, &error, &answer), 0) << error.message;
+        const dbus::Message reply(answer);
+        const void* data = nullptr;
+        size_t size = 0;
+        ASSERT_GE(sd_bus_message_read_array(reply.get(), 'y', &data, &size), 0);
+
+        ASSERT_GE(sd_bus_message_new_method_call(bus, &raw, "a.b", "/", "a.b", "M"), 0);
+        const dbus::Message mine(raw);
+        dbus::appendBatchReply(mine.get(), local.host->readBatch(calls, c.objects, c.fields));
+        ASSERT_GE(sd_bus_message_seal(mine.get(), 1, 0), 0);
+        ASSERT_GE(sd_bus_message_rewind(mine.get(), 1), 0);
+        const void* want = nullptr;
+        size_t wantSize = 0;
+        ASSERT_GE(sd_bus_message_read_array(mine.get(), 'y', &want, &wantSize), 0);
+        EXPECT_EQ(QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(size)),
+                  QByteArray(static_cast<const char*>(want), static_cast<qsizetype>(wantSize)));
+    }
+    sd_bus_flush_close_unref(bus);
 }
 
 // Errors of members answered in a batch, and of members read one call at a time over the bus
