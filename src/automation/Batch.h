@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -95,11 +96,32 @@ struct DefaultAnswer {
     QList<std::int32_t> fields;
 };
 
+// A snapshot entry as the bus brought it, in the packed reply's own bytes: most entries are
+// never read, so an entry is decoded only when a read finds it.
+struct PackedEntry {
+    const char* at = nullptr;       // the entry's first byte
+    const char* end = nullptr;      // the end of the reply's bytes
+    const QString* path = nullptr;  // its object, in the snapshot's list of objects
+    size_t hash = 0;                // memberHash of its call, seeded with pathHash of its object
+    bool plain = false;             // a property's get without arguments: dispid and value only
+};
+
+// A reply's snapshot entries left packed (read through dbus::packedEntryIs and its kin); the
+// entries point into `bytes` and `objects`, which are never changed after (moving the snapshot
+// keeps them in place).
+struct PackedSnapshot {
+    QByteArray bytes;
+    QStringList objects;
+    std::vector<PackedEntry> entries;  // the entries that were not refused, in reply order
+};
+
 struct BatchReply {
     std::vector<MemberAnswer> answers;  // one per call, in order
     QStringList snapshotObjects;        // every object whose members the snapshot lists
     std::vector<SnapshotEntry> snapshot;
     std::vector<DefaultAnswer> defaults;
+    // The snapshot's entries when the reply kept them packed: then `snapshot` is empty.
+    PackedSnapshot packed;
 };
 
 // The letters of DefaultAnswer::argKinds for these arguments; "?" for an object or Empty.

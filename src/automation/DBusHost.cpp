@@ -144,7 +144,7 @@ std::optional<BatchReply> DBusTransport::sendBatch(const std::vector<MemberCall>
         batchKnown_ = false;
         return std::nullopt;
     }
-    return dbus::readBatchReply(reply.get());
+    return dbus::readBatchReply(reply.get(), true);
 }
 
 void DBusTransport::subscribe(const QString& sourcePath, EventSubscription* sink) {

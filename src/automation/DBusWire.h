@@ -74,7 +74,13 @@ void readBatchCalls(sd_bus_message* m, std::vector<MemberCall>& calls, QStringLi
                     FieldSelection* fields = nullptr);
 // The snapshot entries must come grouped by object, in the order of snapshotObjects.
 void appendBatchReply(sd_bus_message* m, const BatchReply& reply);
-BatchReply readBatchReply(sd_bus_message* m);
+// With `packSnapshot` the snapshot's entries stay packed (BatchReply::packed), checked whole.
+BatchReply readBatchReply(sd_bus_message* m, bool packSnapshot = false);
+// Whether the packed entry is the entry of `call` (names without regard to letter case).
+bool packedEntryIs(const PackedEntry& entry, const MemberCall& call);
+MemberCall packedCall(const PackedEntry& entry);
+// Decodes the packed entry's answer into `answer`.
+void packedAnswer(const PackedEntry& entry, MemberAnswer& answer);
 
 QString errorMessage(const Error& error);
 // The automation error that a D-Bus error name and message stand for.
