@@ -112,7 +112,8 @@ struct PackedEntry {
 struct PackedSnapshot {
     QByteArray bytes;
     QStringList objects;
-    std::vector<PackedEntry> entries;  // the entries that were not refused, in reply order
+    std::vector<PackedEntry> entries;   // the entries that were not refused, in reply order
+    std::vector<PackedEntry> defaults;  // the default answers (hash and plain unused)
 };
 
 struct BatchReply {
@@ -120,7 +121,8 @@ struct BatchReply {
     QStringList snapshotObjects;        // every object whose members the snapshot lists
     std::vector<SnapshotEntry> snapshot;
     std::vector<DefaultAnswer> defaults;
-    // The snapshot's entries when the reply kept them packed: then `snapshot` is empty.
+    // The snapshot's entries and defaults when the reply kept them packed: then `snapshot` and
+    // `defaults` are empty.
     PackedSnapshot packed;
 };
 

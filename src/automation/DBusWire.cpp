@@ -419,6 +419,10 @@ class Unpacker {
         }
         broken();
     }
+    void skipInt32s(size_t n) {
+        need(n * sizeof(std::int32_t));
+        at_ += n * sizeof(std::int32_t);
+    }
     void skipValues() {
         for (size_t n = count(); n > 0; --n) skipValue();
     }
@@ -710,6 +714,16 @@ void packEntries(Unpacker& u, const QString& path, PackedSnapshot& packed) {
         if (u.skipAnswer() == static_cast<std::uint8_t>(MemberAnswer::Status::Refused)) continue;
         packed.entries.push_back(PackedEntry{at, end, &path, h, false});
     }
+    const size_t defaults = u.count();
+    for (size_t i = 0; i < defaults; ++i) {
+        packed.defaults.push_back(PackedEntry{u.position(), end, &path, 0, false});
+        u.i32();
+        u.bytes();
+        u.i32();
+        u.bytes();
+        u.skipValue();
+        u.skipInt32s(u.count());
+    }
 }
 
 }  // namespace
@@ -766,6 +780,31 @@ void packedAnswer(const PackedEntry& e, MemberAnswer& a) {
     u.answer(a);
 }
 
+bool packedDefaultAnswers(const PackedEntry& d, const MemberCall& call, QString& kinds,
+                          Variant& result) {
+    if (*d.path != call.path) return false;
+    Unpacker u(d.at, static_cast<size_t>(d.end - d.at));
+    const std::int32_t id = u.i32();
+    const QByteArrayView name = u.bytes();
+    if (static_cast<InvokeKind>(u.i32()) != call.kind || id != (call.name.isEmpty() ? call.id : 0))
+        return false;
+    if (name.isEmpty() ? !call.name.isEmpty() : !Unpacker::sameName(name, call.name)) return false;
+    if (kinds.isNull()) kinds = argumentKinds(call.args);
+    if (!Unpacker::sameText(u.bytes(), kinds)) return false;
+    const char* value = u.position();
+    u.skipValue();
+    const size_t fields = u.count();
+    if (fields > 0) {
+        // Named fields only (the first argument is a 32-bit integer when the kinds matched).
+        const std::int32_t field = call.args.front().toInt32();
+        bool named = false;
+        for (size_t f = 0; f < fields && !named; ++f) named = u.i32() == field;
+        if (!named) return false;
+    }
+    result = Unpacker(value, static_cast<size_t>(d.end - value)).value();
+    return true;
+}
+
 BatchReply readBatchReply(sd_bus_message* m, bool packSnapshot) {
     const void* data = nullptr;
     size_t size = 0;
@@ -797,7 +836,6 @@ BatchReply readBatchReply(sd_bus_message* m, bool packSnapshot) {
         if (packSnapshot) {
             reply.packed.objects.append(path);
             packEntries(u, reply.packed.objects.constLast(), reply.packed);
-            readDefaults(u, path, reply.defaults);
             continue;
         }
         const size_t properties = u.count();

@@ -81,6 +81,10 @@ bool packedEntryIs(const PackedEntry& entry, const MemberCall& call);
 MemberCall packedCall(const PackedEntry& entry);
 // Decodes the packed entry's answer into `answer`.
 void packedAnswer(const PackedEntry& entry, MemberAnswer& answer);
+// Whether the packed default answers `call`, and then its `result`; `kinds` is argumentKinds
+// of the call's arguments, worked out here when null.
+bool packedDefaultAnswers(const PackedEntry& entry, const MemberCall& call, QString& kinds,
+                          Variant& result);
 
 QString errorMessage(const Error& error);
 // The automation error that a D-Bus error name and message stand for.

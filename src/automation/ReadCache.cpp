@@ -87,7 +87,7 @@ bool ReadCache::covers(const QString& path) const {
 }
 
 const MemberAnswer* ReadCache::find(const MemberCall& call) const {
-    if (count_ == 0 && defaults_.empty()) return nullptr;
+    if (count_ == 0 && defaults_.empty() && packed_.empty()) return nullptr;
     if (count_ > 0) {
         const size_t h = hashOf(call);
         const size_t mask = slots_.size() - 1;
@@ -99,7 +99,7 @@ const MemberAnswer* ReadCache::find(const MemberCall& call) const {
             return &decoded_;
         }
     }
-    if (defaults_.empty() || !covers(call.path)) return nullptr;
+    if ((defaults_.empty() && packed_.empty()) || !covers(call.path)) return nullptr;
     QString kinds;
     for (const DefaultAnswer& d : defaults_) {
         if (d.path != call.path || d.kind != call.kind ||
@@ -114,6 +114,17 @@ const MemberAnswer* ReadCache::find(const MemberCall& call) const {
         byDefault_.status = MemberAnswer::Status::Answered;
         byDefault_.result = d.result;
         return &byDefault_;
+    }
+    // The packed ones (a transport's replies come all packed or all decoded).
+    Variant result;
+    for (const PackedSnapshot& p : packed_) {
+        for (const PackedEntry& d : p.defaults) {
+            if (!dbus::packedDefaultAnswers(d, call, kinds, result)) continue;
+            byDefault_ = MemberAnswer();
+            byDefault_.status = MemberAnswer::Status::Answered;
+            byDefault_.result = std::move(result);
+            return &byDefault_;
+        }
     }
     return nullptr;
 }
@@ -214,7 +225,7 @@ void ReadCache::storeSnapshot(BatchReply& reply) {
         }
         insert(e, memberHash(e.call, seed));
     }
-    if (!reply.packed.entries.empty()) {
+    if (!reply.packed.entries.empty() || !reply.packed.defaults.empty()) {
         // The entries stay where the reply's bytes hold them: moving keeps them in place.
         for (const PackedEntry& e : packed_.emplace_back(std::move(reply.packed)).entries)
             insert(e);
