@@ -503,6 +503,7 @@ class Unpacker {
             if (t[i].unicode() != static_cast<char16_t>(b[i])) return false;
         return true;
     }
+    static char16_t asciiLower(char16_t u) { return u >= 'A' && u <= 'Z' ? u + 32 : u; }
     static bool sameName(QByteArrayView b, const QString& name) {
         if (ascii(b) && b.size() == name.size()) {
             const QChar* n = name.constData();
@@ -511,7 +512,7 @@ class Unpacker {
                 const char16_t u = n[i].unicode();
                 if (u >= 0x80) {
                     plain = false;
-                } else if (QChar::toLower(u) != QChar::toLower(static_cast<char16_t>(b[i]))) {
+                } else if (asciiLower(u) != asciiLower(static_cast<char16_t>(b[i]))) {
                     return false;
                 }
             }
