@@ -711,8 +711,8 @@ void packEntries(Unpacker& u, const QString& path, PackedSnapshot& packed) {
         }
         h = hashing::kind(h, static_cast<InvokeKind>(u.i32()));
         for (size_t n = u.count(); n > 0; --n) h = hashing::argument(h, u.valueHash());
-        // A refused entry is none to keep.
-        if (u.skipAnswer() == static_cast<std::uint8_t>(MemberAnswer::Status::Refused)) continue;
+        // A refused entry is none to keep (an unknown status reads as refused).
+        if (u.skipAnswer() >= static_cast<std::uint8_t>(MemberAnswer::Status::Refused)) continue;
         packed.entries.push_back(PackedEntry{at, end, &path, h, false});
     }
     const size_t defaults = u.count();

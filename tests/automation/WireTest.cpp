@@ -266,6 +266,8 @@ TEST_F(Messages, APackedSnapshotAnswersEveryReadAsTheDecodedOneDoes) {
          answered(Variant(true))},
         {{"/pp1/cmd3", 0, "key", InvokeKind::Get, {}}, answered(Variant("k"))},
         {{"/pp1/cmd3", 5, QString(), InvokeKind::Method, {}}, MemberAnswer{}},  // refused
+        {{"/pp1/cmd3", 11, QString(), InvokeKind::Get, {1}},
+         MemberAnswer{static_cast<MemberAnswer::Status>(7), Variant(1), {}, 0, {}}},  // unknown
         {{"/pp1/cmd3/dim", 12, QString(), InvokeKind::Get, {}}, answered(Variant(10.02))},
         {{"/pp1/cmd3/dim", 8, QString(), InvokeKind::Get, {}},
          answered(Variant::fromObjectPath(QString()))},
@@ -320,6 +322,7 @@ TEST_F(Messages, APackedSnapshotAnswersEveryReadAsTheDecodedOneDoes) {
         {"/pp1/cmd3", 0, "maß", InvokeKind::Get, {Variant::fromObjectPath("/pp1/cmd3")}},
         {"/pp1/cmd3", 0, kelvin, InvokeKind::Get, {}},
         {"/pp1/cmd3", 5, QString(), InvokeKind::Method, {}},
+        {"/pp1/cmd3", 11, QString(), InvokeKind::Get, {1}},
         {"/pp1/cmd3/dim", 12, QString(), InvokeKind::Get, {}},
         {"/pp1/cmd3/dim", 8, QString(), InvokeKind::Get, {}},
         {"/pp1/cmd3/dim", 6, QString(), InvokeKind::Get, {}},
@@ -347,7 +350,7 @@ TEST_F(Messages, APackedSnapshotAnswersEveryReadAsTheDecodedOneDoes) {
         expectSameAnswer(*got, *want);
     }
     EXPECT_EQ(found, 16);
-    const MemberAnswer* replaced = packed.find(reads[20]);
+    const MemberAnswer* replaced = packed.find(reads[21]);
     ASSERT_NE(replaced, nullptr);
     EXPECT_EQ(replaced->result, Variant(11.5));
 
