@@ -86,15 +86,24 @@ constexpr size_t MaxPlanCalls = 2000;
 // The most field forms a batch names: every one the readers read, bounded for odd programs.
 constexpr size_t MaxFieldForms = 2000;
 
+// Built in place: one scope opens for every command read.
 QString scopeName(const MemberCall& call, const MemberAnswer& answer) {
-    QString name = QString::number(call.id) + QLatin1Char(' ') + call.name.toLower() +
-                   QLatin1Char(' ') + QString::number(static_cast<int>(call.kind));
-    for (const Variant& a : call.args) name += QLatin1Char(' ') + a.debugText();
-    name += QLatin1String(" = ");
+    QString name;
+    name.reserve(64);
+    appendInteger(name, call.id);
+    name += u' ';
+    name += call.name.toLower();
+    name += u' ';
+    appendInteger(name, static_cast<int>(call.kind));
+    for (const Variant& a : call.args) {
+        name += u' ';
+        a.appendDebugText(name);
+    }
+    name += QLatin1StringView(" = ");
     if (answer.status == MemberAnswer::Status::Failed)
-        name += QString::number(answer.errorNumber);
+        appendInteger(name, answer.errorNumber);
     else
-        name += answer.result.debugText();
+        answer.result.appendDebugText(name);
     return name;
 }
 

@@ -1,6 +1,7 @@
 #include "automation/Variant.h"
 
 #include <QStringView>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -158,26 +159,54 @@ Object Variant::toObject() const {
     throw makeError(errc::TypeMismatch);
 }
 
+void appendInteger(QString& to, long long n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    to += QLatin1StringView(digits, end - digits);
+}
+
 QString Variant::debugText() const {
+    QString text;
+    appendDebugText(text);
+    return text;
+}
+
+void Variant::appendDebugText(QString& to) const {
     switch (kind()) {
         case VariantKind::Empty:
-            return QStringLiteral("Empty");
+            to += QLatin1StringView("Empty");
+            return;
         case VariantKind::Bool:
-            return QStringLiteral("Bool ") + toText();
+            to += QLatin1StringView(std::get<bool>(value_) ? "Bool True" : "Bool False");
+            return;
         case VariantKind::Int16:
-            return QStringLiteral("I2 ") + toText();
+            to += QLatin1StringView("I2 ");
+            appendInteger(to, std::get<std::int16_t>(value_));
+            return;
         case VariantKind::Int32:
-            return QStringLiteral("I4 ") + toText();
+            to += QLatin1StringView("I4 ");
+            appendInteger(to, std::get<std::int32_t>(value_));
+            return;
         case VariantKind::Double:
-            return QStringLiteral("R8 ") + toText();
+            to += QLatin1StringView("R8 ");
+            to += toText();
+            return;
         case VariantKind::Text:
-            return QStringLiteral("Text \"") + std::get<QString>(value_) + QLatin1Char('"');
+            to += QLatin1StringView("Text \"");
+            to += std::get<QString>(value_);
+            to += u'"';
+            return;
         case VariantKind::Object: {
             const QString& p = std::get<ObjectRef>(value_).path;
-            return p.isEmpty() ? QStringLiteral("Nothing") : QStringLiteral("Object ") + p;
+            if (p.isEmpty()) {
+                to += QLatin1StringView("Nothing");
+            } else {
+                to += QLatin1StringView("Object ");
+                to += p;
+            }
+            return;
         }
     }
-    return QString();
 }
 
 bool operator==(const Variant& a, const Variant& b) { return a.value_ == b.value_; }

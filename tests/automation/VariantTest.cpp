@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <random>
 
@@ -192,6 +193,31 @@ TEST(Variant, NumberTextsReadAsTheLibraryReaderReadsThem) {
         if (random() % 4 == 0) text += u'\t';
         expectAsLibrary(text);
     }
+}
+
+// The debug texts name the kind and the value; appended, they add just that.
+TEST(Variant, DebugTextsNameKindAndValue) {
+    const std::pair<Variant, const char*> cases[] = {
+        {Variant(), "Empty"},
+        {Variant(true), "Bool True"},
+        {Variant(false), "Bool False"},
+        {Variant(std::int16_t(-32768)), "I2 -32768"},
+        {Variant(std::numeric_limits<std::int32_t>::min()), "I4 -2147483648"},
+        {Variant(2147483647), "I4 2147483647"},
+        {Variant(0.1), "R8 0.1"},
+        {Variant("a \"b\""), "Text \"a \"b\"\""},
+        {Variant::fromObjectPath(QString()), "Nothing"},
+        {Variant::fromObjectPath("/pp1/cmd7"), "Object /pp1/cmd7"},
+    };
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(value.debugText(), QString::fromUtf8(text));
+        QString appended = QStringLiteral("x ");
+        value.appendDebugText(appended);
+        EXPECT_EQ(appended, QStringLiteral("x ") + QString::fromUtf8(text));
+    }
+    QString numbers;
+    automation::appendInteger(numbers, -9223372036854775807LL - 1);
+    EXPECT_EQ(numbers, QString::number(std::numeric_limits<long long>::min()));
 }
 
 TEST(Variant, EmptyConvertsToNothing) {
