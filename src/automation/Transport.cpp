@@ -141,32 +141,19 @@ void Transport::forget() {
     if (!scope_.object.isEmpty())
         scopesWithoutNewFieldForm_ =
             scope_.newFieldForm ? 0 : std::min(scopesWithoutNewFieldForm_ + 1, SettledScopes);
-    if (!scope_.object.isEmpty() && !scope_.name.isEmpty()) {
-        Plan& plan = plans_[scope_.name];
-        // The calls of a plan and of a scope's use all carry an empty path.
-        const Plan& used = scope_.used;
-        for (size_t i = 0; i < used.calls.size() && plan.calls.size() < MaxPlanCalls; ++i) {
-            if (findMember(plan.calls, plan.hashes, used.calls[i], used.hashes[i]) <
-                plan.hashes.size())
-                continue;
-            plan.calls.push_back(used.calls[i]);
-            plan.hashes.push_back(used.hashes[i]);
-        }
-        for (const QString& o : scope_.used.objects)
-            if (!plan.objects.contains(o)) plan.objects.append(o);
-    }
     scope_ = Scope();
     cache_->clear();
 }
 
 void Transport::note(const MemberCall& c) {
-    if (c.path != scope_.object) return;
-    Plan& used = scope_.used;
-    if (used.calls.size() >= MaxPlanCalls) return;
+    if (!scope_.plan || c.path != scope_.object) return;
+    // The calls of a plan carry an empty path.
+    Plan& plan = *scope_.plan;
+    if (plan.calls.size() >= MaxPlanCalls) return;
     const size_t hash = memberHash(c);
-    if (findMember(used.calls, used.hashes, c, hash) < used.hashes.size()) return;
-    used.calls.emplace_back(c).path.clear();
-    used.hashes.push_back(hash);
+    if (findMember(plan.calls, plan.hashes, c, hash) < plan.hashes.size()) return;
+    plan.calls.emplace_back(c).path.clear();
+    plan.hashes.push_back(hash);
 }
 
 bool Transport::learnFieldForm(const MemberCall& c) {
@@ -229,15 +216,13 @@ Variant Transport::call(const MemberCall& c, VariantList& args) {
     if (!opensScope && !scope_.planAsked) {
         // The first miss of a scope: what scopes of this name needed comes along.
         scope_.planAsked = true;
-        auto plan = plans_.find(scope_.name);
-        if (plan != plans_.end()) {
-            for (MemberCall p : plan->second.calls) {
-                p.path = scope_.object;
-                if (!sameCall(p, c) && !cache_->find(p)) calls.push_back(std::move(p));
-            }
-            for (const QString& o : plan->second.objects)
-                if (!objects.contains(o) && !cache_->covers(o)) objects << o;
+        // (What this scope read so far is in it already, and kept: none of it is asked again.)
+        for (MemberCall p : scope_.plan->calls) {
+            p.path = scope_.object;
+            if (!sameCall(p, c) && !cache_->find(p)) calls.push_back(std::move(p));
         }
+        for (const QString& o : scope_.plan->objects)
+            if (!objects.contains(o) && !cache_->covers(o)) objects << o;
     }
     ++roundTrips_;
     fields_.all = fullSnapshots() || scope_.newFieldForm;
@@ -263,10 +248,10 @@ Variant Transport::call(const MemberCall& c, VariantList& args) {
         cache_->store(calls[i], reply->answers[i]);
     if (opensScope) {
         scope_.object = c.path;
-        scope_.name = scopeName(c, first);
+        scope_.plan = &plans_[scopeName(c, first)];
     } else if (c.path != scope_.object && objects.contains(c.path) &&
-               !scope_.used.objects.contains(c.path)) {
-        scope_.used.objects.append(c.path);
+               !scope_.plan->objects.contains(c.path)) {
+        scope_.plan->objects.append(c.path);
     }
     note(c);
     keepUntilIdle();

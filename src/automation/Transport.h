@@ -83,10 +83,11 @@ class Transport : public std::enable_shared_from_this<Transport> {
         std::vector<size_t> hashes;  // memberHash of each call: most calls differ in it
         QStringList objects;
     };
+    // A scope adds what it reads to the plan of its name as it reads it: a read it makes
+    // again, or that an earlier scope of the name made, is found there.
     struct Scope {
         QString object;  // the object of the scope's first read; empty: no scope open
-        QString name;
-        Plan used;
+        Plan* plan = nullptr;
         bool planAsked = false;
         bool newFieldForm = false;  // a field form no scope had read before
     };
