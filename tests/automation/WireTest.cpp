@@ -34,6 +34,27 @@ class Messages : public ::testing::Test {
         ASSERT_GE(sd_bus_message_rewind(m, 1), 0);
     }
 
+    // The reply cut short at any byte is refused as a whole.
+    void expectEveryCutRefused(const BatchReply& reply, bool packed) {
+        dbus::Message whole = newMessage();
+        dbus::appendBatchReply(whole.get(), reply);
+        toReading(whole.get());
+        const void* data = nullptr;
+        size_t size = 0;
+        ASSERT_GE(sd_bus_message_read_array(whole.get(), 'y', &data, &size), 0);
+        for (size_t cut = 0; cut < size; ++cut) {
+            dbus::Message part = newMessage();
+            ASSERT_GE(sd_bus_message_append_array(part.get(), 'y', data, cut), 0);
+            toReading(part.get());
+            try {
+                dbus::readBatchReply(part.get(), packed);
+                ADD_FAILURE() << "a reply cut at byte " << cut << " was read";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.number(), errc::Failed);
+            }
+        }
+    }
+
     sd_bus* bus_ = nullptr;
     int fds_[2] = {-1, -1};
     std::uint64_t cookie_ = 0;
@@ -193,23 +214,7 @@ TEST_F(Messages, BatchReplyTextsArriveAsASingleCallsDoAndABrokenReplyIsAnError) 
     EXPECT_EQ(back.defaults[0].fields, (QList<std::int32_t>{3, 1043}));
 
     // Cut short anywhere, the reply is refused as a whole.
-    dbus::Message whole = newMessage();
-    dbus::appendBatchReply(whole.get(), reply);
-    toReading(whole.get());
-    const void* data = nullptr;
-    size_t size = 0;
-    ASSERT_GE(sd_bus_message_read_array(whole.get(), 'y', &data, &size), 0);
-    for (size_t cut = 0; cut < size; ++cut) {
-        dbus::Message part = newMessage();
-        ASSERT_GE(sd_bus_message_append_array(part.get(), 'y', data, cut), 0);
-        toReading(part.get());
-        try {
-            dbus::readBatchReply(part.get());
-            ADD_FAILURE() << "a reply cut at byte " << cut << " was read";
-        } catch (const Error& e) {
-            EXPECT_EQ(e.number(), errc::Failed);
-        }
-    }
+    expectEveryCutRefused(reply, false);
 }
 
 TEST_F(Messages, ABatchNamesTheFieldFormsOfItsSnapshots) {
@@ -355,18 +360,7 @@ TEST_F(Messages, APackedSnapshotAnswersEveryReadAsTheDecodedOneDoes) {
     EXPECT_EQ(replaced->result, Variant(11.5));
 
     // Cut short anywhere, a reply kept packed is refused as a whole too.
-    dbus::Message whole = newMessage();
-    dbus::appendBatchReply(whole.get(), reply);
-    toReading(whole.get());
-    const void* data = nullptr;
-    size_t size = 0;
-    ASSERT_GE(sd_bus_message_read_array(whole.get(), 'y', &data, &size), 0);
-    for (size_t cut = 0; cut < size; ++cut) {
-        dbus::Message part = newMessage();
-        ASSERT_GE(sd_bus_message_append_array(part.get(), 'y', data, cut), 0);
-        toReading(part.get());
-        EXPECT_THROW(dbus::readBatchReply(part.get(), true), Error) << "cut at byte " << cut;
-    }
+    expectEveryCutRefused(reply, true);
 }
 
 TEST(DBusWire, ErrorsKeepTheHostNumber) {
