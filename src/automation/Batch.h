@@ -121,9 +121,6 @@ struct BatchReply {
     QStringList snapshotObjects;        // every object whose members the snapshot lists
     std::vector<SnapshotEntry> snapshot;
     std::vector<DefaultAnswer> defaults;
-    // The snapshot's entries and defaults when the reply kept them packed: then `snapshot` and
-    // `defaults` are empty.
-    PackedSnapshot packed;
 };
 
 // The letters of DefaultAnswer::argKinds for these arguments; "?" for an object or Empty.

@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
-#include "automation/ReadCache.h"
+#include "automation/Unpacker.h"
 
 namespace automation::dbus {
 
@@ -223,7 +223,8 @@ namespace {
 // A batch travels as one byte array each way (see DBusWire.h): the bus library spends
 // thousands of instructions on every container it opens, and a snapshot holds hundreds of
 // values in containers of their own; one array costs a single copy.
-enum class PackedKind : std::uint8_t { Empty, Bool, Int16, Int32, Double, Text, Object };
+using packing::PackedKind;
+using packing::Unpacker;
 
 class Packer {
   public:
@@ -320,237 +321,6 @@ class Packer {
     std::unique_ptr<char[]> buffer_;
     char* at_;
     char* end_;
-};
-
-class Unpacker {
-  public:
-    Unpacker(const void* data, size_t size)
-        : at_(static_cast<const char*>(data)), end_(at_ + size) {}
-
-    // What is left over makes the array broken too.
-    void end() const {
-        if (at_ != end_) broken();
-    }
-    const char* position() const { return at_; }
-    std::uint8_t byte() {
-        need(1);
-        return static_cast<std::uint8_t>(*at_++);
-    }
-    std::int32_t i32() { return qFromLittleEndian(raw<std::int32_t>()); }
-    // A number of items; each takes at least a byte, so more than are left is a broken array.
-    size_t count() {
-        const auto n = qFromLittleEndian(raw<std::uint32_t>());
-        if (n > static_cast<size_t>(end_ - at_)) broken();
-        return n;
-    }
-    QString text() {
-        const size_t n = count();
-        const QString s = QString::fromUtf8(at_, static_cast<qsizetype>(n));
-        at_ += n;
-        return s;
-    }
-    // A text that recurs in a reply (member names, argument kinds, object paths): read once,
-    // shared after.
-    QString recurring() {
-        const size_t n = count();
-        const QByteArrayView bytes(at_, static_cast<qsizetype>(n));
-        at_ += n;
-        if (n == 0) return QString();
-        for (const auto& [utf8, text] : recurring_)
-            if (utf8 == bytes) return text;
-        QString text = QString::fromUtf8(bytes);
-        if (recurring_.size() < 32) recurring_.emplace_back(bytes, text);
-        return text;
-    }
-    Variant value() {
-        switch (static_cast<PackedKind>(byte())) {
-            case PackedKind::Empty:
-                return Variant();
-            case PackedKind::Bool:
-                return Variant(byte() != 0);
-            case PackedKind::Int16:
-                return Variant(qFromLittleEndian(raw<std::int16_t>()));
-            case PackedKind::Int32:
-                return Variant(i32());
-            case PackedKind::Double:
-                return Variant(std::bit_cast<double>(qFromLittleEndian(raw<std::uint64_t>())));
-            case PackedKind::Text:
-                return Variant(text());
-            case PackedKind::Object:
-                return Variant::fromObjectPath(recurring());
-        }
-        broken();
-    }
-    VariantList values() {
-        const size_t n = count();
-        VariantList list;
-        if (n == 0) return list;
-        list.reserve(static_cast<qsizetype>(n));
-        for (size_t i = 0; i < n; ++i) list.append(value());
-        return list;
-    }
-    // The bytes of a text, unread.
-    QByteArrayView bytes() {
-        const size_t n = count();
-        const QByteArrayView b(at_, static_cast<qsizetype>(n));
-        at_ += n;
-        return b;
-    }
-    void skipValue() {
-        switch (static_cast<PackedKind>(byte())) {
-            case PackedKind::Empty:
-                return;
-            case PackedKind::Bool:
-                byte();
-                return;
-            case PackedKind::Int16:
-                raw<std::int16_t>();
-                return;
-            case PackedKind::Int32:
-                raw<std::int32_t>();
-                return;
-            case PackedKind::Double:
-                raw<std::uint64_t>();
-                return;
-            case PackedKind::Text:
-            case PackedKind::Object:
-                bytes();
-                return;
-        }
-        broken();
-    }
-    void skipInt32s(size_t n) {
-        need(n * sizeof(std::int32_t));
-        at_ += n * sizeof(std::int32_t);
-    }
-    void skipValues() {
-        for (size_t n = count(); n > 0; --n) skipValue();
-    }
-    // Skips an answer; its status.
-    std::uint8_t skipAnswer() {
-        const std::uint8_t status = byte();
-        skipValue();
-        skipValues();
-        i32();
-        bytes();
-        return status;
-    }
-    // The hash of a value (hashOf in the read cache), read.
-    size_t valueHash() {
-        switch (static_cast<PackedKind>(byte())) {
-            case PackedKind::Empty:
-                return hashing::EmptyValue;
-            case PackedKind::Bool:
-                return hashing::boolValue(byte() != 0);
-            case PackedKind::Int16:
-                return hashing::intValue(qFromLittleEndian(raw<std::int16_t>()),
-                                         VariantKind::Int16);
-            case PackedKind::Int32:
-                return hashing::intValue(i32(), VariantKind::Int32);
-            case PackedKind::Double:
-                return hashing::doubleValue(qFromLittleEndian(raw<std::uint64_t>()));
-            case PackedKind::Text:
-                return textHash(bytes());
-            case PackedKind::Object:
-                return textHash(bytes()) + hashing::ObjectValue;
-        }
-        broken();
-    }
-    // Whether the value read is `v` (objects by path).
-    bool sameValue(const Variant& v) {
-        const auto kind = static_cast<PackedKind>(byte());
-        if (static_cast<int>(kind) != static_cast<int>(v.kind())) return false;
-        switch (kind) {
-            case PackedKind::Empty:
-                return true;
-            case PackedKind::Bool:
-                return (byte() != 0) == v.toBool();
-            case PackedKind::Int16:
-                return qFromLittleEndian(raw<std::int16_t>()) == v.toInt16();
-            case PackedKind::Int32:
-                return i32() == v.toInt32();
-            case PackedKind::Double:
-                return std::bit_cast<double>(qFromLittleEndian(raw<std::uint64_t>())) ==
-                       v.toDouble();
-            case PackedKind::Text:
-                return sameText(bytes(), v.toText());
-            case PackedKind::Object:
-                return sameText(bytes(), v.objectRef()->path);
-        }
-        return false;
-    }
-
-    static bool ascii(QByteArrayView b) {
-        for (char c : b)
-            if (static_cast<unsigned char>(c) >= 0x80) return false;
-        return true;
-    }
-    // Texts are mostly ASCII: one code unit a byte, as the decoded text has them.
-    static size_t textHash(QByteArrayView b) {
-        size_t h = hashing::Basis;
-        if (ascii(b)) {
-            for (char c : b) h = hashing::textUnit(h, static_cast<char16_t>(c));
-            return h;
-        }
-        for (QChar ch : QString::fromUtf8(b)) h = hashing::textUnit(h, ch.unicode());
-        return h;
-    }
-    static bool sameText(QByteArrayView b, const QString& text) {
-        if (!ascii(b)) return QString::fromUtf8(b) == text;
-        if (b.size() != text.size()) return false;
-        const QChar* t = text.constData();
-        for (qsizetype i = 0; i < b.size(); ++i)
-            if (t[i].unicode() != static_cast<char16_t>(b[i])) return false;
-        return true;
-    }
-    static char16_t asciiLower(char16_t u) { return u >= 'A' && u <= 'Z' ? u + 32 : u; }
-    static bool sameName(QByteArrayView b, const QString& name) {
-        if (ascii(b) && b.size() == name.size()) {
-            const QChar* n = name.constData();
-            bool plain = true;
-            for (qsizetype i = 0; plain && i < b.size(); ++i) {
-                const char16_t u = n[i].unicode();
-                if (u >= 0x80) {
-                    plain = false;
-                } else if (asciiLower(u) != asciiLower(static_cast<char16_t>(b[i]))) {
-                    return false;
-                }
-            }
-            if (plain) return true;
-        }
-        return QString::fromUtf8(b).compare(name, Qt::CaseInsensitive) == 0;
-    }
-
-    // Reads an answer into `a`, a newly made one.
-    void answer(MemberAnswer& a) {
-        const std::uint8_t status = byte();
-        a.status =
-            status > 2 ? MemberAnswer::Status::Refused : static_cast<MemberAnswer::Status>(status);
-        a.result = value();
-        a.args = values();
-        a.errorNumber = i32();
-        if (QString description = text(); !description.isEmpty())
-            a.errorText = std::move(description);
-    }
-
-  private:
-    [[noreturn]] static void broken() {
-        throw makeError(errc::Failed, QStringLiteral("(D-Bus message, batch: broken)"));
-    }
-    void need(size_t n) const {
-        if (n > static_cast<size_t>(end_ - at_)) broken();
-    }
-    template <typename T>
-    T raw() {
-        need(sizeof(T));
-        T v;
-        std::memcpy(&v, at_, sizeof v);
-        at_ += sizeof v;
-        return v;
-    }
-    const char* at_;
-    const char* end_;
-    std::vector<std::pair<QByteArrayView, QString>> recurring_;
 };
 
 }  // namespace
@@ -682,140 +452,17 @@ void readDefaults(Unpacker& u, const QString& path, std::vector<DefaultAnswer>& 
     }
 }
 
-// Walks an object's packed entries, checking them as decoding them would, into `packed`.
-void packEntries(Unpacker& u, const QString& path, PackedSnapshot& packed) {
-    const char* const end = packed.bytes.constData() + packed.bytes.size();
-    const size_t seed = pathHash(path);
-    const size_t properties = u.count();
-    for (size_t i = 0; i < properties; ++i) {
-        PackedEntry& e = packed.entries.emplace_back();
-        e.at = u.position();
-        e.end = end;
-        e.path = &path;
-        e.plain = true;
-        e.hash = hashing::kind(hashing::member(seed, u.i32()), InvokeKind::Get);
-        u.skipValue();
-    }
-    const size_t entries = u.count();
-    for (size_t i = 0; i < entries; ++i) {
-        const char* at = u.position();
-        const std::int32_t id = u.i32();
-        const QByteArrayView name = u.bytes();
-        size_t h = seed;
-        if (name.isEmpty()) {
-            h = hashing::member(h, id);
-        } else if (Unpacker::ascii(name)) {
-            for (char c : name) h = hashing::nameUnit(h, static_cast<char16_t>(c));
-        } else {
-            for (QChar ch : QString::fromUtf8(name)) h = hashing::nameUnit(h, ch.unicode());
-        }
-        h = hashing::kind(h, static_cast<InvokeKind>(u.i32()));
-        for (size_t n = u.count(); n > 0; --n) h = hashing::argument(h, u.valueHash());
-        // A refused entry is none to keep (an unknown status reads as refused).
-        if (u.skipAnswer() >= static_cast<std::uint8_t>(MemberAnswer::Status::Refused)) continue;
-        packed.entries.push_back(PackedEntry{at, end, &path, h, false});
-    }
-    const size_t defaults = u.count();
-    for (size_t i = 0; i < defaults; ++i) {
-        packed.defaults.push_back(PackedEntry{u.position(), end, &path, 0, false});
-        u.i32();
-        u.bytes();
-        u.i32();
-        u.bytes();
-        u.skipValue();
-        u.skipInt32s(u.count());
-    }
-}
-
 }  // namespace
 
-bool packedEntryIs(const PackedEntry& e, const MemberCall& call) {
-    Unpacker u(e.at, static_cast<size_t>(e.end - e.at));
-    if (e.plain) {
-        if (!call.name.isEmpty() || call.kind != InvokeKind::Get || !call.args.isEmpty() ||
-            u.i32() != call.id)
-            return false;
-    } else {
-        const std::int32_t id = u.i32();
-        const QByteArrayView name = u.bytes();
-        if (name.isEmpty() != call.name.isEmpty() || (name.isEmpty() && id != call.id) ||
-            static_cast<InvokeKind>(u.i32()) != call.kind)
-            return false;
-        if (u.count() != static_cast<size_t>(call.args.size())) return false;
-        if (!name.isEmpty() && !Unpacker::sameName(name, call.name)) return false;
-        for (const Variant& a : call.args)
-            if (!u.sameValue(a)) return false;
-    }
-    return *e.path == call.path;
-}
-
-MemberCall packedCall(const PackedEntry& e) {
-    Unpacker u(e.at, static_cast<size_t>(e.end - e.at));
-    MemberCall c;
-    c.path = *e.path;
-    c.id = u.i32();
-    if (e.plain) {
-        c.kind = InvokeKind::Get;
-        return c;
-    }
-    c.name = u.recurring();
-    c.kind = static_cast<InvokeKind>(u.i32());
-    c.args = u.values();
-    return c;
-}
-
-void packedAnswer(const PackedEntry& e, MemberAnswer& a) {
-    Unpacker u(e.at, static_cast<size_t>(e.end - e.at));
-    u.i32();
-    a.errorText = QString();
-    if (e.plain) {
-        a.status = MemberAnswer::Status::Answered;
-        a.result = u.value();
-        a.args = VariantList();
-        a.errorNumber = 0;
-        return;
-    }
-    u.bytes();
-    u.i32();
-    u.skipValues();
-    u.answer(a);
-}
-
-bool packedDefaultAnswers(const PackedEntry& d, const MemberCall& call, QString& kinds,
-                          Variant& result) {
-    if (*d.path != call.path) return false;
-    Unpacker u(d.at, static_cast<size_t>(d.end - d.at));
-    const std::int32_t id = u.i32();
-    const QByteArrayView name = u.bytes();
-    if (static_cast<InvokeKind>(u.i32()) != call.kind || id != (call.name.isEmpty() ? call.id : 0))
-        return false;
-    if (name.isEmpty() ? !call.name.isEmpty() : !Unpacker::sameName(name, call.name)) return false;
-    if (kinds.isNull()) kinds = argumentKinds(call.args);
-    if (!Unpacker::sameText(u.bytes(), kinds)) return false;
-    const char* value = u.position();
-    u.skipValue();
-    const size_t fields = u.count();
-    if (fields > 0) {
-        // Named fields only (the first argument is a 32-bit integer when the kinds matched).
-        const std::int32_t field = call.args.front().toInt32();
-        bool named = false;
-        for (size_t f = 0; f < fields && !named; ++f) named = u.i32() == field;
-        if (!named) return false;
-    }
-    result = Unpacker(value, static_cast<size_t>(d.end - value)).value();
-    return true;
-}
-
-BatchReply readBatchReply(sd_bus_message* m, bool packSnapshot) {
+BatchReply readBatchReply(sd_bus_message* m, PackedSnapshot* packed) {
     const void* data = nullptr;
     size_t size = 0;
     check(sd_bus_message_read_array(m, SD_BUS_TYPE_BYTE, &data, &size), "batch reply");
     BatchReply reply;
-    if (packSnapshot) {
+    if (packed) {
         // The entries point into a copy of their own, kept as long as they are.
-        reply.packed.bytes =
-            QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(size));
-        data = reply.packed.bytes.constData();
+        packed->bytes = QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(size));
+        data = packed->bytes.constData();
     }
     Unpacker u(data, size);
     const size_t answers = u.count();
@@ -824,19 +471,20 @@ BatchReply readBatchReply(sd_bus_message* m, bool packSnapshot) {
 
     const size_t objects = u.count();
     reply.snapshotObjects.reserve(static_cast<qsizetype>(objects));
-    if (packSnapshot) {
+    if (packed) {
         // The entries point at the objects' paths: the list never grows past its room.
-        reply.packed.objects.reserve(static_cast<qsizetype>(objects));
-        reply.packed.entries.reserve(64);
+        packed->objects.reserve(static_cast<qsizetype>(objects));
+        packed->entries.reserve(64);
     } else {
         reply.snapshot.reserve(64);
     }
     for (size_t o = 0; o < objects; ++o) {
         const QString path = u.recurring();
         reply.snapshotObjects.append(path);
-        if (packSnapshot) {
-            reply.packed.objects.append(path);
-            packEntries(u, reply.packed.objects.constLast(), reply.packed);
+        if (packed) {
+            packed->objects.append(path);
+            u.moveTo(packing::packEntries(u.position(), static_cast<const char*>(data) + size,
+                                          packed->objects.constLast(), *packed));
             continue;
         }
         const size_t properties = u.count();

@@ -74,8 +74,9 @@ void readBatchCalls(sd_bus_message* m, std::vector<MemberCall>& calls, QStringLi
                     FieldSelection* fields = nullptr);
 // The snapshot entries must come grouped by object, in the order of snapshotObjects.
 void appendBatchReply(sd_bus_message* m, const BatchReply& reply);
-// With `packSnapshot` the snapshot's entries stay packed (BatchReply::packed), checked whole.
-BatchReply readBatchReply(sd_bus_message* m, bool packSnapshot = false);
+// With `packed`, the snapshot's entries and defaults are left packed there (checked whole), not
+// decoded into the reply.
+BatchReply readBatchReply(sd_bus_message* m, PackedSnapshot* packed = nullptr);
 // Whether the packed entry is the entry of `call` (names without regard to letter case).
 bool packedEntryIs(const PackedEntry& entry, const MemberCall& call);
 MemberCall packedCall(const PackedEntry& entry);

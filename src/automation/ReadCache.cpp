@@ -208,7 +208,7 @@ void ReadCache::store(const MemberCall& call, const MemberAnswer& answer) {
     insert(e, hashOf(e.call));
 }
 
-void ReadCache::storeSnapshot(BatchReply& reply) {
+void ReadCache::storeSnapshot(BatchReply& reply, PackedSnapshot& packed) {
     for (const QString& path : reply.snapshotObjects)
         if (!covers(path)) covered_.push_back(path);
     // The entries stay where the reply holds them: moving the vector keeps them in place.
@@ -225,10 +225,9 @@ void ReadCache::storeSnapshot(BatchReply& reply) {
         }
         insert(e, memberHash(e.call, seed));
     }
-    if (!reply.packed.entries.empty() || !reply.packed.defaults.empty()) {
+    if (!packed.entries.empty() || !packed.defaults.empty()) {
         // The entries stay where the reply's bytes hold them: moving keeps them in place.
-        for (const PackedEntry& e : packed_.emplace_back(std::move(reply.packed)).entries)
-            insert(e);
+        for (const PackedEntry& e : packed_.emplace_back(std::move(packed)).entries) insert(e);
     }
     defaults_.insert(defaults_.end(), std::make_move_iterator(reply.defaults.begin()),
                      std::make_move_iterator(reply.defaults.end()));

@@ -58,8 +58,8 @@ class ReadCache {
     bool covers(const QString& path) const;
 
     void store(const MemberCall& call, const MemberAnswer& answer);
-    // Takes the snapshot's answers over.
-    void storeSnapshot(BatchReply& reply);
+    // Takes the snapshot's answers over, those of the reply and those left packed.
+    void storeSnapshot(BatchReply& reply, PackedSnapshot& packed);
     void clear();
     bool empty() const { return count_ == 0 && covered_.empty(); }
 

@@ -168,7 +168,7 @@ bool Transport::fullSnapshots() const {
 }
 
 std::optional<BatchReply> Transport::sendBatch(const std::vector<MemberCall>&, const QStringList&,
-                                               const FieldSelection&) {
+                                               const FieldSelection&, PackedSnapshot&) {
     return std::nullopt;
 }
 
@@ -227,8 +227,9 @@ Variant Transport::call(const MemberCall& c, VariantList& args) {
     ++roundTrips_;
     fields_.all = fullSnapshots() || scope_.newFieldForm;
     std::optional<BatchReply> reply;
+    PackedSnapshot packed;
     try {
-        reply = sendBatch(calls, objects, fields_);
+        reply = sendBatch(calls, objects, fields_, packed);
     } catch (const std::exception&) {
         // The host may be gone: a single call would fail from now on, so must every read
         // that was kept.
@@ -243,7 +244,7 @@ Variant Transport::call(const MemberCall& c, VariantList& args) {
     if (reply->answers.empty() || reply->answers.front().status == MemberAnswer::Status::Refused)
         return callAlone(c, args);
     const MemberAnswer first = reply->answers.front();
-    cache_->storeSnapshot(*reply);
+    cache_->storeSnapshot(*reply, packed);
     for (size_t i = 0; i < calls.size() && i < reply->answers.size(); ++i)
         cache_->store(calls[i], reply->answers[i]);
     if (opensScope) {

@@ -57,10 +57,12 @@ class Transport : public std::enable_shared_from_this<Transport> {
     // One member call in one round trip (by name when `name` is not empty).
     virtual Variant send(const QString& path, DispId id, const QString& name, InvokeKind kind,
                          VariantList& args) = 0;
-    // One batch in one round trip; nothing when the host does not answer batches.
+    // One batch in one round trip; nothing when the host does not answer batches. The
+    // snapshot's entries may come in `packed` instead of the reply.
     virtual std::optional<BatchReply> sendBatch(const std::vector<MemberCall>& calls,
                                                 const QStringList& snapshotObjects,
-                                                const FieldSelection& fields);
+                                                const FieldSelection& fields,
+                                                PackedSnapshot& packed);
 
     Variant bind(const Variant& value) {
         if (const ObjectRef* ref = value.objectRef(); ref && !ref->transport)

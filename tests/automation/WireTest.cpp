@@ -47,7 +47,8 @@ class Messages : public ::testing::Test {
             ASSERT_GE(sd_bus_message_append_array(part.get(), 'y', data, cut), 0);
             toReading(part.get());
             try {
-                dbus::readBatchReply(part.get(), packed);
+                PackedSnapshot kept;
+                dbus::readBatchReply(part.get(), packed ? &kept : nullptr);
                 ADD_FAILURE() << "a reply cut at byte " << cut << " was read";
             } catch (const Error& e) {
                 EXPECT_EQ(e.number(), errc::Failed);
@@ -294,9 +295,11 @@ TEST_F(Messages, APackedSnapshotAnswersEveryReadAsTheDecodedOneDoes) {
             dbus::Message m = newMessage();
             dbus::appendBatchReply(m.get(), *r);
             toReading(m.get());
-            BatchReply back = dbus::readBatchReply(m.get(), packed);
+            PackedSnapshot kept;
+            BatchReply back = dbus::readBatchReply(m.get(), packed ? &kept : nullptr);
             EXPECT_EQ(back.snapshot.empty(), packed);
-            cache.storeSnapshot(back);
+            EXPECT_EQ(kept.entries.empty(), !packed);
+            cache.storeSnapshot(back, kept);
         }
         // An answer to a call of the batch itself replaces the snapshot's.
         cache.store({"/pp1/cmd3", 6, QString(), InvokeKind::Get, {}}, answered(Variant(7)));
