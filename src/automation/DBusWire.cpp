@@ -8,11 +8,11 @@
 #include <QSocketNotifier>
 #include <QtEndian>
 #include <algorithm>
-
 #include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+
 #include "automation/Unpacker.h"
 
 namespace automation::dbus {
