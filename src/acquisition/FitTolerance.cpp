@@ -91,12 +91,31 @@ Deviations holeDeviations(const QString& position, int grade, const QStringList&
     return {-ei, -es};
 }
 
-// Reads one line without its line end; CR LF and a lone LF both end a line.
-QString readLine(QFile& file) {
-    QByteArray line = file.readLine();
-    if (line.endsWith('\n')) line.chop(1);
-    if (line.endsWith('\r')) line.chop(1);
-    return QString::fromLatin1(line);
+// The lines of a table read whole; each without its line end (CR LF and a lone LF both end a
+// line).
+class Lines {
+  public:
+    explicit Lines(QByteArray content) : content_(std::move(content)) {}
+    bool atEnd() const { return at_ >= content_.size(); }
+    QLatin1StringView next() {
+        qsizetype end = content_.indexOf('\n', at_);
+        const qsizetype following = end < 0 ? content_.size() : end + 1;
+        if (end < 0) end = content_.size();
+        QByteArrayView line(content_.constData() + at_, end - at_);
+        if (line.endsWith('\r')) line.chop(1);
+        at_ = following;
+        return QLatin1StringView(line);
+    }
+
+  private:
+    QByteArray content_;
+    qsizetype at_ = 0;
+};
+
+// The cell from `start` to the next tab (or the line's end).
+QString cellOf(QLatin1StringView line, qsizetype start) {
+    const qsizetype tab = line.indexOf(u'\t', start);
+    return QString(line.sliced(start, (tab < 0 ? line.size() : tab) - start));
 }
 
 }  // namespace
@@ -134,19 +153,22 @@ FitTolerance ReadFitTolerance(const QString& designation, double nominal, Length
 
     QFile file(path);  // closed by its destructor on every way out, errors included
     if (!file.open(QIODevice::ReadOnly)) raise(75, "Path/File access error");
+    Lines lines(file.readAll());
     for (int header = 0; header < 2; ++header) {
-        if (file.atEnd()) raise(62, "Input past end of file");
-        readLine(file);
+        if (lines.atEnd()) raise(62, "Input past end of file");
+        lines.next();
     }
-    while (!file.atEnd()) {
-        const QString line = readLine(file);
-        const QStringList row = line.isEmpty() ? QStringList() : line.split(u'\t');
-        if (row.size() < 2) raise(9, "Subscript out of range");
+    while (!lines.atEnd()) {
+        const QLatin1StringView line = lines.next();
+        // The range first: most rows are not the nominal's, and only its row is split.
+        const qsizetype tab = line.indexOf(u'\t');
+        if (tab < 0) raise(9, "Subscript out of range");
         double upperBound = 0.0;
-        if (!readsAsNumber(row[1], upperBound)) raise(13, "Type mismatch");
+        if (!readsAsNumber(cellOf(line, tab + 1), upperBound)) raise(13, "Type mismatch");
         double lowerBound = 0.0;  // a lower bound that is not a number: sizes above 0
-        readsAsNumber(row[0], lowerBound);
+        readsAsNumber(QString(line.first(tab)), lowerBound);
         if (!(lowerBound < sizeMm && sizeMm <= upperBound)) continue;
+        const QStringList row = QString(line).split(u'\t');
 
         if (!gradeInTable) raise(9, "Subscript out of range");
         Deviations um{};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -93,6 +94,26 @@ struct DefaultAnswer {
     QString argKinds;
     Variant result;
     QList<std::int32_t> fields;
+};
+
+// A snapshot entry as the bus brought it, in the packed reply's own bytes: most entries are
+// never read, so an entry is decoded only when a read finds it.
+struct PackedEntry {
+    const char* at = nullptr;       // the entry's first byte
+    const char* end = nullptr;      // the end of the reply's bytes
+    const QString* path = nullptr;  // its object, in the snapshot's list of objects
+    size_t hash = 0;                // memberHash of its call, seeded with pathHash of its object
+    bool plain = false;             // a property's get without arguments: dispid and value only
+};
+
+// A reply's snapshot entries left packed (read through dbus::packedEntryIs and its kin); the
+// entries point into `bytes` and `objects`, which are never changed after (moving the snapshot
+// keeps them in place).
+struct PackedSnapshot {
+    QByteArray bytes;
+    QStringList objects;
+    std::vector<PackedEntry> entries;   // the entries that were not refused, in reply order
+    std::vector<PackedEntry> defaults;  // the default answers (hash and plain unused)
 };
 
 struct BatchReply {

@@ -131,7 +131,8 @@ Variant DBusTransport::send(const QString& path, DispId id, const QString& name,
 
 std::optional<BatchReply> DBusTransport::sendBatch(const std::vector<MemberCall>& calls,
                                                    const QStringList& snapshotObjects,
-                                                   const FieldSelection& fields) {
+                                                   const FieldSelection& fields,
+                                                   PackedSnapshot& packed) {
     if (!batchKnown_) return std::nullopt;
     dbus::Message m = newCall("InvokeBatch");
     dbus::appendBatchCalls(m.get(), calls, snapshotObjects, fields);
@@ -144,7 +145,7 @@ std::optional<BatchReply> DBusTransport::sendBatch(const std::vector<MemberCall>
         batchKnown_ = false;
         return std::nullopt;
     }
-    return dbus::readBatchReply(reply.get());
+    return dbus::readBatchReply(reply.get(), &packed);
 }
 
 void DBusTransport::subscribe(const QString& sourcePath, EventSubscription* sink) {

@@ -40,7 +40,8 @@ class DBusTransport : public Transport {
                  VariantList& args) override;
     std::optional<BatchReply> sendBatch(const std::vector<MemberCall>& calls,
                                         const QStringList& snapshotObjects,
-                                        const FieldSelection& fields) override;
+                                        const FieldSelection& fields,
+                                        PackedSnapshot& packed) override;
 
   private:
     dbus::Message newCall(const char* member);

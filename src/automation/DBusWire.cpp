@@ -13,6 +13,8 @@
 #include <cstring>
 #include <limits>
 
+#include "automation/Unpacker.h"
+
 namespace automation::dbus {
 
 namespace {
@@ -221,7 +223,8 @@ namespace {
 // A batch travels as one byte array each way (see DBusWire.h): the bus library spends
 // thousands of instructions on every container it opens, and a snapshot holds hundreds of
 // values in containers of their own; one array costs a single copy.
-enum class PackedKind : std::uint8_t { Empty, Bool, Int16, Int32, Double, Text, Object };
+using packing::PackedKind;
+using packing::Unpacker;
 
 class Packer {
   public:
@@ -336,104 +339,6 @@ class Packer {
     std::unique_ptr<char[]> buffer_;
     char* at_;
     char* end_;
-};
-
-class Unpacker {
-  public:
-    Unpacker(const void* data, size_t size)
-        : at_(static_cast<const char*>(data)), end_(at_ + size) {}
-
-    // What is left over makes the array broken too.
-    void end() const {
-        if (at_ != end_) broken();
-    }
-    std::uint8_t byte() {
-        need(1);
-        return static_cast<std::uint8_t>(*at_++);
-    }
-    std::int32_t i32() { return qFromLittleEndian(raw<std::int32_t>()); }
-    // A number of items; each takes at least a byte, so more than are left is a broken array.
-    size_t count() {
-        const auto n = qFromLittleEndian(raw<std::uint32_t>());
-        if (n > static_cast<size_t>(end_ - at_)) broken();
-        return n;
-    }
-    QString text() {
-        const size_t n = count();
-        const QString s = QString::fromUtf8(at_, static_cast<qsizetype>(n));
-        at_ += n;
-        return s;
-    }
-    // A text that recurs in a reply (member names, argument kinds, object paths): read once,
-    // shared after.
-    QString recurring() {
-        const size_t n = count();
-        const QByteArrayView bytes(at_, static_cast<qsizetype>(n));
-        at_ += n;
-        if (n == 0) return QString();
-        for (const auto& [utf8, text] : recurring_)
-            if (utf8 == bytes) return text;
-        QString text = QString::fromUtf8(bytes);
-        if (recurring_.size() < 32) recurring_.emplace_back(bytes, text);
-        return text;
-    }
-    Variant value() {
-        switch (static_cast<PackedKind>(byte())) {
-            case PackedKind::Empty:
-                return Variant();
-            case PackedKind::Bool:
-                return Variant(byte() != 0);
-            case PackedKind::Int16:
-                return Variant(qFromLittleEndian(raw<std::int16_t>()));
-            case PackedKind::Int32:
-                return Variant(i32());
-            case PackedKind::Double:
-                return Variant(std::bit_cast<double>(qFromLittleEndian(raw<std::uint64_t>())));
-            case PackedKind::Text:
-                return Variant(text());
-            case PackedKind::Object:
-                return Variant::fromObjectPath(recurring());
-        }
-        broken();
-    }
-    VariantList values() {
-        const size_t n = count();
-        VariantList list;
-        if (n == 0) return list;
-        list.reserve(static_cast<qsizetype>(n));
-        for (size_t i = 0; i < n; ++i) list.append(value());
-        return list;
-    }
-    // Reads an answer into `a`, a newly made one.
-    void answer(MemberAnswer& a) {
-        const std::uint8_t status = byte();
-        a.status =
-            status > 2 ? MemberAnswer::Status::Refused : static_cast<MemberAnswer::Status>(status);
-        a.result = value();
-        a.args = values();
-        a.errorNumber = i32();
-        if (QString description = text(); !description.isEmpty())
-            a.errorText = std::move(description);
-    }
-
-  private:
-    [[noreturn]] static void broken() {
-        throw makeError(errc::Failed, QStringLiteral("(D-Bus message, batch: broken)"));
-    }
-    void need(size_t n) const {
-        if (n > static_cast<size_t>(end_ - at_)) broken();
-    }
-    template <typename T>
-    T raw() {
-        need(sizeof(T));
-        T v;
-        std::memcpy(&v, at_, sizeof v);
-        at_ += sizeof v;
-        return v;
-    }
-    const char* at_;
-    const char* end_;
-    std::vector<std::pair<QByteArrayView, QString>> recurring_;
 };
 
 }  // namespace
@@ -666,22 +571,59 @@ void BatchReplyWriter::append(sd_bus_message* m) {
           "batch reply");
 }
 
-BatchReply readBatchReply(sd_bus_message* m) {
+namespace {
+
+void readDefaults(Unpacker& u, const QString& path, std::vector<DefaultAnswer>& into) {
+    const size_t defaults = u.count();
+    for (size_t i = 0; i < defaults; ++i) {
+        DefaultAnswer& d = into.emplace_back();
+        d.path = path;
+        d.id = u.i32();
+        d.name = u.recurring();
+        d.kind = static_cast<InvokeKind>(u.i32());
+        d.argKinds = u.recurring();
+        d.result = u.value();
+        const size_t fields = u.count();
+        d.fields.reserve(static_cast<qsizetype>(fields));
+        for (size_t f = 0; f < fields; ++f) d.fields.append(u.i32());
+    }
+}
+
+}  // namespace
+
+BatchReply readBatchReply(sd_bus_message* m, PackedSnapshot* packed) {
     const void* data = nullptr;
     size_t size = 0;
     check(sd_bus_message_read_array(m, SD_BUS_TYPE_BYTE, &data, &size), "batch reply");
-    Unpacker u(data, size);
     BatchReply reply;
+    if (packed) {
+        // The entries point into a copy of their own, kept as long as they are.
+        packed->bytes = QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(size));
+        data = packed->bytes.constData();
+    }
+    Unpacker u(data, size);
     const size_t answers = u.count();
     reply.answers.reserve(answers);
     for (size_t i = 0; i < answers; ++i) u.answer(reply.answers.emplace_back());
 
     const size_t objects = u.count();
     reply.snapshotObjects.reserve(static_cast<qsizetype>(objects));
-    reply.snapshot.reserve(64);
+    if (packed) {
+        // The entries point at the objects' paths: the list never grows past its room.
+        packed->objects.reserve(static_cast<qsizetype>(objects));
+        packed->entries.reserve(64);
+    } else {
+        reply.snapshot.reserve(64);
+    }
     for (size_t o = 0; o < objects; ++o) {
         const QString path = u.recurring();
         reply.snapshotObjects.append(path);
+        if (packed) {
+            packed->objects.append(path);
+            u.moveTo(packing::packEntries(u.position(), static_cast<const char*>(data) + size,
+                                          packed->objects.constLast(), *packed));
+            continue;
+        }
         const size_t properties = u.count();
         for (size_t i = 0; i < properties; ++i) {
             SnapshotEntry& e = reply.snapshot.emplace_back();
@@ -701,19 +643,7 @@ BatchReply readBatchReply(sd_bus_message* m) {
             e.call.args = u.values();
             u.answer(e.answer);
         }
-        const size_t defaults = u.count();
-        for (size_t i = 0; i < defaults; ++i) {
-            DefaultAnswer& d = reply.defaults.emplace_back();
-            d.path = path;
-            d.id = u.i32();
-            d.name = u.recurring();
-            d.kind = static_cast<InvokeKind>(u.i32());
-            d.argKinds = u.recurring();
-            d.result = u.value();
-            const size_t fields = u.count();
-            d.fields.reserve(static_cast<qsizetype>(fields));
-            for (size_t f = 0; f < fields; ++f) d.fields.append(u.i32());
-        }
+        readDefaults(u, path, reply.defaults);
     }
     u.end();
     return reply;

@@ -109,7 +109,18 @@ class BatchReplyWriter {
     struct Bytes;
     std::unique_ptr<Bytes> d_;
 };
-BatchReply readBatchReply(sd_bus_message* m);
+// With `packed`, the snapshot's entries and defaults are left packed there (checked whole), not
+// decoded into the reply.
+BatchReply readBatchReply(sd_bus_message* m, PackedSnapshot* packed = nullptr);
+// Whether the packed entry is the entry of `call` (names without regard to letter case).
+bool packedEntryIs(const PackedEntry& entry, const MemberCall& call);
+MemberCall packedCall(const PackedEntry& entry);
+// Decodes the packed entry's answer into `answer`.
+void packedAnswer(const PackedEntry& entry, MemberAnswer& answer);
+// Whether the packed default answers `call`, and then its `result`; `kinds` is argumentKinds
+// of the call's arguments, worked out here when null.
+bool packedDefaultAnswers(const PackedEntry& entry, const MemberCall& call, QString& kinds,
+                          Variant& result);
 
 QString errorMessage(const Error& error);
 // The automation error that a D-Bus error name and message stand for.

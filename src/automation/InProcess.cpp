@@ -29,7 +29,8 @@ Variant InProcessTransport::send(const QString& path, DispId id, const QString& 
 
 std::optional<BatchReply> InProcessTransport::sendBatch(const std::vector<MemberCall>& calls,
                                                         const QStringList& snapshotObjects,
-                                                        const FieldSelection& fields) {
+                                                        const FieldSelection& fields,
+                                                        PackedSnapshot&) {
     checkRunning();
     return host_->readBatch(calls, snapshotObjects, fields);
 }

@@ -26,7 +26,8 @@ class InProcessTransport : public Transport {
                  VariantList& args) override;
     std::optional<BatchReply> sendBatch(const std::vector<MemberCall>& calls,
                                         const QStringList& snapshotObjects,
-                                        const FieldSelection& fields) override;
+                                        const FieldSelection& fields,
+                                        PackedSnapshot& packed) override;
 
   private:
     void onHostEvent(const HostEvent& event);

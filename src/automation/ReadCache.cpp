@@ -1,5 +1,7 @@
 #include "automation/ReadCache.h"
 
+#include "automation/DBusWire.h"
+
 #include <QHash>
 #include <algorithm>
 #include <bit>
@@ -9,21 +11,27 @@ namespace automation {
 
 namespace {
 
+size_t textHash(const QString& text) {
+    size_t h = hashing::Basis;
+    for (QChar ch : text) h = hashing::textUnit(h, ch.unicode());
+    return h;
+}
+
 size_t hashOf(const Variant& v) {
     switch (v.kind()) {
         case VariantKind::Empty:
-            return 0x9e37;
+            return hashing::EmptyValue;
         case VariantKind::Bool:
-            return v.toBool() ? 3 : 5;
+            return hashing::boolValue(v.toBool());
         case VariantKind::Int16:
         case VariantKind::Int32:
-            return std::hash<std::int32_t>{}(v.toInt32()) * 7 + static_cast<size_t>(v.kind());
+            return hashing::intValue(v.toInt32(), v.kind());
         case VariantKind::Double:
-            return std::hash<std::uint64_t>{}(std::bit_cast<std::uint64_t>(v.toDouble()));
+            return hashing::doubleValue(std::bit_cast<std::uint64_t>(v.toDouble()));
         case VariantKind::Text:
-            return qHash(v.toText());
+            return textHash(v.toText());
         case VariantKind::Object:
-            return qHash(v.objectRef()->path) + 11;
+            return textHash(v.objectRef()->path) + hashing::ObjectValue;
     }
     return 0;
 }
@@ -33,17 +41,6 @@ bool sameValue(const Variant& a, const Variant& b) {
     if (a.kind() != b.kind()) return false;
     if (a.kind() == VariantKind::Object) return a.objectRef()->path == b.objectRef()->path;
     return a == b;
-}
-
-// Object paths differ at their end ("/pp1/cmd7", "/pp1/cmd7/dim"): their length and last
-// code units.
-size_t pathHash(const QString& p) {
-    const qsizetype length = p.size();
-    size_t h = 0xcbf29ce484222325u ^ static_cast<size_t>(length);
-    const QChar* path = p.constData();
-    for (qsizetype i = std::max<qsizetype>(0, length - 8); i < length; ++i)
-        h = (h ^ path[i].unicode()) * 0x100000001b3u;
-    return h;
 }
 
 size_t hashOf(const MemberCall& c) { return memberHash(c, pathHash(c.path)); }
@@ -60,22 +57,28 @@ bool sameCall(const MemberCall& a, const MemberCall& b) {
 
 }  // namespace
 
+// Object paths differ at their end ("/pp1/cmd7", "/pp1/cmd7/dim"): their length and last
+// code units.
+size_t pathHash(const QString& p) {
+    const qsizetype length = p.size();
+    size_t h = hashing::Basis ^ static_cast<size_t>(length);
+    const QChar* path = p.constData();
+    for (qsizetype i = std::max<qsizetype>(0, length - 8); i < length; ++i)
+        h = hashing::textUnit(h, path[i].unicode());
+    return h;
+}
+
 // A call by name answers alike whatever the name's letter case; by id, the name is empty.
 // Member names are short and mostly ASCII: a plain FNV hash of their code units, letters
 // folded.
 size_t memberHash(const MemberCall& c, size_t h) {
     if (c.name.isEmpty()) {
-        h = h * 31 + static_cast<size_t>(c.id);
+        h = hashing::member(h, c.id);
     } else {
-        for (QChar ch : c.name) {
-            const char16_t u = ch.unicode();
-            h = (h ^
-                 (u < 128 ? (u >= 'A' && u <= 'Z' ? u + 32 : u) : ch.toCaseFolded().unicode())) *
-                0x100000001b3u;
-        }
+        for (QChar ch : c.name) h = hashing::nameUnit(h, ch.unicode());
     }
-    h = h * 31 + static_cast<size_t>(c.kind);
-    for (const Variant& v : c.args) h = h * 31 + hashOf(v);
+    h = hashing::kind(h, c.kind);
+    for (const Variant& v : c.args) h = hashing::argument(h, hashOf(v));
     return h;
 }
 
@@ -84,15 +87,19 @@ bool ReadCache::covers(const QString& path) const {
 }
 
 const MemberAnswer* ReadCache::find(const MemberCall& call) const {
-    if (count_ == 0 && defaults_.empty()) return nullptr;
+    if (count_ == 0 && defaults_.empty() && packed_.empty()) return nullptr;
     if (count_ > 0) {
         const size_t h = hashOf(call);
         const size_t mask = slots_.size() - 1;
-        for (size_t i = h & mask; taken(slots_[i]); i = (i + 1) & mask)
-            if (slots_[i].hash == h && sameCall(slots_[i].entry->call, call))
-                return &slots_[i].entry->answer;
+        for (size_t i = h & mask; taken(slots_[i]); i = (i + 1) & mask) {
+            const Slot& s = slots_[i];
+            if (s.hash != h || !holds(s, call)) continue;
+            if (s.entry) return &s.entry->answer;
+            dbus::packedAnswer(*s.packed, decoded_);
+            return &decoded_;
+        }
     }
-    if (defaults_.empty() || !covers(call.path)) return nullptr;
+    if ((defaults_.empty() && packed_.empty()) || !covers(call.path)) return nullptr;
     QString kinds;
     for (const DefaultAnswer& d : defaults_) {
         if (d.path != call.path || d.kind != call.kind ||
@@ -107,6 +114,17 @@ const MemberAnswer* ReadCache::find(const MemberCall& call) const {
         byDefault_.status = MemberAnswer::Status::Answered;
         byDefault_.result = d.result;
         return &byDefault_;
+    }
+    // The packed ones (a transport's replies come all packed or all decoded).
+    Variant result;
+    for (const PackedSnapshot& p : packed_) {
+        for (const PackedEntry& d : p.defaults) {
+            if (!dbus::packedDefaultAnswers(d, call, kinds, result)) continue;
+            byDefault_ = MemberAnswer();
+            byDefault_.status = MemberAnswer::Status::Answered;
+            byDefault_.result = std::move(result);
+            return &byDefault_;
+        }
     }
     return nullptr;
 }
@@ -150,18 +168,37 @@ void ReadCache::grow() {
     }
 }
 
+bool ReadCache::holds(const Slot& s, const MemberCall& call) {
+    return s.entry ? sameCall(s.entry->call, call) : dbus::packedEntryIs(*s.packed, call);
+}
+
 // A later answer to the same call replaces the earlier one.
-void ReadCache::insert(const SnapshotEntry& entry, size_t h) {
+ReadCache::Slot& ReadCache::slotFor(const MemberCall& call, size_t h) {
     if ((count_ + 1) * 2 > slots_.size()) grow();
     const size_t mask = slots_.size() - 1;
     size_t i = h & mask;
-    for (; taken(slots_[i]); i = (i + 1) & mask) {
-        if (slots_[i].hash == h && sameCall(slots_[i].entry->call, entry.call)) {
-            slots_[i].entry = &entry;
-            return;
-        }
+    for (; taken(slots_[i]); i = (i + 1) & mask)
+        if (slots_[i].hash == h && holds(slots_[i], call)) return slots_[i];
+    ++count_;
+    return slots_[i];
+}
+
+void ReadCache::insert(const SnapshotEntry& entry, size_t h) {
+    slotFor(entry.call, h) = Slot{h, &entry, nullptr, generation_};
+}
+
+void ReadCache::insert(const PackedEntry& entry) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    const size_t h = entry.hash;
+    const size_t mask = slots_.size() - 1;
+    size_t i = h & mask;
+    while (taken(slots_[i]) && slots_[i].hash != h) i = (i + 1) & mask;
+    if (taken(slots_[i])) {
+        // The same hash: decoded to compare (rare; a snapshot lists each call once).
+        slotFor(dbus::packedCall(entry), h) = Slot{h, nullptr, &entry, generation_};
+        return;
     }
-    slots_[i] = Slot{h, &entry, generation_};
+    slots_[i] = Slot{h, nullptr, &entry, generation_};
     ++count_;
 }
 
@@ -171,7 +208,7 @@ void ReadCache::store(const MemberCall& call, const MemberAnswer& answer) {
     insert(e, hashOf(e.call));
 }
 
-void ReadCache::storeSnapshot(BatchReply& reply) {
+void ReadCache::storeSnapshot(BatchReply& reply, PackedSnapshot& packed) {
     for (const QString& path : reply.snapshotObjects)
         if (!covers(path)) covered_.push_back(path);
     // The entries stay where the reply holds them: moving the vector keeps them in place.
@@ -188,6 +225,10 @@ void ReadCache::storeSnapshot(BatchReply& reply) {
         }
         insert(e, memberHash(e.call, seed));
     }
+    if (!packed.entries.empty() || !packed.defaults.empty()) {
+        // The entries stay where the reply's bytes hold them: moving keeps them in place.
+        for (const PackedEntry& e : packed_.emplace_back(std::move(packed)).entries) insert(e);
+    }
     defaults_.insert(defaults_.end(), std::make_move_iterator(reply.defaults.begin()),
                      std::make_move_iterator(reply.defaults.end()));
 }
@@ -200,6 +241,7 @@ void ReadCache::clear() {
     }
     count_ = 0;
     snapshots_.clear();
+    packed_.clear();
     single_.clear();
     covered_.clear();
     defaults_.clear();

@@ -86,15 +86,24 @@ constexpr size_t MaxPlanCalls = 2000;
 // The most field forms a batch names: every one the readers read, bounded for odd programs.
 constexpr size_t MaxFieldForms = 2000;
 
+// Built in place: one scope opens for every command read.
 QString scopeName(const MemberCall& call, const MemberAnswer& answer) {
-    QString name = QString::number(call.id) + QLatin1Char(' ') + call.name.toLower() +
-                   QLatin1Char(' ') + QString::number(static_cast<int>(call.kind));
-    for (const Variant& a : call.args) name += QLatin1Char(' ') + a.debugText();
-    name += QLatin1String(" = ");
+    QString name;
+    name.reserve(64);
+    appendInteger(name, call.id);
+    name += u' ';
+    name += call.name.toLower();
+    name += u' ';
+    appendInteger(name, static_cast<int>(call.kind));
+    for (const Variant& a : call.args) {
+        name += u' ';
+        a.appendDebugText(name);
+    }
+    name += QLatin1StringView(" = ");
     if (answer.status == MemberAnswer::Status::Failed)
-        name += QString::number(answer.errorNumber);
+        appendInteger(name, answer.errorNumber);
     else
-        name += answer.result.debugText();
+        answer.result.appendDebugText(name);
     return name;
 }
 
@@ -132,32 +141,19 @@ void Transport::forget() {
     if (!scope_.object.isEmpty())
         scopesWithoutNewFieldForm_ =
             scope_.newFieldForm ? 0 : std::min(scopesWithoutNewFieldForm_ + 1, SettledScopes);
-    if (!scope_.object.isEmpty() && !scope_.name.isEmpty()) {
-        Plan& plan = plans_[scope_.name];
-        // The calls of a plan and of a scope's use all carry an empty path.
-        const Plan& used = scope_.used;
-        for (size_t i = 0; i < used.calls.size() && plan.calls.size() < MaxPlanCalls; ++i) {
-            if (findMember(plan.calls, plan.hashes, used.calls[i], used.hashes[i]) <
-                plan.hashes.size())
-                continue;
-            plan.calls.push_back(used.calls[i]);
-            plan.hashes.push_back(used.hashes[i]);
-        }
-        for (const QString& o : scope_.used.objects)
-            if (!plan.objects.contains(o)) plan.objects.append(o);
-    }
     scope_ = Scope();
     cache_->clear();
 }
 
 void Transport::note(const MemberCall& c) {
-    if (c.path != scope_.object) return;
-    Plan& used = scope_.used;
-    if (used.calls.size() >= MaxPlanCalls) return;
+    if (!scope_.plan || c.path != scope_.object) return;
+    // The calls of a plan carry an empty path.
+    Plan& plan = *scope_.plan;
+    if (plan.calls.size() >= MaxPlanCalls) return;
     const size_t hash = memberHash(c);
-    if (findMember(used.calls, used.hashes, c, hash) < used.hashes.size()) return;
-    used.calls.emplace_back(c).path.clear();
-    used.hashes.push_back(hash);
+    if (findMember(plan.calls, plan.hashes, c, hash) < plan.hashes.size()) return;
+    plan.calls.emplace_back(c).path.clear();
+    plan.hashes.push_back(hash);
 }
 
 bool Transport::learnFieldForm(const MemberCall& c) {
@@ -172,7 +168,7 @@ bool Transport::fullSnapshots() const {
 }
 
 std::optional<BatchReply> Transport::sendBatch(const std::vector<MemberCall>&, const QStringList&,
-                                               const FieldSelection&) {
+                                               const FieldSelection&, PackedSnapshot&) {
     return std::nullopt;
 }
 
@@ -220,21 +216,20 @@ Variant Transport::call(const MemberCall& c, VariantList& args) {
     if (!opensScope && !scope_.planAsked) {
         // The first miss of a scope: what scopes of this name needed comes along.
         scope_.planAsked = true;
-        auto plan = plans_.find(scope_.name);
-        if (plan != plans_.end()) {
-            for (MemberCall p : plan->second.calls) {
-                p.path = scope_.object;
-                if (!sameCall(p, c) && !cache_->find(p)) calls.push_back(std::move(p));
-            }
-            for (const QString& o : plan->second.objects)
-                if (!objects.contains(o) && !cache_->covers(o)) objects << o;
+        // (What this scope read so far is in it already, and kept: none of it is asked again.)
+        for (MemberCall p : scope_.plan->calls) {
+            p.path = scope_.object;
+            if (!sameCall(p, c) && !cache_->find(p)) calls.push_back(std::move(p));
         }
+        for (const QString& o : scope_.plan->objects)
+            if (!objects.contains(o) && !cache_->covers(o)) objects << o;
     }
     ++roundTrips_;
     fields_.all = fullSnapshots() || scope_.newFieldForm;
     std::optional<BatchReply> reply;
+    PackedSnapshot packed;
     try {
-        reply = sendBatch(calls, objects, fields_);
+        reply = sendBatch(calls, objects, fields_, packed);
     } catch (const std::exception&) {
         // The host may be gone: a single call would fail from now on, so must every read
         // that was kept.
@@ -249,15 +244,15 @@ Variant Transport::call(const MemberCall& c, VariantList& args) {
     if (reply->answers.empty() || reply->answers.front().status == MemberAnswer::Status::Refused)
         return callAlone(c, args);
     const MemberAnswer first = reply->answers.front();
-    cache_->storeSnapshot(*reply);
+    cache_->storeSnapshot(*reply, packed);
     for (size_t i = 0; i < calls.size() && i < reply->answers.size(); ++i)
         cache_->store(calls[i], reply->answers[i]);
     if (opensScope) {
         scope_.object = c.path;
-        scope_.name = scopeName(c, first);
+        scope_.plan = &plans_[scopeName(c, first)];
     } else if (c.path != scope_.object && objects.contains(c.path) &&
-               !scope_.used.objects.contains(c.path)) {
-        scope_.used.objects.append(c.path);
+               !scope_.plan->objects.contains(c.path)) {
+        scope_.plan->objects.append(c.path);
     }
     note(c);
     keepUntilIdle();

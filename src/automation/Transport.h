@@ -57,10 +57,12 @@ class Transport : public std::enable_shared_from_this<Transport> {
     // One member call in one round trip (by name when `name` is not empty).
     virtual Variant send(const QString& path, DispId id, const QString& name, InvokeKind kind,
                          VariantList& args) = 0;
-    // One batch in one round trip; nothing when the host does not answer batches.
+    // One batch in one round trip; nothing when the host does not answer batches. The
+    // snapshot's entries may come in `packed` instead of the reply.
     virtual std::optional<BatchReply> sendBatch(const std::vector<MemberCall>& calls,
                                                 const QStringList& snapshotObjects,
-                                                const FieldSelection& fields);
+                                                const FieldSelection& fields,
+                                                PackedSnapshot& packed);
 
     Variant bind(const Variant& value) {
         if (const ObjectRef* ref = value.objectRef(); ref && !ref->transport)
@@ -83,10 +85,11 @@ class Transport : public std::enable_shared_from_this<Transport> {
         std::vector<size_t> hashes;  // memberHash of each call: most calls differ in it
         QStringList objects;
     };
+    // A scope adds what it reads to the plan of its name as it reads it: a read it makes
+    // again, or that an earlier scope of the name made, is found there.
     struct Scope {
         QString object;  // the object of the scope's first read; empty: no scope open
-        QString name;
-        Plan used;
+        Plan* plan = nullptr;
         bool planAsked = false;
         bool newFieldForm = false;  // a field form no scope had read before
     };

@@ -1,6 +1,9 @@
 #include "automation/Variant.h"
 
+#include <QStringView>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "automation/Errors.h"
@@ -156,26 +159,54 @@ Object Variant::toObject() const {
     throw makeError(errc::TypeMismatch);
 }
 
+void appendInteger(QString& to, long long n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    to += QLatin1StringView(digits, end - digits);
+}
+
 QString Variant::debugText() const {
+    QString text;
+    appendDebugText(text);
+    return text;
+}
+
+void Variant::appendDebugText(QString& to) const {
     switch (kind()) {
         case VariantKind::Empty:
-            return QStringLiteral("Empty");
+            to += QLatin1StringView("Empty");
+            return;
         case VariantKind::Bool:
-            return QStringLiteral("Bool ") + toText();
+            to += QLatin1StringView(std::get<bool>(value_) ? "Bool True" : "Bool False");
+            return;
         case VariantKind::Int16:
-            return QStringLiteral("I2 ") + toText();
+            to += QLatin1StringView("I2 ");
+            appendInteger(to, std::get<std::int16_t>(value_));
+            return;
         case VariantKind::Int32:
-            return QStringLiteral("I4 ") + toText();
+            to += QLatin1StringView("I4 ");
+            appendInteger(to, std::get<std::int32_t>(value_));
+            return;
         case VariantKind::Double:
-            return QStringLiteral("R8 ") + toText();
+            to += QLatin1StringView("R8 ");
+            to += toText();
+            return;
         case VariantKind::Text:
-            return QStringLiteral("Text \"") + std::get<QString>(value_) + QLatin1Char('"');
+            to += QLatin1StringView("Text \"");
+            to += std::get<QString>(value_);
+            to += u'"';
+            return;
         case VariantKind::Object: {
             const QString& p = std::get<ObjectRef>(value_).path;
-            return p.isEmpty() ? QStringLiteral("Nothing") : QStringLiteral("Object ") + p;
+            if (p.isEmpty()) {
+                to += QLatin1StringView("Nothing");
+            } else {
+                to += QLatin1StringView("Object ");
+                to += p;
+            }
+            return;
         }
     }
-    return QString();
 }
 
 bool operator==(const Variant& a, const Variant& b) { return a.value_ == b.value_; }
@@ -202,7 +233,48 @@ bool textOverflowsDouble(const QString& text) {
     return !ok && std::isinf(d);
 }
 
+namespace {
+
+// A plain decimal ("-12.345": a sign, digits, a point inside them; at most 15 digits) read from
+// its digits: they make an integer below 2^53 and the power of ten is exact, so one division
+// gives the nearest double, as the full reader does. Nothing for any other form.
+std::optional<double> plainDecimal(QStringView t) {
+    static constexpr double PowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const qsizetype n = t.size();
+    qsizetype i = 0;
+    const bool negative = n > 0 && t[0] == u'-';
+    if (negative) ++i;
+    const qsizetype first = i;
+    std::uint64_t digits = 0;
+    int count = 0;
+    int decimals = -1;  // digits after the point; -1 without one
+    for (; i < n; ++i) {
+        const char16_t c = t[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            if (++count > 15) return std::nullopt;
+            digits = digits * 10 + (c - u'0');
+            if (decimals >= 0) ++decimals;
+        } else if (c == u'.' && decimals < 0 && i > first) {
+            decimals = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (count == 0 || decimals == 0) return std::nullopt;
+    double d = static_cast<double>(digits);
+    if (decimals > 0) d /= PowersOfTen[decimals];
+    return negative ? -d : d;
+}
+
+}  // namespace
+
 bool parseDouble(const QString& text, double* value) {
+    // Host numbers are mostly plain decimals: read without the full reader's copies.
+    if (const std::optional<double> plain = plainDecimal(QStringView(text).trimmed())) {
+        *value = *plain;
+        return true;
+    }
     const QString t = text.trimmed();
     if (t.isEmpty()) return false;
     bool ok = false;

@@ -64,6 +64,7 @@ class Variant {
 
     // "I4 5", "Text \"ab\"": for logs and test messages.
     QString debugText() const;
+    void appendDebugText(QString& to) const;
 
     friend bool operator==(const Variant& a, const Variant& b);
     friend bool operator!=(const Variant& a, const Variant& b) { return !(a == b); }
@@ -74,6 +75,9 @@ class Variant {
 };
 
 using VariantList = QList<Variant>;
+
+// Appends the integer's decimal text, as QString::number writes it.
+void appendInteger(QString& to, long long n);
 
 // The host's own text for a number: up to 15 significant digits, no exponent in the
 // everyday range, "." as the decimal separator.

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
+#include <random>
 
 #include "automation/Errors.h"
 #include "automation/Object.h"
@@ -122,6 +125,99 @@ TEST(Variant, TryInt32AnswersWhereToInt32DoesAndNothingWhereItRaises) {
         }
         EXPECT_EQ(v.tryInt32(), converted);
     }
+}
+
+// Number texts read exactly as the library's invariant reader reads them (trimmed, finite),
+// to the bit: plain decimals, which take a short way, and every other form.
+TEST(Variant, NumberTextsReadAsTheLibraryReaderReadsThem) {
+    auto expectAsLibrary = [](const QString& text) {
+        SCOPED_TRACE(text.toStdString());
+        bool ok = false;
+        const double want = text.trimmed().toDouble(&ok);
+        const bool wantOk = ok && !text.trimmed().isEmpty() && std::isfinite(want);
+        double got = 0.0;
+        ASSERT_EQ(automation::parseDouble(text, &got), wantOk);
+        if (wantOk) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want));
+        }
+    };
+    for (const char* text : {"0",
+                             "-0",
+                             "-0.000",
+                             "007",
+                             "00.50",
+                             "1.",
+                             ".5",
+                             "-.5",
+                             "+1.5",
+                             "- 1",
+                             "1.2.3",
+                             "1e3",
+                             "1E-3",
+                             "12,5",
+                             "",
+                             " ",
+                             "-",
+                             ".",
+                             "0.1",
+                             "0.3",
+                             "-0.30000000000000004",
+                             "123456789012345",
+                             "1234567890123456",
+                             "9007199254740993",
+                             "0.000000000000001",
+                             "999999999999999.9",
+                             "0.1234567890123456",
+                             " \t 12.5 \n",
+                             "1_000",
+                             "inf",
+                             "nan",
+                             "1e309",
+                             "0x10",
+                             "\u00a012"})
+        expectAsLibrary(QString::fromUtf8(text));
+    // Many generated decimals around the short way's limits: 1 to 17 digits, a point anywhere
+    // or none, a sign or none, blanks or none.
+    std::mt19937 random(18);
+    for (int i = 0; i < 20000; ++i) {
+        const int count = 1 + static_cast<int>(random() % 17);
+        const int point = static_cast<int>(random() % (count + 2)) - 1;  // -1: none
+        QString text;
+        if (random() % 4 == 0) text += u' ';
+        if (random() % 3 == 0) text += random() % 5 == 0 ? u'+' : u'-';
+        for (int d = 0; d < count; ++d) {
+            if (d == point) text += u'.';
+            text += QChar(u'0' + static_cast<char16_t>(random() % 10));
+        }
+        if (point == count) text += u'.';
+        if (random() % 4 == 0) text += u'\t';
+        expectAsLibrary(text);
+    }
+}
+
+// The debug texts name the kind and the value; appended, they add just that.
+TEST(Variant, DebugTextsNameKindAndValue) {
+    const std::pair<Variant, const char*> cases[] = {
+        {Variant(), "Empty"},
+        {Variant(true), "Bool True"},
+        {Variant(false), "Bool False"},
+        {Variant(std::int16_t(-32768)), "I2 -32768"},
+        {Variant(std::numeric_limits<std::int32_t>::min()), "I4 -2147483648"},
+        {Variant(2147483647), "I4 2147483647"},
+        {Variant(0.1), "R8 0.1"},
+        {Variant("a \"b\""), "Text \"a \"b\"\""},
+        {Variant::fromObjectPath(QString()), "Nothing"},
+        {Variant::fromObjectPath("/pp1/cmd7"), "Object /pp1/cmd7"},
+    };
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(value.debugText(), QString::fromUtf8(text));
+        QString appended = QStringLiteral("x ");
+        value.appendDebugText(appended);
+        EXPECT_EQ(appended, QStringLiteral("x ") + QString::fromUtf8(text));
+    }
+    QString numbers;
+    automation::appendInteger(numbers, -9223372036854775807LL - 1);
+    EXPECT_EQ(numbers, QString::number(std::numeric_limits<long long>::min()));
 }
 
 TEST(Variant, EmptyConvertsToNothing) {

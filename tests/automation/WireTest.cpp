@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "automation/DBusWire.h"
+#include "automation/ReadCache.h"
 
 using namespace automation;
 
@@ -31,6 +32,28 @@ class Messages : public ::testing::Test {
     void toReading(sd_bus_message* m) {
         ASSERT_GE(sd_bus_message_seal(m, ++cookie_, 0), 0);
         ASSERT_GE(sd_bus_message_rewind(m, 1), 0);
+    }
+
+    // The reply cut short at any byte is refused as a whole.
+    void expectEveryCutRefused(const BatchReply& reply, bool packed) {
+        dbus::Message whole = newMessage();
+        dbus::appendBatchReply(whole.get(), reply);
+        toReading(whole.get());
+        const void* data = nullptr;
+        size_t size = 0;
+        ASSERT_GE(sd_bus_message_read_array(whole.get(), 'y', &data, &size), 0);
+        for (size_t cut = 0; cut < size; ++cut) {
+            dbus::Message part = newMessage();
+            ASSERT_GE(sd_bus_message_append_array(part.get(), 'y', data, cut), 0);
+            toReading(part.get());
+            try {
+                PackedSnapshot kept;
+                dbus::readBatchReply(part.get(), packed ? &kept : nullptr);
+                ADD_FAILURE() << "a reply cut at byte " << cut << " was read";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.number(), errc::Failed);
+            }
+        }
     }
 
     sd_bus* bus_ = nullptr;
@@ -192,23 +215,7 @@ TEST_F(Messages, BatchReplyTextsArriveAsASingleCallsDoAndABrokenReplyIsAnError) 
     EXPECT_EQ(back.defaults[0].fields, (QList<std::int32_t>{3, 1043}));
 
     // Cut short anywhere, the reply is refused as a whole.
-    dbus::Message whole = newMessage();
-    dbus::appendBatchReply(whole.get(), reply);
-    toReading(whole.get());
-    const void* data = nullptr;
-    size_t size = 0;
-    ASSERT_GE(sd_bus_message_read_array(whole.get(), 'y', &data, &size), 0);
-    for (size_t cut = 0; cut < size; ++cut) {
-        dbus::Message part = newMessage();
-        ASSERT_GE(sd_bus_message_append_array(part.get(), 'y', data, cut), 0);
-        toReading(part.get());
-        try {
-            dbus::readBatchReply(part.get());
-            ADD_FAILURE() << "a reply cut at byte " << cut << " was read";
-        } catch (const Error& e) {
-            EXPECT_EQ(e.number(), errc::Failed);
-        }
-    }
+    expectEveryCutRefused(reply, false);
 }
 
 TEST_F(Messages, ABatchNamesTheFieldFormsOfItsSnapshots) {
@@ -237,6 +244,126 @@ TEST_F(Messages, ABatchNamesTheFieldFormsOfItsSnapshots) {
         EXPECT_EQ(read[0].id, 6);
         EXPECT_EQ(objects, QStringList{"/pp1/cmd3"});
     }
+}
+
+// A reply read with its snapshot left packed answers every read as the decoded reply does:
+// the same entries found (names without regard to letter case, arguments by kind and value),
+// the same misses, the same defaults, later answers replacing earlier ones.
+TEST_F(Messages, APackedSnapshotAnswersEveryReadAsTheDecodedOneDoes) {
+    const QString kelvin = QString(QChar(0x212A)) + QStringLiteral("ey");  // folds to "key"
+    BatchReply reply;
+    reply.answers = {answered(Variant(1))};
+    reply.snapshotObjects = {"/pp1/cmd3", "/pp1/cmd3/dim", "/pp1/ü"};
+    reply.snapshot = {
+        {{"/pp1/cmd3", 6, QString(), InvokeKind::Get, {}}, answered(Variant(1002))},
+        {{"/pp1/cmd3", 7, QString(), InvokeKind::Get, {}}, answered(Variant("Ø 12 µm"))},
+        {{"/pp1/cmd3", 9, QString(), InvokeKind::Get, {}}, answered(Variant(std::int16_t(-2)))},
+        {{"/pp1/cmd3", 104, QString(), InvokeKind::Method, {3, 1}},
+         failed(errc::TypeMismatchDisp, "Type mismatch.")},
+        {{"/pp1/cmd3", 83, QString(), InvokeKind::Method, {0, 0}},
+         answered(Variant(), {Variant(3), Variant(0)})},
+        {{"/pp1/cmd3", 0, "gettextex", InvokeKind::Method, {3, 1, "SEG=1"}},
+         answered(Variant("Ä"))},
+        {{"/pp1/cmd3", 0, "gettextex", InvokeKind::Method, {3, 1, "Größe"}},
+         answered(Variant("big"))},
+        {{"/pp1/cmd3", 0, "getfieldvalueex", InvokeKind::Method, {3, std::int16_t(1), ""}},
+         answered(Variant(2.5))},
+        {{"/pp1/cmd3", 0, "Maß", InvokeKind::Get, {Variant::fromObjectPath("/pp1/cmd3/dim")}},
+         answered(Variant(true))},
+        {{"/pp1/cmd3", 0, "key", InvokeKind::Get, {}}, answered(Variant("k"))},
+        {{"/pp1/cmd3", 5, QString(), InvokeKind::Method, {}}, MemberAnswer{}},  // refused
+        {{"/pp1/cmd3", 11, QString(), InvokeKind::Get, {1}},
+         MemberAnswer{static_cast<MemberAnswer::Status>(7), Variant(1), {}, 0, {}}},  // unknown
+        {{"/pp1/cmd3/dim", 12, QString(), InvokeKind::Get, {}}, answered(Variant(10.02))},
+        {{"/pp1/cmd3/dim", 8, QString(), InvokeKind::Get, {}},
+         answered(Variant::fromObjectPath(QString()))},
+        {{"/pp1/ü", 6, QString(), InvokeKind::Get, {}}, answered(Variant())},
+    };
+    reply.defaults = {
+        {"/pp1/cmd3", 79, QString(), InvokeKind::Method, "ii", Variant(QString()), {3, 1043}},
+        {"/pp1/cmd3/dim", 5, QString(), InvokeKind::Get, "i", Variant(0), {}},
+        {"/pp1/cmd3", 0, "gettogglevalueex", InvokeKind::Method, "iis", Variant(), {}},
+    };
+    // A later reply brings one call again with another answer.
+    BatchReply later;
+    later.snapshotObjects = {"/pp1/cmd3/dim"};
+    later.snapshot = {
+        {{"/pp1/cmd3/dim", 12, QString(), InvokeKind::Get, {}}, answered(Variant(11.5))}};
+
+    auto fill = [&](ReadCache& cache, bool packed) {
+        for (BatchReply* r : {&reply, &later}) {
+            dbus::Message m = newMessage();
+            dbus::appendBatchReply(m.get(), *r);
+            toReading(m.get());
+            PackedSnapshot kept;
+            BatchReply back = dbus::readBatchReply(m.get(), packed ? &kept : nullptr);
+            EXPECT_EQ(back.snapshot.empty(), packed);
+            EXPECT_EQ(kept.entries.empty(), !packed);
+            cache.storeSnapshot(back, kept);
+        }
+        // An answer to a call of the batch itself replaces the snapshot's.
+        cache.store({"/pp1/cmd3", 6, QString(), InvokeKind::Get, {}}, answered(Variant(7)));
+    };
+    ReadCache decoded;
+    ReadCache packed;
+    fill(decoded, false);
+    fill(packed, true);
+
+    const std::vector<MemberCall> reads{
+        {"/pp1/cmd3", 6, QString(), InvokeKind::Get, {}},
+        {"/pp1/cmd3", 7, QString(), InvokeKind::Get, {}},
+        {"/pp1/cmd3", 7, QString(), InvokeKind::Method, {}},
+        {"/pp1/cmd3", 7, QString(), InvokeKind::Get, {1}},
+        {"/pp1/cmd3", 9, QString(), InvokeKind::Get, {}},
+        {"/pp1/cmd3", 104, QString(), InvokeKind::Method, {3, 1}},
+        {"/pp1/cmd3", 104, QString(), InvokeKind::Method, {3, 2}},
+        {"/pp1/cmd3", 104, QString(), InvokeKind::Method, {3, std::int16_t(1)}},
+        {"/pp1/cmd3", 83, QString(), InvokeKind::Method, {0, 0}},
+        {"/pp1/cmd3", 0, "GetTextEx", InvokeKind::Method, {3, 1, "SEG=1"}},
+        {"/pp1/cmd3", 0, "gettextex", InvokeKind::Method, {3, 1, "seg=1"}},
+        {"/pp1/cmd3", 0, "gettextex", InvokeKind::Method, {3, 1, "Größe"}},
+        {"/pp1/cmd3", 0, "gettextex", InvokeKind::Method, {3, 1, "Grösse"}},
+        {"/pp1/cmd3", 0, "gettext", InvokeKind::Method, {3, 1, "SEG=1"}},
+        {"/pp1/cmd3", 0, "GETFIELDVALUEEX", InvokeKind::Method, {3, std::int16_t(1), ""}},
+        {"/pp1/cmd3", 0, "getfieldvalueex", InvokeKind::Method, {3, 1, ""}},
+        {"/pp1/cmd3", 0, "MAß", InvokeKind::Get, {Variant::fromObjectPath("/pp1/cmd3/dim")}},
+        {"/pp1/cmd3", 0, "maß", InvokeKind::Get, {Variant::fromObjectPath("/pp1/cmd3")}},
+        {"/pp1/cmd3", 0, kelvin, InvokeKind::Get, {}},
+        {"/pp1/cmd3", 5, QString(), InvokeKind::Method, {}},
+        {"/pp1/cmd3", 11, QString(), InvokeKind::Get, {1}},
+        {"/pp1/cmd3/dim", 12, QString(), InvokeKind::Get, {}},
+        {"/pp1/cmd3/dim", 8, QString(), InvokeKind::Get, {}},
+        {"/pp1/cmd3/dim", 6, QString(), InvokeKind::Get, {}},
+        {"/pp1/ü", 6, QString(), InvokeKind::Get, {}},
+        {"/pp1/u", 6, QString(), InvokeKind::Get, {}},
+        // Defaults: named fields only, the argument kinds exactly.
+        {"/pp1/cmd3", 79, QString(), InvokeKind::Method, {1043, 4}},
+        {"/pp1/cmd3", 79, QString(), InvokeKind::Method, {1044, 4}},
+        {"/pp1/cmd3", 79, QString(), InvokeKind::Method, {1043, 4, 1}},
+        {"/pp1/cmd3/dim", 5, QString(), InvokeKind::Get, {9}},
+        {"/pp1/cmd3/dim", 5, QString(), InvokeKind::Get, {"9"}},
+        {"/pp1/cmd3", 0, "GetToggleValueEx", InvokeKind::Method, {3, 1, "x"}},
+        {"/pp1/cmd3", 0, "gettogglevalueex", InvokeKind::Method, {3, 1, 2}},
+        {"/pp1/cmd9", 79, QString(), InvokeKind::Method, {1043, 4}},
+    };
+    int found = 0;
+    for (const MemberCall& read : reads) {
+        SCOPED_TRACE(read.path.toStdString() + " " + std::to_string(read.id) + " " +
+                     read.name.toStdString());
+        const MemberAnswer* want = decoded.find(read);
+        const MemberAnswer* got = packed.find(read);
+        ASSERT_EQ(got != nullptr, want != nullptr);
+        if (!want) continue;
+        ++found;
+        expectSameAnswer(*got, *want);
+    }
+    EXPECT_EQ(found, 16);
+    const MemberAnswer* replaced = packed.find(reads[21]);
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_EQ(replaced->result, Variant(11.5));
+
+    // Cut short anywhere, a reply kept packed is refused as a whole too.
+    expectEveryCutRefused(reply, true);
 }
 
 TEST(DBusWire, ErrorsKeepTheHostNumber) {
