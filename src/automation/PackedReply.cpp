@@ -125,7 +125,9 @@ bool packedDefaultAnswers(const PackedEntry& d, const MemberCall& call, QString&
     u.skipValue();
     const size_t fields = u.count();
     if (fields > 0) {
-        // Named fields only (the first argument is a 32-bit integer when the kinds matched).
+        // Named fields only: the first argument, a 32-bit integer, names the field (a broken
+        // reply may name fields for a member called without one).
+        if (call.args.isEmpty() || call.args.front().kind() != VariantKind::Int32) return false;
         const std::int32_t field = call.args.front().toInt32();
         bool named = false;
         for (size_t f = 0; f < fields && !named; ++f) named = u.i32() == field;

@@ -108,8 +108,12 @@ const MemberAnswer* ReadCache::find(const MemberCall& call) const {
             continue;
         if (kinds.isNull()) kinds = argumentKinds(call.args);
         if (d.argKinds != kinds) continue;
-        // Named fields only (the first argument is a 32-bit integer when the kinds matched).
-        if (!d.fields.isEmpty() && !d.fields.contains(call.args.front().toInt32())) continue;
+        // Named fields only: the first argument, a 32-bit integer, names the field (a broken
+        // reply may name fields for a member called without one).
+        if (!d.fields.isEmpty() &&
+            (call.args.isEmpty() || call.args.front().kind() != VariantKind::Int32 ||
+             !d.fields.contains(call.args.front().toInt32())))
+            continue;
         byDefault_ = MemberAnswer();
         byDefault_.status = MemberAnswer::Status::Answered;
         byDefault_.result = d.result;

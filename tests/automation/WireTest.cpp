@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <optional>
 
 #include "automation/DBusWire.h"
 #include "automation/ReadCache.h"
@@ -364,6 +365,48 @@ TEST_F(Messages, APackedSnapshotAnswersEveryReadAsTheDecodedOneDoes) {
 
     // Cut short anywhere, a reply kept packed is refused as a whole too.
     expectEveryCutRefused(reply, true);
+}
+
+// A broken reply may hold a default that names fields for a member called without a field
+// number first: it answers no such call, packed or decoded, and the reads go on.
+TEST_F(Messages, ADefaultNamingFieldsAnswersOnlyCallsThatNameAField) {
+    BatchReply reply;
+    reply.answers = {answered(Variant(1))};
+    reply.snapshotObjects = {"/pp1/cmd3"};
+    reply.defaults = {
+        {"/pp1/cmd3", 7, QString(), InvokeKind::Get, "", Variant(1), {3}},
+        {"/pp1/cmd3", 8, QString(), InvokeKind::Get, "s", Variant(2), {3}},
+        {"/pp1/cmd3", 9, QString(), InvokeKind::Get, "di", Variant(3), {3}},
+        {"/pp1/cmd3", 79, QString(), InvokeKind::Method, "ii", Variant("x"), {3}},
+    };
+    const struct {
+        MemberCall read;
+        std::optional<Variant> result;
+    } cases[] = {
+        {{"/pp1/cmd3", 7, QString(), InvokeKind::Get, {}}, std::nullopt},
+        {{"/pp1/cmd3", 8, QString(), InvokeKind::Get, {"three"}}, std::nullopt},
+        {{"/pp1/cmd3", 9, QString(), InvokeKind::Get, {3.0, 3}}, std::nullopt},
+        {{"/pp1/cmd3", 79, QString(), InvokeKind::Method, {3, 1}}, Variant("x")},
+        {{"/pp1/cmd3", 79, QString(), InvokeKind::Method, {4, 1}}, std::nullopt},
+    };
+    for (const bool packed : {false, true}) {
+        dbus::Message m = newMessage();
+        dbus::appendBatchReply(m.get(), reply);
+        toReading(m.get());
+        PackedSnapshot kept;
+        BatchReply back = dbus::readBatchReply(m.get(), packed ? &kept : nullptr);
+        ReadCache cache;
+        cache.storeSnapshot(back, kept);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.read.id) + (packed ? " packed" : " decoded"));
+            const MemberAnswer* got = nullptr;
+            ASSERT_NO_THROW(got = cache.find(c.read));
+            ASSERT_EQ(got != nullptr, c.result.has_value());
+            if (got) {
+                EXPECT_EQ(got->result, *c.result);
+            }
+        }
+    }
 }
 
 TEST(DBusWire, ErrorsKeepTheHostNumber) {
