@@ -110,6 +110,13 @@ struct PackedEntry {
 // entries point into `bytes` and `objects`, which are never changed after (moving the snapshot
 // keeps them in place).
 struct PackedSnapshot {
+    PackedSnapshot() = default;
+    // A copy's entries would point into the original: moved only.
+    PackedSnapshot(const PackedSnapshot&) = delete;
+    PackedSnapshot& operator=(const PackedSnapshot&) = delete;
+    PackedSnapshot(PackedSnapshot&&) noexcept = default;
+    PackedSnapshot& operator=(PackedSnapshot&&) noexcept = default;
+
     QByteArray bytes;
     QStringList objects;
     std::vector<PackedEntry> entries;   // the entries that were not refused, in reply order

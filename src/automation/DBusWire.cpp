@@ -597,7 +597,9 @@ BatchReply readBatchReply(sd_bus_message* m, PackedSnapshot* packed) {
     check(sd_bus_message_read_array(m, SD_BUS_TYPE_BYTE, &data, &size), "batch reply");
     BatchReply reply;
     if (packed) {
-        // The entries point into a copy of their own, kept as long as they are.
+        // The entries point into a copy of their own, kept as long as they are (entries of an
+        // earlier reply would point into bytes given up here).
+        *packed = PackedSnapshot();
         packed->bytes = QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(size));
         data = packed->bytes.constData();
     }

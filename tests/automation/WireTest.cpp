@@ -409,6 +409,31 @@ TEST_F(Messages, ADefaultNamingFieldsAnswersOnlyCallsThatNameAField) {
     }
 }
 
+// A snapshot read into one that held an earlier reply holds the new reply's entries only:
+// none points into the earlier reply's bytes.
+TEST_F(Messages, APackedSnapshotReadAgainHoldsOnlyTheNewReply) {
+    auto replyWith = [](const QString& path, int entries) {
+        BatchReply r;
+        r.answers = {answered(Variant(1))};
+        r.snapshotObjects = {path};
+        for (int id = 1; id <= entries; ++id)
+            r.snapshot.push_back({{path, id, QString(), InvokeKind::Get, {}}, answered(id * 10)});
+        r.defaults = {{path, 79, QString(), InvokeKind::Method, "ii", Variant(), {}}};
+        return r;
+    };
+    PackedSnapshot kept;
+    for (const auto& [path, entries] : {std::pair{"/pp1/cmd1", 3}, std::pair{"/pp1/cmd2", 2}}) {
+        dbus::Message m = newMessage();
+        dbus::appendBatchReply(m.get(), replyWith(path, entries));
+        toReading(m.get());
+        dbus::readBatchReply(m.get(), &kept);
+        EXPECT_EQ(kept.objects, QStringList{path});
+        ASSERT_EQ(kept.entries.size(), static_cast<size_t>(entries));
+        EXPECT_EQ(kept.defaults.size(), 1u);
+        for (const PackedEntry& e : kept.entries) EXPECT_EQ(*e.path, path);
+    }
+}
+
 TEST(DBusWire, ErrorsKeepTheHostNumber) {
     struct Case {
         QString name;
