@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "Model.h"
@@ -346,6 +347,97 @@ TEST_F(SimEndToEnd, BatchRepliesOnTheBusAreTheModelsReply) {
                   QByteArray(static_cast<const char*>(want), static_cast<qsizetype>(wantSize)));
     }
     sd_bus_flush_close_unref(bus);
+}
+
+// On a client's own connection the host answers its automation calls ahead of the bus
+// library's lookup: each call is answered (not left to time out) as the same call through the
+// bus is, and
+// whatever is not one of its calls (another object, interface or signature) takes the
+// ordinary way, with the ordinary error.
+TEST_F(SimEndToEnd, ACallOnTheClientsOwnConnectionIsAnsweredAsThroughTheBus) {
+    auto sim = start({Bracket});
+    auto open = [](const QByteArray& address, bool client) {
+        sd_bus* bus = nullptr;
+        EXPECT_GE(sd_bus_new(&bus), 0);
+        EXPECT_GE(sd_bus_set_address(bus, address.constData()), 0);
+        if (client) {
+            EXPECT_GE(sd_bus_set_bus_client(bus, 1), 0);
+        }
+        EXPECT_GE(sd_bus_start(bus), 0);
+        return bus;
+    };
+    sd_bus* viaBus = open(bus_.address().toUtf8(), true);
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_message* raw = nullptr;
+    ASSERT_GE(sd_bus_call_method(viaBus, dbus::ServiceName, dbus::ServicePath,
+                                 dbus::AutomationInterface, "PeerAddress", &error, &raw, ""),
+              0)
+        << error.message;
+    const dbus::Message addressReply(raw);
+    const char* address = nullptr;
+    ASSERT_GE(sd_bus_message_read(addressReply.get(), "s", &address), 0);
+    sd_bus* peer = open(QByteArray(address), false);
+
+    const std::int32_t get = static_cast<std::int32_t>(InvokeKind::Get);
+    const QByteArray broken("\x05\x00", 2);
+    const struct {
+        const char* name;
+        const char* path;
+        const char* interface;
+        const char* member;
+        std::function<void(sd_bus_message*)> args;
+    } cases[] = {
+        {"Invoke", dbus::ServicePath, dbus::AutomationInterface, "Invoke",
+         [&](sd_bus_message* m) { sd_bus_message_append(m, "oiiav", "/app", 2, get, 0); }},
+        {"InvokeUnknownObject", dbus::ServicePath, dbus::AutomationInterface, "Invoke",
+         [&](sd_bus_message* m) { sd_bus_message_append(m, "oiiav", "/nosuch", 2, get, 0); }},
+        {"InvokeByName", dbus::ServicePath, dbus::AutomationInterface, "InvokeByName",
+         [&](sd_bus_message* m) { sd_bus_message_append(m, "osiav", "/app", "nosuch", get, 0); }},
+        {"InvokeShortSignature", dbus::ServicePath, dbus::AutomationInterface, "Invoke",
+         [&](sd_bus_message* m) { sd_bus_message_append(m, "oii", "/app", 2, get); }},
+        {"InvokeByNameWithDispid", dbus::ServicePath, dbus::AutomationInterface, "InvokeByName",
+         [&](sd_bus_message* m) { sd_bus_message_append(m, "oiiav", "/app", 2, get, 0); }},
+        {"InvokeOtherPath", "/elsewhere", dbus::AutomationInterface, "Invoke",
+         [&](sd_bus_message* m) { sd_bus_message_append(m, "oiiav", "/app", 2, get, 0); }},
+        {"InvokeOtherInterface", dbus::ServicePath, "a.b", "Invoke",
+         [&](sd_bus_message* m) { sd_bus_message_append(m, "oiiav", "/app", 2, get, 0); }},
+        {"InvokeBatchText", dbus::ServicePath, dbus::AutomationInterface, "InvokeBatch",
+         [&](sd_bus_message* m) { sd_bus_message_append(m, "s", "batch"); }},
+        {"InvokeBatchBroken", dbus::ServicePath, dbus::AutomationInterface, "InvokeBatch",
+         [&](sd_bus_message* m) {
+             sd_bus_message_append_array(m, 'y', broken.constData(),
+                                         static_cast<size_t>(broken.size()));
+         }},
+        {"PeerAddress", dbus::ServicePath, dbus::AutomationInterface, "PeerAddress",
+         [](sd_bus_message*) {}},
+    };
+    // The error's name and text, or the reply's signature.
+    auto outcome = [&](sd_bus* bus, const char* destination, const auto& c) {
+        sd_bus_message* m = nullptr;
+        EXPECT_GE(
+            sd_bus_message_new_method_call(bus, &m, destination, c.path, c.interface, c.member), 0);
+        const dbus::Message call(m);
+        c.args(call.get());
+        sd_bus_error e = SD_BUS_ERROR_NULL;
+        sd_bus_message* answer = nullptr;
+        const int r = sd_bus_call(bus, call.get(), 5000000, &e, &answer);
+        const dbus::Message reply(answer);
+        std::string got =
+            r >= 0 ? std::string("reply ") + sd_bus_message_get_signature(answer, 1)
+                   : std::string(e.name ? e.name : "?") + ": " + (e.message ? e.message : "");
+        sd_bus_error_free(&e);
+        return got;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string want = outcome(viaBus, dbus::ServiceName, c);
+        EXPECT_EQ(outcome(peer, nullptr, c), want);
+        // The connection goes on answering.
+        EXPECT_EQ(outcome(peer, nullptr, cases[0]), "reply vav");
+    }
+    EXPECT_EQ(outcome(viaBus, dbus::ServiceName, cases[0]), "reply vav");
+    sd_bus_flush_close_unref(peer);
+    sd_bus_flush_close_unref(viaBus);
 }
 
 // Errors of members answered in a batch, and of members read one call at a time over the bus
