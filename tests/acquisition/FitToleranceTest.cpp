@@ -148,6 +148,43 @@ TEST_F(FitToleranceFixture, FirstRowWhoseRangeHoldsTheNominalIsTaken) {
     }
 }
 
+// Only the rows up to the first that holds the nominal are read, in file order, whatever
+// order their ranges come in; a table without rows answers zero, an empty file is an error.
+TEST_F(FitToleranceFixture, TheRowsAreReadInFileOrderUpToTheNominals) {
+    struct {
+        const char* name;
+        QByteArray table;
+        double nominal;
+        double upper;  // mm, when no error
+        long error;    // 0: none
+    } cases[] = {
+        {"OutOfOrderFirst", "a\nb\n6\t10\t3\t-3\n\t3\t1\t-1\n3\t6\t2\t-2\n", 7, 0.003, 0},
+        {"OutOfOrderLater", "a\nb\n6\t10\t3\t-3\n\t3\t1\t-1\n3\t6\t2\t-2\n", 2, 0.001, 0},
+        {"OutOfOrderLast", "a\nb\n6\t10\t3\t-3\n\t3\t1\t-1\n3\t6\t2\t-2\n", 6, 0.002, 0},
+        {"OverlappingFirstWins", "a\nb\n\t10\t5\t-5\n\t3\t1\t-1\n", 2, 0.005, 0},
+        {"BrokenRowAfterTheMatch", "a\nb\n\t3\t1\t-1\n\nx\n", 3, 0.001, 0},
+        {"BrokenRowBeforeTheMatch", "a\nb\n\t3\t1\t-1\n\nx\n", 4, 0, 9},
+        {"LowerBoundNotANumber", "a\nb\nover\t3\t1\t-1\n", 0.5, 0.001, 0},
+        {"NotAboveTheLowerBound", "a\nb\n\t3\t1\t-1\n", -1, 0, 0},
+        {"LastRowWithCarriageReturnOnly", "a\r\nb\r\n\t3\t1\t-1\r", 3, 0.001, 0},
+        {"HeaderOnly", "a\nb\n", 3, 0, 0},
+        {"HeaderWithoutLineEnd", "a\nb", 3, 0, 0},
+        {"EmptyFile", "", 3, 0, 62},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("Tolerances/h.tol", c.table);
+        try {
+            const FitTolerance shaft = lookup("h1", c.nominal);
+            EXPECT_EQ(c.error, 0);
+            EXPECT_NEAR(shaft.UpperDeviation, c.upper, kExact);
+            EXPECT_NEAR(shaft.LowerDeviation, -c.upper, kExact);
+        } catch (const platform::ComError& e) {
+            EXPECT_EQ(e.number(), c.error);
+        }
+    }
+}
+
 TEST_F(FitToleranceFixture, GradeElevenReadsColumns22And23) {
     QByteArray row = "\t3";
     for (int column = 2; column < 26; ++column) row += "\t" + QByteArray::number(column);
