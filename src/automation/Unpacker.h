@@ -19,6 +19,14 @@ namespace automation::dbus {
 namespace packing {
 
 enum class PackedKind : std::uint8_t { Empty, Bool, Int16, Int32, Double, Text, Object };
+// sameValue compares a packed kind with a value's kind by number.
+static_assert(int(PackedKind::Empty) == int(VariantKind::Empty) &&
+              int(PackedKind::Bool) == int(VariantKind::Bool) &&
+              int(PackedKind::Int16) == int(VariantKind::Int16) &&
+              int(PackedKind::Int32) == int(VariantKind::Int32) &&
+              int(PackedKind::Double) == int(VariantKind::Double) &&
+              int(PackedKind::Text) == int(VariantKind::Text) &&
+              int(PackedKind::Object) == int(VariantKind::Object));
 
 class Unpacker {
   public:
