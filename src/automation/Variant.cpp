@@ -8,6 +8,7 @@
 
 #include "automation/Errors.h"
 #include "automation/Object.h"
+#include "platform/Conversions.h"
 
 namespace automation {
 
@@ -233,45 +234,10 @@ bool textOverflowsDouble(const QString& text) {
     return !ok && std::isinf(d);
 }
 
-namespace {
-
-// A plain decimal ("-12.345": a sign, digits, a point inside them; at most 15 digits) read from
-// its digits: they make an integer below 2^53 and the power of ten is exact, so one division
-// gives the nearest double, as the full reader does. Nothing for any other form.
-std::optional<double> plainDecimal(QStringView t) {
-    static constexpr double PowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const qsizetype n = t.size();
-    qsizetype i = 0;
-    const bool negative = n > 0 && t[0] == u'-';
-    if (negative) ++i;
-    const qsizetype first = i;
-    std::uint64_t digits = 0;
-    int count = 0;
-    int decimals = -1;  // digits after the point; -1 without one
-    for (; i < n; ++i) {
-        const char16_t c = t[i].unicode();
-        if (c >= u'0' && c <= u'9') {
-            if (++count > 15) return std::nullopt;
-            digits = digits * 10 + (c - u'0');
-            if (decimals >= 0) ++decimals;
-        } else if (c == u'.' && decimals < 0 && i > first) {
-            decimals = 0;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (count == 0 || decimals == 0) return std::nullopt;
-    double d = static_cast<double>(digits);
-    if (decimals > 0) d /= PowersOfTen[decimals];
-    return negative ? -d : d;
-}
-
-}  // namespace
-
 bool parseDouble(const QString& text, double* value) {
     // Host numbers are mostly plain decimals: read without the full reader's copies.
-    if (const std::optional<double> plain = plainDecimal(QStringView(text).trimmed())) {
+    if (const std::optional<double> plain =
+            platform::plainDecimalNumber(QStringView(text).trimmed(), 15)) {
         *value = *plain;
         return true;
     }

@@ -400,7 +400,7 @@ QString formatFiveDecimals(double value) {
     return negative ? QLatin1Char('-') + text : text;
 }
 
-std::optional<double> plainFiveDecimalNumber(QStringView text) {
+std::optional<double> plainDecimalNumber(QStringView text, int maxDecimals) {
     const QChar* p = text.data();
     const QChar* const end = p + text.size();
     const bool negative = p != end && *p == QLatin1Char('-');
@@ -420,15 +420,21 @@ std::optional<double> plainFiveDecimalNumber(QStringView text) {
             return std::nullopt;
         }
     }
-    if (digits == 0 || decimals > 5) return std::nullopt;
-    // roundFiveDecimals gives +0 for -0.
-    if (mantissa == 0) return 0.0;
-    // Both operands are exact doubles (below 2^53 and 10^5), and the division is correctly
-    // rounded: the double nearest the decimal, as from_chars reads it. With at most five
-    // decimals and fifteen digits the rounding to five decimals keeps it.
-    static constexpr double kScale[] = {1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0};
+    if (digits == 0 || decimals > maxDecimals || decimals > 15) return std::nullopt;
+    // Both operands are exact doubles (below 2^53 and 10^15), and the division is correctly
+    // rounded: the double nearest the decimal, as from_chars and toDouble read it.
+    static constexpr double kScale[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const double value = static_cast<double>(mantissa) / kScale[decimals < 0 ? 0 : decimals];
     return negative ? -value : value;
+}
+
+std::optional<double> plainFiveDecimalNumber(QStringView text) {
+    const std::optional<double> value = plainDecimalNumber(text, 5);
+    // With at most five decimals and fifteen digits the rounding to five decimals keeps the
+    // value, except that it gives +0 for -0.
+    if (value && *value == 0.0) return 0.0;
+    return value;
 }
 
 double roundFiveDecimals(double value) {

@@ -78,9 +78,13 @@ QString formatFiveDecimals(double value);
 // gives in any locale, without the text. Infinity and NaN raise 13, a rounding beyond the
 // largest double raises 6.
 double roundFiveDecimals(double value);
-// A plain decimal ("-12.5", "0.0500", ".5": an optional "-", at most 15 digits, at most five
-// of them decimals, nothing else) read exactly: what roundFiveDecimals(Val(text)) gives, at a
-// fraction of the cost. Any other text gives nothing.
+// A plain decimal ("-12.5", "0.0500", ".5", "5.": an optional "-", at most 15 digits with at
+// most one point, at most `maxDecimals` of them after it, nothing else) read exactly: the
+// double nearest to it, as Val and toDouble read it ("-0" gives -0). Any other text gives
+// nothing.
+std::optional<double> plainDecimalNumber(QStringView text, int maxDecimals);
+// The same with at most five decimals: what roundFiveDecimals(Val(text)) gives, at a fraction
+// of the cost.
 std::optional<double> plainFiveDecimalNumber(QStringView text);
 
 // The locale's short date (four-digit year) and long time (without time zone).
