@@ -124,16 +124,27 @@ int openForReading(const QString& path) {
     return fd;
 }
 
+// Closes a read descriptor however its reader is left: a failed read, and a buffer too large
+// to allocate, raise between the open and the close.
+class ClosesOnExit {
+  public:
+    explicit ClosesOnExit(int fd) : fd_(fd) {}
+    ~ClosesOnExit() { ::close(fd_); }
+    ClosesOnExit(const ClosesOnExit&) = delete;
+    ClosesOnExit& operator=(const ClosesOnExit&) = delete;
+
+  private:
+    int fd_;
+};
+
 // One read into `into`, retried when a signal interrupts it; 0 at the end of the file. A
-// failed read closes `fd` and raises.
+// failed read raises.
 qsizetype readChunk(int fd, char* into, size_t size, const QString& path) {
     for (;;) {
         const ssize_t n = ::read(fd, into, size);
         if (n >= 0) return n;
         if (errno == EINTR) continue;
-        const int e = errno;
-        ::close(fd);
-        raiseErrno(e, path);
+        raiseErrno(errno, path);
     }
 }
 
@@ -141,6 +152,7 @@ qsizetype readChunk(int fd, char* into, size_t size, const QString& path) {
 
 QByteArray ReadAllBytes(const QString& path) {
     const int fd = openForReading(path);
+    const ClosesOnExit closer{fd};
     // Read straight into the result, sized from the file's length (one byte more, so the read
     // that finds the end needs no room of its own); a file that gives no length, or grows
     // meanwhile, is read on in doubling steps.
@@ -157,13 +169,13 @@ QByteArray ReadAllBytes(const QString& path) {
         if (n == 0) break;
         got += n;
     }
-    ::close(fd);
     bytes.truncate(got);
     return bytes;
 }
 
 QByteArray ReadFileHead(const QString& path, qsizetype maxBytes) {
     const int fd = openForReading(path);
+    const ClosesOnExit closer{fd};
     QByteArray bytes(maxBytes, Qt::Uninitialized);
     qsizetype got = 0;
     while (got < maxBytes) {
@@ -172,7 +184,6 @@ QByteArray ReadFileHead(const QString& path, qsizetype maxBytes) {
         if (n == 0) break;
         got += n;
     }
-    ::close(fd);
     bytes.truncate(got);
     return bytes;
 }

@@ -7,7 +7,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <filesystem>
 #include <functional>
+#include <limits>
 #include <thread>
 
 #include "TestSupport.h"
@@ -100,6 +102,40 @@ TEST_F(FileSystemTest, ReadAllBytesReadsTheWholeFile) {
     const QByteArray piped = ReadAllBytes(p("fifo"));
     writer.join();
     EXPECT_EQ(piped, large);
+}
+
+int openDescriptorCount() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+// A read whose buffer cannot be allocated raises, and closes the file it opened.
+TEST_F(FileSystemTest, ReadThatCannotAllocateClosesItsFile) {
+    const int before = openDescriptorCount();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_ANY_THROW(ReadFileHead(p("file.txt"), std::numeric_limits<qsizetype>::max() - 64));
+    EXPECT_EQ(openDescriptorCount(), before);
+}
+
+// The same for a whole read sized from the file's length: a sparse file in memory (tmpfs takes
+// any length) whose length no buffer can hold, so the buffer is refused before it is asked for.
+TEST_F(FileSystemTest, ReadAllBytesOfAnImpossibleLengthClosesItsFile) {
+    QTemporaryDir memory(QStringLiteral("/dev/shm/mensarix-test-XXXXXX"));
+    if (!memory.isValid()) GTEST_SKIP() << "no /dev/shm";
+    const QString path = memory.filePath(QStringLiteral("sparse.bin"));
+    const off_t lengths[] = {std::numeric_limits<off_t>::max() - 64};
+    const int before = openDescriptorCount();
+    for (const off_t length : lengths) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        const bool sized = ::ftruncate(fd, length) == 0;
+        ::close(fd);
+        if (!sized) GTEST_SKIP() << "/dev/shm takes no file of length " << length;
+        EXPECT_ANY_THROW(ReadAllBytes(path)) << length;
+        EXPECT_EQ(openDescriptorCount(), before) << length;
+    }
 }
 
 TEST_F(FileSystemTest, CopyAndDelete) {
