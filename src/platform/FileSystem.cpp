@@ -11,6 +11,7 @@
 #include <QStorageInfo>
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 
 #include "platform/RuntimeErrors.h"
 
@@ -158,8 +159,11 @@ QByteArray ReadAllBytes(const QString& path) {
     // meanwhile, is read on in doubling steps.
     struct stat status {};
     qsizetype room = 65536;
+    // The largest length there is leaves no room for that byte: without it, its allocation fails
+    // as any impossible one does, where the sum would wrap round to an empty result.
     if (::fstat(fd, &status) == 0 && status.st_size > 0)
-        room = static_cast<qsizetype>(status.st_size) + 1;
+        room = static_cast<qsizetype>(status.st_size) +
+               (status.st_size < std::numeric_limits<qsizetype>::max() ? 1 : 0);
     QByteArray bytes(room, Qt::Uninitialized);
     qsizetype got = 0;
     for (;;) {

@@ -121,11 +121,13 @@ TEST_F(FileSystemTest, ReadThatCannotAllocateClosesItsFile) {
 
 // The same for a whole read sized from the file's length: a sparse file in memory (tmpfs takes
 // any length) whose length no buffer can hold, so the buffer is refused before it is asked for.
+// The largest length of all must not pass for an empty file.
 TEST_F(FileSystemTest, ReadAllBytesOfAnImpossibleLengthClosesItsFile) {
     QTemporaryDir memory(QStringLiteral("/dev/shm/mensarix-test-XXXXXX"));
     if (!memory.isValid()) GTEST_SKIP() << "no /dev/shm";
     const QString path = memory.filePath(QStringLiteral("sparse.bin"));
-    const off_t lengths[] = {std::numeric_limits<off_t>::max() - 64};
+    const off_t lengths[] = {std::numeric_limits<off_t>::max() - 64,
+                             std::numeric_limits<off_t>::max()};
     const int before = openDescriptorCount();
     for (const off_t length : lengths) {
         const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT, 0600);
