@@ -221,7 +221,9 @@ int BusService::onPeerMessage(sd_bus_message* m, void* self, sd_bus_error* error
         r = onInvoke(m, self, error);
     else
         return 0;
-    // Answered (or failed): never handed on to be answered again.
+    // Answered (or failed): never handed on to be answered again. A failure (the answer could
+    // not be built or sent) the bus library answers with an error built from its errno, and
+    // carries on with the next message, as it does for a failing handler of its own.
     return r < 0 ? r : 1;
 }
 
