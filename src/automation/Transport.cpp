@@ -83,6 +83,9 @@ namespace {
 
 // The most reads a plan keeps: enough for the largest command, bounded for odd programs.
 constexpr size_t MaxPlanCalls = 2000;
+// The most plans kept: far more scope names than a program's command types, bounded for a
+// host that answers a scope's first read differently every time.
+constexpr size_t MaxPlans = 1024;
 // The most field forms a batch names: every one the readers read, bounded for odd programs.
 constexpr size_t MaxFieldForms = 2000;
 
@@ -248,8 +251,12 @@ Variant Transport::call(const MemberCall& c, VariantList& args) {
     for (size_t i = 0; i < calls.size() && i < reply->answers.size(); ++i)
         cache_->store(calls[i], reply->answers[i]);
     if (opensScope) {
+        QString name = scopeName(c, first);
+        // Plans only save round trips: dropping them all costs a few, never a different
+        // answer. No scope is open, so no plan is held but the one this scope takes below.
+        if (plans_.size() >= MaxPlans && !plans_.contains(name)) plans_.clear();
         scope_.object = c.path;
-        scope_.plan = &plans_[scopeName(c, first)];
+        scope_.plan = &plans_[std::move(name)];
     } else if (c.path != scope_.object && objects.contains(c.path) &&
                !scope_.plan->objects.contains(c.path)) {
         scope_.plan->objects.append(c.path);

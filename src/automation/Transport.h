@@ -50,6 +50,8 @@ class Transport : public std::enable_shared_from_this<Transport> {
     bool batchedReads() const { return batched_; }
     // Requests sent to the host so far: single calls and batches.
     std::int64_t roundTrips() const { return roundTrips_; }
+    // Scope names whose plans are kept (bounded).
+    size_t planCount() const { return plans_.size(); }
     // Forgets every kept answer.
     void forgetReads();
 

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <functional>
 
 #include "Model.h"
@@ -165,6 +166,70 @@ TEST(Batch, SettledSnapshotsListTheFieldFormsReadAndANewOneBringsTheWholeSnapsho
     // One batch a command; at 120 one more, for the first new form, which brings the whole
     // snapshot along: the other new forms of that command are answered from it.
     for (size_t n = 0; n < trips.size(); ++n) EXPECT_EQ(trips[n], n == 120 ? 2 : 1) << n;
+}
+
+TEST(Batch, AHostAnsweringEveryScopeDifferentlyKeepsABoundedNumberOfPlans) {
+    // Every command's first read answers an id of its own: every scope has a name of its own,
+    // more of them than plans are kept.
+    constexpr int Commands = 1100;
+    QJsonArray commands;
+    for (int n = 0; n < Commands; ++n)
+        commands.append(
+            QJsonObject{{"type", 2117},
+                        {"id", QStringLiteral("G%1").arg(n)},
+                        {"fields", QJsonObject{{"3", QJsonArray{QStringLiteral("E%1").arg(n), "F"}},
+                                               {"165", QJsonArray{n, n + 1}}}}});
+    const QString json = QString::fromUtf8(
+        QJsonDocument(QJsonObject{{"commands", commands}}).toJson(QJsonDocument::Compact));
+    auto single = inProcess(json);
+    auto batched = inProcess(json);
+    batched.connector->setBatchedReads(true);
+    struct Walk {
+        QStringList answers;
+        std::vector<size_t> plans;        // after each scope
+        std::vector<std::int64_t> trips;  // each command's
+    };
+    // Each command is read in two scopes of the same name: a name whose plan is kept never
+    // drops the others, however many there are.
+    const auto walk = [](const Object& app) {
+        Walk w;
+        Transport& transport = *app.ref().transport;
+        Enumerator e = app.getObject(2).getObject(11).enumerate();
+        for (Object cmd; e.next(&cmd);) {
+            const std::int64_t before = transport.roundTrips();
+            for (int scope = 0; scope < 2; ++scope) {
+                transport.forgetReads();
+                w.answers << answer([&] { return cmd.get(3); }) << answer([&] {
+                    return cmd.call(79, {3, 1});
+                }) << answer([&] {
+                    return cmd.call(102, {165, 1});
+                });
+                w.plans.push_back(transport.planCount());
+            }
+            w.trips.push_back(transport.roundTrips() - before);
+        }
+        return w;
+    };
+    const Walk got = walk(batched.application());
+    const Walk expected = walk(single.application());
+    EXPECT_EQ(got.answers, expected.answers);
+    EXPECT_TRUE(expected.answers.contains("Text \"E1099\""));
+    ASSERT_EQ(got.plans.size(), 2u * Commands);
+    EXPECT_EQ(*std::max_element(got.plans.begin(), got.plans.end()), 1024u);
+    int dropped = 0;
+    for (size_t i = 0; i < got.plans.size(); i += 2) {
+        EXPECT_EQ(got.plans[i + 1], got.plans[i]) << "command " << i / 2;
+        if (i > 0 && got.plans[i] < got.plans[i - 1]) {
+            // Dropped only when full, for the new scope's plan alone.
+            EXPECT_EQ(got.plans[i - 1], 1024u) << "command " << i / 2;
+            EXPECT_EQ(got.plans[i], 1u) << "command " << i / 2;
+            ++dropped;
+        }
+    }
+    EXPECT_EQ(dropped, 1);
+    // Each scope one round trip: its first read brings the command's snapshot along.
+    ASSERT_EQ(got.trips.size(), size_t(Commands));
+    for (size_t n = 0; n < got.trips.size(); ++n) EXPECT_EQ(got.trips[n], 2) << n;
 }
 
 TEST(Batch, ACallThatChangesTheHostIsMadeOnceAndForgetsWhatWasKept) {
