@@ -85,6 +85,20 @@ QStringList readEverything(const Object& app) {
     return out;
 }
 
+// A program of `count` commands of one type: command n has the id "Gn", field 3 the entries
+// "En" and "F", field 165 the entries n and n + 1.
+QString gageProgram(int count) {
+    QJsonArray commands;
+    for (int n = 0; n < count; ++n)
+        commands.append(
+            QJsonObject{{"type", 2117},
+                        {"id", QStringLiteral("G%1").arg(n)},
+                        {"fields", QJsonObject{{"3", QJsonArray{QStringLiteral("E%1").arg(n), "F"}},
+                                               {"165", QJsonArray{n, n + 1}}}}});
+    return QString::fromUtf8(
+        QJsonDocument(QJsonObject{{"commands", commands}}).toJson(QJsonDocument::Compact));
+}
+
 }  // namespace
 
 TEST(Batch, EveryReadAnswersAsASingleCall) {
@@ -113,15 +127,7 @@ TEST(Batch, EveryCommandKindOfAGeneratedProgramAnswersAlike) {
 }
 
 TEST(Batch, SettledSnapshotsListTheFieldFormsReadAndANewOneBringsTheWholeSnapshot) {
-    QJsonArray commands;
-    for (int n = 0; n < 150; ++n)
-        commands.append(
-            QJsonObject{{"type", 2117},
-                        {"id", QStringLiteral("G%1").arg(n)},
-                        {"fields", QJsonObject{{"3", QJsonArray{QStringLiteral("E%1").arg(n), "F"}},
-                                               {"165", QJsonArray{n, n + 1}}}}});
-    const QString json = QString::fromUtf8(
-        QJsonDocument(QJsonObject{{"commands", commands}}).toJson(QJsonDocument::Compact));
+    const QString json = gageProgram(150);
     auto single = inProcess(json);
     auto batched = inProcess(json);
     batched.connector->setBatchedReads(true);
@@ -172,15 +178,7 @@ TEST(Batch, AHostAnsweringEveryScopeDifferentlyKeepsABoundedNumberOfPlans) {
     // Every command's first read answers an id of its own: every scope has a name of its own,
     // more of them than plans are kept.
     constexpr int Commands = 1100;
-    QJsonArray commands;
-    for (int n = 0; n < Commands; ++n)
-        commands.append(
-            QJsonObject{{"type", 2117},
-                        {"id", QStringLiteral("G%1").arg(n)},
-                        {"fields", QJsonObject{{"3", QJsonArray{QStringLiteral("E%1").arg(n), "F"}},
-                                               {"165", QJsonArray{n, n + 1}}}}});
-    const QString json = QString::fromUtf8(
-        QJsonDocument(QJsonObject{{"commands", commands}}).toJson(QJsonDocument::Compact));
+    const QString json = gageProgram(Commands);
     auto single = inProcess(json);
     auto batched = inProcess(json);
     batched.connector->setBatchedReads(true);
