@@ -1,39 +1,49 @@
 #include "platform/Processes.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 namespace platform {
 
 namespace {
 
-QString executableName(const QString& pidDir) {
+// Up to `size` bytes of a small file under /proc, with one open and one read: most entries of
+// the table are kernel threads, which have neither an executable nor a command line.
+QByteArray readProcFile(const QByteArray& path, size_t size) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return QByteArray();
+    QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
+    ssize_t n;
+    do n = ::read(fd, bytes.data(), size);
+    while (n < 0 && errno == EINTR);
+    ::close(fd);
+    bytes.truncate(n > 0 ? n : 0);
+    return bytes;
+}
+
+QString executableName(const QByteArray& pidDir) {
     // readlink directly: the list is read at every start, and a process table of some
     // hundred entries must not cost a file-information query per entry.
     char target[4096];
-    const ssize_t n = ::readlink(QFile::encodeName(pidDir + QLatin1String("/exe")).constData(),
-                                 target, sizeof target - 1);
+    const ssize_t n = ::readlink((pidDir + "/exe").constData(), target, sizeof target - 1);
     if (n > 0) {
         QString base = QFileInfo(QFile::decodeName(QByteArray(target, n))).fileName();
         // A replaced executable reads as "name (deleted)".
         if (base.endsWith(QLatin1String(" (deleted)"))) base.chop(10);
         if (!base.isEmpty()) return base;
     }
-    QFile cmdline(pidDir + QLatin1String("/cmdline"));
-    if (cmdline.open(QIODevice::ReadOnly)) {
-        const QByteArray args = cmdline.read(4096);
-        const QByteArray argv0 = args.left(args.indexOf('\0'));
-        if (!argv0.isEmpty()) return QFileInfo(QString::fromLocal8Bit(argv0)).fileName();
-    }
-    QFile comm(pidDir + QLatin1String("/comm"));
-    if (comm.open(QIODevice::ReadOnly)) return QString::fromLocal8Bit(comm.readAll()).trimmed();
-    return QString();
+    const QByteArray args = readProcFile(pidDir + "/cmdline", 4096);
+    const QByteArray argv0 = args.left(args.indexOf('\0'));
+    if (!argv0.isEmpty()) return QFileInfo(QString::fromLocal8Bit(argv0)).fileName();
+    return QString::fromLocal8Bit(readProcFile(pidDir + "/comm", 256)).trimmed();
 }
 
 }  // namespace
@@ -46,8 +56,7 @@ QList<ProcessInfo> ListProcesses() {
         char* end = nullptr;
         const long long pid = std::strtoll(entry->d_name, &end, 10);
         if (end == entry->d_name || *end != '\0') continue;
-        const QString name =
-            executableName(QStringLiteral("/proc/") + QString::fromLatin1(entry->d_name));
+        const QString name = executableName(QByteArrayLiteral("/proc/") + entry->d_name);
         if (!name.isEmpty()) list.append({pid, name});
     }
     ::closedir(proc);

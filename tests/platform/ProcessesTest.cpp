@@ -22,6 +22,22 @@ TEST(Processes, ListsOwnProcessByExecutableName) {
     EXPECT_EQ(it->name, "platform_tests");
 }
 
+// Kernel threads have no executable and no command line: they are listed by their thread
+// name, as the process table shows them.
+TEST(Processes, ThreadsWithoutExecutableAreListedByTheirName) {
+    int checked = 0;
+    for (const ProcessInfo& p : ListProcesses()) {
+        const QString dir = QStringLiteral("/proc/%1").arg(p.pid);
+        if (!QFile::symLinkTarget(dir + "/exe").isEmpty()) continue;
+        QFile cmdline(dir + "/cmdline"), comm(dir + "/comm");
+        if (!cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().isEmpty()) continue;
+        if (!comm.open(QIODevice::ReadOnly)) continue;  // ended meanwhile
+        EXPECT_EQ(p.name, QString::fromLocal8Bit(comm.readAll()).trimmed()) << p.pid;
+        ++checked;
+    }
+    if (checked == 0) GTEST_SKIP() << "no kernel threads visible here";
+}
+
 TEST(Processes, TerminatesEveryProcessOfTheNameIgnoringCase) {
     QTemporaryDir dir;
     const QString exe = dir.filePath("mxsleeper");

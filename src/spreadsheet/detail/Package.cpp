@@ -1,5 +1,6 @@
 #include "spreadsheet/detail/Package.h"
 
+#include <dlfcn.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -37,6 +38,47 @@ constexpr uint64_t kMaxPartSize = uint64_t{256} * 1024 * 1024;
 // not the size the archive claims.
 constexpr zip_uint64_t kReadChunk = 64 * 1024;
 
+// libzip is opened when the first workbook is read or written, not when the program starts:
+// with the compression and encryption libraries it needs, it would be the largest part of
+// what the dynamic loader binds before the main window can appear.
+#define MENSARIX_ZIP_FUNCTIONS(X) X(zip_close) X(zip_discard) X(zip_error_fini) X(zip_error_init) X(zip_error_set) X(zip_error_strerror) X(zip_error_to_data) X(zip_fclose) X(zip_file_add) X(zip_fopen_index) X(zip_fread) X(zip_get_num_entries) X(zip_open_from_source) X(zip_set_file_compression) X(zip_source_buffer) X(zip_source_buffer_create) X(zip_source_close) X(zip_source_free) X(zip_source_function) X(zip_source_keep) X(zip_source_make_command_bitmap) X(zip_source_open) X(zip_source_read) X(zip_source_stat) X(zip_source_zip) X(zip_stat_index) X(zip_stat_init) X(zip_strerror)
+
+struct ZipLibrary {
+#define MENSARIX_ZIP_POINTER(name) decltype(&::name) name = nullptr;
+    MENSARIX_ZIP_FUNCTIONS(MENSARIX_ZIP_POINTER)
+#undef MENSARIX_ZIP_POINTER
+};
+
+ZipLibrary loadZipLibrary() {
+    void* handle = ::dlopen(MENSARIX_LIBZIP_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = ::dlerror();
+        raise(xl::ErrAppDefined,
+              QStringLiteral("The workbook library %1 cannot be loaded (%2).")
+                  .arg(QLatin1StringView(MENSARIX_LIBZIP_SONAME),
+                       QString::fromLocal8Bit(why ? why : "not found")));
+    }
+    ZipLibrary lib;
+    const char* missing = nullptr;
+#define MENSARIX_ZIP_RESOLVE(name)                                                     \
+    lib.name = reinterpret_cast<decltype(lib.name)>(::dlsym(handle, #name));        \
+    if (!lib.name && !missing) missing = #name;
+    MENSARIX_ZIP_FUNCTIONS(MENSARIX_ZIP_RESOLVE)
+#undef MENSARIX_ZIP_RESOLVE
+    // The handle stays open: the functions are used until the program ends.
+    if (missing)
+        raise(xl::ErrAppDefined,
+              QStringLiteral("The workbook library %1 has no function %2.")
+                  .arg(QLatin1StringView(MENSARIX_LIBZIP_SONAME), QLatin1StringView(missing)));
+    return lib;
+}
+
+// A failed load raises, and the next use tries again.
+const ZipLibrary& lz() {
+    static const ZipLibrary lib = loadZipLibrary();
+    return lib;
+}
+
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -71,7 +113,7 @@ zip_int64_t deflatedSource(void* user, void* data, zip_uint64_t len, zip_source_
             return 0;
         case ZIP_SOURCE_STAT: {
             auto* st = static_cast<zip_stat_t*>(data);
-            zip_stat_init(st);
+            lz().zip_stat_init(st);
             st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
                         ZIP_STAT_MTIME;
             st->size = d->size;
@@ -82,15 +124,15 @@ zip_int64_t deflatedSource(void* user, void* data, zip_uint64_t len, zip_source_
             return sizeof(zip_stat_t);
         }
         case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&d->error, data, len);
+            return lz().zip_error_to_data(&d->error, data, len);
         case ZIP_SOURCE_FREE:
             return 0;
         case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+            return lz().zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
                                                   ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                                   ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
         default:
-            zip_error_set(&d->error, ZIP_ER_OPNOTSUPP, 0);
+            lz().zip_error_set(&d->error, ZIP_ER_OPNOTSUPP, 0);
             return -1;
     }
 }
@@ -119,7 +161,7 @@ class Deflater {
         out.size = in.size();
         out.crc = static_cast<uint32_t>(
             crc32(0, reinterpret_cast<const Bytef*>(in.data()), static_cast<uInt>(in.size())));
-        zip_error_init(&out.error);
+        lz().zip_error_init(&out.error);
         return true;
     }
 
@@ -151,7 +193,7 @@ void returnDeflater(std::unique_ptr<Deflater> d) {
 }  // namespace
 
 Package::~Package() {
-    if (zip_) zip_discard(zip_);
+    if (zip_) lz().zip_discard(zip_);
 }
 
 std::unique_ptr<Package> Package::fromFile(const QString& path) {
@@ -191,26 +233,26 @@ std::unique_ptr<Package> Package::fromParts(
 
 void Package::openSource(QByteArray bytes, const QString& displayName) {
     zip_error_t err;
-    zip_error_init(&err);
+    lz().zip_error_init(&err);
     source_ = std::move(bytes);
-    zip_source_t* src = zip_source_buffer_create(
+    zip_source_t* src = lz().zip_source_buffer_create(
         source_.constData(), static_cast<zip_uint64_t>(source_.size()), 0, &err);
-    zip_t* z = src ? zip_open_from_source(src, ZIP_RDONLY, &err) : nullptr;
+    zip_t* z = src ? lz().zip_open_from_source(src, ZIP_RDONLY, &err) : nullptr;
     if (!z) {
-        if (src) zip_source_free(src);
-        QString why = QString::fromUtf8(zip_error_strerror(&err));
-        zip_error_fini(&err);
+        if (src) lz().zip_source_free(src);
+        QString why = QString::fromUtf8(lz().zip_error_strerror(&err));
+        lz().zip_error_fini(&err);
         raiseFile(
             QStringLiteral("'%1' is damaged and cannot be opened (%2).").arg(displayName, why));
     }
-    zip_error_fini(&err);
+    lz().zip_error_fini(&err);
     zip_ = z;
     entries_.clear();
     index_.clear();
-    zip_int64_t n = zip_get_num_entries(zip_, 0);
+    zip_int64_t n = lz().zip_get_num_entries(zip_, 0);
     for (zip_int64_t i = 0; i < n; ++i) {
         zip_stat_t st;
-        if (zip_stat_index(zip_, static_cast<zip_uint64_t>(i), 0, &st) != 0) continue;
+        if (lz().zip_stat_index(zip_, static_cast<zip_uint64_t>(i), 0, &st) != 0) continue;
         Entry e;
         e.name = st.name;
         e.srcIndex = i;
@@ -250,22 +292,22 @@ std::string Package::read(const std::string& part) const {
                       .arg(QString::fromStdString(part)));
     };
     if (e->srcSize > kMaxPartSize) damaged();
-    zip_file_t* f = zip_fopen_index(zip_, static_cast<zip_uint64_t>(e->srcIndex), 0);
+    zip_file_t* f = lz().zip_fopen_index(zip_, static_cast<zip_uint64_t>(e->srcIndex), 0);
     if (!f) damaged();
     std::string out;
     out.reserve(static_cast<size_t>(std::min<uint64_t>(e->srcSize, kReadChunk)));
     for (;;) {
         const size_t have = out.size();
         out.resize(have + kReadChunk);
-        const zip_int64_t got = zip_fread(f, out.data() + have, kReadChunk);
+        const zip_int64_t got = lz().zip_fread(f, out.data() + have, kReadChunk);
         if (got < 0 || have + static_cast<uint64_t>(got) > e->srcSize) {
-            zip_fclose(f);
+            lz().zip_fclose(f);
             damaged();
         }
         out.resize(have + static_cast<size_t>(got));
         if (got == 0) break;
     }
-    zip_fclose(f);
+    lz().zip_fclose(f);
     if (out.size() != e->srcSize) damaged();
     return out;
 }
@@ -349,18 +391,18 @@ QByteArray Package::save(const QString& path) const {
 
     // The archive is built in memory and written in one piece.
     zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t* mem = zip_source_buffer_create(nullptr, 0, 0, &err);
-    zip_t* out = mem ? zip_open_from_source(mem, ZIP_TRUNCATE, &err) : nullptr;
+    lz().zip_error_init(&err);
+    zip_source_t* mem = lz().zip_source_buffer_create(nullptr, 0, 0, &err);
+    zip_t* out = mem ? lz().zip_open_from_source(mem, ZIP_TRUNCATE, &err) : nullptr;
     if (!out) {
-        QString why = QString::fromUtf8(zip_error_strerror(&err));
-        zip_error_fini(&err);
-        if (mem) zip_source_free(mem);
+        QString why = QString::fromUtf8(lz().zip_error_strerror(&err));
+        lz().zip_error_fini(&err);
+        if (mem) lz().zip_source_free(mem);
         fail(why);
     }
-    zip_error_fini(&err);
-    zip_source_keep(mem);
-    std::unique_ptr<zip_source_t, void (*)(zip_source_t*)> memGuard(mem, zip_source_free);
+    lz().zip_error_fini(&err);
+    lz().zip_source_keep(mem);
+    std::unique_ptr<zip_source_t, void (*)(zip_source_t*)> memGuard(mem, lz().zip_source_free);
 
     // Larger new parts are compressed first, several at a time.
     std::vector<const Entry*> big;
@@ -383,39 +425,39 @@ QByteArray Package::save(const QString& path) const {
         zip_source_t* src = nullptr;
         bool store = false;
         if (e.data && e.data->size() < kStoreBelow) {
-            src = zip_source_buffer(out, e.data->data(), e.data->size(), 0);
+            src = lz().zip_source_buffer(out, e.data->data(), e.data->size(), 0);
             store = true;
         } else if (e.data) {
             Deflated* d = deflated[nextBig++].get();
-            src = d ? zip_source_function(out, deflatedSource, d)
-                    : zip_source_buffer(out, e.data->data(), e.data->size(), 0);
+            src = d ? lz().zip_source_function(out, deflatedSource, d)
+                    : lz().zip_source_buffer(out, e.data->data(), e.data->size(), 0);
         } else {
             // whole entry, copied without decompressing (a stored one stays stored)
-            src = zip_source_zip(out, zip_, static_cast<zip_uint64_t>(e.srcIndex),
+            src = lz().zip_source_zip(out, zip_, static_cast<zip_uint64_t>(e.srcIndex),
                                  ZIP_FL_COMPRESSED, 0, -1);
             store = e.srcStored;
         }
-        zip_int64_t idx = src ? zip_file_add(out, e.name.c_str(), src, ZIP_FL_ENC_UTF_8) : -1;
+        zip_int64_t idx = src ? lz().zip_file_add(out, e.name.c_str(), src, ZIP_FL_ENC_UTF_8) : -1;
         if (idx < 0) {
-            if (src) zip_source_free(src);
-            QString why = QString::fromUtf8(zip_strerror(out));
-            zip_discard(out);
+            if (src) lz().zip_source_free(src);
+            QString why = QString::fromUtf8(lz().zip_strerror(out));
+            lz().zip_discard(out);
             fail(why);
         }
-        if (store) zip_set_file_compression(out, static_cast<zip_uint64_t>(idx), ZIP_CM_STORE, 0);
+        if (store) lz().zip_set_file_compression(out, static_cast<zip_uint64_t>(idx), ZIP_CM_STORE, 0);
     }
-    if (zip_close(out) != 0) {
-        QString why = QString::fromUtf8(zip_strerror(out));
-        zip_discard(out);
+    if (lz().zip_close(out) != 0) {
+        QString why = QString::fromUtf8(lz().zip_strerror(out));
+        lz().zip_discard(out);
         fail(why);
     }
     QByteArray bytes;
     zip_stat_t st;
-    if (zip_source_stat(mem, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || zip_source_open(mem) != 0)
+    if (lz().zip_source_stat(mem, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || lz().zip_source_open(mem) != 0)
         fail(QStringLiteral("the archive could not be built"));
     bytes.resize(static_cast<qsizetype>(st.size));
-    zip_int64_t got = zip_source_read(mem, bytes.data(), st.size);
-    zip_source_close(mem);
+    zip_int64_t got = lz().zip_source_read(mem, bytes.data(), st.size);
+    lz().zip_source_close(mem);
     if (got < 0 || static_cast<zip_uint64_t>(got) != st.size)
         fail(QStringLiteral("the archive could not be built"));
 
@@ -439,7 +481,7 @@ void Package::rebase(QByteArray saved) {
     zip_ = nullptr;
     try {
         openSource(std::move(saved), QString());
-        if (old) zip_discard(old);
+        if (old) lz().zip_discard(old);
     } catch (...) {
         zip_ = old;
         source_ = oldSource;
