@@ -1,11 +1,14 @@
 #include "platform/Processes.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <map>
 
 #include "TestSupport.h"
 
@@ -22,20 +25,57 @@ TEST(Processes, ListsOwnProcessByExecutableName) {
     EXPECT_EQ(it->name, "platform_tests");
 }
 
-// Kernel threads have no executable and no command line: they are listed by their thread
-// name, as the process table shows them.
-TEST(Processes, ThreadsWithoutExecutableAreListedByTheirName) {
-    int checked = 0;
-    for (const ProcessInfo& p : ListProcesses()) {
-        const QString dir = QStringLiteral("/proc/%1").arg(p.pid);
+// The thread name of every process that has neither an executable nor a command line, as
+// /proc shows it now.
+std::map<qint64, QString> bareThreadNames() {
+    std::map<qint64, QString> names;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number) continue;
+        const QString dir = QStringLiteral("/proc/") + entry;
         if (!QFile::symLinkTarget(dir + "/exe").isEmpty()) continue;
         QFile cmdline(dir + "/cmdline"), comm(dir + "/comm");
         if (!cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().isEmpty()) continue;
         if (!comm.open(QIODevice::ReadOnly)) continue;  // ended meanwhile
-        EXPECT_EQ(p.name, QString::fromLocal8Bit(comm.readAll()).trimmed()) << p.pid;
-        ++checked;
+        names[pid] = QString::fromLocal8Bit(comm.readAll()).trimmed();
     }
-    if (checked == 0) GTEST_SKIP() << "no kernel threads visible here";
+    return names;
+}
+
+// Kernel threads, and processes that ended and are not yet reaped, have no executable and no
+// command line: they are listed by their thread name, without its line end.
+TEST(Processes, ProcessesWithoutExecutableAreListedByTheirThreadName) {
+    // One of our own: a child that names its thread and ends, kept unreaped.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::prctl(PR_SET_NAME, "mxended");
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+    // Other processes come and go, and a workqueue worker names the work it is doing in its
+    // thread name: only those whose state is the same before and after the listing count.
+    const std::map<qint64, QString> before = bareThreadNames();
+    const QList<ProcessInfo> list = ListProcesses();
+    const std::map<qint64, QString> after = bareThreadNames();
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+
+    bool ownListed = false;
+    for (const ProcessInfo& p : list) {
+        if (p.pid == child) {
+            EXPECT_EQ(p.name, "mxended");
+            ownListed = true;
+            continue;
+        }
+        const auto b = before.find(p.pid), a = after.find(p.pid);
+        if (b == before.end() || a == after.end() || b->second != a->second ||
+            b->second.startsWith(QLatin1String("kworker/")))
+            continue;
+        EXPECT_EQ(p.name, b->second) << p.pid;
+    }
+    EXPECT_TRUE(ownListed);
 }
 
 TEST(Processes, TerminatesEveryProcessOfTheNameIgnoringCase) {

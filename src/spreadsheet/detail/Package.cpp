@@ -40,8 +40,19 @@ constexpr zip_uint64_t kReadChunk = 64 * 1024;
 
 // libzip is opened when the first workbook is read or written, not when the program starts:
 // with the compression and encryption libraries it needs, it would be the largest part of
-// what the dynamic loader binds before the main window can appear.
-#define MENSARIX_ZIP_FUNCTIONS(X) X(zip_close) X(zip_discard) X(zip_error_fini) X(zip_error_init) X(zip_error_set) X(zip_error_strerror) X(zip_error_to_data) X(zip_fclose) X(zip_file_add) X(zip_fopen_index) X(zip_fread) X(zip_get_num_entries) X(zip_open_from_source) X(zip_set_file_compression) X(zip_source_buffer) X(zip_source_buffer_create) X(zip_source_close) X(zip_source_free) X(zip_source_function) X(zip_source_keep) X(zip_source_make_command_bitmap) X(zip_source_open) X(zip_source_read) X(zip_source_stat) X(zip_source_zip) X(zip_stat_index) X(zip_stat_init) X(zip_strerror)
+// what the dynamic loader binds before the main window can appear. Every libzip function used
+// here is in this list and called through lz(): the program is not linked to the library.
+// clang-format off
+#define MENSARIX_ZIP_FUNCTIONS(X)                                                    \
+    X(zip_close) X(zip_discard) X(zip_error_fini) X(zip_error_init) X(zip_error_set) \
+    X(zip_error_strerror) X(zip_error_to_data) X(zip_fclose) X(zip_file_add)         \
+    X(zip_fopen_index) X(zip_fread) X(zip_get_num_entries) X(zip_open_from_source)   \
+    X(zip_set_file_compression) X(zip_source_buffer) X(zip_source_buffer_create)     \
+    X(zip_source_close) X(zip_source_free) X(zip_source_function) X(zip_source_keep) \
+    X(zip_source_make_command_bitmap) X(zip_source_open) X(zip_source_read)          \
+    X(zip_source_stat) X(zip_source_zip) X(zip_stat_index) X(zip_stat_init)          \
+    X(zip_strerror)
+// clang-format on
 
 struct ZipLibrary {
 #define MENSARIX_ZIP_POINTER(name) decltype(&::name) name = nullptr;
@@ -53,15 +64,14 @@ ZipLibrary loadZipLibrary() {
     void* handle = ::dlopen(MENSARIX_LIBZIP_SONAME, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* why = ::dlerror();
-        raise(xl::ErrAppDefined,
-              QStringLiteral("The workbook library %1 cannot be loaded (%2).")
-                  .arg(QLatin1StringView(MENSARIX_LIBZIP_SONAME),
-                       QString::fromLocal8Bit(why ? why : "not found")));
+        raise(xl::ErrAppDefined, QStringLiteral("The workbook library %1 cannot be loaded (%2).")
+                                     .arg(QLatin1StringView(MENSARIX_LIBZIP_SONAME),
+                                          QString::fromLocal8Bit(why ? why : "not found")));
     }
     ZipLibrary lib;
     const char* missing = nullptr;
-#define MENSARIX_ZIP_RESOLVE(name)                                                     \
-    lib.name = reinterpret_cast<decltype(lib.name)>(::dlsym(handle, #name));        \
+#define MENSARIX_ZIP_RESOLVE(name)                                           \
+    lib.name = reinterpret_cast<decltype(lib.name)>(::dlsym(handle, #name)); \
     if (!lib.name && !missing) missing = #name;
     MENSARIX_ZIP_FUNCTIONS(MENSARIX_ZIP_RESOLVE)
 #undef MENSARIX_ZIP_RESOLVE
@@ -129,8 +139,8 @@ zip_int64_t deflatedSource(void* user, void* data, zip_uint64_t len, zip_source_
             return 0;
         case ZIP_SOURCE_SUPPORTS:
             return lz().zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
-                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+                                                       ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                       ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
         default:
             lz().zip_error_set(&d->error, ZIP_ER_OPNOTSUPP, 0);
             return -1;
@@ -434,7 +444,7 @@ QByteArray Package::save(const QString& path) const {
         } else {
             // whole entry, copied without decompressing (a stored one stays stored)
             src = lz().zip_source_zip(out, zip_, static_cast<zip_uint64_t>(e.srcIndex),
-                                 ZIP_FL_COMPRESSED, 0, -1);
+                                      ZIP_FL_COMPRESSED, 0, -1);
             store = e.srcStored;
         }
         zip_int64_t idx = src ? lz().zip_file_add(out, e.name.c_str(), src, ZIP_FL_ENC_UTF_8) : -1;
@@ -444,7 +454,8 @@ QByteArray Package::save(const QString& path) const {
             lz().zip_discard(out);
             fail(why);
         }
-        if (store) lz().zip_set_file_compression(out, static_cast<zip_uint64_t>(idx), ZIP_CM_STORE, 0);
+        if (store)
+            lz().zip_set_file_compression(out, static_cast<zip_uint64_t>(idx), ZIP_CM_STORE, 0);
     }
     if (lz().zip_close(out) != 0) {
         QString why = QString::fromUtf8(lz().zip_strerror(out));
@@ -453,7 +464,8 @@ QByteArray Package::save(const QString& path) const {
     }
     QByteArray bytes;
     zip_stat_t st;
-    if (lz().zip_source_stat(mem, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || lz().zip_source_open(mem) != 0)
+    if (lz().zip_source_stat(mem, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+        lz().zip_source_open(mem) != 0)
         fail(QStringLiteral("the archive could not be built"));
     bytes.resize(static_cast<qsizetype>(st.size));
     zip_int64_t got = lz().zip_source_read(mem, bytes.data(), st.size);
