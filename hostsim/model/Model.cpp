@@ -1042,8 +1042,10 @@ void Host::snapshotCommand(Node& node, const QString& path, SnapshotSink& sink,
                 if (!withQualifier) addCount(key.field);
                 continue;
             }
+            // A named copy: clang before 16 cannot capture a structured binding.
+            const QString& member = key.member;
             const auto form = std::find_if(std::begin(plainForms), std::end(plainForms),
-                                           [&](const Form& f) { return *f.member == key.member; });
+                                           [&](const Form& f) { return *f.member == member; });
             if (form == std::end(plainForms)) continue;  // the loader knows no other members
             const bool plainAdded = (form->id == 0 || !withQualifier) &&
                                     fields.find(QString(), key.field, key.index, key.qualifier);
