@@ -23,19 +23,26 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableWidget(2, 2, parent) {
     // A cell made, replaced or restyled by anyone but styleCells needs styling again; a new
     // text does not.
     const auto restyle = [this] { styledAs_.reset(); };
-    connect(model(), &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
-                const bool textOnly =
-                    !roles.isEmpty() && std::all_of(roles.begin(), roles.end(), [](int role) {
-                        return role == Qt::DisplayRole || role == Qt::EditRole;
-                    });
-                if (!styling_ && !textOnly) styledAs_.reset();
-            });
-    connect(model(), &QAbstractItemModel::rowsInserted, this, restyle);
-    connect(model(), &QAbstractItemModel::columnsInserted, this, restyle);
-    connect(model(), &QAbstractItemModel::modelReset, this, restyle);
-    connect(model(), &QAbstractItemModel::layoutChanged, this, restyle);
+    modelConnections_ << connect(
+        model(), &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+            const bool textOnly =
+                !roles.isEmpty() && std::all_of(roles.begin(), roles.end(), [](int role) {
+                    return role == Qt::DisplayRole || role == Qt::EditRole;
+                });
+            if (!styling_ && !textOnly) styledAs_.reset();
+        });
+    modelConnections_ << connect(model(), &QAbstractItemModel::rowsInserted, this, restyle);
+    modelConnections_ << connect(model(), &QAbstractItemModel::columnsInserted, this, restyle);
+    modelConnections_ << connect(model(), &QAbstractItemModel::modelReset, this, restyle);
+    modelConnections_ << connect(model(), &QAbstractItemModel::layoutChanged, this, restyle);
     styleCells();
+}
+
+FlexGrid::~FlexGrid() {
+    // The table's own destructor clears its model, which would still reach these handlers
+    // after this object's members are gone.
+    for (const QMetaObject::Connection& c : std::as_const(modelConnections_)) disconnect(c);
 }
 
 void FlexGrid::setRows(int rows) {

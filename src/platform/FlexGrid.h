@@ -18,6 +18,7 @@ class FlexGrid : public QTableWidget {
     Q_OBJECT
   public:
     explicit FlexGrid(QWidget* parent = nullptr);
+    ~FlexGrid() override;
 
     int Rows() const { return rowCount(); }
     void setRows(int rows);
@@ -113,6 +114,8 @@ class FlexGrid : public QTableWidget {
         bool operator==(const Style&) const = default;
     };
     std::optional<Style> styledAs_;
+    // The model outlives this part of the grid: the base class clears it, which signals.
+    QList<QMetaObject::Connection> modelConnections_;
     bool styling_ = false;
     bool redrawOff_ = false;
     bool modelWasQuiet_ = false;  // the model's signals were blocked before redraw went off
