@@ -75,11 +75,14 @@ ZipLibrary loadZipLibrary() {
     if (!lib.name && !missing) missing = #name;
     MENSARIX_ZIP_FUNCTIONS(MENSARIX_ZIP_RESOLVE)
 #undef MENSARIX_ZIP_RESOLVE
-    // The handle stays open: the functions are used until the program ends.
-    if (missing)
+    if (missing) {
+        // Not kept: the next use opens it again.
+        ::dlclose(handle);
         raise(xl::ErrAppDefined,
               QStringLiteral("The workbook library %1 has no function %2.")
                   .arg(QLatin1StringView(MENSARIX_LIBZIP_SONAME), QLatin1StringView(missing)));
+    }
+    // The handle stays open: the functions are used until the program ends.
     return lib;
 }
 
