@@ -40,9 +40,13 @@ QString executableName(const QByteArray& pidDir) {
         if (base.endsWith(QLatin1String(" (deleted)"))) base.chop(10);
         if (!base.isEmpty()) return base;
     }
-    const QByteArray args = readProcFile(pidDir + "/cmdline", 4096);
-    const QByteArray argv0 = args.left(args.indexOf('\0'));
-    if (!argv0.isEmpty()) return QFileInfo(QString::fromLocal8Bit(argv0)).fileName();
+    // No executable at all (a kernel thread, a process that has ended) means no command line
+    // either; a link that may not be read (another user's process) still has one.
+    if (n >= 0 || errno != ENOENT) {
+        const QByteArray args = readProcFile(pidDir + "/cmdline", 4096);
+        const QByteArray argv0 = args.left(args.indexOf('\0'));
+        if (!argv0.isEmpty()) return QFileInfo(QString::fromLocal8Bit(argv0)).fileName();
+    }
     return QString::fromLocal8Bit(readProcFile(pidDir + "/comm", 256)).trimmed();
 }
 
