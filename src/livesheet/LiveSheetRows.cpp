@@ -101,8 +101,14 @@ std::optional<double> RoundedHostNumber(const Variant& value, int decimals) {
         return std::nullopt;
     }
     if (!std::isfinite(number)) return std::nullopt;
-    const double scale = std::pow(10.0, decimals);
-    const double rounded = std::round(number * scale) / scale;
+    // Rounded on the decimal digits, as the format shows them: scaling the double and rounding
+    // that would turn 2.67505, whose double lies just below the half, into 2.675.
+    double rounded = 0;
+    try {
+        rounded = platform::roundDecimals(number, decimals);
+    } catch (const std::exception&) {
+        return std::nullopt;  // beyond the largest double once rounded
+    }
     return rounded == 0 ? 0.0 : rounded;  // no "-0"
 }
 

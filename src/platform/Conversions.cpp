@@ -2,6 +2,7 @@
 
 #include <locale.h>
 #include <QLocale>
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -145,6 +146,47 @@ void addOneToLastDigit(std::string& digits) {
         ++digits[static_cast<size_t>(k)];
     else
         digits.insert(digits.begin(), '1');
+}
+
+// Powers of ten that are exact doubles.
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// A finite, non-zero value rounded to 0..15 decimals as a number format rounds it: its 15
+// significant digits (to_chars is exact, as printf is), rounded a half away from zero at the
+// last decimal kept, read back as a double.
+double roundFifteenDigits(double value, int decimals) {
+    const bool negative = std::signbit(value);
+    char sci[32];
+    const auto written =
+        std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific, 14);
+    // sci: d.dddddddddddddde[+-]dd[d]
+    char digits15[15];
+    digits15[0] = sci[0];
+    std::memcpy(digits15 + 1, sci + 2, 14);
+    int exponent = 0;
+    std::from_chars(sci[17] == '+' ? sci + 18 : sci + 17, written.ptr, exponent);
+    // Digits that stay: the integer digits plus the decimals.
+    const int keep = exponent + 1 + decimals;
+    std::string digits;
+    if (keep >= 15) {
+        digits.assign(digits15, 15);
+        digits.append(static_cast<size_t>(keep - 15), '0');
+    } else if (keep >= 0) {
+        digits.assign(digits15, static_cast<size_t>(keep));
+        if (digits15[keep] >= '5') addOneToLastDigit(digits);
+    }
+    // The value is digits * 10^-decimals. Below 2^53 both factors are exact doubles, and the
+    // division rounds correctly, as reading the decimal text back does.
+    if (digits.size() <= 15) {
+        std::uint64_t scaled = 0;
+        for (char d : digits) scaled = scaled * 10 + static_cast<std::uint64_t>(d - '0');
+        const double result = static_cast<double>(scaled) / kPowersOfTen[decimals];
+        return negative ? -result : result;
+    }
+    digits.insert(digits.size() - static_cast<size_t>(decimals), 1, '.');
+    const double result = parseCNumber(digits);
+    return negative ? -result : result;
 }
 
 QString localizeDecimal(QString text) {
@@ -423,9 +465,7 @@ std::optional<double> plainDecimalNumber(QStringView text, int maxDecimals) {
     if (digits == 0 || decimals > maxDecimals || decimals > 15) return std::nullopt;
     // Both operands are exact doubles (below 2^53 and 10^15), and the division is correctly
     // rounded: the double nearest the decimal, as from_chars and toDouble read it.
-    static constexpr double kScale[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const double value = static_cast<double>(mantissa) / kScale[decimals < 0 ? 0 : decimals];
+    const double value = static_cast<double>(mantissa) / kPowersOfTen[decimals < 0 ? 0 : decimals];
     return negative ? -value : value;
 }
 
@@ -438,9 +478,8 @@ std::optional<double> plainFiveDecimalNumber(QStringView text) {
 }
 
 double roundFiveDecimals(double value) {
-    // The same digits as formatFiveDecimals, without text or locale: the 15 significant
-    // digits (to_chars is exact, as printf is), rounded a half away from zero at the fifth
-    // decimal, read back as a double.
+    // The same digits as formatFiveDecimals, without text or locale; most values take one of
+    // the shortcuts below.
     if (!std::isfinite(value)) throw typeMismatch();  // "Infinity" and "NaN" do not read back
     if (value == 0.0) return 0.0;
     const bool negative = std::signbit(value);
@@ -463,36 +502,13 @@ double roundFiveDecimals(double value) {
             static_cast<double>(static_cast<std::int64_t>(magnitude * 100000.0 + 0.5));
         if (scaled / 100000.0 == magnitude) return value;
     }
-    char sci[32];
-    const auto written =
-        std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific, 14);
-    // sci: d.dddddddddddddde[+-]dd[d]
-    char digits15[15];
-    digits15[0] = sci[0];
-    std::memcpy(digits15 + 1, sci + 2, 14);
-    int exponent = 0;
-    std::from_chars(sci[17] == '+' ? sci + 18 : sci + 17, written.ptr, exponent);
-    // Digits that stay: the integer digits plus five decimals.
-    const int keep = exponent + 1 + 5;
-    std::string digits;
-    if (keep >= 15) {
-        digits.assign(digits15, 15);
-        digits.append(static_cast<size_t>(keep - 15), '0');
-    } else if (keep >= 0) {
-        digits.assign(digits15, static_cast<size_t>(keep));
-        if (digits15[keep] >= '5') addOneToLastDigit(digits);
-    }
-    // The value is digits * 10^-5. Below 2^53 both factors are exact doubles, and the
-    // division rounds correctly, as reading the decimal text back does.
-    if (digits.size() <= 15) {
-        std::uint64_t scaled = 0;
-        for (char d : digits) scaled = scaled * 10 + static_cast<std::uint64_t>(d - '0');
-        const double result = static_cast<double>(scaled) / 100000.0;
-        return negative ? -result : result;
-    }
-    digits.insert(digits.size() - 5, 1, '.');
-    const double result = parseCNumber(digits);
-    return negative ? -result : result;
+    return roundFifteenDigits(value, 5);
+}
+
+double roundDecimals(double value, int decimals) {
+    if (!std::isfinite(value)) throw typeMismatch();
+    if (value == 0.0) return 0.0;
+    return roundFifteenDigits(value, std::clamp(decimals, 0, 15));
 }
 
 QString shortDate(const QDate& date) {

@@ -78,6 +78,11 @@ QString formatFiveDecimals(double value);
 // gives in any locale, without the text. Infinity and NaN raise 13, a rounding beyond the
 // largest double raises 6.
 double roundFiveDecimals(double value);
+// The number rounded to `decimals` (0 to 15) decimals as a number format such as "0.0000"
+// rounds it for display, read back: on its 15-significant-digit decimal form, a half away
+// from zero (2.67505 -> 2.6751 with four decimals, though its double lies just below the
+// half). roundDecimals(x, 5) is roundFiveDecimals(x); the errors are the same.
+double roundDecimals(double value, int decimals);
 // A plain decimal ("-12.5", "0.0500", ".5", "5.": an optional "-", at most 15 digits with at
 // most one point, at most `maxDecimals` of them after it, nothing else) read exactly: the
 // double nearest to it, as Val and toDouble read it ("-0" gives -0). Any other text gives

@@ -1,6 +1,7 @@
 // The rows each executed or added command writes, read back from the kept workbook.
 
 #include <cmath>
+#include <limits>
 
 #include "LiveSheetTestSupport.h"
 #include "acquisition/ReaderHandOver.h"
@@ -261,6 +262,15 @@ TEST(LiveSheetNumbers, HostValuesAreRoundedAsTheFormatShowsThem) {
         {Variant(QStringLiteral(" 2 ")), 3, 2.0},
         {Variant(qint32(7)), 4, 7.0},
         {Variant(-0.00001), 4, 0.0},
+        // Halves whose doubles lie just below them round up all the same, as the format
+        // rounds their decimal digits.
+        {Variant(34.84365), 4, 34.8437},
+        {Variant(-34.84365), 4, -34.8437},
+        {Variant(0.00015), 4, 0.0002},
+        {Variant(QStringLiteral("2.613275")), 5, 2.61328},
+        {Variant(-66473.7235), 3, -66473.724},
+        {Variant(1e306), 4, 1e306},  // scaling first would overflow
+        {Variant(std::numeric_limits<double>::max()), 4, std::nullopt},
         {Variant(), 4, std::nullopt},
         {Variant(QStringLiteral("n/a")), 4, std::nullopt},
     };
@@ -268,7 +278,7 @@ TEST(LiveSheetNumbers, HostValuesAreRoundedAsTheFormatShowsThem) {
         const std::optional<double> got = livesheet::RoundedHostNumber(c.value, c.decimals);
         ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.value.debugText().toStdString();
         if (got) {
-            EXPECT_NEAR(*got, *c.expected, 1e-12) << c.value.debugText().toStdString();
+            EXPECT_EQ(*got, *c.expected) << c.value.debugText().toStdString();
             if (*got == 0) {
                 EXPECT_FALSE(std::signbit(*got));
             }

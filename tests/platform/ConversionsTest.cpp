@@ -357,9 +357,12 @@ TEST(Conversions, FiveDecimalRoundingWithoutTextIsTheTextRoundTrip) {
     }
     for (const QLocale& loc : {kEnglish, kGerman}) {
         ScopedLocale locale(loc);
-        for (double v : values)
+        for (double v : values) {
             ASSERT_EQ(bits(roundFiveDecimals(v)), bits(viaText(v)))
                 << std::setprecision(17) << v << " in " << loc.name().toStdString();
+            ASSERT_EQ(bits(roundDecimals(v, 5)), bits(viaText(v)))
+                << std::setprecision(17) << v << " in " << loc.name().toStdString();
+        }
     }
     // What the text cannot read back is an error either way.
     for (double v : {std::numeric_limits<double>::infinity(), std::nan("")}) {
@@ -369,6 +372,34 @@ TEST(Conversions, FiveDecimalRoundingWithoutTextIsTheTextRoundTrip) {
     const double largest = std::numeric_limits<double>::max();
     EXPECT_EQ(errorOf([&] { roundFiveDecimals(largest); }), 6);
     EXPECT_EQ(errorOf([&] { viaText(largest); }), 6);
+}
+
+// Other decimal counts round the decimal digits the same way, not the double: 1.005 lies
+// just below its half and still gives 1.01.
+TEST(Conversions, RoundingToOtherDecimalCountsRoundsTheDecimalDigits) {
+    const struct {
+        double value;
+        int decimals;
+        double expected;
+    } cases[] = {
+        {1.005, 2, 1.01},
+        {-1.005, 2, -1.01},
+        {2.675, 2, 2.68},
+        {0.5, 0, 1.0},
+        {-2.5, 0, -3.0},
+        {34.84365, 4, 34.8437},
+        {34.84364999, 4, 34.8436},
+        {66473.7235, 3, 66473.724},
+        {0.0004, 3, 0.0},
+        {123456789.123456789, 7, 123456789.123457},  // 15 significant digits first
+        {1e20 + 0.5, 3, 1e20},
+        {0.1 + 0.2, 15, 0.3},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(roundDecimals(c.value, c.decimals), c.expected)
+            << std::setprecision(17) << c.value << " to " << c.decimals;
+    EXPECT_EQ(errorOf([] { roundDecimals(std::nan(""), 4); }), 13);
+    EXPECT_EQ(errorOf([] { roundDecimals(std::numeric_limits<double>::max(), 3); }), 6);
 }
 
 // The import reads most numbers through the plain-decimal shortcut: it must give bit for bit
