@@ -29,6 +29,14 @@ enum class Orientation { Rows, Columns };
 // the columns layout.
 using CellOf = std::function<spreadsheet::Range(const QString& setting)>;
 
+// A number as a cell entry: its general text with the "." that the sheet reads entries in.
+// The system's decimal comma would turn 0.125 into the number 125 (a thousands group) and
+// 0.1 into a text.
+QString numberEntry(double value) {
+    const platform::NumberText text = platform::numberTextInCForm(value);
+    return QString::fromLatin1(text.chars, text.length);
+}
+
 int measuredPosition(int index) {
     if (index < 1 || index >= MesswertSpalten.size() || index > AnzahlMesswertSpalten)
         throw platform::ComError(9, QStringLiteral("Subscript out of range"));
@@ -71,7 +79,7 @@ void writeCharacteristicCells(const CellOf& cellOf, int item, bool selected, con
         if (positionAxis)
             writeText(cell, QStringLiteral(" "));
         else
-            writeNumberText(cell, platform::numberToText(rule ? -record.UTol : record.OTol));
+            writeNumberText(cell, numberEntry(rule ? -record.UTol : record.OTol));
     }
     if (blnFormUTolColum) {
         spreadsheet::Range cell = cellOf(core::FormUTolColum);

@@ -151,6 +151,38 @@ TEST_F(ReportRows, ValueRules) {
     }
 }
 
+// The upper tolerance goes in as an entry; under a locale with a decimal comma it must still
+// become its own number, not 125 for 0.125 ("0,125" read with "," grouping) nor a text.
+TEST_F(ReportRows, UpperToleranceIsItsNumberUnderEveryLocale) {
+    // Three characteristics to a page.
+    const std::vector<std::vector<double>> pages{{0.125, 1.234, 0.1}, {-0.05, 0.00001, 1234567.5}};
+    const QLocale before;
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates),
+                                  QLocale(QLocale::German, QLocale::Germany)}) {
+        for (const std::vector<double>& tolerances : pages) {
+            SCOPED_TRACE(locale.name().toStdString());
+            QLocale::setDefault(locale);
+            acquisition::Merkmale.clear();
+            view_ = FakeOutputView();
+            useLayout(rowsLayout());
+            for (double t : tolerances) addItem("A", 1.0, 1.0).OTol = t;
+            const QString form = makeForm(QStringLiteral("Tol_%1_%2.xlsx")
+                                              .arg(locale.name())
+                                              .arg(&tolerances - pages.data()));
+            const bool written = write(form);
+            QLocale::setDefault(before);
+            ASSERT_TRUE(written);
+            SavedBook book(form);
+            for (size_t i = 0; i < tolerances.size(); ++i) {
+                const QVariant value =
+                    book.range("Bericht1_Seite1", QStringLiteral("C%1").arg(10 + i)).Value();
+                EXPECT_EQ(value.typeId(), QMetaType::Double) << tolerances[i];
+                EXPECT_EQ(value.toDouble(), tolerances[i]);
+            }
+        }
+    }
+}
+
 TEST_F(ReportRows, CommentsFromBlocksAndImport) {
     useLayout(rowsLayout());
     const QString form = makeForm("Comments.xlsx");
