@@ -672,7 +672,9 @@ TextLines::TextLines(QString text) : text_(std::move(text)) {
     }
 #endif
     for (; p != end; ++p) handle(p);
-    if (start != end) lines_.emplace_back(reinterpret_cast<const QChar*>(start), end - start);
+    // A CR that ends the text is what is left of a line end whose LF was lost.
+    const char16_t* const last = start != end && end[-1] == u'\r' ? end - 1 : end;
+    if (start != last) lines_.emplace_back(reinterpret_cast<const QChar*>(start), last - start);
 }
 
 QString ValuesFileOf(const QString& descriptionPath) {

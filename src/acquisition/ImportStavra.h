@@ -44,7 +44,7 @@ inline int AnzahlKMerkmale = 0;
 // The lines of a K-field file's text, as views into the text they keep (a file of many
 // thousand lines needs no string per line), with every "," turned into ".". LF ends a line
 // and a CR before it is not part of it; a lone CR stays in its line; a last line without a
-// line end is a line too.
+// line end is a line too, without a CR that ends the text.
 class TextLines {
   public:
     TextLines() = default;

@@ -408,6 +408,8 @@ TEST_F(KFieldImport, LineEnds) {
         {"last line without line end", "K0100 1\r\nK2001/1 Shaft", "Shaft"},
         {"LF only", "K0100 1\nK2001/1 Shaft\n", "Shaft"},
         {"lone CR stays in its line", "K0100 1\r\nK2001/1 A\rB\r\n", "A\rB"},
+        // The file ends between the CR and the LF of its last line end.
+        {"last line end without its LF", "K0100 1\r\nK2001/1 Shaft\r", "Shaft"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
