@@ -234,8 +234,12 @@ double toDoubleAnyDecimalSeparator(const QString& text) {
             const std::string_view view = withoutPlus(c);
             double value = 0.0;
             const auto [end, ec] = std::from_chars(view.data(), view.data() + view.size(), value);
-            if (ec == std::errc() && end == view.data() + view.size()) return value;
-            if (ec == std::errc::result_out_of_range) return parseCNumber(view);
+            // Only a number that takes the whole text; anything after it makes it no number,
+            // out of range or not.
+            if (end == view.data() + view.size()) {
+                if (ec == std::errc()) return value;
+                if (ec == std::errc::result_out_of_range) return parseCNumber(view);
+            }
         }
     }
     return toDouble(text);
