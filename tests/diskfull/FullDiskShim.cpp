@@ -1,6 +1,7 @@
 // Preloaded into a process (LD_PRELOAD), makes its disk "full": writes to files below
 // $FULLDISK_DIR succeed for $FULLDISK_BYTES bytes in all, then fail with ENOSPC. A write
-// that crosses the limit is cut short, as a real disk does.
+// that crosses the limit is cut short, as a real disk does. With $FULLDISK_WRITES instead,
+// that many writes succeed whatever their size, and the next ones fail.
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -21,6 +22,7 @@ namespace {
 using WriteFn = ssize_t (*)(int, const void*, size_t);
 
 long long g_budget = -1;  // bytes left; -1 until read from the environment
+long long g_writes = -1;  // whole writes left; -1 when counted in bytes
 
 bool watched(int fd) {
     const char* dir = getenv("FULLDISK_DIR");
@@ -41,15 +43,18 @@ __attribute__((visibility("default"))) ssize_t write(int fd, const void* buffer,
     if (size > 0 && watched(fd)) {
         if (g_budget < 0) {
             const char* text = getenv("FULLDISK_BYTES");
-            g_budget = text ? atoll(text) : 0;
+            const char* writes = getenv("FULLDISK_WRITES");
+            g_budget = text ? atoll(text) : writes ? LLONG_MAX : 0;
+            if (writes) g_writes = atoll(writes);
         }
-        if (g_budget == 0) {
+        if (g_writes == 0 || g_budget == 0) {
             errno = ENOSPC;
             return -1;
         }
         if (static_cast<long long>(size) > g_budget) size = static_cast<size_t>(g_budget);
         const ssize_t written = real(fd, buffer, size);
         if (written > 0) g_budget -= written;
+        if (written > 0 && g_writes > 0) --g_writes;
         return written;
     }
     return real(fd, buffer, size);
