@@ -371,6 +371,8 @@ void frm_Online::saveSheetCopy() {
             xlBookOnline.SaveAs(g_lastSheetFile);
         }
     } catch (const std::exception& e) {
+        // Still unsaved: the end of the program tries again, when there may be room.
+        unsaved_ = true;
         reportSaveFailure(e);
     }
 }
