@@ -1,7 +1,10 @@
 // Preloaded into a process (LD_PRELOAD), makes its disk "full": writes to files below
 // $FULLDISK_DIR succeed for $FULLDISK_BYTES bytes in all, then fail with ENOSPC. A write
 // that crosses the limit is cut short, as a real disk does. With $FULLDISK_WRITES instead,
-// that many writes succeed whatever their size, and the next ones fail.
+// that many writes succeed whatever their size, and the next ones fail. With
+// $FULLDISK_FSYNC=fail, flushing a file below the folder fails with EIO. It also counts the
+// files renamed into the folder since the folder itself was last flushed: a replace that is
+// to survive a power failure flushes the folder after its rename.
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -9,6 +12,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -24,19 +28,52 @@ using WriteFn = ssize_t (*)(int, const void*, size_t);
 long long g_budget = -1;  // bytes left; -1 until read from the environment
 long long g_writes = -1;  // whole writes left; -1 when counted in bytes
 
-bool watched(int fd) {
+int g_unsyncedRenames = 0;
+
+bool below(const char* path) {
     const char* dir = getenv("FULLDISK_DIR");
-    if (!dir || !*dir) return false;
+    return dir && *dir && strncmp(path, dir, strlen(dir)) == 0;
+}
+
+bool watched(int fd) {
     char link[64];
     char target[PATH_MAX];
     snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     const ssize_t n = readlink(link, target, sizeof target - 1);
     if (n <= 0) return false;
     target[n] = '\0';
-    return strncmp(target, dir, strlen(dir)) == 0;
+    return below(target);
 }
 
 }  // namespace
+
+__attribute__((visibility("default"))) int mensarix_full_disk_unsynced_renames() {
+    return g_unsyncedRenames;
+}
+
+__attribute__((visibility("default"))) int rename(const char* from, const char* to) {
+    using RenameFn = int (*)(const char*, const char*);
+    static RenameFn real = reinterpret_cast<RenameFn>(dlsym(RTLD_NEXT, "rename"));
+    const int result = real(from, to);
+    char resolved[PATH_MAX];
+    if (result == 0 && realpath(to, resolved) && below(resolved)) ++g_unsyncedRenames;
+    return result;
+}
+
+__attribute__((visibility("default"))) int fsync(int fd) {
+    using FsyncFn = int (*)(int);
+    static FsyncFn real = reinterpret_cast<FsyncFn>(dlsym(RTLD_NEXT, "fsync"));
+    struct stat st;
+    if (watched(fd) && fstat(fd, &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            g_unsyncedRenames = 0;
+        } else if (const char* mode = getenv("FULLDISK_FSYNC"); mode && !strcmp(mode, "fail")) {
+            errno = EIO;
+            return -1;
+        }
+    }
+    return real(fd);
+}
 
 __attribute__((visibility("default"))) ssize_t write(int fd, const void* buffer, size_t size) {
     static WriteFn real = reinterpret_cast<WriteFn>(dlsym(RTLD_NEXT, "write"));

@@ -16,13 +16,16 @@ struct Outcome {
     QString line;  // "ok" or "error <number>\t<description>"
 };
 
-// Runs one writer with the disk below `dir` full after `budget` bytes.
-Outcome runWriter(const QString& mode, const QString& target, const QString& dir, int budget) {
+// Runs one writer with the disk below `dir` full after `budget` bytes; with failingFlush,
+// flushing a file there fails as a failing disk does.
+Outcome runWriter(const QString& mode, const QString& target, const QString& dir, int budget,
+                  bool failingFlush = false) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LD_PRELOAD", FULL_DISK_SHIM);
     env.insert("FULLDISK_DIR", QDir(dir).canonicalPath());
     env.insert("FULLDISK_BYTES", QString::number(budget));
+    if (failingFlush) env.insert("FULLDISK_FSYNC", "fail");
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("KORVANE_PUBLIC_DOCUMENTS", dir);
     env.insert("KORVANE_REGISTRY_DIR", dir + "/registry");
@@ -63,6 +66,12 @@ TEST(FullDisk, RunFileBlockIsAppendedWholeOrNotAtAll) {
         EXPECT_EQ(o.line, "error 61\tDisk full: " + runFile);
         EXPECT_EQ(readAll(runFile), old) << "nothing of the new block may stay";
     }
+    {
+        // A block the disk cannot keep is taken back as well.
+        const Outcome o = runWriter("runfile", dir.path() + "/", dir.path(), 1 << 20, true);
+        EXPECT_EQ(o.line, "error 75\tPath/File access error");
+        EXPECT_EQ(readAll(runFile), old);
+    }
     const Outcome o = runWriter("runfile", dir.path() + "/", dir.path(), 1 << 20);
     EXPECT_EQ(o.line, "ok");
     EXPECT_EQ(readAll(runFile), old +
@@ -85,6 +94,39 @@ TEST(FullDisk, AtomicWritersKeepTheOldFileAndLeaveNoTemporary) {
             if (!o.shimLoaded) GTEST_SKIP() << "the full-disk shim cannot be preloaded here";
             EXPECT_EQ(o.line, "error 61\tDisk full: " + target);
             EXPECT_EQ(readAll(target), "the old content");
+            EXPECT_EQ(filesIn(dir.path()), QStringList{w.name});
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// With room on the disk the writers replace the old file, leave nothing beside it and flush
+// the folder, so the new file outlives a power failure; a flush that fails is an error and
+// keeps the old file.
+TEST(FullDisk, AtomicWritersReplaceDurablyOrKeepTheOldFile) {
+    const struct {
+        const char* mode;
+        const char* name;
+    } writers[] = {{"scraplimits", "limits.xml"}, {"report", "Report.xlsx"}};
+    for (const auto& w : writers) {
+        for (bool failingFlush : {false, true}) {
+            SCOPED_TRACE(std::string(w.mode) + (failingFlush ? " failing flush" : ""));
+            QTemporaryDir dir;
+            const QString target = dir.path() + "/" + w.name;
+            writeAll(target, "the old content");
+            const Outcome o = runWriter(w.mode, target, dir.path(), 1 << 24, failingFlush);
+            if (!o.shimLoaded) GTEST_SKIP() << "the full-disk shim cannot be preloaded here";
+            if (failingFlush) {
+                EXPECT_TRUE(o.line.startsWith("error ")) << o.line.toStdString();
+                EXPECT_TRUE(o.line.contains(target)) << o.line.toStdString();
+                EXPECT_EQ(readAll(target), "the old content");
+            } else {
+                EXPECT_EQ(o.line, "ok") << o.line.toStdString();
+                EXPECT_NE(readAll(target), "the old content");
+            }
             EXPECT_EQ(filesIn(dir.path()), QStringList{w.name});
         }
     }

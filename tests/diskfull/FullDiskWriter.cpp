@@ -1,6 +1,6 @@
 // Runs one writer of the program on a folder and prints how it ended: "ok", or
-// "error <number><TAB><description>". Started by the full-disk test with the shim
-// preloaded; "no-shim" when the shim is not in place.
+// "error <number><TAB><description>" (or that a replace was not flushed to the disk). Started by
+// the full-disk test with the shim preloaded; "no-shim" when the shim is not in place.
 //   full_disk_writer runfile <public documents folder>
 //   full_disk_writer scraplimits <file>
 //   full_disk_writer report <file>
@@ -50,6 +50,14 @@ int main(int argc, char** argv) {
         }
     } catch (const platform::ComError& e) {
         std::printf("error %ld\t%s\n", e.number(), qPrintable(e.description()));
+        return 0;
+    }
+    // A replace that a power failure could still undo is not done.
+    using Count = int (*)();
+    const auto unsynced =
+        reinterpret_cast<Count>(dlsym(RTLD_DEFAULT, "mensarix_full_disk_unsynced_renames"));
+    if (unsynced && unsynced() > 0) {
+        std::printf("ok, but the folder was not flushed after the rename\n");
         return 0;
     }
     std::printf("ok\n");
