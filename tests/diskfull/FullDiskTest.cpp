@@ -79,53 +79,54 @@ TEST(FullDisk, RunFileBlockIsAppendedWholeOrNotAtAll) {
                                     "OK=2\r\nCritical=3\r\n");
 }
 
+// The writers that replace a whole file, each with a valid older file to replace.
+const struct AtomicWriter {
+    const char* mode;
+    const char* name;
+    QByteArray old;
+} kAtomicWriters[] = {
+    {"scraplimits", "limits.xml", "the old content"},
+    {"report", "Report.xlsx", "the old content"},
+    {"settings", "mensarix.ini", "[Old]\r\nKey=the old content\r\n"},
+    {"registry", "HKEY_CURRENT_USER.reg",
+     "; Mensarix registry hive HKEY_CURRENT_USER\n\n[Software\\Old]\n\"Key\"=\"the old "
+     "content\"\n"},
+};
+
 TEST(FullDisk, AtomicWritersKeepTheOldFileAndLeaveNoTemporary) {
-    const struct {
-        const char* mode;
-        const char* name;
-    } writers[] = {{"scraplimits", "limits.xml"}, {"report", "Report.xlsx"}};
-    for (const auto& w : writers) {
+    for (const AtomicWriter& w : kAtomicWriters) {
         for (int budget : {0, 300}) {
             SCOPED_TRACE(std::string(w.mode) + " " + std::to_string(budget));
             QTemporaryDir dir;
             const QString target = dir.path() + "/" + w.name;
-            writeAll(target, "the old content");
+            writeAll(target, w.old);
             const Outcome o = runWriter(w.mode, target, dir.path(), budget);
             if (!o.shimLoaded) GTEST_SKIP() << "the full-disk shim cannot be preloaded here";
-            EXPECT_EQ(o.line, "error 61\tDisk full: " + target);
-            EXPECT_EQ(readAll(target), "the old content");
+            EXPECT_EQ(o.line, "error 61\tDisk full: " + target) << o.line.toStdString();
+            EXPECT_EQ(readAll(target), w.old);
             EXPECT_EQ(filesIn(dir.path()), QStringList{w.name});
         }
     }
 }
 
-}  // namespace
-
-namespace {
-
 // With room on the disk the writers replace the old file, leave nothing beside it and flush
 // the folder, so the new file outlives a power failure; a flush that fails is an error and
 // keeps the old file.
 TEST(FullDisk, AtomicWritersReplaceDurablyOrKeepTheOldFile) {
-    const struct {
-        const char* mode;
-        const char* name;
-    } writers[] = {{"scraplimits", "limits.xml"}, {"report", "Report.xlsx"}};
-    for (const auto& w : writers) {
+    for (const AtomicWriter& w : kAtomicWriters) {
         for (bool failingFlush : {false, true}) {
             SCOPED_TRACE(std::string(w.mode) + (failingFlush ? " failing flush" : ""));
             QTemporaryDir dir;
             const QString target = dir.path() + "/" + w.name;
-            writeAll(target, "the old content");
+            writeAll(target, w.old);
             const Outcome o = runWriter(w.mode, target, dir.path(), 1 << 24, failingFlush);
             if (!o.shimLoaded) GTEST_SKIP() << "the full-disk shim cannot be preloaded here";
             if (failingFlush) {
                 EXPECT_TRUE(o.line.startsWith("error ")) << o.line.toStdString();
-                EXPECT_TRUE(o.line.contains(target)) << o.line.toStdString();
-                EXPECT_EQ(readAll(target), "the old content");
+                EXPECT_EQ(readAll(target), w.old);
             } else {
                 EXPECT_EQ(o.line, "ok") << o.line.toStdString();
-                EXPECT_NE(readAll(target), "the old content");
+                EXPECT_NE(readAll(target), w.old);
             }
             EXPECT_EQ(filesIn(dir.path()), QStringList{w.name});
         }

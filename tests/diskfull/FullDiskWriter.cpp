@@ -4,15 +4,20 @@
 //   full_disk_writer runfile <public documents folder>
 //   full_disk_writer scraplimits <file>
 //   full_disk_writer report <file>
+//   full_disk_writer settings <file>        (the settings file, all keys in one batch)
+//   full_disk_writer registry <hive file>   (HKEY_CURRENT_USER.reg, all values in one batch)
 
 #include <dlfcn.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <cstdio>
 
 #include "core/Globals.h"
 #include "mainwindow/RunFile.h"
 #include "platform/ComError.h"
+#include "platform/IniFile.h"
+#include "platform/Registry.h"
 #include "scraplimits/ScrapLimitList.h"
 #include "spreadsheet/Spreadsheet.h"
 
@@ -38,6 +43,21 @@ int main(int argc, char** argv) {
                                        QStringLiteral("-0.1"),       QStringLiteral("10.05"),
                                        QStringLiteral("10.2"),       QStringLiteral("9.8")};
             scraplimits::writeScrapLimitFile(target, records);
+        } else if (mode == QLatin1String("settings")) {
+            platform::IniEdit edit(target);
+            for (int i = 0; i < 100; ++i)
+                edit.write(QStringLiteral("ExcelReportSettings"),
+                           QStringLiteral("Kopfdaten_%1").arg(i),
+                           QStringLiteral("Header line %1").arg(i));
+            edit.save();
+        } else if (mode == QLatin1String("registry")) {
+            platform::Registry registry(QFileInfo(target).absolutePath());
+            platform::RegistryBatch batch;
+            for (int i = 0; i < 100; ++i)
+                registry.RegWrite(
+                    QStringLiteral("HKEY_CURRENT_USER\\Software\\Test\\Kopfdaten_%1").arg(i),
+                    QStringLiteral("Header line %1").arg(i));
+            batch.commit();
         } else if (mode == QLatin1String("report")) {
             spreadsheet::Application excel = spreadsheet::Application::create();
             spreadsheet::Workbook book = excel.Workbooks().Add();
