@@ -454,6 +454,20 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 {},
                 true},
+        EndCase{"AReportOnAFullDisk",
+                {"A", "{dir}/forms/Report.xlsx", "{dir}/forms/Report.cfg"},
+                [](UnattendedEnds& t) {
+                    t.sim({t.classes()});
+                    const QString forms = t.path("forms");
+                    QDir().mkpath(forms);
+                    const QString examples = programFolder() + "/Examples/";
+                    QFile::copy(examples + "Example_Report_Rows.xlsx", forms + "/Report.xlsx");
+                    QFile::copy(examples + "Example_Report_Rows.cfg", forms + "/Report.cfg");
+                    t.fullDisk(forms, 0);
+                },
+                {},
+                "Disk full",
+                "Start option A: the Excel report \"{dir}/forms/Report.xlsx\" was not written"},
         EndCase{"MDispatchRunTimeError",
                 {"M"},
                 [](UnattendedEnds& t) {
