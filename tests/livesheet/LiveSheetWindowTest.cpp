@@ -262,6 +262,23 @@ TEST_F(LiveSheet, HostGoingAwayMidRunIsSaidAndTheRowsSoFarAreKept) {
     EXPECT_EQ(columnA(savedRows()), (QStringList{"Characteristic", "D1", "", "D2", ""}));
 }
 
+TEST_F(LiveSheet, HostGoingAwayWhenTheCopyCannotBeSavedDoesNotSayTheRowsAreKept) {
+    startHost(QString::fromUtf8(kThree));
+    open();
+    const QString file = livesheet::frm_Online::lastSheetFile();
+    // A folder in the copy's place makes every later save fail.
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkdir(file));
+    sim.host->executeCommand(program(), 0);
+    ASSERT_TRUE(waitFor([] { return livesheet::frm_Online::rows().intZeile == 3; }));
+    sim.host->shutDown();
+    ASSERT_TRUE(waitFor(closed, 3000));
+    const auto records = platform::MessageBoxes::records();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_TRUE(records[0].text.startsWith("Talvex is no longer running."));
+    EXPECT_FALSE(records[0].text.contains("kept")) << records[0].text.toStdString();
+}
+
 TEST_F(LiveSheet, ALoadThatFailsIsReportedAndStopStillWorks) {
     core::LanguageStrings.frm_ExcelOnline.clear();  // no texts: the load fails early
     startHost(QString::fromUtf8(kThree));
