@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSysInfo>
 #include <QThread>
 
 namespace platform {
@@ -42,7 +43,21 @@ SingleInstance::Outcome SingleInstance::acquire() {
             case QLockFile::LockFailedError: {
                 qint64 pid = 0;
                 QString host, app;
-                if (lock_->getLockInfo(&pid, &host, &app)) return Outcome::HeldByAnother;
+                if (lock_->getLockInfo(&pid, &host, &app)) {
+                    // A lock left by an ended process (the program ends at once without
+                    // removing it) whose number this start now has: no one else holds it.
+                    const bool ownNumber = pid == ::getpid() &&
+                                           (host.isEmpty() || host == QSysInfo::machineHostName());
+                    if (!ownNumber) return Outcome::HeldByAnother;
+                    if (!lock_->removeStaleLockFile()) {
+                        error_ = QStringLiteral(
+                                     "the lock file %1 is left over and cannot be "
+                                     "removed")
+                                     .arg(lockPath_);
+                        return Outcome::Failed;
+                    }
+                    continue;
+                }
                 const QFileInfo info(lockPath_);
                 if (info.exists() && !info.isFile()) {
                     error_ = QStringLiteral("%1 is in the way of the lock file %2")
