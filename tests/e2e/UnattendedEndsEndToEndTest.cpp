@@ -142,6 +142,16 @@ class UnattendedEnds : public e2e::EndToEnd, public ::testing::WithParamInterfac
         EXPECT_EQ(program_.state(), QProcess::Running) << "the run waits for the host";
     }
     void hostGone() { sim_->kill(); }
+    // The shipped example form and its description as {dir}/forms/Report.xlsx and .cfg;
+    // returns the folder.
+    QString exampleForm() {
+        const QString forms = path("forms");
+        QDir().mkpath(forms);
+        const QString examples = programFolder() + "/Examples/";
+        QFile::copy(examples + "Example_Report_Rows.xlsx", forms + "/Report.xlsx");
+        QFile::copy(examples + "Example_Report_Rows.cfg", forms + "/Report.cfg");
+        return forms;
+    }
     // The disk below `folder` is full for the program after this many writes.
     void fullDisk(const QString& folder, int writes) {
         QDir().mkpath(folder);
@@ -458,16 +468,21 @@ INSTANTIATE_TEST_SUITE_P(
                 {"A", "{dir}/forms/Report.xlsx", "{dir}/forms/Report.cfg"},
                 [](UnattendedEnds& t) {
                     t.sim({t.classes()});
-                    const QString forms = t.path("forms");
-                    QDir().mkpath(forms);
-                    const QString examples = programFolder() + "/Examples/";
-                    QFile::copy(examples + "Example_Report_Rows.xlsx", forms + "/Report.xlsx");
-                    QFile::copy(examples + "Example_Report_Rows.cfg", forms + "/Report.cfg");
-                    t.fullDisk(forms, 0);
+                    t.fullDisk(t.exampleForm(), 0);
                 },
                 {},
                 "Disk full",
                 "Start option A: the Excel report \"{dir}/forms/Report.xlsx\" was not written"},
+        EndCase{"AReportRunFileRecordOnAFullDisk",
+                {"A", "{dir}/forms/Report.xlsx", "{dir}/forms/Report.cfg"},
+                [](UnattendedEnds& t) {
+                    t.sim({t.classes()});
+                    t.exampleForm();
+                    t.fullDisk(t.runFileFolder(), 1);
+                },
+                {},
+                "Disk full",
+                "LastRunFile.dat\" does not name the output written"},
         EndCase{"MDispatchRunTimeError",
                 {"M"},
                 [](UnattendedEnds& t) {
