@@ -45,18 +45,12 @@ SingleInstance::Outcome SingleInstance::acquire() {
                 QString host, app;
                 if (lock_->getLockInfo(&pid, &host, &app)) {
                     // A lock left by an ended process (the program ends at once without
-                    // removing it) whose number this start now has: no one else holds it.
+                    // removing it) whose number this start now has is removed; one that is
+                    // still held (by this very process) cannot be, and stays another's.
                     const bool ownNumber = pid == ::getpid() &&
                                            (host.isEmpty() || host == QSysInfo::machineHostName());
-                    if (!ownNumber) return Outcome::HeldByAnother;
-                    if (!lock_->removeStaleLockFile()) {
-                        error_ = QStringLiteral(
-                                     "the lock file %1 is left over and cannot be "
-                                     "removed")
-                                     .arg(lockPath_);
-                        return Outcome::Failed;
-                    }
-                    continue;
+                    if (ownNumber && lock_->removeStaleLockFile()) continue;
+                    return Outcome::HeldByAnother;
                 }
                 const QFileInfo info(lockPath_);
                 if (info.exists() && !info.isFile()) {
