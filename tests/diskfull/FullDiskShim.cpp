@@ -75,6 +75,31 @@ __attribute__((visibility("default"))) int fsync(int fd) {
     return real(fd);
 }
 
+// Copies inside the kernel into the folder fail as on a full disk, so that a copy goes on with
+// writes, which count against the budget (or reports the failure).
+__attribute__((visibility("default"))) ssize_t copy_file_range(int in, off64_t* inOffset, int out,
+                                                               off64_t* outOffset, size_t size,
+                                                               unsigned flags) {
+    using CopyFn = ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned);
+    static CopyFn real = reinterpret_cast<CopyFn>(dlsym(RTLD_NEXT, "copy_file_range"));
+    if (size > 0 && watched(out)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return real(in, inOffset, out, outOffset, size, flags);
+}
+
+__attribute__((visibility("default"))) ssize_t sendfile(int out, int in, off_t* offset,
+                                                        size_t size) {
+    using SendFn = ssize_t (*)(int, int, off_t*, size_t);
+    static SendFn real = reinterpret_cast<SendFn>(dlsym(RTLD_NEXT, "sendfile"));
+    if (size > 0 && watched(out)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return real(out, in, offset, size);
+}
+
 __attribute__((visibility("default"))) ssize_t write(int fd, const void* buffer, size_t size) {
     static WriteFn real = reinterpret_cast<WriteFn>(dlsym(RTLD_NEXT, "write"));
     if (size > 0 && watched(fd)) {

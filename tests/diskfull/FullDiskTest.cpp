@@ -133,4 +133,19 @@ TEST(FullDisk, AtomicWritersReplaceDurablyOrKeepTheOldFile) {
     }
 }
 
+// The working copy of a form for a named output: a copy that finds the disk full keeps the
+// older working copy whole and leaves nothing beside it.
+TEST(FullDisk, FormCopyForANamedOutputKeepsTheOlderCopy) {
+    QTemporaryDir dir;
+    const QString form = dir.path() + "/Form.xlsx";
+    writeAll(form, QByteArray(200000, 'f'));
+    writeAll(dir.path() + "/Tempfile.xlsx", "the older copy");
+    const Outcome o = runWriter("namedoutput", form, dir.path(), 1000);
+    if (!o.shimLoaded) GTEST_SKIP() << "the full-disk shim cannot be preloaded here";
+    EXPECT_EQ(o.line, "error 53\tThe report form cannot be copied: " + form)
+        << o.line.toStdString();
+    EXPECT_EQ(readAll(dir.path() + "/Tempfile.xlsx"), "the older copy");
+    EXPECT_EQ(filesIn(dir.path()), QStringList({"Form.xlsx", "Tempfile.xlsx"}));
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 //   full_disk_writer runfile <public documents folder>
 //   full_disk_writer scraplimits <file>
 //   full_disk_writer report <file>
+//   full_disk_writer namedoutput <form>     (the form's working copy for a named output)
 //   full_disk_writer settings <file>        (the settings file, all keys in one batch)
 //   full_disk_writer registry <hive file>   (HKEY_CURRENT_USER.reg, all values in one batch)
 
@@ -14,6 +15,7 @@
 #include <cstdio>
 
 #include "core/Globals.h"
+#include "excelreport/NamedOutput.h"
 #include "mainwindow/RunFile.h"
 #include "platform/ComError.h"
 #include "platform/IniFile.h"
@@ -43,6 +45,8 @@ int main(int argc, char** argv) {
                                        QStringLiteral("-0.1"),       QStringLiteral("10.05"),
                                        QStringLiteral("10.2"),       QStringLiteral("9.8")};
             scraplimits::writeScrapLimitFile(target, records);
+        } else if (mode == QLatin1String("namedoutput")) {
+            excelreport::PrepareNamedOutput(target, QStringLiteral(".xlsx"));
         } else if (mode == QLatin1String("settings")) {
             platform::IniEdit edit(target);
             for (int i = 0; i < 100; ++i)
