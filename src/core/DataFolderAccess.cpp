@@ -40,14 +40,17 @@ void setExecutableName(const QString& name) { g_executableName = name; }
 bool debugModeOn() { return blnDebugmode; }
 void setDebugMode(bool on) { blnDebugmode = on; }
 
-void endProgramAtOnce(int exitCode) {
-    if (g_beforeEnd) {
-        try {
-            g_beforeEnd();
-        } catch (const std::exception&) {
-            // Nothing may keep the program from ending.
-        }
+void runBeforeEndAtOnce() {
+    if (!g_beforeEnd) return;
+    try {
+        g_beforeEnd();
+    } catch (const std::exception&) {
+        // Nothing may keep the program from ending.
     }
+}
+
+void endProgramAtOnce(int exitCode) {
+    runBeforeEndAtOnce();
     if (g_endProgram) {
         g_endProgram(exitCode);
         return;

@@ -36,5 +36,7 @@ void setEndProgramHandler(std::function<void(int exitCode)> handler);
 // not saved yet): endProgramAtOnce runs it first, also when a handler replaces the end.
 // An empty one removes it.
 void setBeforeEndAtOnce(std::function<void()> work);
+// Runs that work now; a failure of it is dropped, as nothing may keep the program from ending.
+void runBeforeEndAtOnce();
 
 }  // namespace core

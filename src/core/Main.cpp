@@ -1,13 +1,18 @@
 #include "core/Main.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QSocketNotifier>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 
 #include "core/AdvFunctions.h"
 #include "core/AppInfo.h"
+#include "core/DataFolderAccess.h"
 #include "core/ExitStatus.h"
 #include "core/Globals.h"
 #include "core/QuitWhenIdle.h"
@@ -23,7 +28,45 @@ void printLine(const QString& text) {
     std::fflush(stderr);
 }
 
+constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
+int g_endSignalPipe[2] = {-1, -1};
+
+// Only hands the signal to the event loop: nothing else is safe inside a signal handler.
+void onEndSignal(int signal) {
+    const unsigned char number = static_cast<unsigned char>(signal);
+    const int saved = errno;
+    [[maybe_unused]] const ssize_t n = ::write(g_endSignalPipe[1], &number, 1);
+    errno = saved;
+}
+
+void endBySignal() {
+    unsigned char number = 0;
+    if (::read(g_endSignalPipe[0], &number, 1) != 1) return;
+    runBeforeEndAtOnce();
+    std::fflush(nullptr);
+    ::signal(number, SIG_DFL);
+    ::raise(number);
+}
+
 }  // namespace
+
+void keepWorkAtEndSignals() {
+    if (g_endSignalPipe[0] >= 0 || !QCoreApplication::instance()) return;
+    if (::pipe2(g_endSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto* notifier = new QSocketNotifier(g_endSignalPipe[0], QSocketNotifier::Read,
+                                         QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] { endBySignal(); });
+    struct sigaction action {};
+    action.sa_handler = onEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : kEndSignals) {
+        // A signal the starter ignores (nohup, a background job) stays ignored.
+        struct sigaction before {};
+        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        ::sigaction(signal, &action, nullptr);
+    }
+}
 
 int Main(int argc, char** argv, const std::function<void()>& showMainWindow) {
     CommandLineArguments.clear();
@@ -46,6 +89,7 @@ int Main(int argc, char** argv, const std::function<void()>& showMainWindow) {
     QApplication::setApplicationName(AppTitle());
     platform::MessageBoxes::setDefaultTitle(AppTitle());
     installDecodeWarningLog();
+    keepWorkAtEndSignals();
     if (lock == platform::SingleInstance::Outcome::Failed) {
         // Not knowing whether another instance runs, the program cannot start.
         const QString text = AppTitle() + QStringLiteral(" cannot start: ") + instance.errorText() +

@@ -20,4 +20,10 @@ int Main(int argc, char** argv, const std::function<void()>& showMainWindow);
 // nothing is written.
 [[noreturn]] void EndAtOnce(int exitStatus = 0);
 
+// From now on SIGTERM, SIGHUP and SIGINT (the session ends, the system shuts down, a script
+// stops the program) first run the work that must not be lost (setBeforeEndAtOnce), then end
+// the process by the same signal, as they did before. A signal ignored at the start stays
+// ignored. Needs the application object; the work runs in its event loop.
+void keepWorkAtEndSignals();
+
 }  // namespace core

@@ -356,22 +356,26 @@ void frm_Online::saveIfUnsaved() {
     if (unsaved_) saveSheetCopy();
 }
 
-void frm_Online::saveSheetCopy() {
+bool frm_Online::saveSheetCopy() {
     saveTimer_.stop();
     unsaved_ = false;
     lastSave_.start();
-    if (xlBookOnline.isNothing()) return;
+    if (xlBookOnline.isNothing()) return false;
     try {
         if (g_lastSheetFile.isEmpty()) {
             const QString path = newSheetFile(strPartProgOnline);
-            if (path.isEmpty()) return;
+            if (path.isEmpty()) return false;
             xlBookOnline.SaveAs(path);
             g_lastSheetFile = path;
         } else {
             xlBookOnline.SaveAs(g_lastSheetFile);
         }
+        return true;
     } catch (const std::exception& e) {
+        // Still unsaved: the end of the program tries again, when there may be room.
+        unsaved_ = true;
         reportSaveFailure(e);
+        return false;
     }
 }
 
@@ -393,9 +397,10 @@ void frm_Online::checkHost() {
     hostLostShown_ = true;
     hostWatch_.stop();
     dropSubscription();
-    saveSheetCopy();
+    const bool saved = saveSheetCopy();
     QString message = QStringLiteral("Talvex is no longer running. The live sheet stops.");
-    if (!g_lastSheetFile.isEmpty())
+    // Only a copy that holds every row written is named as keeping them.
+    if (saved)
         message += QStringLiteral("\r\n\r\nThe rows written so far are kept in:\r\n") +
                    QDir::toNativeSeparators(g_lastSheetFile);
     core::writeDebugFile(QStringLiteral("Talvex is no longer running"), kForm,

@@ -93,7 +93,8 @@ class frm_Online : public QWidget {
     void Form_Load();
     void subscribe();
     void dropSubscription();
-    void saveSheetCopy();
+    // False when the copy could not be saved (the failure is reported).
+    bool saveSheetCopy();
     // Rows were written: the copy is saved once the event loop is free and SaveGap has
     // passed since the last save.
     void saveSoon();

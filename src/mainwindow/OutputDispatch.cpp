@@ -40,6 +40,13 @@ class FlagGuard {
     bool& flag_;
 };
 
+// A result file was written, but the run file could not record it: whoever reads the run
+// file does not get it.
+QString unnamedOutputReason() {
+    return QStringLiteral("the run file \"") + LastRunFilePath() +
+           QStringLiteral("\" does not name the output written");
+}
+
 }  // namespace
 
 bool DefaultOutputWriters::writeAscii() { return resultfiles::WriteASCIIFile(); }
@@ -118,6 +125,7 @@ void OutputDispatch::StartoptionenAuswerten() {
         if (isUnattendedLetter(option1)) {
             bool produced = false;
             QString missing;  // what was not written
+            const int failedRecordsBefore = FailedRunFileRecords();
             {
                 FlagGuard guard(dispatching_);
                 line = 30;
@@ -169,6 +177,10 @@ void OutputDispatch::StartoptionenAuswerten() {
                 }
             }
             line = 90;
+            if (produced && FailedRunFileRecords() != failedRecordsBefore) {
+                produced = false;
+                missing = unnamedOutputReason();
+            }
             outputProduced_ = produced;
             missingOutput_ = produced ? QString() : missing;
             outputsDispatched_ = true;
@@ -241,11 +253,22 @@ void OutputDispatch::ASCIIFromToolbar() {
 }
 
 bool OutputDispatch::subWerteAusgeben() {
+    const int failedRecordsBefore = FailedRunFileRecords();
     lastAsciiWritten_ = writers_.writeAscii();
     if (lastAsciiWritten_ && core::Startoptionen[1].toUpper() == QLatin1String("A")) {
+        // The check may end the run itself, with the dispatch's status.
+        const bool named = FailedRunFileRecords() == failedRecordsBefore;
+        if (!named) {
+            outputProduced_ = false;
+            missingOutput_ = unnamedOutputReason();
+        }
         if (scrapPending_) {
             scrapPending_ = false;
             writers_.checkScrapLimits();
+        }
+        if (!named) {
+            endUnattended(kExitWithoutOutput, missingOutput_, 50);
+            return lastAsciiWritten_;
         }
         ended_ = true;
         view_.endProgram(0);

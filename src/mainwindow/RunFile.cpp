@@ -12,6 +12,8 @@ namespace mainwindow {
 
 namespace {
 
+int g_failedRecords = 0;
+
 const QString kModule = QStringLiteral("mdl_AppStart");
 
 // The file's last character is CR or LF, told from its last bytes in the encoding its
@@ -107,8 +109,11 @@ void OIDateiFilesSchreiben(const QString& file, const QString& kind) {
                     {QStringLiteral("File OK=") + file, QStringLiteral("File OOT=no file")});
         }
     } catch (const std::exception& error) {
+        ++g_failedRecords;
         core::ReportError(error, kModule, QStringLiteral("OIDateiFilesSchreiben"), line);
     }
 }
+
+int FailedRunFileRecords() { return g_failedRecords; }
 
 }  // namespace mainwindow

@@ -31,5 +31,9 @@ void WriteLastRunFile();
 // "Critical"; anything else appends nothing. An empty file or an empty last line appends
 // nothing. Other failures (a missing file, a refused write) follow the common error rule.
 void OIDateiFilesSchreiben(const QString& file, const QString& kind);
+// How many of those records failed so far in this process: an unattended run compares it
+// before and after its outputs, since a result file the run file does not name is not
+// delivered.
+int FailedRunFileRecords();
 
 }  // namespace mainwindow

@@ -56,6 +56,16 @@ bool writeAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
+// Makes the entries of a folder durable: a file renamed or created in it is still there after
+// a power failure. Best effort: some file systems refuse to flush a folder, and the file is in
+// place either way.
+void syncFolder(const QString& folder) {
+    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 }  // namespace
 
 bool FileExists(const QString& path) {
@@ -273,11 +283,13 @@ void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
         ::unlink(tmpl.constData());
         raiseErrno(e, path);
     }
+    syncFolder(parentFolder(path));
 }
 
 void AppendToFile(const QString& path, const QByteArray& bytes, AppendSync sync) {
     if (!FolderExists(parentFolder(path)))
         throw ComError(err::PathNotFound, errorDescription(err::PathNotFound), path);
+    const bool existed = EntryExists(path);
     const int fd =
         ::open(native(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd < 0) raiseErrno(errno, path, false);
@@ -292,6 +304,7 @@ void AppendToFile(const QString& path, const QByteArray& bytes, AppendSync sync)
         raiseErrno(e, path);
     }
     if (::close(fd) != 0) raiseErrno(errno, path);
+    if (!existed && sync == AppendSync::Disk) syncFolder(parentFolder(path));
 }
 
 QString ProgramFolder() {

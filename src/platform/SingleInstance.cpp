@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSysInfo>
 #include <QThread>
 
 namespace platform {
@@ -42,7 +43,15 @@ SingleInstance::Outcome SingleInstance::acquire() {
             case QLockFile::LockFailedError: {
                 qint64 pid = 0;
                 QString host, app;
-                if (lock_->getLockInfo(&pid, &host, &app)) return Outcome::HeldByAnother;
+                if (lock_->getLockInfo(&pid, &host, &app)) {
+                    // A lock left by an ended process (the program ends at once without
+                    // removing it) whose number this start now has is removed; one that is
+                    // still held (by this very process) cannot be, and stays another's.
+                    const bool ownNumber = pid == ::getpid() &&
+                                           (host.isEmpty() || host == QSysInfo::machineHostName());
+                    if (ownNumber && lock_->removeStaleLockFile()) continue;
+                    return Outcome::HeldByAnother;
+                }
                 const QFileInfo info(lockPath_);
                 if (info.exists() && !info.isFile()) {
                     error_ = QStringLiteral("%1 is in the way of the lock file %2")

@@ -16,13 +16,16 @@ struct Outcome {
     QString line;  // "ok" or "error <number>\t<description>"
 };
 
-// Runs one writer with the disk below `dir` full after `budget` bytes.
-Outcome runWriter(const QString& mode, const QString& target, const QString& dir, int budget) {
+// Runs one writer with the disk below `dir` full after `budget` bytes; with failingFlush,
+// flushing a file there fails as a failing disk does.
+Outcome runWriter(const QString& mode, const QString& target, const QString& dir, int budget,
+                  bool failingFlush = false) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LD_PRELOAD", FULL_DISK_SHIM);
     env.insert("FULLDISK_DIR", QDir(dir).canonicalPath());
     env.insert("FULLDISK_BYTES", QString::number(budget));
+    if (failingFlush) env.insert("FULLDISK_FSYNC", "fail");
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("KORVANE_PUBLIC_DOCUMENTS", dir);
     env.insert("KORVANE_REGISTRY_DIR", dir + "/registry");
@@ -63,6 +66,12 @@ TEST(FullDisk, RunFileBlockIsAppendedWholeOrNotAtAll) {
         EXPECT_EQ(o.line, "error 61\tDisk full: " + runFile);
         EXPECT_EQ(readAll(runFile), old) << "nothing of the new block may stay";
     }
+    {
+        // A block the disk cannot keep is taken back as well.
+        const Outcome o = runWriter("runfile", dir.path() + "/", dir.path(), 1 << 20, true);
+        EXPECT_EQ(o.line, "error 75\tPath/File access error");
+        EXPECT_EQ(readAll(runFile), old);
+    }
     const Outcome o = runWriter("runfile", dir.path() + "/", dir.path(), 1 << 20);
     EXPECT_EQ(o.line, "ok");
     EXPECT_EQ(readAll(runFile), old +
@@ -70,24 +79,73 @@ TEST(FullDisk, RunFileBlockIsAppendedWholeOrNotAtAll) {
                                     "OK=2\r\nCritical=3\r\n");
 }
 
+// The writers that replace a whole file, each with a valid older file to replace.
+const struct AtomicWriter {
+    const char* mode;
+    const char* name;
+    QByteArray old;
+} kAtomicWriters[] = {
+    {"scraplimits", "limits.xml", "the old content"},
+    {"report", "Report.xlsx", "the old content"},
+    {"settings", "mensarix.ini", "[Old]\r\nKey=the old content\r\n"},
+    {"registry", "HKEY_CURRENT_USER.reg",
+     "; Mensarix registry hive HKEY_CURRENT_USER\n\n[Software\\Old]\n\"Key\"=\"the old "
+     "content\"\n"},
+};
+
 TEST(FullDisk, AtomicWritersKeepTheOldFileAndLeaveNoTemporary) {
-    const struct {
-        const char* mode;
-        const char* name;
-    } writers[] = {{"scraplimits", "limits.xml"}, {"report", "Report.xlsx"}};
-    for (const auto& w : writers) {
+    for (const AtomicWriter& w : kAtomicWriters) {
         for (int budget : {0, 300}) {
             SCOPED_TRACE(std::string(w.mode) + " " + std::to_string(budget));
             QTemporaryDir dir;
             const QString target = dir.path() + "/" + w.name;
-            writeAll(target, "the old content");
+            writeAll(target, w.old);
             const Outcome o = runWriter(w.mode, target, dir.path(), budget);
             if (!o.shimLoaded) GTEST_SKIP() << "the full-disk shim cannot be preloaded here";
-            EXPECT_EQ(o.line, "error 61\tDisk full: " + target);
-            EXPECT_EQ(readAll(target), "the old content");
+            EXPECT_EQ(o.line, "error 61\tDisk full: " + target) << o.line.toStdString();
+            EXPECT_EQ(readAll(target), w.old);
             EXPECT_EQ(filesIn(dir.path()), QStringList{w.name});
         }
     }
+}
+
+// With room on the disk the writers replace the old file, leave nothing beside it and flush
+// the folder, so the new file outlives a power failure; a flush that fails is an error and
+// keeps the old file.
+TEST(FullDisk, AtomicWritersReplaceDurablyOrKeepTheOldFile) {
+    for (const AtomicWriter& w : kAtomicWriters) {
+        for (bool failingFlush : {false, true}) {
+            SCOPED_TRACE(std::string(w.mode) + (failingFlush ? " failing flush" : ""));
+            QTemporaryDir dir;
+            const QString target = dir.path() + "/" + w.name;
+            writeAll(target, w.old);
+            const Outcome o = runWriter(w.mode, target, dir.path(), 1 << 24, failingFlush);
+            if (!o.shimLoaded) GTEST_SKIP() << "the full-disk shim cannot be preloaded here";
+            if (failingFlush) {
+                EXPECT_TRUE(o.line.startsWith("error ")) << o.line.toStdString();
+                EXPECT_EQ(readAll(target), w.old);
+            } else {
+                EXPECT_EQ(o.line, "ok") << o.line.toStdString();
+                EXPECT_NE(readAll(target), w.old);
+            }
+            EXPECT_EQ(filesIn(dir.path()), QStringList{w.name});
+        }
+    }
+}
+
+// The working copy of a form for a named output: a copy that finds the disk full keeps the
+// older working copy whole and leaves nothing beside it.
+TEST(FullDisk, FormCopyForANamedOutputKeepsTheOlderCopy) {
+    QTemporaryDir dir;
+    const QString form = dir.path() + "/Form.xlsx";
+    writeAll(form, QByteArray(200000, 'f'));
+    writeAll(dir.path() + "/Tempfile.xlsx", "the older copy");
+    const Outcome o = runWriter("namedoutput", form, dir.path(), 1000);
+    if (!o.shimLoaded) GTEST_SKIP() << "the full-disk shim cannot be preloaded here";
+    EXPECT_EQ(o.line, "error 53\tThe report form cannot be copied: " + form)
+        << o.line.toStdString();
+    EXPECT_EQ(readAll(dir.path() + "/Tempfile.xlsx"), "the older copy");
+    EXPECT_EQ(filesIn(dir.path()), QStringList({"Form.xlsx", "Tempfile.xlsx"}));
 }
 
 }  // namespace

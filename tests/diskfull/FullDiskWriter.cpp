@@ -1,18 +1,25 @@
 // Runs one writer of the program on a folder and prints how it ended: "ok", or
-// "error <number><TAB><description>". Started by the full-disk test with the shim
-// preloaded; "no-shim" when the shim is not in place.
+// "error <number><TAB><description>" (or that a replace was not flushed to the disk). Started by
+// the full-disk test with the shim preloaded; "no-shim" when the shim is not in place.
 //   full_disk_writer runfile <public documents folder>
 //   full_disk_writer scraplimits <file>
 //   full_disk_writer report <file>
+//   full_disk_writer namedoutput <form>     (the form's working copy for a named output)
+//   full_disk_writer settings <file>        (the settings file, all keys in one batch)
+//   full_disk_writer registry <hive file>   (HKEY_CURRENT_USER.reg, all values in one batch)
 
 #include <dlfcn.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <cstdio>
 
 #include "core/Globals.h"
+#include "excelreport/NamedOutput.h"
 #include "mainwindow/RunFile.h"
 #include "platform/ComError.h"
+#include "platform/IniFile.h"
+#include "platform/Registry.h"
 #include "scraplimits/ScrapLimitList.h"
 #include "spreadsheet/Spreadsheet.h"
 
@@ -38,6 +45,23 @@ int main(int argc, char** argv) {
                                        QStringLiteral("-0.1"),       QStringLiteral("10.05"),
                                        QStringLiteral("10.2"),       QStringLiteral("9.8")};
             scraplimits::writeScrapLimitFile(target, records);
+        } else if (mode == QLatin1String("namedoutput")) {
+            excelreport::PrepareNamedOutput(target, QStringLiteral(".xlsx"));
+        } else if (mode == QLatin1String("settings")) {
+            platform::IniEdit edit(target);
+            for (int i = 0; i < 100; ++i)
+                edit.write(QStringLiteral("ExcelReportSettings"),
+                           QStringLiteral("Kopfdaten_%1").arg(i),
+                           QStringLiteral("Header line %1").arg(i));
+            edit.save();
+        } else if (mode == QLatin1String("registry")) {
+            platform::Registry registry(QFileInfo(target).absolutePath());
+            platform::RegistryBatch batch;
+            for (int i = 0; i < 100; ++i)
+                registry.RegWrite(
+                    QStringLiteral("HKEY_CURRENT_USER\\Software\\Test\\Kopfdaten_%1").arg(i),
+                    QStringLiteral("Header line %1").arg(i));
+            batch.commit();
         } else if (mode == QLatin1String("report")) {
             spreadsheet::Application excel = spreadsheet::Application::create();
             spreadsheet::Workbook book = excel.Workbooks().Add();
@@ -50,6 +74,14 @@ int main(int argc, char** argv) {
         }
     } catch (const platform::ComError& e) {
         std::printf("error %ld\t%s\n", e.number(), qPrintable(e.description()));
+        return 0;
+    }
+    // A replace that a power failure could still undo is not done.
+    using Count = int (*)();
+    const auto unsynced =
+        reinterpret_cast<Count>(dlsym(RTLD_DEFAULT, "mensarix_full_disk_unsynced_renames"));
+    if (unsynced && unsynced() > 0) {
+        std::printf("ok, but the folder was not flushed after the rename\n");
         return 0;
     }
     std::printf("ok\n");

@@ -115,9 +115,11 @@ std::ostream& operator<<(std::ostream& out, const EndCase& c) { return out << c.
 class UnattendedEnds : public e2e::EndToEnd, public ::testing::WithParamInterface<EndCase> {
   public:
     using EndToEnd::file;
+    using EndToEnd::outputFolder;
     using EndToEnd::presetSetting;
     using EndToEnd::recorded;
     using EndToEnd::run;
+    using EndToEnd::runFileFolder;
     using EndToEnd::setOutputSetting;
     QString path(const QString& name) const { return dir_.filePath(name); }
     void sim(QStringList args) { startSim(std::move(args)); }
@@ -140,6 +142,23 @@ class UnattendedEnds : public e2e::EndToEnd, public ::testing::WithParamInterfac
         EXPECT_EQ(program_.state(), QProcess::Running) << "the run waits for the host";
     }
     void hostGone() { sim_->kill(); }
+    // The shipped example form and its description as {dir}/forms/Report.xlsx and .cfg;
+    // returns the folder.
+    QString exampleForm() {
+        const QString forms = path("forms");
+        QDir().mkpath(forms);
+        const QString examples = programFolder() + "/Examples/";
+        QFile::copy(examples + "Example_Report_Rows.xlsx", forms + "/Report.xlsx");
+        QFile::copy(examples + "Example_Report_Rows.cfg", forms + "/Report.cfg");
+        return forms;
+    }
+    // The disk below `folder` is full for the program after this many writes.
+    void fullDisk(const QString& folder, int writes) {
+        QDir().mkpath(folder);
+        setProgramVariable("LD_PRELOAD", FULL_DISK_SHIM);
+        setProgramVariable("FULLDISK_DIR", QDir(folder).canonicalPath());
+        setProgramVariable("FULLDISK_WRITES", QString::number(writes));
+    }
     void skip(const char* why) { skipped_ = why; }
     QString skipped_;
 };
@@ -180,8 +199,10 @@ TEST_P(UnattendedEnds, ShowsItsMessageLogsWhyAndEndsWithItsStatus) {
         log.last().contains(QStringLiteral(", the program ends (exit status %1)").arg(c.status)))
         << log.last().toStdString();
 
-    // Nothing was written for the run, or only the output before a failed check.
-    EXPECT_EQ(QDir(outputFolder()).entryList(QDir::Files).size(), c.outputWritten ? 1 : 0);
+    // Nothing was written for the run, or only the output before a failed check; no
+    // temporary file of a failed write stays behind.
+    EXPECT_EQ(QDir(outputFolder()).entryList(QDir::Files | QDir::Hidden).size(),
+              c.outputWritten ? 1 : 0);
 }
 
 const auto withClasses = [](UnattendedEnds& t) { t.sim({t.classes()}); };
@@ -408,6 +429,60 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 "line 49",
                 "Start option A: the ASCII/CSV file was not written"},
+        EndCase{"AOutputFolderOnAFullDisk",
+                {"A"},
+                [](UnattendedEnds& t) {
+                    t.sim({t.classes()});
+                    t.fullDisk(t.outputFolder(), 0);
+                },
+                {},
+                "Disk full",
+                "Start option A: the ASCII/CSV file was not written"},
+        EndCase{"ARunFileRecordOnAFullDisk",
+                {"A"},
+                [](UnattendedEnds& t) {
+                    t.sim({t.classes()});
+                    // The run's block is appended, the line naming its file is not.
+                    t.fullDisk(t.runFileFolder(), 1);
+                },
+                {},
+                "Disk full",
+                "LastRunFile.dat\" does not name the output written",
+                1,
+                {},
+                true},
+        EndCase{"MRunFileRecordOnAFullDisk",
+                {"M"},
+                [](UnattendedEnds& t) {
+                    t.sim({t.classes()});
+                    // The run's block is appended, the line naming its file is not.
+                    t.fullDisk(t.runFileFolder(), 1);
+                },
+                {},
+                "Disk full",
+                "LastRunFile.dat\" does not name the output written",
+                1,
+                {},
+                true},
+        EndCase{"AReportOnAFullDisk",
+                {"A", "{dir}/forms/Report.xlsx", "{dir}/forms/Report.cfg"},
+                [](UnattendedEnds& t) {
+                    t.sim({t.classes()});
+                    t.fullDisk(t.exampleForm(), 0);
+                },
+                {},
+                "Disk full",
+                "Start option A: the Excel report \"{dir}/forms/Report.xlsx\" was not written"},
+        EndCase{"AReportRunFileRecordOnAFullDisk",
+                {"A", "{dir}/forms/Report.xlsx", "{dir}/forms/Report.cfg"},
+                [](UnattendedEnds& t) {
+                    t.sim({t.classes()});
+                    t.exampleForm();
+                    t.fullDisk(t.runFileFolder(), 1);
+                },
+                {},
+                "Disk full",
+                "LastRunFile.dat\" does not name the output written"},
         EndCase{"MDispatchRunTimeError",
                 {"M"},
                 [](UnattendedEnds& t) {

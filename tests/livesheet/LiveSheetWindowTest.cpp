@@ -219,6 +219,30 @@ TEST_F(LiveSheet, TheCopyFollowsAtMostOncePerGapAndAlwaysAtStopAndAtTheEnd) {
     ASSERT_TRUE(waitFor([this] { return columnA(savedRows()).size() == 3; }));
 }
 
+// A save that failed (the disk was full, say) leaves its rows unsaved: the end of the program
+// tries again, when the operator may have made room meanwhile.
+TEST_F(LiveSheet, RowsOfAFailedSaveAreSavedAtTheEnd) {
+    std::vector<int> ends;
+    core::setEndProgramHandler([&ends](int status) { ends.push_back(status); });
+    startHost(QString::fromUtf8(kThree));
+    open();
+    const QString file = livesheet::frm_Online::lastSheetFile();
+    // A folder in the copy's place makes the next save fail.
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkdir(file));
+    sim.host->executeCommand(program(), 0);
+    ASSERT_TRUE(waitFor([] {
+        QFile log(core::DebugLogPath());
+        return log.open(QIODevice::ReadOnly) && log.readAll().contains("saveSheetCopy");
+    }));
+    ASSERT_TRUE(QDir().rmdir(file));
+    core::endProgramAtOnce(1);
+    core::setEndProgramHandler({});
+    EXPECT_EQ(ends, std::vector<int>{1});
+    ASSERT_TRUE(QFileInfo(file).isFile()) << "the rows of the failed save are lost";
+    EXPECT_EQ(columnA(savedRows(file)), (QStringList{"Characteristic", "D1", ""}));
+}
+
 TEST_F(LiveSheet, HostGoingAwayMidRunIsSaidAndTheRowsSoFarAreKept) {
     startHost(QString::fromUtf8(kThree));
     livesheet::frm_Online* window = open();
@@ -236,6 +260,23 @@ TEST_F(LiveSheet, HostGoingAwayMidRunIsSaidAndTheRowsSoFarAreKept) {
     EXPECT_TRUE(
         records[0].text.contains(QDir::toNativeSeparators(livesheet::frm_Online::lastSheetFile())));
     EXPECT_EQ(columnA(savedRows()), (QStringList{"Characteristic", "D1", "", "D2", ""}));
+}
+
+TEST_F(LiveSheet, HostGoingAwayWhenTheCopyCannotBeSavedDoesNotSayTheRowsAreKept) {
+    startHost(QString::fromUtf8(kThree));
+    open();
+    const QString file = livesheet::frm_Online::lastSheetFile();
+    // A folder in the copy's place makes every later save fail.
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkdir(file));
+    sim.host->executeCommand(program(), 0);
+    ASSERT_TRUE(waitFor([] { return livesheet::frm_Online::rows().intZeile == 3; }));
+    sim.host->shutDown();
+    ASSERT_TRUE(waitFor(closed, 3000));
+    const auto records = platform::MessageBoxes::records();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_TRUE(records[0].text.startsWith("Talvex is no longer running."));
+    EXPECT_FALSE(records[0].text.contains("kept")) << records[0].text.toStdString();
 }
 
 TEST_F(LiveSheet, ALoadThatFailsIsReportedAndStopStillWorks) {

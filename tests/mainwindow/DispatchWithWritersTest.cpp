@@ -1,4 +1,5 @@
 #include <QSet>
+#include <optional>
 
 #include "DispatchTestSupport.h"
 #include "Model.h"
@@ -82,6 +83,19 @@ class DispatchWithWriters : public DispatchFixture {
                    : QStringList();
     }
 
+    // The part program in a folder of the test's own, where its scrap-limit file goes;
+    // returns the folder.
+    QString programInOwnFolder() {
+        const QString parts = tmp_.filePath(QStringLiteral("parts"));
+        QDir().mkpath(parts);
+        host_ = hostsim::inProcess(
+            QStringLiteral(R"({"name": "BRACKET", "programName": "Bracket 4711", "path": "%1"})")
+                .arg(parts + QStringLiteral("/BRACKET.PRG")));
+        acquisition::TvxObjekte.TvxApp = host_.application();
+        acquisition::TvxObjekte.TvxPartProg = acquisition::TvxObjekte.TvxApp.getObject(2);
+        return parts;
+    }
+
     hostsim::InProcessHost host_;
     SharedListView listView_{view};
     mainwindow::DefaultOutputWriters writers_;
@@ -138,14 +152,7 @@ TEST_F(DispatchWithWriters, MissingOutputFolderIsAFailureEverywhere) {
 }
 
 TEST_F(DispatchWithWriters, ScrapCheckRunsOnceWritesTheScrapLimitFileAndEndsTheRun) {
-    // The part program lies in a folder of the test's own, where its scrap-limit file goes.
-    const QString parts = tmp_.filePath(QStringLiteral("parts"));
-    QDir().mkpath(parts);
-    host_ = hostsim::inProcess(
-        QStringLiteral(R"({"name": "BRACKET", "programName": "Bracket 4711", "path": "%1"})")
-            .arg(parts + QStringLiteral("/BRACKET.PRG")));
-    acquisition::TvxObjekte.TvxApp = host_.application();
-    acquisition::TvxObjekte.TvxPartProg = acquisition::TvxObjekte.TvxApp.getObject(2);
+    const QString parts = programInOwnFolder();
     acquisition::Merkmal& toleranced = acquisition::Merkmale[1];
     toleranced.Nennwert = 1.5;
     toleranced.OTol = 0.1;
@@ -163,6 +170,33 @@ TEST_F(DispatchWithWriters, ScrapCheckRunsOnceWritesTheScrapLimitFileAndEndsTheR
     ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
     EXPECT_EQ(xml.readAll().count("<myData>"), 1);
     EXPECT_FALSE(debugLog().contains("Scrap-limit check not available"));
+}
+
+// The result file is written but the run file cannot name it (a folder in its place here, a
+// full disk in the field): whoever reads the run file never gets the file, so the run ends
+// without output, also when the scrap-limit check ends it.
+TEST_F(DispatchWithWriters, ARunFileThatCannotNameTheFileEndsWithoutOutput) {
+    programInOwnFolder();
+    for (bool scrapCheck : {false, true}) {
+        SCOPED_TRACE(scrapCheck ? "with the scrap-limit check" : "without");
+        view.events.clear();
+        std::optional<int> checkStatus;
+        scraplimits::setMainWindowHooks(
+            {{}, {}, {}, [&](int) {
+                 checkStatus = dispatch_.statusAfterScrapCheck();
+                 view.events << QStringLiteral("check:unload:%1").arg(*checkStatus);
+             }});
+        core::SchrottgrenzenTest = scrapCheck;
+        dispatch_.setRunBlockWriter([] { QDir().mkpath(mainwindow::LastRunFilePath()); });
+        platform::MessageBoxes::setScript({"OK"});
+        dispatch_.StartoptionenAuswerten();
+        EXPECT_EQ(view.events.last(), "end:1");
+        if (scrapCheck) {
+            EXPECT_EQ(checkStatus, std::optional<int>(1));
+        }
+        EXPECT_TRUE(debugLog().contains("does not name the output written"));
+        QDir(mainwindow::LastRunFilePath()).removeRecursively();
+    }
 }
 
 TEST_F(DispatchWithWriters, MissingReportDescriptionStopsWithMessage9AndEndsWithoutOutput) {

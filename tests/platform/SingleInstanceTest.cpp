@@ -3,6 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QFileInfo>
+#include <QSysInfo>
+
 #include "TestSupport.h"
 
 using platform::SingleInstance;
@@ -32,6 +35,30 @@ TEST(SingleInstance, LockOfADeadProcessIsTakenOver) {
         QByteArray::number(child) + "\nmensarix\n" + qgetenv("HOSTNAME") + "\n");
     SingleInstance instance("mensarix", dir.path());
     EXPECT_TRUE(instance.tryAcquire());
+}
+
+// A start that ends at once leaves its lock file behind; a later start that gets the same
+// process number must not take that file for another instance.
+TEST(SingleInstance, LeftoverLockWithThisProcessNumberIsTakenOver) {
+    const QByteArray self = QFileInfo("/proc/self/exe").symLinkTarget().toUtf8();
+    const struct {
+        const char* name;
+        QByteArray host;
+        SingleInstance::Outcome outcome;
+    } cases[] = {
+        {"this host", QSysInfo::machineHostName().toUtf8(), SingleInstance::Outcome::Acquired},
+        {"no host", "", SingleInstance::Outcome::Acquired},
+        {"another host", "elsewhere.invalid", SingleInstance::Outcome::HeldByAnother},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        testsupport::writeBytes(
+            dir.filePath("mensarix.lock"),
+            QByteArray::number(::getpid()) + "\n" + self + "\n" + c.host + "\n");
+        SingleInstance instance("mensarix", dir.path());
+        EXPECT_EQ(instance.acquire(), c.outcome) << instance.errorText().toStdString();
+    }
 }
 
 TEST(SingleInstance, RuntimeFolderFromEnvironment) {
