@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -30,12 +31,21 @@ void printLine(const QString& text) {
 
 constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
 int g_endSignalPipe[2] = {-1, -1};
+std::atomic<bool> g_endSignalsHeld{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "read inside a signal handler");
 
-// Only hands the signal to the event loop: nothing else is safe inside a signal handler.
+// Only what is safe inside a signal handler. The signal's own ending comes back first, so a
+// second signal ends the program even while the first waits for the event loop. Without work
+// held back the signal ends the program at once, as it always did: a long read does not
+// return to the event loop, and a script's stop must not wait for it.
 void onEndSignal(int signal) {
-    const unsigned char number = static_cast<unsigned char>(signal);
     const int saved = errno;
-    [[maybe_unused]] const ssize_t n = ::write(g_endSignalPipe[1], &number, 1);
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(signal, &byDefault, nullptr);
+    const unsigned char number = static_cast<unsigned char>(signal);
+    if (!g_endSignalsHeld.load() || ::write(g_endSignalPipe[1], &number, 1) != 1) ::raise(signal);
     errno = saved;
 }
 
@@ -67,6 +77,8 @@ void keepWorkAtEndSignals() {
         ::sigaction(signal, &action, nullptr);
     }
 }
+
+void holdEndSignals(bool held) { g_endSignalsHeld.store(held); }
 
 int Main(int argc, char** argv, const std::function<void()>& showMainWindow) {
     CommandLineArguments.clear();

@@ -21,9 +21,12 @@ int Main(int argc, char** argv, const std::function<void()>& showMainWindow);
 [[noreturn]] void EndAtOnce(int exitStatus = 0);
 
 // From now on SIGTERM, SIGHUP and SIGINT (the session ends, the system shuts down, a script
-// stops the program) first run the work that must not be lost (setBeforeEndAtOnce), then end
-// the process by the same signal, as they did before. A signal ignored at the start stays
-// ignored. Needs the application object; the work runs in its event loop.
+// stops the program) end the process by the same signal, as they did before; while work that
+// must not be lost is held (holdEndSignals), they first run it (setBeforeEndAtOnce) in the
+// event loop, and a second signal ends the process at once. A signal ignored at the start
+// stays ignored. Needs the application object.
 void keepWorkAtEndSignals();
+// Whether an end signal waits for the work that must not be lost (unsaved live-sheet rows).
+void holdEndSignals(bool held);
 
 }  // namespace core

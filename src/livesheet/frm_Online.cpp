@@ -18,6 +18,7 @@
 #include "core/DataFolderAccess.h"
 #include "core/Globals.h"
 #include "core/Language.h"
+#include "core/Main.h"
 #include "core/SettingsGlobals.h"
 #include "core/WindowOnTop.h"
 #include "platform/ComError.h"
@@ -134,7 +135,7 @@ frm_Online::frm_Online() : QWidget(nullptr, Qt::Tool | Qt::MSWindowsFixedSizeDia
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { saveIfUnsaved(); });
 }
 
-frm_Online::~frm_Online() = default;
+frm_Online::~frm_Online() { core::holdEndSignals(false); }
 
 void frm_Online::fitButtons() {
     // Both buttons as wide as the widest of their texts (the pause button shows two in
@@ -344,8 +345,14 @@ void frm_Online::closeEvent(QCloseEvent* event) {
     if (cmdStopOnline->isEnabled()) cmdStopOnline_Click();
 }
 
+void frm_Online::setUnsaved(bool unsaved) {
+    unsaved_ = unsaved;
+    // A stop signal then saves the rows before it ends the program.
+    core::holdEndSignals(unsaved);
+}
+
 void frm_Online::saveSoon() {
-    unsaved_ = true;
+    setUnsaved(true);
     if (saveTimer_.isActive()) return;
     const qint64 gap = SaveGap.count();
     const qint64 since = lastSave_.isValid() ? lastSave_.elapsed() : gap;
@@ -358,7 +365,7 @@ void frm_Online::saveIfUnsaved() {
 
 bool frm_Online::saveSheetCopy() {
     saveTimer_.stop();
-    unsaved_ = false;
+    setUnsaved(false);
     lastSave_.start();
     if (xlBookOnline.isNothing()) return false;
     try {
@@ -373,7 +380,7 @@ bool frm_Online::saveSheetCopy() {
         return true;
     } catch (const std::exception& e) {
         // Still unsaved: the end of the program tries again, when there may be room.
-        unsaved_ = true;
+        setUnsaved(true);
         reportSaveFailure(e);
         return false;
     }

@@ -99,6 +99,7 @@ class frm_Online : public QWidget {
     // passed since the last save.
     void saveSoon();
     void saveIfUnsaved();
+    void setUnsaved(bool unsaved);
     void unload();
     static QString text(int line);
 

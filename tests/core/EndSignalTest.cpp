@@ -20,13 +20,26 @@ constexpr int kNotEnded = 7;
 
 TEST(EndSignals, RunTheWorkThatMustNotBeLostBeforeTheyEndTheProgram) {
     GTEST_FLAG_SET(death_test_style, "fast");
+    enum class Ends { BySignalAfterWork, BySignalAtOnce, NotAtAll };
     const struct {
         int signal;
         bool ignoredAtStart;
-    } cases[] = {{SIGTERM, false}, {SIGHUP, false}, {SIGINT, false}, {SIGHUP, true}};
+        bool held;   // unsaved work is waiting
+        int raised;  // signals sent before the event loop runs
+        Ends ends;
+    } cases[] = {
+        {SIGTERM, false, true, 1, Ends::BySignalAfterWork},
+        {SIGHUP, false, true, 1, Ends::BySignalAfterWork},
+        {SIGINT, false, true, 1, Ends::BySignalAfterWork},
+        // Nothing held: the signal ends the program at once, even outside the event loop.
+        {SIGTERM, false, false, 1, Ends::BySignalAtOnce},
+        // A second signal does not wait for the event loop.
+        {SIGINT, false, true, 2, Ends::BySignalAtOnce},
+        {SIGHUP, true, true, 1, Ends::NotAtAll},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << "signal " << c.signal << " ignored " << c.ignoredAtStart);
+        SCOPED_TRACE(testing::Message() << "signal " << c.signal << " ignored " << c.ignoredAtStart
+                                        << " held " << c.held << " raised " << c.raised);
         QTemporaryDir dir;
         const QString marker = dir.filePath("saved");
         const auto run = [&] {
@@ -36,20 +49,19 @@ TEST(EndSignals, RunTheWorkThatMustNotBeLostBeforeTheyEndTheProgram) {
                 if (f.open(QIODevice::WriteOnly)) f.write("rows");
             });
             core::keepWorkAtEndSignals();
-            ::raise(c.signal);
-            // An ignored signal is dropped at once; a handled one is seen by the first events.
-            const QDeadlineTimer deadline(c.ignoredAtStart ? 300 : 10000);
+            core::holdEndSignals(c.held);
+            for (int i = 0; i < c.raised; ++i) ::raise(c.signal);
+            // An ignored signal is dropped at once; a held one is seen by the first events.
+            const QDeadlineTimer deadline(c.ends == Ends::NotAtAll ? 300 : 10000);
             while (!deadline.hasExpired())
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             std::_Exit(kNotEnded);
         };
-        if (c.ignoredAtStart) {
+        if (c.ends == Ends::NotAtAll)
             EXPECT_EXIT(run(), testing::ExitedWithCode(kNotEnded), "");
-            EXPECT_FALSE(QFileInfo::exists(marker));
-        } else {
+        else
             EXPECT_EXIT(run(), testing::KilledBySignal(c.signal), "");
-            EXPECT_TRUE(QFileInfo::exists(marker));
-        }
+        EXPECT_EQ(QFileInfo::exists(marker), c.ends == Ends::BySignalAfterWork);
     }
 }
 
