@@ -122,6 +122,13 @@ bool sameCall(const MemberCall& a, const MemberCall& b) {
     return sameMember(a, b) && a.path == b.path;
 }
 
+// The host has gone or does not answer in time: a single call would only meet the same (and
+// wait out another time-out).
+bool hostUnreachable(const Error& e) {
+    return e.number() == errc::Disconnected || e.number() == errc::ServerUnavailable ||
+           e.number() == errc::Timeout;
+}
+
 // The position of the call of `calls` that is the same member as `c` (its hash `hash`), or
 // of none: the end.
 size_t findMember(const std::vector<MemberCall>& calls, const std::vector<size_t>& hashes,
@@ -233,9 +240,16 @@ Variant Transport::call(const MemberCall& c, VariantList& args) {
     PackedSnapshot packed;
     try {
         reply = sendBatch(calls, objects, fields_, packed);
-    } catch (const std::exception&) {
+    } catch (const Error& e) {
         // The host may be gone: a single call would fail from now on, so must every read
         // that was kept.
+        forget();
+        if (hostUnreachable(e)) throw;
+        // The host answered, but not the batch as a whole (a reply too large for the bus, a
+        // reply broken on the way): the read alone answers as a single call does. A batch
+        // holds reads only, so asking again changes nothing.
+        return callAlone(c, args);
+    } catch (const std::exception&) {
         forget();
         throw;
     }

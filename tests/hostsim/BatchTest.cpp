@@ -288,6 +288,45 @@ TEST(Batch, OnceAReadFindsTheHostGoneNoKeptReadAnswers) {
                   QStringLiteral("Error %1").arg(errc::Disconnected));
 }
 
+// A host that cannot answer a batch as a whole whenever it names the snapshot of one command
+// (as when the reply would be more than the bus carries): it raises `number` for the batch.
+class BatchFailingHost : public hostsim::Host {
+  public:
+    BatchReply readBatch(const std::vector<MemberCall>& calls, const QStringList& objects,
+                         const FieldSelection& fields) override {
+        if (objects.contains(failFor)) throw makeError(number, "(batch reply)");
+        return Host::readBatch(calls, objects, fields);
+    }
+    QString failFor;
+    long number = errc::Failed;
+};
+
+TEST(Batch, ABatchTheHostCannotAnswerIsReadOneCallAtATimeUnlessTheHostIsGone) {
+    // The reply refused: every read answers as a single call. The host gone or silent: the
+    // reads of that command meet the batch's error, as a single call would meet it.
+    for (long number : {errc::Failed, errc::Disconnected, errc::Timeout}) {
+        SCOPED_TRACE(number);
+        auto host = std::make_shared<BatchFailingHost>();
+        host->loadProgramFile(Bracket);
+        host->failFor = host->activeProgram()->commands.at(1)->path;
+        host->number = number;
+        InProcessConnector connector(host);
+        connector.setBatchedReads(true);
+        const Object app = connector.createApplication();
+        if (number == errc::Failed) {
+            EXPECT_EQ(readEverything(app), readEverything(inProcess(Bracket).application()));
+            continue;
+        }
+        Enumerator e = app.getObject(2).getObject(11).enumerate();
+        Object first, second;
+        ASSERT_TRUE(e.next(&first) && e.next(&second));
+        EXPECT_EQ(answer([&] { return first.get(3); }), "Text \"INTRO\"");
+        EXPECT_TRUE(answer([&] {
+                        return second.get(3);
+                    }).startsWith(QStringLiteral("Error %1 ").arg(number)));
+    }
+}
+
 TEST(Batch, AHostWithoutTheBatchFormIsCalledOneCallAtATime) {
     // The host service's own readBatch refuses everything, as a host that never heard of it.
     class PlainHost : public HostService {
