@@ -142,10 +142,10 @@ size_t findMember(const std::vector<MemberCall>& calls, const std::vector<size_t
 
 void Transport::setBatchedReads(bool on) {
     batched_ = on;
-    forget();
+    forgetUntilIdle();
 }
 
-void Transport::forgetReads() { forget(); }
+void Transport::forgetReads() { forgetUntilIdle(); }
 
 void Transport::forget() {
     if (!scope_.object.isEmpty())
@@ -221,7 +221,7 @@ Variant Transport::call(const MemberCall& c, VariantList& args) {
 
     std::vector<MemberCall> calls{c};
     QStringList objects;
-    if (!cache_->covers(c.path) || wholeAgain) objects << c.path;
+    if ((!cache_->covers(c.path) || wholeAgain) && !unlisted(c.path)) objects << c.path;
     const bool opensScope = scope_.object.isEmpty();
     if (!opensScope && !scope_.planAsked) {
         // The first miss of a scope: what scopes of this name needed comes along.
@@ -232,7 +232,7 @@ Variant Transport::call(const MemberCall& c, VariantList& args) {
             if (!sameCall(p, c) && !cache_->find(p)) calls.push_back(std::move(p));
         }
         for (const QString& o : scope_.plan->objects)
-            if (!objects.contains(o) && !cache_->covers(o)) objects << o;
+            if (!objects.contains(o) && !cache_->covers(o) && !unlisted(o)) objects << o;
     }
     ++roundTrips_;
     fields_.all = fullSnapshots() || scope_.newFieldForm;
@@ -247,7 +247,10 @@ Variant Transport::call(const MemberCall& c, VariantList& args) {
         if (hostUnreachable(e)) throw;
         // The host answered, but not the batch as a whole (a reply too large for the bus, a
         // reply broken on the way): the read alone answers as a single call does. A batch
-        // holds reads only, so asking again changes nothing.
+        // holds reads only, so asking again changes nothing. Its snapshots are not asked
+        // again (each would fail alike) until the program is idle.
+        noteUnlisted(objects, QStringList());
+        keepUntilIdle();
         return callAlone(c, args);
     } catch (const std::exception&) {
         forget();
@@ -261,6 +264,7 @@ Variant Transport::call(const MemberCall& c, VariantList& args) {
     if (reply->answers.empty() || reply->answers.front().status == MemberAnswer::Status::Refused)
         return callAlone(c, args);
     const MemberAnswer first = reply->answers.front();
+    noteUnlisted(objects, reply->snapshotObjects);
     cache_->storeSnapshot(*reply, packed);
     for (size_t i = 0; i < calls.size() && i < reply->answers.size(); ++i)
         cache_->store(calls[i], reply->answers[i]);
@@ -280,12 +284,27 @@ Variant Transport::call(const MemberCall& c, VariantList& args) {
     return answer(first, args);
 }
 
+bool Transport::unlisted(const QString& path) const {
+    return std::find(unlisted_.begin(), unlisted_.end(), path) != unlisted_.end();
+}
+
+void Transport::noteUnlisted(const QStringList& asked, const QStringList& listed) {
+    for (const QString& o : asked)
+        if (unlisted_.size() < MaxUnlisted && !listed.contains(o) && !unlisted(o))
+            unlisted_.push_back(o);
+}
+
+void Transport::forgetUntilIdle() {
+    unlisted_.clear();
+    forget();
+}
+
 void Transport::keepUntilIdle() {
     if (forgetPosted_) return;
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) {
         // No event loop to tell when the program is idle: keep nothing.
-        forget();
+        forgetUntilIdle();
         return;
     }
     forgetPosted_ = true;
@@ -295,7 +314,7 @@ void Transport::keepUntilIdle() {
         [self] {
             if (auto t = self.lock()) {
                 t->forgetPosted_ = false;
-                t->forget();
+                t->forgetUntilIdle();
             }
         },
         Qt::QueuedConnection);

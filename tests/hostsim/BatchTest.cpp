@@ -288,42 +288,64 @@ TEST(Batch, OnceAReadFindsTheHostGoneNoKeptReadAnswers) {
                   QStringLiteral("Error %1").arg(errc::Disconnected));
 }
 
-// A host that cannot answer a batch as a whole whenever it names the snapshot of one command
-// (as when the reply would be more than the bus carries): it raises `number` for the batch.
-class BatchFailingHost : public hostsim::Host {
+// A host that cannot give the snapshot of one command (as when it is more than one reply on
+// the bus carries): it raises `number` for a batch that asks it, or with `number` 0 leaves it
+// out of the reply. It counts the batches that ask it.
+class SnapshotRefusingHost : public hostsim::Host {
   public:
     BatchReply readBatch(const std::vector<MemberCall>& calls, const QStringList& objects,
                          const FieldSelection& fields) override {
-        if (objects.contains(failFor)) throw makeError(number, "(batch reply)");
-        return Host::readBatch(calls, objects, fields);
+        if (!objects.contains(refused)) return Host::readBatch(calls, objects, fields);
+        ++asked;
+        if (number != 0) throw makeError(number, "(batch reply)");
+        QStringList others = objects;
+        others.removeAll(refused);
+        return Host::readBatch(calls, others, fields);
     }
-    QString failFor;
-    long number = errc::Failed;
+    QString refused;
+    long number = 0;
+    int asked = 0;
 };
 
-TEST(Batch, ABatchTheHostCannotAnswerIsReadOneCallAtATimeUnlessTheHostIsGone) {
-    // The reply refused: every read answers as a single call. The host gone or silent: the
-    // reads of that command meet the batch's error, as a single call would meet it.
-    for (long number : {errc::Failed, errc::Disconnected, errc::Timeout}) {
+TEST(Batch, ASnapshotTheHostCannotGiveIsAskedOnceAndItsReadsAnswerAsSingleCalls) {
+    // Left out, or the batch refused as a whole: every read answers as a single call, and the
+    // snapshot is not asked again with every read of that command (each would be refused
+    // alike) until the program is idle.
+    for (long number : {0L, errc::Failed}) {
         SCOPED_TRACE(number);
-        auto host = std::make_shared<BatchFailingHost>();
+        auto host = std::make_shared<SnapshotRefusingHost>();
         host->loadProgramFile(Bracket);
-        host->failFor = host->activeProgram()->commands.at(1)->path;
+        host->refused = host->activeProgram()->commands.at(1)->path;
         host->number = number;
         InProcessConnector connector(host);
         connector.setBatchedReads(true);
+        EXPECT_EQ(readEverything(connector.createApplication()),
+                  readEverything(inProcess(Bracket).application()));
+        EXPECT_EQ(host->asked, 1);
+    }
+}
+
+TEST(Batch, AReadMeetingTheHostGoneOrSilentInABatchRaisesThatError) {
+    // Not asked again alone: a single call would meet the same, after another time-out.
+    for (long number : {errc::Disconnected, errc::Timeout}) {
+        SCOPED_TRACE(number);
+        auto host = std::make_shared<SnapshotRefusingHost>();
+        host->loadProgramFile(Bracket);
+        host->refused = host->activeProgram()->commands.at(1)->path;
+        host->number = number;
+        host->setRecording(true);
+        InProcessConnector connector(host);
+        connector.setBatchedReads(true);
         const Object app = connector.createApplication();
-        if (number == errc::Failed) {
-            EXPECT_EQ(readEverything(app), readEverything(inProcess(Bracket).application()));
-            continue;
-        }
         Enumerator e = app.getObject(2).getObject(11).enumerate();
         Object first, second;
         ASSERT_TRUE(e.next(&first) && e.next(&second));
         EXPECT_EQ(answer([&] { return first.get(3); }), "Text \"INTRO\"");
+        host->clearCalls();
         EXPECT_TRUE(answer([&] {
                         return second.get(3);
                     }).startsWith(QStringLiteral("Error %1 ").arg(number)));
+        EXPECT_TRUE(host->calls().empty());
     }
 }
 
