@@ -279,7 +279,12 @@ int BusService::invokeBatch(sd_bus_message* m) {
         sd_bus_message* raw = nullptr;
         dbus::check(sd_bus_message_new_method_return(m, &raw), "reply");
         const dbus::Message reply(raw);
-        if (writer.exact()) {
+        if (!writer.fits()) {
+            // Snapshots only save round trips: one too large for the bus is left out, and the
+            // client asks what it reads. Answers too large even alone fail the batch, which the
+            // client then reads one call at a time.
+            dbus::BatchReplyWriter(answers).append(reply.get());
+        } else if (writer.exact()) {
             writer.append(reply.get());
         } else {
             // An object named twice: the snapshots (reads only) listed again, the way the

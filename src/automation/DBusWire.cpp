@@ -341,6 +341,17 @@ class Packer {
     char* end_;
 };
 
+// The packed bytes as the message's byte array. The bus carries no longer array: the receiver
+// would refuse the message, and the bus daemon drop the connection that sent it.
+void appendPacked(sd_bus_message* m, const Packer& p, const char* what) {
+    if (p.size() > MaxArrayBytes)
+        throw makeError(errc::Failed, QStringLiteral("(D-Bus message, %1: %2 bytes, more than "
+                                                     "the bus carries)")
+                                          .arg(QString::fromUtf8(what))
+                                          .arg(p.size()));
+    check(sd_bus_message_append_array(m, SD_BUS_TYPE_BYTE, p.data(), p.size()), what);
+}
+
 }  // namespace
 
 void appendBatchCalls(sd_bus_message* m, const std::vector<MemberCall>& calls,
@@ -367,7 +378,7 @@ void appendBatchCalls(sd_bus_message* m, const std::vector<MemberCall>& calls,
             for (std::int32_t f : member.fields) p.i32(f);
         }
     }
-    check(sd_bus_message_append_array(m, SD_BUS_TYPE_BYTE, p.data(), p.size()), "batch");
+    appendPacked(m, p, "batch");
 }
 
 void readBatchCalls(sd_bus_message* m, std::vector<MemberCall>& calls, QStringList& snapshotObjects,
@@ -449,7 +460,7 @@ void appendBatchReply(sd_bus_message* m, const BatchReply& reply) {
         }
         next = end;
     }
-    check(sd_bus_message_append_array(m, SD_BUS_TYPE_BYTE, p.data(), p.size()), "batch reply");
+    appendPacked(m, p, "batch reply");
 }
 
 struct BatchReplyWriter::Bytes {
@@ -563,12 +574,18 @@ void BatchReplyWriter::defaultAnswer(const QString& path, DispId id, const QStri
 
 bool BatchReplyWriter::exact() const { return d_->exact; }
 
+bool BatchReplyWriter::fits() const {
+    const Bytes& d = *d_;
+    // The object being written adds its counts, entries and defaults when it closes.
+    const size_t open = d.open ? 8 + d.entries.size() + d.defaults.size() : 0;
+    return d.out.size() + open <= MaxArrayBytes;
+}
+
 void BatchReplyWriter::append(sd_bus_message* m) {
     Bytes& d = *d_;
     d.close();
     d.out.patch(d.objectsAt, d.objects);
-    check(sd_bus_message_append_array(m, SD_BUS_TYPE_BYTE, d.out.data(), d.out.size()),
-          "batch reply");
+    appendPacked(m, d.out, "batch reply");
 }
 
 namespace {

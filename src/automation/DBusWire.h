@@ -53,6 +53,8 @@ inline constexpr char ControlPath[] = "/com/brandmoor/Talvex/Control";
 inline constexpr char ControlInterface[] = "com.brandmoor.Talvex.Control";
 inline constexpr char ErrorName[] = "com.brandmoor.Talvex.Error";
 inline constexpr char ApplicationPath[] = "/app";
+// The most bytes an array may hold on the bus: a batch and its reply are each one array.
+inline constexpr size_t MaxArrayBytes = size_t(1) << 26;
 
 struct MessageUnref {
     void operator()(sd_bus_message* m) const { sd_bus_message_unref(m); }
@@ -103,6 +105,9 @@ class BatchReplyWriter {
                        const QString& argKinds, const Variant& result,
                        std::span<const std::int32_t> fields);
     bool exact() const;
+    // Whether the bytes so far fit into one array on the bus (MaxArrayBytes); append() and
+    // appendBatchReply() raise an error for a reply that does not.
+    bool fits() const;
     void append(sd_bus_message* m);
 
   private:

@@ -122,6 +122,13 @@ bool sameCall(const MemberCall& a, const MemberCall& b) {
     return sameMember(a, b) && a.path == b.path;
 }
 
+// The host has gone or does not answer in time: a single call would only meet the same (and
+// wait out another time-out).
+bool hostUnreachable(const Error& e) {
+    return e.number() == errc::Disconnected || e.number() == errc::ServerUnavailable ||
+           e.number() == errc::Timeout;
+}
+
 // The position of the call of `calls` that is the same member as `c` (its hash `hash`), or
 // of none: the end.
 size_t findMember(const std::vector<MemberCall>& calls, const std::vector<size_t>& hashes,
@@ -135,10 +142,10 @@ size_t findMember(const std::vector<MemberCall>& calls, const std::vector<size_t
 
 void Transport::setBatchedReads(bool on) {
     batched_ = on;
-    forget();
+    forgetUntilIdle();
 }
 
-void Transport::forgetReads() { forget(); }
+void Transport::forgetReads() { forgetUntilIdle(); }
 
 void Transport::forget() {
     if (!scope_.object.isEmpty())
@@ -214,7 +221,7 @@ Variant Transport::call(const MemberCall& c, VariantList& args) {
 
     std::vector<MemberCall> calls{c};
     QStringList objects;
-    if (!cache_->covers(c.path) || wholeAgain) objects << c.path;
+    if ((!cache_->covers(c.path) || wholeAgain) && !unlisted(c.path)) objects << c.path;
     const bool opensScope = scope_.object.isEmpty();
     if (!opensScope && !scope_.planAsked) {
         // The first miss of a scope: what scopes of this name needed comes along.
@@ -225,7 +232,7 @@ Variant Transport::call(const MemberCall& c, VariantList& args) {
             if (!sameCall(p, c) && !cache_->find(p)) calls.push_back(std::move(p));
         }
         for (const QString& o : scope_.plan->objects)
-            if (!objects.contains(o) && !cache_->covers(o)) objects << o;
+            if (!objects.contains(o) && !cache_->covers(o) && !unlisted(o)) objects << o;
     }
     ++roundTrips_;
     fields_.all = fullSnapshots() || scope_.newFieldForm;
@@ -233,9 +240,19 @@ Variant Transport::call(const MemberCall& c, VariantList& args) {
     PackedSnapshot packed;
     try {
         reply = sendBatch(calls, objects, fields_, packed);
-    } catch (const std::exception&) {
+    } catch (const Error& e) {
         // The host may be gone: a single call would fail from now on, so must every read
         // that was kept.
+        forget();
+        if (hostUnreachable(e)) throw;
+        // The host answered, but not the batch as a whole (a reply too large for the bus, a
+        // reply broken on the way): the read alone answers as a single call does. A batch
+        // holds reads only, so asking again changes nothing. Its snapshots are not asked
+        // again (each would fail alike) until the program is idle.
+        noteUnlisted(objects, QStringList());
+        keepUntilIdle();
+        return callAlone(c, args);
+    } catch (const std::exception&) {
         forget();
         throw;
     }
@@ -247,6 +264,7 @@ Variant Transport::call(const MemberCall& c, VariantList& args) {
     if (reply->answers.empty() || reply->answers.front().status == MemberAnswer::Status::Refused)
         return callAlone(c, args);
     const MemberAnswer first = reply->answers.front();
+    noteUnlisted(objects, reply->snapshotObjects);
     cache_->storeSnapshot(*reply, packed);
     for (size_t i = 0; i < calls.size() && i < reply->answers.size(); ++i)
         cache_->store(calls[i], reply->answers[i]);
@@ -266,12 +284,27 @@ Variant Transport::call(const MemberCall& c, VariantList& args) {
     return answer(first, args);
 }
 
+bool Transport::unlisted(const QString& path) const {
+    return std::find(unlisted_.begin(), unlisted_.end(), path) != unlisted_.end();
+}
+
+void Transport::noteUnlisted(const QStringList& asked, const QStringList& listed) {
+    for (const QString& o : asked)
+        if (unlisted_.size() < MaxUnlisted && !listed.contains(o) && !unlisted(o))
+            unlisted_.push_back(o);
+}
+
+void Transport::forgetUntilIdle() {
+    unlisted_.clear();
+    forget();
+}
+
 void Transport::keepUntilIdle() {
     if (forgetPosted_) return;
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) {
         // No event loop to tell when the program is idle: keep nothing.
-        forget();
+        forgetUntilIdle();
         return;
     }
     forgetPosted_ = true;
@@ -281,7 +314,7 @@ void Transport::keepUntilIdle() {
         [self] {
             if (auto t = self.lock()) {
                 t->forgetPosted_ = false;
-                t->forget();
+                t->forgetUntilIdle();
             }
         },
         Qt::QueuedConnection);

@@ -101,6 +101,11 @@ class Transport : public std::enable_shared_from_this<Transport> {
     Variant answer(const MemberAnswer& answer, VariantList& args);
     void keepUntilIdle();
     void forget();
+    // Forgets the objects whose snapshot the host left out too: done when the program is idle.
+    void forgetUntilIdle();
+    bool unlisted(const QString& path) const;
+    // Notes the objects of `asked` that `listed` lacks.
+    void noteUnlisted(const QStringList& asked, const QStringList& listed);
     void note(const MemberCall& call);
     bool learnFieldForm(const MemberCall& call);
     bool fullSnapshots() const;
@@ -115,6 +120,10 @@ class Transport : public std::enable_shared_from_this<Transport> {
     FieldSelection fields_;
     size_t fieldFormCount_ = 0;
     int scopesWithoutNewFieldForm_ = 0;
+    // Objects whose snapshot the host left out (too large for one reply, or none to give):
+    // asked again only once the program was idle, not with every read that misses (bounded).
+    std::vector<QString> unlisted_;
+    static constexpr size_t MaxUnlisted = 256;
     bool batched_ = false;
     bool forgetPosted_ = false;
     std::int64_t roundTrips_ = 0;

@@ -12,6 +12,7 @@
 
 #include "AcquisitionTestSupport.h"
 #include "ProgramGenerator.h"
+#include "ReaderTestSupport.h"
 #include "SimProcess.h"
 #include "acquisition/CommandReader.h"
 #include "acquisition/HostConnection.h"
@@ -147,6 +148,51 @@ TEST_F(HostOverBus, ReadsAlikeOneCallAtATimeAndInBatches) {
         EXPECT_EQ(tables[1], tables[0]);
         EXPECT_EQ(comments[1], comments[0]);
         EXPECT_EQ(logs[1], logs[0]);
+        sim_.reset();
+    }
+}
+
+// A command whose snapshot is more than one reply on the bus carries (one field entry of 14
+// MB, listed in each field member's form): over the bus and over the reader's own connection
+// it is read as one call at a time reads it, and the host stays on the bus.
+TEST_F(HostOverBus, ACommandTooLargeForOneBatchReplyIsReadAsSingleCallsReadIt) {
+    QTemporaryDir dir;
+    const QString program = dir.filePath("large.json");
+    QFile f(program);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(acqtest::programOf(QStringLiteral(R"([
+        {"type": 1106, "id": "BEFORE", "dimension": {"nominal": 1, "measured": 1.01}},
+        {"type": 1106, "id": "LARGE", "dimension": {"nominal": 2, "measured": 2.02},
+         "fields": {"999/1": "%1"}},
+        {"type": 1106, "id": "AFTER", "dimension": {"nominal": 3, "measured": 3.03}}])")
+                                   .arg(QString(14 << 20, QLatin1Char('x'))))
+                .toUtf8());
+    f.close();
+    struct Way {
+        const char* name;
+        bool batched;
+        bool direct;
+    };
+    QStringList expected;
+    for (const Way& way :
+         {Way{"single calls", false, false}, Way{"batches over the bus", true, false},
+          Way{"batches over the own connection", true, true}}) {
+        SCOPED_TRACE(way.name);
+        start({program});
+        auto connector = std::make_shared<automation::DBusConnector>(bus_.address(), 20000);
+        connector->setBatchedReads(way.batched);
+        connector->setDirectCalls(way.direct);
+        setHostConnector(connector);
+        ASSERT_TRUE(CheckTvxConnection(false));
+        const qsizetype logged = debugLog().size();
+        ReadAllDimensions();
+        const QStringList table = acqtest::describeTable();
+        if (expected.isEmpty()) expected = table;
+        EXPECT_EQ(table.size(), 3);
+        EXPECT_EQ(table, expected);
+        EXPECT_EQ(debugLog().mid(logged), QStringList());
+        EXPECT_TRUE(IsTvxRunning());
+        TvxDisconnect();
         sim_.reset();
     }
 }

@@ -288,6 +288,67 @@ TEST(Batch, OnceAReadFindsTheHostGoneNoKeptReadAnswers) {
                   QStringLiteral("Error %1").arg(errc::Disconnected));
 }
 
+// A host that cannot give the snapshot of one command (as when it is more than one reply on
+// the bus carries): it raises `number` for a batch that asks it, or with `number` 0 leaves it
+// out of the reply. It counts the batches that ask it.
+class SnapshotRefusingHost : public hostsim::Host {
+  public:
+    BatchReply readBatch(const std::vector<MemberCall>& calls, const QStringList& objects,
+                         const FieldSelection& fields) override {
+        if (!objects.contains(refused)) return Host::readBatch(calls, objects, fields);
+        ++asked;
+        if (number != 0) throw makeError(number, "(batch reply)");
+        QStringList others = objects;
+        others.removeAll(refused);
+        return Host::readBatch(calls, others, fields);
+    }
+    QString refused;
+    long number = 0;
+    int asked = 0;
+};
+
+TEST(Batch, ASnapshotTheHostCannotGiveIsAskedOnceAndItsReadsAnswerAsSingleCalls) {
+    // Left out, or the batch refused as a whole: every read answers as a single call, and the
+    // snapshot is not asked again with every read of that command (each would be refused
+    // alike) until the program is idle.
+    for (long number : {0L, errc::Failed}) {
+        SCOPED_TRACE(number);
+        auto host = std::make_shared<SnapshotRefusingHost>();
+        host->loadProgramFile(Bracket);
+        host->refused = host->activeProgram()->commands.at(1)->path;
+        host->number = number;
+        InProcessConnector connector(host);
+        connector.setBatchedReads(true);
+        EXPECT_EQ(readEverything(connector.createApplication()),
+                  readEverything(inProcess(Bracket).application()));
+        EXPECT_EQ(host->asked, 1);
+    }
+}
+
+TEST(Batch, AReadMeetingTheHostGoneOrSilentInABatchRaisesThatError) {
+    // Not asked again alone: a single call would meet the same, after another time-out.
+    for (long number : {errc::Disconnected, errc::Timeout}) {
+        SCOPED_TRACE(number);
+        auto host = std::make_shared<SnapshotRefusingHost>();
+        host->loadProgramFile(Bracket);
+        host->refused = host->activeProgram()->commands.at(1)->path;
+        host->number = number;
+        host->setRecording(true);
+        InProcessConnector connector(host);
+        connector.setBatchedReads(true);
+        const Object app = connector.createApplication();
+        Enumerator e = app.getObject(2).getObject(11).enumerate();
+        Object first, second;
+        ASSERT_TRUE(e.next(&first) && e.next(&second));
+        EXPECT_EQ(answer([&] { return first.get(3); }), "Text \"INTRO\"");
+        host->clearCalls();
+        EXPECT_TRUE(answer([&] {
+                        return second.get(3);
+                    }).startsWith(QStringLiteral("Error %1 ").arg(number)));
+        EXPECT_TRUE(host->calls().empty());
+    }
+}
+
 TEST(Batch, AHostWithoutTheBatchFormIsCalledOneCallAtATime) {
     // The host service's own readBatch refuses everything, as a host that never heard of it.
     class PlainHost : public HostService {
