@@ -142,7 +142,9 @@ QString decodeSingleByte(const QByteArray& bytes, const QString& charset) {
 }
 
 // True when the code page gives the byte no character (0x81 in Windows-1252). Such bytes
-// are read as the character of the same code, and must be written back as that byte.
+// are read as the character of the same code, and must be written back as that byte. A
+// lead byte of a multi-byte code page (0xE4 in CP932) is not one: written alone it would
+// join the next character into another one.
 bool undefinedByte(const QString& charset, unsigned char byte) {
     iconv_t cd = converter("UTF-16LE", charset.toStdString());
     if (cd == reinterpret_cast<iconv_t>(-1)) return false;
@@ -151,9 +153,10 @@ bool undefinedByte(const QString& charset, unsigned char byte) {
     char* inPtr = in;
     char* outPtr = out;
     size_t inLeft = 1, outLeft = sizeof out;
-    const bool failed = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1);
+    const bool invalid =
+        iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) && errno == EILSEQ;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    return failed;
+    return invalid;
 }
 
 // Converts `length` UTF-16 units through the code page onto `out`.

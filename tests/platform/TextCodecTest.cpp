@@ -150,6 +150,10 @@ TEST(TextCodec, MixedTextIntoTheCodePageByteForByte) {
          "\xF8"
          "e\x8A \xE4\x80 \xDF"},
         {"ISO-8859-15", QString::fromUtf8("€ ¤ ä, Ž"), "\xA4 ? \xE4, \xB4"},
+        // In a code page of two-byte characters a letter it lacks is "?", never a lead byte
+        // that would swallow the character after it.
+        {"CP932", QString::fromUtf8("Länge ä1 測定"), "L?nge ?1 \x91\xAA\x92\xE8"},
+        {"GBK", QString::fromUtf8("À測定"), "?\x9C\x79\xB6\xA8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.charset);
@@ -238,6 +242,8 @@ TEST(TextCodec, AnsiHoldableReplacesWhatTheCodePageCannotHold) {
         {"WINDOWS-1250", "Prüfteil Čáp €", "Prüfteil Čáp €"},
         {"WINDOWS-1250", "Łożysko ⌀4", "Łożysko _4"},
         {"WINDOWS-1251", "Деталь ä", "Деталь _"},
+        {"CP932", "Länge 測定", "L_nge 測定"},
+        {"CP950", "Größe 測定 ø", "Gr__e 測定 _"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
