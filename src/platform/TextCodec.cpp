@@ -172,10 +172,16 @@ void convertRun(iconv_t cd, const QString& charset, const QChar* units, qsizetyp
         out.append(buffer, static_cast<qsizetype>(sizeof buffer - outLeft));
         if (rc == static_cast<size_t>(-1)) {
             if (errno == E2BIG) continue;
-            // A character the code page cannot hold; a surrogate pair is one character.
-            const char16_t unit = static_cast<char16_t>(static_cast<unsigned char>(in[0]) |
-                                                        (static_cast<unsigned char>(in[1]) << 8));
-            size_t skip = (unit >= 0xD800 && unit < 0xDC00 && inLeft >= 4) ? 4 : 2;
+            // A character the code page cannot hold; a surrogate pair is one character, a
+            // lone surrogate one of its own (the character after it is kept).
+            const auto unitAt = [&](size_t at) {
+                return static_cast<char16_t>(static_cast<unsigned char>(in[at]) |
+                                             (static_cast<unsigned char>(in[at + 1]) << 8));
+            };
+            const char16_t unit = unitAt(0);
+            size_t skip =
+                QChar::isHighSurrogate(unit) && inLeft >= 4 && QChar::isLowSurrogate(unitAt(2)) ? 4
+                                                                                                : 2;
             if (skip > inLeft) skip = inLeft;
             if (unit >= 0x80 && unit <= 0xFF &&
                 undefinedByte(charset, static_cast<unsigned char>(unit)))

@@ -123,8 +123,8 @@ TEST(TextCodec, AnsiTextOfEveryLengthWithOneByteOutsideAscii) {
 }
 
 // ASCII runs around characters that need the code page, pinned byte for byte: characters it
-// holds, lacks or leaves undefined, surrogate pairs and lone surrogates (a lone high one
-// takes the next character with it), at the start, inside and at the end of a text.
+// holds, lacks or leaves undefined, surrogate pairs and lone surrogates (each one "?", the
+// character after it kept), at the start, inside and at the end of a text.
 TEST(TextCodec, MixedTextIntoTheCodePageByteForByte) {
     const QChar high(0xD83D), low(0xDE00);
     struct Case {
@@ -140,9 +140,12 @@ TEST(TextCodec, MixedTextIntoTheCodePageByteForByte) {
          "\xE4"
          "a\x80"
          "b?c?d"},
-        {"WINDOWS-1252", QString("x") + high + "yz" + low + "w" + high, "x?z?w?"},
+        {"WINDOWS-1252", QString("x") + high + "yz" + low + "w" + high, "x?yz?w?"},
         {"WINDOWS-1252", QString(high) + high + "ab" + QChar(0x8F) + QChar(0x85) + "e",
-         "?ab\x8F?e"},
+         "??ab\x8F?e"},
+        {"WINDOWS-1252", QString::fromUtf8("ä") + high + QString::fromUtf8("öü") + high + "1",
+         "\xE4?\xF6\xFC?1"},
+        {"WINDOWS-1250", QString::fromUtf8("Č") + high + high + low + "x", "\xC8??x"},
         {"WINDOWS-1252",
          QString(QChar(0xFEFF)) + "a" + QChar(0xFEFF) + "b" + QChar(0xFEFF) + QChar(0xFEFF),
          "?a?b??"},
