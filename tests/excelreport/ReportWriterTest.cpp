@@ -453,6 +453,35 @@ TEST_F(NamedOutput, CellValuesNameAFileNotAFolder) {
     EXPECT_FALSE(QFileInfo::exists(QDir(data_).filePath("../../escape.xlsx")));
 }
 
+// A cell of several lines or with a tab names one file, and the run file one line: control
+// characters and the other characters a result-file name leaves out become "_".
+TEST_F(NamedOutput, CellTextsOfSeveralLinesNameOneFile) {
+    acquisition::ResultsFile.FileNamePattern = "File name=|Lot_|cell=A3|_A|";
+    const struct {
+        QString cell;
+        QString name;
+    } cases[] = {
+        {QStringLiteral("Los 12\nB"), QStringLiteral("Lot_Los 12_B_A.xlsx")},
+        {QStringLiteral("a\tb\r\nc"), QStringLiteral("Lot_a_b__c_A.xlsx")},
+        {QStringLiteral("08:15 Nacht"), QStringLiteral("Lot_08_15 Nacht_A.xlsx")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        {
+            spreadsheet::Application app = spreadsheet::Application::create();
+            spreadsheet::Workbook book = app.Workbooks().Open(form_);
+            book.Worksheets().Item("Master").Range("A3").setValue(c.cell);
+            book.Save();
+            app.Quit();
+        }
+        runFile_.clear();
+        ASSERT_TRUE(write(form_));
+        const QString output = QDir(data_).filePath(c.name);
+        EXPECT_TRUE(QFileInfo::exists(output));
+        EXPECT_EQ(runFile_, QStringList({"Excel=" + output}));
+    }
+}
+
 TEST_F(NamedOutput, ColumnsLayoutIgnoresTheDirective) {
     core::blnZeilen = false;
     useLayout(columnsLayout(), {{"AnzahlDerKopfdatenZeilen", "0"},
