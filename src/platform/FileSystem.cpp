@@ -202,9 +202,27 @@ QByteArray ReadFileHead(const QString& path, qsizetype maxBytes) {
     return bytes;
 }
 
+namespace {
+
+// The name of a temporary file beside a target up to its six random characters:
+// <prefix><file name>., the file name shortened at a character where the whole would pass
+// the file system's limit of a name, so a target whose own name just fits can be written.
+QString temporaryStem(const QString& fileName, const QString& prefix) {
+    constexpr qsizetype kNameMax = 255;  // bytes, as Linux file systems count them
+    QString name = fileName;
+    while (!name.isEmpty() && native(prefix + name).size() + 1 + 6 > kNameMax)
+        name.chop(name.size() >= 2 && name.back().isLowSurrogate() &&
+                          name[name.size() - 2].isHighSurrogate()
+                      ? 2
+                      : 1);
+    return prefix + name + QLatin1Char('.');
+}
+
+}  // namespace
+
 void RemoveStaleTemporaries(const QString& target, const QString& prefix) {
     const QFileInfo info(target);
-    const QString stem = prefix + info.fileName() + QLatin1Char('.');
+    const QString stem = temporaryStem(info.fileName(), prefix);
     const QDateTime staleBefore = QDateTime::currentDateTimeUtc().addSecs(-60);
     // Every atomic write passes here, often in a folder of many result files: the entries are
     // walked once, unsorted, and only the few that match are looked at.
@@ -240,8 +258,9 @@ int openReplacement(const QString& path, QByteArray& tmpl, mode_t& mode, bool& e
         mode = st.st_mode & 07777;
     }
 
-    tmpl = native(folder + QLatin1Char('/') + QLatin1Char('.') + QFileInfo(path).fileName() +
-                  QLatin1String(".XXXXXX"));
+    tmpl = native(folder + QLatin1Char('/') +
+                  temporaryStem(QFileInfo(path).fileName(), QStringLiteral(".")) +
+                  QLatin1String("XXXXXX"));
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0) raiseErrno(errno, path, false);
     return fd;
