@@ -12,7 +12,6 @@
 #include <QStorageInfo>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 #include "platform/RuntimeErrors.h"
@@ -258,21 +257,6 @@ void RemoveStaleTemporaries(const QString& target, const QString& prefix) {
 
 namespace {
 
-// The file an atomic replace changes: a symbolic link's target (a form or settings file kept
-// in a shared folder and linked from here), so that the rename replaces the target and not the
-// link, which would leave the shared file as it was and this one a copy of its own; the link
-// is followed as an append follows it. A link to nothing is replaced itself.
-QString replacedFile(const QString& path) {
-    struct stat st;
-    if (path.isEmpty() || ::lstat(native(path).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return path;
-    char* resolved = ::realpath(native(path).constData(), nullptr);
-    if (!resolved) return path;
-    const QString target = QFile::decodeName(resolved);
-    ::free(resolved);
-    return target;
-}
-
 // The checks of an atomic replace, and its temporary file beside the target (open, its
 // name in tmpl). mode: the permissions the file is to keep.
 int openReplacement(const QString& path, QByteArray& tmpl, mode_t& mode, bool& existed) {
@@ -301,8 +285,7 @@ int openReplacement(const QString& path, QByteArray& tmpl, mode_t& mode, bool& e
 
 }  // namespace
 
-void CheckWriteFileAtomic(const QString& named) {
-    const QString path = replacedFile(named);
+void CheckWriteFileAtomic(const QString& path) {
     QByteArray tmpl;
     mode_t mode = 0;
     bool existed = false;
@@ -311,8 +294,7 @@ void CheckWriteFileAtomic(const QString& named) {
     ::unlink(tmpl.constData());
 }
 
-void WriteFileAtomic(const QString& named, const QByteArray& bytes) {
-    const QString path = replacedFile(named);
+void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
     RemoveStaleTemporaries(path, QStringLiteral("."));
     QByteArray tmpl;
     mode_t mode = 0;

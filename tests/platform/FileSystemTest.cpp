@@ -207,40 +207,6 @@ TEST_F(FileSystemTest, AtomicWriteReplacesWholeFileAndKeepsMode) {
     EXPECT_EQ(readBytes(p("log.txt")), QByteArray("ab"));
 }
 
-// A file linked from here to a shared folder is saved into the shared file, as an append
-// writes there too; the link stays. A link to nothing is replaced by the file.
-TEST_F(FileSystemTest, AtomicWriteReplacesTheTargetOfALink) {
-    QDir(dir.path()).mkdir("shared");
-    writeBytes(p("shared/form.xlsx"), "old");
-    const auto link = [&](const QString& target, const QString& name) {
-        return ::symlink(QFile::encodeName(target).constData(),
-                         QFile::encodeName(p(name)).constData()) == 0;
-    };
-    ASSERT_TRUE(link(p("shared/form.xlsx"), "linked.xlsx"));
-    ASSERT_TRUE(link("shared/form.xlsx", "relative.xlsx"));
-    ASSERT_TRUE(link(p("linked.xlsx"), "chained.xlsx"));
-    ASSERT_TRUE(link(p("shared/none.xlsx"), "dangling.xlsx"));
-    struct Case {
-        const char* name;
-        QString changed;  // where the content lands
-    };
-    const Case cases[] = {
-        {"linked.xlsx", p("shared/form.xlsx")},
-        {"relative.xlsx", p("shared/form.xlsx")},
-        {"chained.xlsx", p("shared/form.xlsx")},
-        {"dangling.xlsx", p("dangling.xlsx")},
-    };
-    for (const Case& c : cases) {
-        const QByteArray content = QByteArray("saved through ") + c.name;
-        CheckWriteFileAtomic(p(c.name));
-        WriteFileAtomic(p(c.name), content);
-        EXPECT_EQ(readBytes(c.changed), content) << c.name;
-        EXPECT_EQ(QFileInfo(p(c.name)).isSymLink(), c.changed != p(c.name)) << c.name;
-    }
-    EXPECT_FALSE(QFileInfo::exists(p("shared/none.xlsx")));
-    EXPECT_EQ(QDir(p("shared")).entryList(QDir::Files | QDir::Hidden), QStringList{"form.xlsx"});
-}
-
 // A save killed halfway leaves its hidden temporary beside the target; the next save of that
 // target removes it, and leaves alone other files and a save that is running right now.
 TEST_F(FileSystemTest, AtomicWriteRemovesStaleTemporariesOfItsTarget) {
