@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include "ReportWriterTestFixture.h"
 #include "TemplateBuilder.h"
 #include "excelreport/NamedOutput.h"
@@ -29,6 +31,8 @@ TEST_F(ReportWriter, RunsThatEndBeforeTheWorkbookIsWritten) {
     const QString binaryRenamed = QDir(data_).filePath("Renamed.xlsx");
     writeBytes(binaryRenamed, readBytes(binary));
     const QString xlsText = "The binary .xls format is not supported";
+    const QString pipe = QDir(data_).filePath("Pipe.xlsx");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
 
     struct Case {
         const char* name;
@@ -48,6 +52,11 @@ TEST_F(ReportWriter, RunsThatEndBeforeTheWorkbookIsWritten) {
          {QDir(data_).filePath("Missing.xlsx"), "could not be found"}},
         {"malformed template", [this] { addItem("A", 1, 1); }, broken, msg(29), {broken}},
         {"binary .xls form", [this] { addItem("A", 1, 1); }, binary, msg(29), {binary, xlsText}},
+        {"form that is a pipe without a writer",
+         [this] { addItem("A", 1, 1); },
+         pipe,
+         msg(29),
+         {pipe, "cannot be read: Path/File access error: " + pipe + " gives nothing to read"}},
         {"binary form named .xlsx",
          [this] { addItem("A", 1, 1); },
          binaryRenamed,

@@ -104,6 +104,46 @@ TEST_F(FileSystemTest, ReadAllBytesReadsTheWholeFile) {
     EXPECT_EQ(piped, large);
 }
 
+// A pipe or device that would keep a reader waiting or never ends raises instead of holding an
+// unattended run or filling the memory; an empty device is an empty file.
+TEST_F(FileSystemTest, PipesAndDevicesThatDoNotEndRaise) {
+    const QByteArray fifo = QFile::encodeName(p("fifo"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::function<QByteArray()> read;
+        long number;
+    };
+    const Case cases[] = {
+        {"pipe without a writer", [&] { return ReadAllBytes(p("fifo")); }, 75},
+        {"head of a pipe whose writer stays silent",
+         [&] {
+             const int writer = ::open(fifo.constData(), O_RDWR | O_CLOEXEC);
+             EXPECT_GE(writer, 0);
+             struct Closer {
+                 int fd;
+                 ~Closer() { ::close(fd); }
+             } closer{writer};
+             return ReadFileHead(p("fifo"), 2);
+         },
+         75},
+        {"device that never ends", [&] { return ReadAllBytes("/dev/zero"); }, 75},
+        {"empty device", [&] { return ReadAllBytes("/dev/null"); }, 0},
+    };
+    for (const Case& c : cases) {
+        long number = 0;
+        QByteArray got;
+        try {
+            got = c.read();
+        } catch (const ComError& e) {
+            number = e.number();
+            EXPECT_TRUE(e.description().startsWith("Path/File access error: ")) << c.name;
+        }
+        EXPECT_EQ(number, c.number) << c.name;
+        EXPECT_TRUE(got.isEmpty()) << c.name;
+    }
+}
+
 int openDescriptorCount() {
     int count = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
