@@ -615,4 +615,47 @@ TEST_F(SingleInstanceEndToEnd, ALockThatCannotBeTakenIsAnErrorWithItsOwnStatus) 
     }
 }
 
+// A start where no display can be opened (a batch from a scheduler or a remote shell) is no
+// crash: it cannot start, says why on standard error, in the box record and in Debug.log, and
+// ends with status 3.
+TEST_F(SingleInstanceEndToEnd, AStartWithoutADisplayCannotStart) {
+    struct DisplayCase {
+        const char* name;
+        const char* platform;  // QT_QPA_PLATFORM, none when empty
+        const char* display;   // DISPLAY, none when empty
+    };
+    const DisplayCase cases[] = {
+        {"no display at all", "", ""},
+        {"a display that is not there", "xcb", ":9999"},
+        {"a window system that is not known", "no-such-window-system", ""},
+    };
+    for (const DisplayCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dir_.filePath("boxes.txt"));
+        QFile::remove(dataFolder() + "/Debug.log");
+        QProcessEnvironment env = environment();
+        for (const char* name :
+             {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"})
+            env.remove(name);
+        if (*c.platform) env.insert("QT_QPA_PLATFORM", c.platform);
+        if (*c.display) env.insert("DISPLAY", c.display);
+        second_.setProcessEnvironment(env);
+        second_.start(MENSARIX_EXE, {"A"});
+        ASSERT_TRUE(second_.waitForStarted(10000));
+        ASSERT_TRUE(
+            waitUntil([&] { return second_.state() == QProcess::NotRunning; }, kEndsWithinMs));
+        EXPECT_EQ(second_.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second_.exitCode(), 3);
+        // Qt's own warnings come first; the program's line is the last.
+        const QString error = QString::fromLocal8Bit(second_.readAllStandardError()).trimmed();
+        const QString line = error.split('\n').last();
+        EXPECT_TRUE(line.startsWith("Mensarix cannot start: no display can be opened"))
+            << error.toStdString();
+        EXPECT_TRUE(boxText().contains(line)) << boxText().toStdString();
+        const QStringList log = e2e::fileLines(dataFolder() + "/Debug.log");
+        ASSERT_EQ(log.size(), 1);
+        EXPECT_TRUE(log[0].contains(line)) << log[0].toStdString();
+    }
+}
+
 }  // namespace
