@@ -8,6 +8,7 @@
 //
 // "Ended within a few seconds" is a generous wait (30 s): the machine may be loaded.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -656,6 +657,50 @@ TEST_F(SingleInstanceEndToEnd, AStartWithoutADisplayCannotStart) {
         ASSERT_EQ(log.size(), 1);
         EXPECT_TRUE(log[0].contains(line)) << log[0].toStdString();
     }
+}
+
+// Starts the program with its standard error on a pipe whose reader has gone (a script's
+// filter that stopped reading): a shell holds the pipe until the reader has left, then becomes
+// the program, with the default action of a broken pipe as a script's shell gives it (this
+// test's bus library ignores it, and children inherit that).
+bool startWithStandardErrorNobodyReads(QProcess& process, const QString& folder,
+                                       const QStringList& options) {
+    const QString fifo = folder + "/stderr.fifo";
+    const QString go = folder + "/reader-gone";
+    const QByteArray path = QFile::encodeName(fifo);
+    if (::mkfifo(path.constData(), 0600) != 0) return false;
+    // The shell opens the pipe for writing only while a reader is there.
+    const int reader = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (reader < 0) return false;
+    process.setStandardErrorFile(fifo);
+    process.start("/bin/sh", QStringList{"-c",
+                                         "while [ ! -e \"$GO\" ]; do sleep 0.01; done; exec env "
+                                         "--default-signal=PIPE \"$0\" \"$@\"",
+                                         MENSARIX_EXE} +
+                                 options);
+    const bool started = process.waitForStarted(10000);
+    ::close(reader);
+    QFile(go).open(QIODevice::WriteOnly);
+    return started;
+}
+
+// A line on standard error that nobody reads (a warning of the window system, say) does not
+// end a run before its output.
+TEST_F(SingleInstanceEndToEnd, AStandardErrorNobodyReadsDoesNotEndARun) {
+    startSim({file("classes.json", kClasses)});
+    QProcessEnvironment env = environment();
+    env.insert("GO", dir_.filePath("reader-gone"));
+    program_.setProcessEnvironment(env);
+    ASSERT_TRUE(startWithStandardErrorNobodyReads(program_, dir_.path(), {"O"}));
+    ASSERT_TRUE(waitUntil([&] { return recorded("application", "27"); }, kEndsWithinMs));
+    QElapsedTimer settle;
+    settle.start();
+    waitUntil([&] { return settle.elapsed() > 300; });
+    run("execute interval=5");
+    ASSERT_TRUE(waitForProgram(kEndsWithinMs));
+    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program_.exitCode(), 0);
+    EXPECT_FALSE(recordedFile().isEmpty());
 }
 
 }  // namespace
