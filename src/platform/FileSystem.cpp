@@ -202,9 +202,13 @@ QByteArray ReadFileHead(const QString& path, qsizetype maxBytes) {
     return bytes;
 }
 
+// What sets an atomic save's temporary apart from a user's own hidden file beside the
+// target: ".Report.xlsx.backup" has six letters after the dot too.
+const QLatin1String kTemporaryMark(".~");
+
 void RemoveStaleTemporaries(const QString& target, const QString& prefix) {
     const QFileInfo info(target);
-    const QString stem = prefix + info.fileName() + QLatin1Char('.');
+    const QString stem = prefix + info.fileName() + kTemporaryMark;
     const QDateTime staleBefore = QDateTime::currentDateTimeUtc().addSecs(-60);
     // Every atomic write passes here, often in a folder of many result files: the entries are
     // walked once, unsorted, and only the few that match are looked at.
@@ -241,7 +245,7 @@ int openReplacement(const QString& path, QByteArray& tmpl, mode_t& mode, bool& e
     }
 
     tmpl = native(folder + QLatin1Char('/') + QLatin1Char('.') + QFileInfo(path).fileName() +
-                  QLatin1String(".XXXXXX"));
+                  kTemporaryMark + QLatin1String("XXXXXX"));
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0) raiseErrno(errno, path, false);
     return fd;

@@ -54,7 +54,7 @@ void WriteFileAtomic(const QString& path, const QByteArray& bytes);
 void CheckWriteFileAtomic(const QString& path);
 
 // Removes the temporary files that an atomic save of `target` left beside it when it was
-// killed halfway: files in its folder named <prefix><target's file name>.XXXXXX (six
+// killed halfway: files in its folder named <prefix><target's file name>.~XXXXXX (six
 // characters), untouched for a minute or more, so a save running at the same time keeps
 // its own. Never raises.
 void RemoveStaleTemporaries(const QString& target, const QString& prefix);

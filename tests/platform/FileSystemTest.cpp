@@ -168,11 +168,12 @@ TEST_F(FileSystemTest, AtomicWriteReplacesWholeFileAndKeepsMode) {
 }
 
 // A save killed halfway leaves its hidden temporary beside the target; the next save of that
-// target removes it, and leaves alone other files and a save that is running right now.
+// target removes it, and leaves alone other files (a user's own hidden backup among them) and
+// a save that is running right now.
 TEST_F(FileSystemTest, AtomicWriteRemovesStaleTemporariesOfItsTarget) {
-    const QStringList stale{".file.txt.a1B2c3", ".file.txt.zzzzzz"};
-    const QStringList kept{".file.txt.fresh1", ".other.txt.a1B2c3", ".file.txt.toolong7",
-                           "file.txt.a1B2c3"};
+    const QStringList stale{".file.txt.~a1B2c3", ".file.txt.~zzzzzz"};
+    const QStringList kept{".file.txt.~fresh1", ".other.txt.~a1B2c3", ".file.txt.~toolong7",
+                           "file.txt.~a1B2c3",  ".file.txt.backup",   ".file.txt.a1B2c3"};
     for (const QString& name : stale + kept) writeBytes(p(name), "half");
     const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
     for (const QString& name : stale + kept.mid(1)) {
