@@ -72,15 +72,24 @@ void readKeywordComment(const Object& comment) {
     ResultsFile.PartProgram = PartProgName;
 }
 
+// Lower case letter for letter: a capital dotted I becomes "i", one letter, where a full
+// lower-casing gives an i with a combining dot that no name written in small letters holds.
+QString lowerLetters(const QString& text) {
+    QList<uint> codes = text.toUcs4();
+    for (uint& code : codes)
+        code = code == 0x130 ? u'i' : QChar::toLower(static_cast<char32_t>(code));
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(codes.constData()), codes.size());
+}
+
 void copyAssignmentIntoHeaderData(const Object& cmd) {
     TvxObjekte.TvxAssignment = cmd.getObject(command::Assignment);
     Zustand.ZuweisungName = TvxObjekte.TvxAssignment.get(assignment::Name).toText();
     Zustand.ZuweisungWert = TvxObjekte.TvxAssignment.get(assignment::Value).toText();
     MainView& view = mainView();
-    const QString wanted = Zustand.ZuweisungName.toLower();
+    const QString wanted = lowerLetters(Zustand.ZuweisungName);
     const int rows = view.headerGridRowCount();
     for (int row = 1; row <= rows; ++row) {
-        if (view.headerGridName(row).trimmed().toLower() == wanted) {
+        if (lowerLetters(view.headerGridName(row).trimmed()) == wanted) {
             view.setHeaderGridValue(row, Zustand.ZuweisungWert.trimmed());
             return;
         }

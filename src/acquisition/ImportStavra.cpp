@@ -88,9 +88,20 @@ void splitDateTime(QStringView line, QString& datum, QString& zeit) {
 class ValueLineResults {
   public:
     // A table of `count` characteristics (a K0100 line, or the table a .dfx file extends).
+    // Only the entries given since the last reset are cleared, and the room of the largest
+    // count is kept: a file of many K0100 lines costs what its lines hold, not a whole table
+    // for each of them.
     void reset(int count) {
-        value_.assign(static_cast<size_t>(count) + 1, kNone);
-        text_.assign(static_cast<size_t>(count) + 1, -1);
+        for (const size_t j : given_) {
+            value_[j] = kNone;
+            text_[j] = -1;
+        }
+        given_.clear();
+        size_ = static_cast<size_t>(count) + 1;
+        if (value_.size() < size_) {
+            value_.resize(size_, kNone);
+            text_.resize(size_, -1);
+        }
         texts_.clear();
         startLine();
     }
@@ -107,19 +118,21 @@ class ValueLineResults {
             lastText_ = static_cast<int>(texts_.size()) - 1;
             last_ = dateTime;
         }
-        value_[static_cast<size_t>(j)] = value;
-        text_[static_cast<size_t>(j)] = lastText_;
+        const auto at = static_cast<size_t>(j);
+        if (std::isnan(value_[at]) && text_[at] < 0) given_.push_back(at);
+        value_[at] = value;
+        text_[at] = lastText_;
     }
     // A K0001 or K0004 line of characteristic n sets its value or its date and time itself,
     // over what a value line before it gave.
     void dropValue(int n) {
-        if (static_cast<size_t>(n) < value_.size()) value_[static_cast<size_t>(n)] = kNone;
+        if (static_cast<size_t>(n) < size_) value_[static_cast<size_t>(n)] = kNone;
     }
     void dropDateTime(int n) {
-        if (static_cast<size_t>(n) < text_.size()) text_[static_cast<size_t>(n)] = -1;
+        if (static_cast<size_t>(n) < size_) text_[static_cast<size_t>(n)] = -1;
     }
     void writeInto(std::vector<KFeldMerkmal>& table) {
-        const size_t n = std::min(value_.size(), table.size());
+        const size_t n = std::min(size_, table.size());
         for (size_t j = 0; j < n; ++j) {
             if (!std::isnan(value_[j])) table[j].Messwert = value_[j];
             if (text_[j] >= 0) {
@@ -128,7 +141,7 @@ class ValueLineResults {
                 table[j].Zeit = zeit;
             }
         }
-        reset(static_cast<int>(value_.size()) - 1);
+        reset(static_cast<int>(size_) - 1);
     }
 
   private:
@@ -136,6 +149,8 @@ class ValueLineResults {
     static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     std::vector<double> value_;  // per characteristic: its value, or kNone
     std::vector<int> text_;      // per characteristic: its date/time texts, or -1
+    size_t size_ = 0;            // entries of the current table; those above are unset
+    std::vector<size_t> given_;  // entries given a value or texts since the last reset
     std::vector<std::pair<QString, QString>> texts_;
     QStringView last_;
     int lastText_ = -1;
@@ -438,6 +453,50 @@ void applyValueLine(QStringView line, ValueLineResults& results) {
     }
 }
 
+// KFeldMerkmale while a file is parsed. A K0100 line starts the table afresh: the first one of
+// a file builds it whole, a later one clears only the records written since and keeps the room
+// of the largest count, so that a file of many K0100 lines (parts one after another, or a
+// damaged file) does not build a table of up to 99,999 records for each of them.
+class RecordTable {
+  public:
+    void restart(int count) {
+        const size_t size = static_cast<size_t>(count) + 1;
+        if (!restarted_) {
+            KFeldMerkmale.assign(size, KFeldMerkmal{});
+            written_.assign(size, false);
+            restarted_ = true;
+        } else {
+            for (const size_t j : dirty_) {
+                KFeldMerkmale[j] = KFeldMerkmal{};
+                written_[j] = false;
+            }
+            if (KFeldMerkmale.size() < size) {
+                KFeldMerkmale.resize(size);
+                written_.resize(size, false);
+            }
+        }
+        dirty_.clear();
+    }
+    // Record n, for a K-line to write.
+    KFeldMerkmal& record(int n) {
+        const auto at = static_cast<size_t>(n);
+        if (restarted_ && !written_[at]) {
+            written_[at] = true;
+            dirty_.push_back(at);
+        }
+        return KFeldMerkmale[at];
+    }
+    // The table as the last count gives it, once the file is read or has failed.
+    void finish() {
+        if (restarted_) KFeldMerkmale.resize(static_cast<size_t>(AnzahlKMerkmale) + 1);
+    }
+
+  private:
+    bool restarted_ = false;
+    std::vector<bool> written_;  // per record: written since the last restart
+    std::vector<size_t> dirty_;  // those records
+};
+
 // Where a parse stands: the line number of the step, for the error report, and the current
 // characteristic index.
 struct ParsePosition {
@@ -448,7 +507,7 @@ struct ParsePosition {
 // Parses the lines of one file onto KFeldMerkmale and AnzahlKMerkmale. Raises what the file
 // cannot give; `at` then tells where.
 void parseLines(const TextLines& lines, ParsePosition& at, HeaderLines& header,
-                ValueLineResults& results) {
+                ValueLineResults& results, RecordTable& table) {
     for (const QStringView l : lines) {
         at.line = 20;
         if (l.size() <= 5) continue;
@@ -458,7 +517,7 @@ void parseLines(const TextLines& lines, ParsePosition& at, HeaderLines& header,
             if (core::blnLogging) traceLog(l.toString());
             const int count = readCount(l);
             // A later K0100 line starts the table afresh.
-            KFeldMerkmale.assign(static_cast<size_t>(count) + 1, KFeldMerkmal{});
+            table.restart(count);
             AnzahlKMerkmale = count;
             results.reset(count);
         }
@@ -479,7 +538,7 @@ void parseLines(const TextLines& lines, ParsePosition& at, HeaderLines& header,
             at.line = 60;
             if (key == K0001) results.dropValue(at.n);
             if (key == K0004) results.dropDateTime(at.n);
-            applyKLine(key, l, at.n, KFeldMerkmale[static_cast<size_t>(at.n)], header);
+            applyKLine(key, l, at.n, table.record(at.n), header);
         } else {
             at.line = 70;
             applyValueLine(l, results);
@@ -506,6 +565,7 @@ void reportReadError(const std::exception& error, int line, int n) {
 bool parseStavraFile(const QString& path, HeaderValues& header) {
     ParsePosition at;
     ValueLineResults results;
+    RecordTable table;
     try {
         at.line = 10;
         bool unreadable = false;
@@ -516,14 +576,16 @@ bool parseStavraFile(const QString& path, HeaderValues& header) {
         ImportZeilen = TextLines(text ? std::move(*text) : QString());
         results.reset(AnzahlKMerkmale);
         HeaderLines headerLines;
-        parseLines(ImportZeilen, at, headerLines, results);
+        parseLines(ImportZeilen, at, headerLines, results, table);
         results.writeInto(KFeldMerkmale);
+        table.finish();
         // A file that fails gives the header data nothing: it is not shown.
         headerLines.addTo(header);
         return true;
     } catch (const std::exception& e) {
         // What the lines before the error gave stays in the table.
         results.writeInto(KFeldMerkmale);
+        table.finish();
         reportReadError(e, at.line, at.n);
         return false;
     }

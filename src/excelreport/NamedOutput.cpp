@@ -116,11 +116,10 @@ QString MyOutputFileName(const QString& extension) {
             else
                 result += part;
         }
-        // Cell values and the directive name a file, never another folder; and the run file
-        // must be able to name it in its code page.
-        result.replace(QLatin1Char('/'), QLatin1Char('_'));
-        result.replace(QLatin1Char('\\'), QLatin1Char('_'));
-        return platform::TextCodec::ansiHoldable(result) + extension;
+        // Cell values and the directive name one file, never another folder, by the rule of
+        // the result files' names (a cell of several lines would split the run file's line);
+        // and the run file must be able to name it in its code page.
+        return platform::TextCodec::ansiHoldable(resultfiles::SafeNamePart(result)) + extension;
     } catch (const std::exception& error) {
         core::ReportError(error, kModule, QStringLiteral("MyOutputFileName"), 0,
                           core::ErrorBox::NoIcon);

@@ -1,7 +1,6 @@
 #include "excelreport/ReportWriter.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 
 #include "acquisition/CharacteristicTable.h"
@@ -21,6 +20,7 @@
 #include "excelreport/UniqueIdsSheet.h"
 #include "platform/ComError.h"
 #include "platform/Conversions.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageBoxes.h"
 #include "resultfiles/FileNaming.h"
 #include "resultfiles/OutputView.h"
@@ -83,9 +83,12 @@ bool readReportLayout(QString& templatePath) {
 // Whether the file is a workbook of the binary .xls format (by name or by content).
 bool isBinaryWorkbook(const QString& path) {
     if (path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive)) return true;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    return file.read(8) == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    if (!QFileInfo(path).isFile()) return false;  // a pipe is not waited for a second time
+    try {
+        return platform::ReadFileHead(path, 8) == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    } catch (const platform::ComError&) {
+        return false;  // opening the form reports why it cannot be read
+    }
 }
 
 // Step 8: the report workbook, found among the open ones or opened. False after message 29,

@@ -300,7 +300,8 @@ void AktuelleKopfInformationenAnzeigen(DispatchView& view, const QString& descri
     try {
         view.setHeaderGridRows(1);
         line = 20;
-        const QStringList lines = platform::splitLines(platform::TextCodec::decodeAnsi(
+        // Read as the description's import reads it: a byte-order mark names the encoding.
+        const QStringList lines = platform::splitLines(platform::TextCodec::decodeByBom(
             platform::ReadAllBytes(ReportDescriptionPath(descriptionFile))));
         line = 30;
         bool inSection = false;

@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,13 +127,39 @@ qint64 FileLength(const QString& path) {
 
 namespace {
 
-// A descriptor for reading `path`; a folder, or a file that cannot be opened, raises.
-int openForReading(const QString& path) {
+// A pipe or a device has no length: one without a writer would keep its reader waiting for
+// good, and one such as /dev/zero never ends, so either would stop an unattended run or fill
+// the memory. A reader waits this long for each next piece of one, and takes at most this much
+// of it; the program's own files are plain files and far smaller.
+constexpr int kStreamWaitMs = 3000;
+constexpr qsizetype kMaxStreamBytes = qsizetype{64} * 1024 * 1024;
+
+struct ReadSource {
+    int fd = -1;
+    bool stream = false;  // a pipe, socket or device rather than a plain file
+};
+
+[[noreturn]] void raiseStream(const QString& path, const char* why) {
+    throw ComError(err::PathFileAccessError,
+                   errorDescription(err::PathFileAccessError) + QStringLiteral(": ") + path +
+                       QLatin1Char(' ') + QLatin1String(why),
+                   path);
+}
+
+// A descriptor for reading `path`; a folder, or a file that cannot be opened, raises. The open
+// never waits (a pipe without a writer would hold it).
+ReadSource openForReading(const QString& path) {
     if (FolderExists(path))
         throw ComError(err::PermissionDenied, errorDescription(err::PermissionDenied), path);
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) raiseErrno(errno, path, !FolderExists(parentFolder(path)));
-    return fd;
+    struct stat status {};
+    const bool plain = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    if (plain) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    return {fd, !plain};
 }
 
 // Closes a read descriptor however its reader is left: a failed read, and a buffer too large
@@ -149,12 +176,19 @@ class ClosesOnExit {
 };
 
 // One read into `into`, retried when a signal interrupts it; 0 at the end of the file. A
-// failed read raises.
-qsizetype readChunk(int fd, char* into, size_t size, const QString& path) {
+// failed read raises, and so does a pipe or device that gives nothing within its wait.
+qsizetype readChunk(const ReadSource& source, char* into, size_t size, const QString& path) {
     for (;;) {
-        const ssize_t n = ::read(fd, into, size);
+        if (source.stream) {
+            pollfd ready{source.fd, POLLIN, 0};
+            const int r = ::poll(&ready, 1, kStreamWaitMs);
+            if (r < 0 && errno != EINTR) raiseErrno(errno, path);
+            if (r == 0) raiseStream(path, "gives nothing to read");
+            if (r < 0) continue;
+        }
+        const ssize_t n = ::read(source.fd, into, size);
         if (n >= 0) return n;
-        if (errno == EINTR) continue;
+        if (errno == EINTR || errno == EAGAIN) continue;
         raiseErrno(errno, path);
     }
 }
@@ -162,7 +196,8 @@ qsizetype readChunk(int fd, char* into, size_t size, const QString& path) {
 }  // namespace
 
 QByteArray ReadAllBytes(const QString& path) {
-    const int fd = openForReading(path);
+    const ReadSource source = openForReading(path);
+    const int fd = source.fd;
     const ClosesOnExit closer{fd};
     // Read straight into the result, sized from the file's length (one byte more, so the read
     // that finds the end needs no room of its own); a file that gives no length, or grows
@@ -179,22 +214,23 @@ QByteArray ReadAllBytes(const QString& path) {
     for (;;) {
         if (got == bytes.size()) bytes.resize(bytes.size() * 2);
         const qsizetype n =
-            readChunk(fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got), path);
+            readChunk(source, bytes.data() + got, static_cast<size_t>(bytes.size() - got), path);
         if (n == 0) break;
         got += n;
+        if (source.stream && got > kMaxStreamBytes) raiseStream(path, "does not end");
     }
     bytes.truncate(got);
     return bytes;
 }
 
 QByteArray ReadFileHead(const QString& path, qsizetype maxBytes) {
-    const int fd = openForReading(path);
-    const ClosesOnExit closer{fd};
+    const ReadSource source = openForReading(path);
+    const ClosesOnExit closer{source.fd};
     QByteArray bytes(maxBytes, Qt::Uninitialized);
     qsizetype got = 0;
     while (got < maxBytes) {
         const qsizetype n =
-            readChunk(fd, bytes.data() + got, static_cast<size_t>(maxBytes - got), path);
+            readChunk(source, bytes.data() + got, static_cast<size_t>(maxBytes - got), path);
         if (n == 0) break;
         got += n;
     }
@@ -206,9 +242,27 @@ QByteArray ReadFileHead(const QString& path, qsizetype maxBytes) {
 // target: ".Report.xlsx.backup" has six letters after the dot too.
 const QLatin1String kTemporaryMark(".~");
 
+namespace {
+
+// The name of a temporary file beside a target up to its six random characters:
+// <prefix><file name>.~, the file name shortened at a character where the whole would pass
+// the file system's limit of a name, so a target whose own name just fits can be written.
+QString temporaryStem(const QString& fileName, const QString& prefix) {
+    constexpr qsizetype kNameMax = 255;  // bytes, as Linux file systems count them
+    QString name = fileName;
+    while (!name.isEmpty() && native(prefix + name).size() + kTemporaryMark.size() + 6 > kNameMax)
+        name.chop(name.size() >= 2 && name.back().isLowSurrogate() &&
+                          name[name.size() - 2].isHighSurrogate()
+                      ? 2
+                      : 1);
+    return prefix + name + kTemporaryMark;
+}
+
+}  // namespace
+
 void RemoveStaleTemporaries(const QString& target, const QString& prefix) {
     const QFileInfo info(target);
-    const QString stem = prefix + info.fileName() + kTemporaryMark;
+    const QString stem = temporaryStem(info.fileName(), prefix);
     const QDateTime staleBefore = QDateTime::currentDateTimeUtc().addSecs(-60);
     // Every atomic write passes here, often in a folder of many result files: the entries are
     // walked once, unsorted, and only the few that match are looked at.
@@ -244,8 +298,9 @@ int openReplacement(const QString& path, QByteArray& tmpl, mode_t& mode, bool& e
         mode = st.st_mode & 07777;
     }
 
-    tmpl = native(folder + QLatin1Char('/') + QLatin1Char('.') + QFileInfo(path).fileName() +
-                  kTemporaryMark + QLatin1String("XXXXXX"));
+    tmpl = native(folder + QLatin1Char('/') +
+                  temporaryStem(QFileInfo(path).fileName(), QStringLiteral(".")) +
+                  QLatin1String("XXXXXX"));
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0) raiseErrno(errno, path, false);
     return fd;

@@ -35,10 +35,12 @@ void CreateFolder(const QString& path);
 // Size of a file in bytes; raises 53 when there is no file.
 qint64 FileLength(const QString& path);
 
-// The whole content of a file; raises 53 / 76 / 70.
+// The whole content of a file; raises 53 / 76 / 70. A pipe or a device is read too, but one
+// that keeps its reader waiting for seconds, or gives more than any file of the program's
+// could hold (/dev/zero), raises 75.
 QByteArray ReadAllBytes(const QString& path);
 
-// The first bytes of a file, at most maxBytes; raises 53 / 76 / 70.
+// The first bytes of a file, at most maxBytes; raises as ReadAllBytes.
 QByteArray ReadFileHead(const QString& path, qsizetype maxBytes);
 
 // Replaces the file's content as a whole: the bytes go to a temporary file in the same

@@ -142,7 +142,9 @@ QString decodeSingleByte(const QByteArray& bytes, const QString& charset) {
 }
 
 // True when the code page gives the byte no character (0x81 in Windows-1252). Such bytes
-// are read as the character of the same code, and must be written back as that byte.
+// are read as the character of the same code, and must be written back as that byte. A
+// lead byte of a multi-byte code page (0xE4 in CP932) is not one: written alone it would
+// join the next character into another one.
 bool undefinedByte(const QString& charset, unsigned char byte) {
     iconv_t cd = converter("UTF-16LE", charset.toStdString());
     if (cd == reinterpret_cast<iconv_t>(-1)) return false;
@@ -151,9 +153,10 @@ bool undefinedByte(const QString& charset, unsigned char byte) {
     char* inPtr = in;
     char* outPtr = out;
     size_t inLeft = 1, outLeft = sizeof out;
-    const bool failed = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1);
+    const bool invalid =
+        iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) && errno == EILSEQ;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    return failed;
+    return invalid;
 }
 
 // Converts `length` UTF-16 units through the code page onto `out`.
@@ -169,10 +172,16 @@ void convertRun(iconv_t cd, const QString& charset, const QChar* units, qsizetyp
         out.append(buffer, static_cast<qsizetype>(sizeof buffer - outLeft));
         if (rc == static_cast<size_t>(-1)) {
             if (errno == E2BIG) continue;
-            // A character the code page cannot hold; a surrogate pair is one character.
-            const char16_t unit = static_cast<char16_t>(static_cast<unsigned char>(in[0]) |
-                                                        (static_cast<unsigned char>(in[1]) << 8));
-            size_t skip = (unit >= 0xD800 && unit < 0xDC00 && inLeft >= 4) ? 4 : 2;
+            // A character the code page cannot hold; a surrogate pair is one character, a
+            // lone surrogate one of its own (the character after it is kept).
+            const auto unitAt = [&](size_t at) {
+                return static_cast<char16_t>(static_cast<unsigned char>(in[at]) |
+                                             (static_cast<unsigned char>(in[at + 1]) << 8));
+            };
+            const char16_t unit = unitAt(0);
+            size_t skip =
+                QChar::isHighSurrogate(unit) && inLeft >= 4 && QChar::isLowSurrogate(unitAt(2)) ? 4
+                                                                                                : 2;
             if (skip > inLeft) skip = inLeft;
             if (unit >= 0x80 && unit <= 0xFF &&
                 undefinedByte(charset, static_cast<unsigned char>(unit)))

@@ -63,12 +63,21 @@ QString localName(const pugi::xml_node& node) {
 
 // Text of an element: all text below it, as an XML document object gives it.
 QString elementText(const pugi::xml_node& node) {
+    // The texts of all descendants in document order, walked without recursion: a damaged file
+    // may nest elements deeper than the stack would hold.
     QString text;
-    for (pugi::xml_node n = node.first_child(); n; n = n.next_sibling()) {
+    for (pugi::xml_node n = node.first_child(); n;) {
         if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
             text += fromUtf8(n.value());
-        else if (n.type() == pugi::node_element)
-            text += elementText(n);
+        if (n.type() == pugi::node_element && n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (!n.next_sibling()) {
+            n = n.parent();
+            if (n == node) return text;
+        }
+        n = n.next_sibling();
     }
     return text;
 }

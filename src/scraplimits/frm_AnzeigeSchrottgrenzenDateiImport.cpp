@@ -227,7 +227,9 @@ bool frm_AnzeigeSchrottgrenzenDateiImport::readFile(const QString& path) {
                           kForm, QStringLiteral("cmd_SG_ASCIImport_Click"), 0);
         return false;
     }
-    const QString content = platform::TextCodec::decodeAnsi(file.readAll());
+    // A spreadsheet's UTF-8 or Unicode text export starts with a byte-order mark: read in
+    // that encoding, the mark not part of the first name; without a mark in ANSI.
+    const QString content = platform::TextCodec::decodeByBom(file.readAll());
     file.close();
     // Lines end at CR LF, CR or LF; a last line without a line end counts.
     QStringList lines;

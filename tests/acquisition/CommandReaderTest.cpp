@@ -229,6 +229,24 @@ TEST_F(CommandReader, AssignmentFillsTheFirstMatchingHeaderRow) {
     EXPECT_EQ(view.headerValues, QStringList({""}));
 }
 
+// Names in another letter case meet letter for letter: a capital dotted I is a small i, not
+// an i with a combining dot, in whichever of the two names it stands.
+TEST_F(CommandReader, AssignmentNamesMeetInAnyLetterCase) {
+    ASSERT_TRUE(attach(R"({"commands": [
+        {"assignment": {"name": "iş emri", "value": "A1"}},
+        {"assignment": {"name": "SİPARİŞ", "value": "B2"}},
+        {"assignment": {"name": "ΜΉΚΟΣ", "value": "C3"}},
+        {"assignment": {"name": "ŘEZ Č.", "value": "D4"}},
+        {"assignment": {"name": "ılık", "value": "E5"}}]})"));
+    core::HEADER = "1";
+    view.setHeaderNames({QString::fromUtf8("İŞ EMRİ"), QString::fromUtf8("sipariş"),
+                         QString::fromUtf8("μήκοσ"), QString::fromUtf8("řez č."),
+                         QString::fromUtf8("ILIK")});
+    ReadAllDimensions();
+    // "ılık" has a dotless i, which no case change turns into "I".
+    EXPECT_EQ(view.headerValues, QStringList({"A1", "B2", "C3", "D4", ""}));
+}
+
 TEST_F(CommandReader, WalkShowsProgressAndPutsTheHostPropertyBack) {
     ASSERT_TRUE(attach(R"({"commands": [
         {"type": 1002, "id": "A", "dimension": {"axis": "X"}},

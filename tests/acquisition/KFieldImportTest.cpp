@@ -273,6 +273,39 @@ TEST_F(KFieldImport, KLinesAndValueLinesCountInFileOrder) {
     }
 }
 
+// Every K0100 line starts the table afresh, whatever came before: what the lines under a
+// larger count wrote does not come back when the count shrinks and grows again, and a file of
+// many count lines (parts one after another, or a damaged file) is read like any other.
+TEST_F(KFieldImport, EveryCountLineStartsTheTableAfresh) {
+    const QString a = part("1.5", "01.02.2026/08:00:00");
+    QStringList counts;
+    for (int i = 0; i < 40000; ++i) counts << (i % 2 ? "K0100 1" : "K0100 99999");
+    struct Case {
+        const char* name;
+        QStringList lines;
+        QStringList records;
+    };
+    const Case cases[] = {
+        {"shrinks and grows again",
+         {"K0100 3", "K2001/3 C", "K2101/2 4", a + P + a + P + a, "K0100 1", "K2900/1 x", "K0100 3",
+          "K2001/1 A"},
+         {"ID=A Ausgabe=BEIDE", "", ""}},
+        {"values of the shorter table only",
+         {"K0100 1", a, "K0100 2", P + a},
+         {"", "Abweichung=1.5 Messwert=1.5 ATol=1.5 Datum=01.02.2026 Zeit=08:00:00"}},
+        {"many count lines",
+         counts + QStringList{"K0100 2", "K2001/2 B"},
+         {"", "ID=B Ausgabe=BEIDE"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        import("counts.dfq", crlf(c.lines));
+        EXPECT_TRUE(boxTexts().isEmpty());
+        EXPECT_EQ(records(), c.records);
+        EXPECT_EQ(KFeldMerkmale.size(), static_cast<size_t>(c.records.size()) + 1);
+    }
+}
+
 // A file as measuring and SPC programs write it: every value line ends after its last
 // characteristic, each part carries the fields after the date and time (events, batch,
 // nest, operator), and several lines give a characteristic values of several parts.

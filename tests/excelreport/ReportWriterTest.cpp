@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include "ReportWriterTestFixture.h"
 #include "TemplateBuilder.h"
 #include "excelreport/NamedOutput.h"
@@ -29,6 +31,8 @@ TEST_F(ReportWriter, RunsThatEndBeforeTheWorkbookIsWritten) {
     const QString binaryRenamed = QDir(data_).filePath("Renamed.xlsx");
     writeBytes(binaryRenamed, readBytes(binary));
     const QString xlsText = "The binary .xls format is not supported";
+    const QString pipe = QDir(data_).filePath("Pipe.xlsx");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
 
     struct Case {
         const char* name;
@@ -48,6 +52,11 @@ TEST_F(ReportWriter, RunsThatEndBeforeTheWorkbookIsWritten) {
          {QDir(data_).filePath("Missing.xlsx"), "could not be found"}},
         {"malformed template", [this] { addItem("A", 1, 1); }, broken, msg(29), {broken}},
         {"binary .xls form", [this] { addItem("A", 1, 1); }, binary, msg(29), {binary, xlsText}},
+        {"form that is a pipe without a writer",
+         [this] { addItem("A", 1, 1); },
+         pipe,
+         msg(29),
+         {pipe, "cannot be read: Path/File access error: " + pipe + " gives nothing to read"}},
         {"binary form named .xlsx",
          [this] { addItem("A", 1, 1); },
          binaryRenamed,
@@ -451,6 +460,35 @@ TEST_F(NamedOutput, CellValuesNameAFileNotAFolder) {
     ASSERT_TRUE(write(form_));
     EXPECT_TRUE(QFileInfo::exists(QDir(data_).filePath(".._.._escape.xlsx")));
     EXPECT_FALSE(QFileInfo::exists(QDir(data_).filePath("../../escape.xlsx")));
+}
+
+// A cell of several lines or with a tab names one file, and the run file one line: control
+// characters and the other characters a result-file name leaves out become "_".
+TEST_F(NamedOutput, CellTextsOfSeveralLinesNameOneFile) {
+    acquisition::ResultsFile.FileNamePattern = "File name=|Lot_|cell=A3|_A|";
+    const struct {
+        QString cell;
+        QString name;
+    } cases[] = {
+        {QStringLiteral("Los 12\nB"), QStringLiteral("Lot_Los 12_B_A.xlsx")},
+        {QStringLiteral("a\tb\r\nc"), QStringLiteral("Lot_a_b__c_A.xlsx")},
+        {QStringLiteral("08:15 Nacht"), QStringLiteral("Lot_08_15 Nacht_A.xlsx")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        {
+            spreadsheet::Application app = spreadsheet::Application::create();
+            spreadsheet::Workbook book = app.Workbooks().Open(form_);
+            book.Worksheets().Item("Master").Range("A3").setValue(c.cell);
+            book.Save();
+            app.Quit();
+        }
+        runFile_.clear();
+        ASSERT_TRUE(write(form_));
+        const QString output = QDir(data_).filePath(c.name);
+        EXPECT_TRUE(QFileInfo::exists(output));
+        EXPECT_EQ(runFile_, QStringList({"Excel=" + output}));
+    }
 }
 
 TEST_F(NamedOutput, ColumnsLayoutIgnoresTheDirective) {

@@ -353,6 +353,16 @@ TEST_F(Dispatch, HeaderNamesFromADescription) {
         {"lone line feeds and a last line without end",
          "[Kopfdaten]\nP\xe4rt\nLAST",
          {QString::fromUtf8("P\xc3\xa4rt"), "LAST"}},
+        // A file saved with a byte-order mark is read in its encoding, the mark no part of
+        // the first line, as the description's import reads it.
+        {"UTF-8 with its mark",
+         "\xEF\xBB\xBF[Kopfdaten]\r\nPr\xC5\xAFm\xC4\x9Br \xC5\x81\r\n",
+         {QString::fromUtf8("Průměr Ł")}},
+        {"UTF-16LE with its mark",
+         QByteArray("\xFF\xFE[\0K\0o\0p\0f\0d\0a\0t\0e\0n\0]\0\r\0\n\0"
+                    "\x41\x01\r\0\n\0",
+                    34),
+         {QString::fromUtf8("Ł")}},
     };
     for (const HeaderCase& c : cases) {
         const QString path = tmp_.filePath(QStringLiteral("H.cfg"));

@@ -104,6 +104,46 @@ TEST_F(FileSystemTest, ReadAllBytesReadsTheWholeFile) {
     EXPECT_EQ(piped, large);
 }
 
+// A pipe or device that would keep a reader waiting or never ends raises instead of holding an
+// unattended run or filling the memory; an empty device is an empty file.
+TEST_F(FileSystemTest, PipesAndDevicesThatDoNotEndRaise) {
+    const QByteArray fifo = QFile::encodeName(p("fifo"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::function<QByteArray()> read;
+        long number;
+    };
+    const Case cases[] = {
+        {"pipe without a writer", [&] { return ReadAllBytes(p("fifo")); }, 75},
+        {"head of a pipe whose writer stays silent",
+         [&] {
+             const int writer = ::open(fifo.constData(), O_RDWR | O_CLOEXEC);
+             EXPECT_GE(writer, 0);
+             struct Closer {
+                 int fd;
+                 ~Closer() { ::close(fd); }
+             } closer{writer};
+             return ReadFileHead(p("fifo"), 2);
+         },
+         75},
+        {"device that never ends", [&] { return ReadAllBytes("/dev/zero"); }, 75},
+        {"empty device", [&] { return ReadAllBytes("/dev/null"); }, 0},
+    };
+    for (const Case& c : cases) {
+        long number = 0;
+        QByteArray got;
+        try {
+            got = c.read();
+        } catch (const ComError& e) {
+            number = e.number();
+            EXPECT_TRUE(e.description().startsWith("Path/File access error: ")) << c.name;
+        }
+        EXPECT_EQ(number, c.number) << c.name;
+        EXPECT_TRUE(got.isEmpty()) << c.name;
+    }
+}
+
 int openDescriptorCount() {
     int count = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
@@ -186,6 +226,55 @@ TEST_F(FileSystemTest, AtomicWriteRemovesStaleTemporariesOfItsTarget) {
     expected << "file.txt";
     expected.sort();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+}
+
+// A name that the file system takes is written, however close to its limit of 255 bytes:
+// the temporary beside it is named shorter where it must be, and a stale one of such a name
+// is still found.
+TEST_F(FileSystemTest, AtomicWriteOfANameAtTheLengthLimit) {
+    const QString cjk = QString::fromUtf8("測");   // three bytes
+    const QString emoji = QString::fromUtf8("😀");  // four bytes, two UTF-16 units
+    const struct {
+        QString name;
+        bool written;
+    } cases[] = {
+        {QString(247, 'a'), true},
+        {QString(248, 'a'), true},
+        {QString(251, 'a') + ".csv", true},
+        {cjk.repeated(81) + ".csv", true},  // 247 bytes
+        {cjk.repeated(84) + "_1", true},    // 254 bytes
+        {emoji.repeated(62) + "_0001", true},
+        {QString(256, 'a'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QFile::encodeName(c.name).size());
+        const QString target = p("folder/" + c.name);
+        if (!c.written) {
+            long number = 0;
+            try {
+                WriteFileAtomic(target, "new");
+            } catch (const ComError& e) {
+                number = e.number();
+            }
+            EXPECT_EQ(number, 52);
+            continue;
+        }
+        // A temporary left by a save killed halfway, named as short as the limit asks.
+        QString stem = c.name;
+        while (QFile::encodeName("." + stem + ".~a1B2c3").size() > 255)
+            stem.chop(stem.back().isLowSurrogate() ? 2 : 1);
+        const QString stale = QDir(p("folder")).filePath("." + stem + ".~a1B2c3");
+        writeBytes(stale, "half");
+        QFile f(stale);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                  QFileDevice::FileModificationTime));
+        f.close();
+        WriteFileAtomic(target, "new");
+        EXPECT_EQ(readBytes(target), QByteArray("new"));
+        EXPECT_EQ(QDir(p("folder")).entryList(QDir::Files | QDir::Hidden), QStringList{c.name});
+        QFile::remove(target);
+    }
 }
 
 // A full disk is error 61 with the file's name (the full-disk tests show the files left

@@ -123,8 +123,8 @@ TEST(TextCodec, AnsiTextOfEveryLengthWithOneByteOutsideAscii) {
 }
 
 // ASCII runs around characters that need the code page, pinned byte for byte: characters it
-// holds, lacks or leaves undefined, surrogate pairs and lone surrogates (a lone high one
-// takes the next character with it), at the start, inside and at the end of a text.
+// holds, lacks or leaves undefined, surrogate pairs and lone surrogates (each one "?", the
+// character after it kept), at the start, inside and at the end of a text.
 TEST(TextCodec, MixedTextIntoTheCodePageByteForByte) {
     const QChar high(0xD83D), low(0xDE00);
     struct Case {
@@ -140,9 +140,12 @@ TEST(TextCodec, MixedTextIntoTheCodePageByteForByte) {
          "\xE4"
          "a\x80"
          "b?c?d"},
-        {"WINDOWS-1252", QString("x") + high + "yz" + low + "w" + high, "x?z?w?"},
+        {"WINDOWS-1252", QString("x") + high + "yz" + low + "w" + high, "x?yz?w?"},
         {"WINDOWS-1252", QString(high) + high + "ab" + QChar(0x8F) + QChar(0x85) + "e",
-         "?ab\x8F?e"},
+         "??ab\x8F?e"},
+        {"WINDOWS-1252", QString::fromUtf8("ä") + high + QString::fromUtf8("öü") + high + "1",
+         "\xE4?\xF6\xFC?1"},
+        {"WINDOWS-1250", QString::fromUtf8("Č") + high + high + low + "x", "\xC8??x"},
         {"WINDOWS-1252",
          QString(QChar(0xFEFF)) + "a" + QChar(0xFEFF) + "b" + QChar(0xFEFF) + QChar(0xFEFF),
          "?a?b??"},
@@ -150,6 +153,10 @@ TEST(TextCodec, MixedTextIntoTheCodePageByteForByte) {
          "\xF8"
          "e\x8A \xE4\x80 \xDF"},
         {"ISO-8859-15", QString::fromUtf8("€ ¤ ä, Ž"), "\xA4 ? \xE4, \xB4"},
+        // In a code page of two-byte characters a letter it lacks is "?", never a lead byte
+        // that would swallow the character after it.
+        {"CP932", QString::fromUtf8("Länge ä1 測定"), "L?nge ?1 \x91\xAA\x92\xE8"},
+        {"GBK", QString::fromUtf8("À測定"), "?\x9C\x79\xB6\xA8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.charset);
@@ -238,6 +245,8 @@ TEST(TextCodec, AnsiHoldableReplacesWhatTheCodePageCannotHold) {
         {"WINDOWS-1250", "Prüfteil Čáp €", "Prüfteil Čáp €"},
         {"WINDOWS-1250", "Łożysko ⌀4", "Łożysko _4"},
         {"WINDOWS-1251", "Деталь ä", "Деталь _"},
+        {"CP932", "Länge 測定", "L_nge 測定"},
+        {"CP950", "Größe 測定 ø", "Gr__e 測定 _"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

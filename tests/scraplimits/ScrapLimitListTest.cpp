@@ -155,6 +155,26 @@ TEST_F(ScrapLimitList, EmptySourcesGiveAnEmptyRootAndEarlierRecordsNeverReappear
     }
 }
 
+// An element's text is the text of all it holds, however deeply: a file nested a million
+// levels deep (damaged or made by hand) reads as it says instead of overflowing the stack.
+TEST_F(ScrapLimitList, ReaderTakesTheTextOfDeeplyNestedElements) {
+    attach();
+    const auto nested = [](int depth, const QByteArray& inner) {
+        return QByteArray("<x>").repeated(depth) + inner + QByteArray("</x>").repeated(depth);
+    };
+    writeText(xmlPath(),
+              "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><Messwertgrenzen><myData>"
+              "<Merkmalsname>D" +
+                  nested(1000000, "1<y/>") +
+                  "</Merkmalsname><Richtung>X</Richtung><ObereSchrottgrenze>1" + nested(3, "0.") +
+                  "2</ObereSchrottgrenze></myData></Messwertgrenzen>");
+    scraplimits::blnOhneAbgleich = true;
+    scraplimits::SchrottgrenzenXMLLesen();
+    ASSERT_EQ(scraplimits::AnzahlSchrottgrenzen(), 1);
+    EXPECT_EQ(SchrottgrenzenListe[0].key(), QStringLiteral("D1.X"));
+    EXPECT_DOUBLE_EQ(SchrottgrenzenListe[0].ObereSchrottgrenze, 10.2);
+}
+
 TEST_F(ScrapLimitList, ReaderAcceptsOtherOrderExtraElementsAndIndentation) {
     attach();
     writeText(xmlPath(),

@@ -7,6 +7,7 @@
 
 #include "ScrapLimitTestSupport.h"
 #include "platform/FlexGrid.h"
+#include "platform/TextCodec.h"
 #include "platform/Twips.h"
 
 namespace scraptest {
@@ -88,6 +89,45 @@ TEST_F(TextImport, ReadsLinesAtEveryLineEndIntoTheGrid) {
     EXPECT_EQ(grid->TextMatrix(3, 3), QStringLiteral("4"));
     EXPECT_FALSE(import->fra_Bereiche->isHidden());
     EXPECT_EQ(grid->height(), platform::twipsToPixels(4 * 200));
+}
+
+// A table saved with a byte-order mark (a spreadsheet's UTF-8 or Unicode text export) is read
+// in the encoding the mark names, the mark not part of the first name; one without a mark is
+// read in the ANSI code page.
+TEST_F(TextImport, AFileWithAByteOrderMarkKeepsItsNames) {
+    struct CodePage {
+        CodePage() { qputenv("MENSARIX_ANSI_CODEPAGE", "WINDOWS-1252"); }
+        ~CodePage() { qunsetenv("MENSARIX_ANSI_CODEPAGE"); }
+    } codePage;
+    const QString unicode = QString::fromUtf8("Průměr 1;10,3\r\nŁódź Ø;2\r\n");
+    const QString ansi = QString::fromUtf8("Maß Ø;10,3\r\nGröße;2\r\n");
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QString first, second;
+    } cases[] = {
+        {"UTF-8", "\xEF\xBB\xBF" + unicode.toUtf8(), QString::fromUtf8("Průměr 1"),
+         QString::fromUtf8("Łódź Ø")},
+        {"UTF-16LE",
+         platform::TextCodec::bomBytes(platform::Bom::Utf16LE) +
+             platform::TextCodec::encode(unicode, QStringLiteral("unicode")),
+         QString::fromUtf8("Průměr 1"), QString::fromUtf8("Łódź Ø")},
+        {"UTF-16BE",
+         platform::TextCodec::bomBytes(platform::Bom::Utf16BE) +
+             platform::TextCodec::encode(unicode, QStringLiteral("unicodeFEFF")),
+         QString::fromUtf8("Průměr 1"), QString::fromUtf8("Łódź Ø")},
+        {"ANSI", platform::TextCodec::encodeAnsi(ansi), QString::fromUtf8("Maß Ø"),
+         QString::fromUtf8("Größe")},
+    };
+    import->tbx_Trennzeichen->setText(QStringLiteral(";"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(import->readFile(file(c.bytes)));
+        ASSERT_EQ(import->linesRead(), 2);
+        EXPECT_EQ(grid->TextMatrix(0, 0), c.first);
+        EXPECT_EQ(grid->TextMatrix(0, 1), QStringLiteral("10,3"));
+        EXPECT_EQ(grid->TextMatrix(1, 0), c.second);
+    }
 }
 
 TEST_F(TextImport, GridHeightFollowsTheLinesUpToTwenty) {

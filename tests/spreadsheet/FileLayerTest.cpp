@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -101,6 +103,55 @@ TEST_F(FileLayer, APartThatClaimsAnotherSizeIsDamagedAtOnce) {
         } catch (const platform::ComError& e) {
             EXPECT_EQ(e.number(), 1004);
             EXPECT_TRUE(e.description().contains("damaged")) << e.description().toStdString();
+        }
+        excel.Quit();
+    }
+}
+
+// Elements nested a million levels deep make no workbook: such a part is refused as damaged
+// instead of overflowing the stack when the sheet is loaded; a part nested a few hundred
+// levels deep still opens.
+TEST_F(FileLayer, APartNestedWithoutEndIsDamaged) {
+    const auto nested = [](int depth) {
+        std::string xml;
+        xml.reserve(static_cast<size_t>(depth) * 7);
+        for (int i = 0; i < depth; ++i) xml += "<x>";
+        for (int i = 0; i < depth; ++i) xml += "</x>";
+        return xml;
+    };
+    const struct {
+        const char* part;
+        const char* after;  // the nesting goes in after this text
+        int depth;
+    } cases[] = {
+        {"xl/worksheets/sheet1.xml", "<v>4711</v>", 1000000},
+        {"xl/worksheets/sheet1.xml", "</sheetData>", 1000000},
+        {"xl/styles.xml", "</cellXfs>", 1000000},
+        {"xl/sharedStrings.xml", "<t>Part A</t>", 1000000},
+        {"xl/workbook.xml", "</sheets>", 1000000},
+        {"xl/worksheets/sheet1.xml", "<v>4711</v>", 900},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.part) + " " + c.after + " " + std::to_string(c.depth));
+        auto parts = templateParts();
+        std::string& xml = parts[c.part];
+        const size_t at = xml.find(c.after);
+        ASSERT_NE(at, std::string::npos);
+        xml.insert(at + strlen(c.after), nested(c.depth));
+        writeZip(dir.filePath("nested.xlsx"), parts);
+        Application excel = Application::create();
+        try {
+            Workbook wb = excel.Workbooks().Open(dir.filePath("nested.xlsx"));
+            EXPECT_FALSE(wb.Worksheets().Item(1).Range("A1").Value().toString().isEmpty());
+            EXPECT_EQ(wb.Worksheets().Item(1).Range("B3").Value().toDouble(), 4711);
+            wb.Worksheets().Item(1).Range("B4").setFormulaR1C1("1");
+            wb.SaveAs(dir.filePath("saved.xlsx"));
+            EXPECT_LE(c.depth, 1000) << "opened";
+        } catch (const platform::ComError& e) {
+            EXPECT_GT(c.depth, 1000) << e.description().toStdString();
+            EXPECT_EQ(e.number(), 1004);
+            EXPECT_TRUE(e.description().contains("nested more than 1000 levels deep"))
+                << e.description().toStdString();
         }
         excel.Quit();
     }

@@ -40,6 +40,9 @@ const NameCase kNames[] = {
     {"History", 1004},
     {"data", 1004},  // another sheet's name ignoring case
     {"tab\there", 1004},
+    {"Maß 测定 😀", 0},
+    {"x\xEF\xBF\xBF", 1004},  // characters the workbook's XML cannot hold
+    {"\xEF\xBF\xBEy", 1004},
 };
 
 TEST(SheetNames, FollowTheRulesOfTheFileFormat) {
@@ -54,6 +57,10 @@ TEST(SheetNames, FollowTheRulesOfTheFileFormat) {
         EXPECT_EQ(errorOf([&] { master.setName(name); }), c.error);
         EXPECT_EQ(master.Name(), c.error ? QStringLiteral("Master") : name);
         master.setName("Master");
+    }
+    for (const QString& lone : {QString(QChar(0xD83D)) + "x", "x" + QString(QChar(0xDE00))}) {
+        EXPECT_EQ(errorOf([&] { master.setName(lone); }), 1004);
+        EXPECT_EQ(master.Name(), QStringLiteral("Master"));
     }
     app.Quit();
 }

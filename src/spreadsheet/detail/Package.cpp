@@ -4,7 +4,6 @@
 #include <zip.h>
 #include <zlib.h>
 
-#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
@@ -216,12 +215,14 @@ std::unique_ptr<Package> Package::fromFile(const QString& path) {
                                  "and verify that the file location is correct.")
                       .arg(path));
     if (fi.isDir()) raiseFile(QStringLiteral("'%1' is a folder, not a workbook.").arg(path));
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        raiseFile(QStringLiteral("'%1' cannot be read: %2").arg(path, f.errorString()));
-    QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        raiseFile(QStringLiteral("'%1' cannot be read: %2").arg(path, f.errorString()));
+    // Read as every other file is: a pipe or a device in the form's place is refused, not
+    // waited for or read without end.
+    QByteArray bytes;
+    try {
+        bytes = platform::ReadAllBytes(path);
+    } catch (const platform::ComError& e) {
+        raiseFile(QStringLiteral("'%1' cannot be read: %2").arg(path, e.description()));
+    }
     static const char ole2[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
     if (bytes.startsWith(QByteArray(ole2, 8)))
         raiseFile(QStringLiteral("'%1' is a binary workbook (the .xls format of older versions) "

@@ -30,6 +30,30 @@ pugi::xml_attribute attribute(pugi::xml_node n, std::string_view local) {
     return {};
 }
 
+namespace {
+// Far deeper than any part a spreadsheet program writes (a few dozen levels at most). The XML
+// library frees a removed element's children by recursion, so an element nested a million
+// levels deep, removed when the sheet is loaded, would overflow the stack.
+constexpr int kMaxXmlDepth = 1000;
+
+bool nestedDeeperThan(const pugi::xml_document& doc, int limit) {
+    int depth = 0;  // of n: 0 for the document's own children
+    for (pugi::xml_node n = doc.first_child(); n;) {
+        if (pugi::xml_node child = n.first_child()) {
+            if (++depth > limit) return true;
+            n = child;
+            continue;
+        }
+        while (!n.next_sibling()) {
+            n = n.parent();
+            if (--depth < 0) return false;
+        }
+        n = n.next_sibling();
+    }
+    return false;
+}
+}  // namespace
+
 void parseXml(pugi::xml_document& doc, const std::string& text, const std::string& partName) {
     const unsigned options =
         pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single;
@@ -38,6 +62,14 @@ void parseXml(pugi::xml_document& doc, const std::string& text, const std::strin
         raise(xl::ErrAppDefined,
               QStringLiteral("The workbook is damaged: part '%1' is not well-formed XML (%2)")
                   .arg(QString::fromStdString(partName), QString::fromUtf8(r.description())));
+    if (nestedDeeperThan(doc, kMaxXmlDepth)) {
+        doc.reset();
+        raise(xl::ErrAppDefined,
+              QStringLiteral("The workbook is damaged: part '%1' is nested more than %2 levels "
+                             "deep")
+                  .arg(QString::fromStdString(partName))
+                  .arg(kMaxXmlDepth));
+    }
 }
 
 namespace {
