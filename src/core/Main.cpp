@@ -120,8 +120,12 @@ void holdEndSignals(bool held) { g_endSignalsHeld.store(held); }
 int Main(int argc, char** argv, const std::function<void()>& showMainWindow) {
     // A script that reads standard error may stop reading (a pipe into a filter that has
     // ended): a line the program or Qt writes there then must not end a run that is writing
-    // its output. The program starts no other programs that would inherit this.
-    ::signal(SIGPIPE, SIG_IGN);
+    // its output; the write fails instead. Caught rather than ignored, so a program the shell
+    // opens (a file, the manual) starts with the signal as usual.
+    struct sigaction onBrokenPipe {};
+    onBrokenPipe.sa_handler = [](int) {};
+    sigemptyset(&onBrokenPipe.sa_mask);
+    ::sigaction(SIGPIPE, &onBrokenPipe, nullptr);
     CommandLineArguments.clear();
     for (int i = 1; i < argc; ++i) CommandLineArguments << QString::fromLocal8Bit(argv[i]);
 
