@@ -1,5 +1,7 @@
 #include "scraplimits/ScrapLimitCheck.h"
 
+#include <QHash>
+#include <QList>
 #include <QWidget>
 #include <exception>
 
@@ -148,13 +150,18 @@ void VergleichStarten() {
     try {
         EnableMainWindow();
         line = 20;
+        // The limits by key, each key's in list order: comparing every characteristic with
+        // every limit grew with the square of a large import.
+        QHash<QString, QList<int>> limitsByKey;
+        limitsByKey.reserve(AnzahlSchrottgrenzen());
+        for (int j = 1; j <= AnzahlSchrottgrenzen(); ++j) limitsByKey[Eintrag(j).key()].append(j);
         std::vector<Ueberschreitung> found;
         for (int i = 1; i <= acquisition::AnzahlDerMerkmale(); ++i) {
             const acquisition::Merkmal& m = acquisition::Merkmale[i];
-            const QString key = m.ID + QLatin1Char('.') + m.Achse;
-            for (int j = 1; j <= AnzahlSchrottgrenzen(); ++j) {
+            const auto limits = limitsByKey.constFind(m.ID + QLatin1Char('.') + m.Achse);
+            if (limits == limitsByKey.cend()) continue;
+            for (const int j : *limits) {
                 const SchrottgrenzenEintrag& e = Eintrag(j);
-                if (e.key() != key) continue;
                 // Written so that a measured value that is no number exceeds as well.
                 const bool within =
                     e.UntereSchrottgrenze <= m.Messwert && m.Messwert <= e.ObereSchrottgrenze;
