@@ -1359,8 +1359,7 @@ bool SheetImpl::rewriteFormulas(const std::function<bool(std::string&)>& fn, con
     };
     // the rest of the sheet is parsed only when it can hold such a reference; the "!" of a
     // sheet reference is looked for first, so that most sheets cost one byte search
-    if (dom_ || (restXml_.find('!') != std::string::npos &&
-                 QString::fromStdString(restXml_).contains(hint, Qt::CaseInsensitive)))
+    if (dom_ || (restXml_.find('!') != std::string::npos && mayMention(restXml_, hint)))
         walk(dom().document_element());
     if (changed) dirty = true;
     return changed;

@@ -738,12 +738,11 @@ void WorkbookImpl::rewriteEverywhere(const QString& oldName, const QString* newN
             wbDirty_ = true;
         }
     }
-    const QByteArray needle = oldName.toUtf8();
     for (const auto& s : sheets) {
         if (s.get() == except || s->chart) continue;
         if (!s->loaded) {
             std::string raw = pkg_->read(s->part);
-            if (!QString::fromStdString(raw).contains(oldName, Qt::CaseInsensitive)) continue;
+            if (!mayMention(raw, oldName)) continue;
             s->loadFrom(raw);
         }
         if (s->rewriteFormulas(fn, oldName)) formulasChanged_ = true;
