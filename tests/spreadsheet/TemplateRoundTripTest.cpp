@@ -194,3 +194,52 @@ TEST_F(TemplateRoundTrip, IndependentReaderSeesTheSameWorkbook) {
 }
 
 }  // namespace
+
+namespace {
+
+struct SelfReference {
+    const char* onMaster;  // entered on the master
+    const char* onPage;    // what the page copy holds once the master is gone
+};
+
+const SelfReference kSelfReferences[] = {
+    {"=Master!R3C2*2", "=Page1!R3C2*2"},
+    {"='Master'!R3C2", "=Page1!R3C2"},
+    {"=SUM(MASTER!R6C3:R8C3)", "=SUM(Page1!R6C3:R8C3)"},
+    {"=Data!R1C1+Master!R1C1", "=Data!R1C1+Page1!R1C1"},
+    {"=\"Master!A1\"", "=\"Master!A1\""},
+    {"=R3C2", "=R3C2"},
+};
+
+// A form may name its own sheet in a formula or a conditional format; on a page copy that
+// reference means the page, not the master the report deletes at the end.
+TEST_F(TemplateRoundTrip, PageCopyReferencesToItsOwnSheetPointAtThePage) {
+    auto parts = templateParts();
+    std::string& master = parts["xl/worksheets/sheet1.xml"];
+    const std::string cf = "<formula>$B6</formula>";
+    ASSERT_NE(master.find(cf), std::string::npos);
+    master.replace(master.find(cf), cf.size(), "<formula>Master!$B6</formula>");
+    writeZip(templ, parts);
+
+    Workbook wb = app.Workbooks().Open(templ);
+    Sheets sheets = wb.Worksheets();
+    Worksheet form = sheets.Item("Master");
+    for (size_t i = 0; i < std::size(kSelfReferences); ++i)
+        form.Cells(40 + static_cast<int>(i), 1).setFormulaR1C1(kSelfReferences[i].onMaster);
+    form.CopyAfter(form);
+    sheets.Item("Master (2)").setName("Page1");
+    form.Delete();
+    Worksheet page = sheets.Item("Page1");
+    for (size_t i = 0; i < std::size(kSelfReferences); ++i) {
+        SCOPED_TRACE(kSelfReferences[i].onMaster);
+        EXPECT_EQ(page.Cells(40 + static_cast<int>(i), 1).FormulaR1C1(),
+                  QString::fromUtf8(kSelfReferences[i].onPage));
+    }
+    QString out = dir.filePath("Filled.xlsx");
+    wb.SaveAs(out);
+    EXPECT_EQ(packageProblems(out), std::vector<std::string>{});
+    std::string saved = readZip(out)["xl/worksheets/sheet3.xml"];
+    EXPECT_NE(saved.find("<formula>Page1!$B6</formula>"), std::string::npos) << saved;
+}
+
+}  // namespace

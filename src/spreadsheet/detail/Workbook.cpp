@@ -519,6 +519,20 @@ static QString copyName(const WorkbookImpl& wb, const QString& src) {
 }
 
 namespace {
+// Rewrites a formula's references to the sheet oldName: to newName, or to "#REF!" without one.
+std::function<bool(std::string&)> sheetReferenceRewriter(const QString& oldName,
+                                                         const QString* newName) {
+    return [oldName, newName](std::string& f) {
+        // A reference to a sheet always has a "!"; most formulas have none, and a renamed
+        // page copy must not cost a parse of every formula of every other page.
+        if (f.find('!') == std::string::npos) return false;
+        std::string out;
+        if (!replaceSheetReferences(f, oldName, newName, out)) return false;
+        f = std::move(out);
+        return true;
+    };
+}
+
 // The numbers of the shape-id blocks a legacy drawing claims ("data" of its idmap).
 std::vector<int> idmapBlocks(const std::string& vml) {
     std::vector<int> out;
@@ -676,6 +690,10 @@ SheetImpl* WorkbookImpl::copySheet(SheetImpl* src, SheetImpl* after) {
     sheet->copyContentFrom(*src);
     // The copy's formulas are computed afresh by every reader (full calculation on load).
     if (sheet->hasFormulas()) sheet->forgetFormulaResults();
+    // A reference that names the sheet itself is a reference into the copy, as it is for the
+    // copy's own names below: a page copied from the master keeps working once the master
+    // is deleted.
+    sheet->rewriteFormulas(sheetReferenceRewriter(src->name, &sheet->name), src->name);
     // the copy gets no code name of its own (the application assigns one), fresh revision
     // ids, and no selection mark (the active sheet is marked when saving)
     sheet->adjustCopiedText([](std::string& xml) {
@@ -722,15 +740,7 @@ SheetImpl* WorkbookImpl::copySheet(SheetImpl* src, SheetImpl* after) {
 
 void WorkbookImpl::rewriteEverywhere(const QString& oldName, const QString* newName,
                                      SheetImpl* except) {
-    auto fn = [&](std::string& f) {
-        // A reference to a sheet always has a "!"; most formulas have none, and a renamed
-        // page copy must not cost a parse of every formula of every other page.
-        if (f.find('!') == std::string::npos) return false;
-        std::string out;
-        if (!replaceSheetReferences(f, oldName, newName, out)) return false;
-        f = std::move(out);
-        return true;
-    };
+    auto fn = sheetReferenceRewriter(oldName, newName);
     for (DefinedName& n : names_) {
         std::string f = n.formula.toStdString();
         if (fn(f)) {
