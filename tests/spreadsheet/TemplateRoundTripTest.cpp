@@ -243,3 +243,61 @@ TEST_F(TemplateRoundTrip, PageCopyReferencesToItsOwnSheetPointAtThePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chart on the form plots the form's own cells and a list on another sheet; after the
+// pages are made and the master is gone, each page's chart shows that page.
+TEST_F(TemplateRoundTrip, PageChartsFollowTheirPageAndRenamedSheets) {
+    const std::string chartNs = "http://schemas.openxmlformats.org/drawingml/2006/chart";
+    auto parts = templateParts();
+    parts["xl/charts/chart1.xml"] =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<c:chartSpace "
+        "xmlns:c=\"" +
+        chartNs +
+        "\"><c:chart><c:plotArea><c:lineChart><c:ser><c:idx val=\"0\"/>"
+        "<c:tx><c:strRef><c:f>Master!$C$5</c:f></c:strRef></c:tx>"
+        "<c:cat><c:numRef><c:f>'Data'!$A$1:$A$2</c:f></c:numRef></c:cat>"
+        "<c:val><c:numRef><c:f>Master!$C$6:$C$8</c:f><c:numCache><c:ptCount val=\"0\"/>"
+        "</c:numCache></c:numRef></c:val></c:ser></c:lineChart></c:plotArea></c:chart>"
+        "</c:chartSpace>";
+    std::string& rels = parts["xl/drawings/_rels/drawing1.xml.rels"];
+    rels.insert(rels.find("</Relationships>"),
+                "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/"
+                "officeDocument/2006/relationships/chart\" Target=\"../charts/chart1.xml\"/>");
+    std::string& types = parts["[Content_Types].xml"];
+    types.insert(types.find("</Types>"),
+                 "<Override PartName=\"/xl/charts/chart1.xml\" ContentType=\"application/"
+                 "vnd.openxmlformats-officedocument.drawingml.chart+xml\"/>");
+    writeZip(templ, parts);
+
+    Workbook wb = app.Workbooks().Open(templ);
+    Sheets sheets = wb.Worksheets();
+    Worksheet master = sheets.Item("Master");
+    Worksheet last = master;
+    for (int page = 1; page <= 2; ++page) {
+        master.CopyAfter(last);
+        last = sheets.Item("Master (2)");
+        last.setName(QStringLiteral("Page%1").arg(page));
+    }
+    master.Delete();
+    sheets.Item("Data").setName("Werte");
+    QString out = dir.filePath("Filled.xlsx");
+    wb.SaveAs(out);
+    EXPECT_EQ(packageProblems(out), std::vector<std::string>{});
+
+    std::multiset<std::string> found;
+    for (const auto& [name, data] : readZip(out)) {
+        if (!name.starts_with("xl/charts/")) continue;
+        std::string refs;
+        for (size_t p = data.find("<c:f>"); p != std::string::npos; p = data.find("<c:f>", p + 1))
+            refs += data.substr(p + 5, data.find('<', p + 5) - p - 5) + ' ';
+        found.insert(refs);
+    }
+    EXPECT_EQ(found, (std::multiset<std::string>{
+                         "Page1!$C$5 Werte!$A$1:$A$2 Page1!$C$6:$C$8 ",
+                         "Page2!$C$5 Werte!$A$1:$A$2 Page2!$C$6:$C$8 ",
+                     }));
+}
+
+}  // namespace

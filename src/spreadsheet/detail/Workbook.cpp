@@ -36,6 +36,7 @@ const char* const kCtSst =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml";
 const char* const kCtTable =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml";
+const char* const kCtChart = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
 
 const std::vector<std::string_view> kWorkbookOrder = {"fileVersion",    "fileSharing",
                                                       "workbookPr",     "workbookProtection",
@@ -533,6 +534,37 @@ std::function<bool(std::string&)> sheetReferenceRewriter(const QString& oldName,
     };
 }
 
+// Applies fn to the references of a chart (series values, categories and titles, and
+// the full ranges of filtered series); true when one changed.
+bool rewriteChartReferences(std::string& xml, const std::function<bool(std::string&)>& fn) {
+    pugi::xml_document doc;
+    // a chart this layer cannot read is passed on as it is, as before it was looked at
+    if (!doc.load_buffer(
+            xml.data(), xml.size(),
+            pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single))
+        return false;
+    bool changed = false;
+    // walked without recursion: a chart nested very deeply must not exhaust the stack
+    pugi::xml_node root = doc.document_element();
+    for (pugi::xml_node n = root.first_child(); n && n != root;) {
+        std::string_view ln = n.type() == pugi::node_element ? localName(n) : std::string_view();
+        if (ln == "f" || ln == "sqref") {
+            std::string text = n.text().get();
+            if (!text.empty() && fn(text)) {
+                n.text().set(text.c_str());
+                changed = true;
+            }
+        } else if (n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n && n != root && !n.next_sibling()) n = n.parent();
+        if (n && n != root) n = n.next_sibling();
+    }
+    if (changed) xml = toString(doc);
+    return changed;
+}
+
 // The numbers of the shape-id blocks a legacy drawing claims ("data" of its idmap).
 std::vector<int> idmapBlocks(const std::string& vml) {
     std::vector<int> out;
@@ -632,7 +664,22 @@ void WorkbookImpl::retitleTable(std::string& xml) {
     renewUidText(xml);
 }
 
-std::string WorkbookImpl::copyPart(const std::string& src, int depth) {
+void WorkbookImpl::rewriteCharts(const std::function<bool(std::string&)>& fn, const QString& hint) {
+    if (!chartParts_) {
+        chartParts_.emplace();
+        for (const std::string& p : pkg_->partNames())
+            if (types_.typeOf(p) == kCtChart) chartParts_->push_back(p);
+    }
+    for (const std::string& p : *chartParts_) {
+        if (!pkg_->exists(p)) continue;
+        std::string xml = pkg_->read(p);
+        if (!mayMention(xml, hint)) continue;
+        if (rewriteChartReferences(xml, fn)) pkg_->write(p, std::move(xml));
+    }
+}
+
+std::string WorkbookImpl::copyPart(const std::string& src, int depth, const QString& fromSheet,
+                                   const QString& toSheet) {
     std::string dir = directoryOf(src);
     std::string file = src.substr(dir.size());
     size_t dot = file.rfind('.');
@@ -641,15 +688,26 @@ std::string WorkbookImpl::copyPart(const std::string& src, int depth) {
     while (!stem.empty() && std::isdigit(static_cast<unsigned char>(stem.back()))) stem.pop_back();
     std::string dst = newPartName(dir, stem, ext);
     std::string type = types_.typeOf(src);
-    if (ext == ".vml" || type == kCtTable) {
-        auto cached = copySources_.find(src);
-        if (cached == copySources_.end()) cached = copySources_.emplace(src, pkg_->read(src)).first;
-        std::string data = cached->second;
+    if (ext == ".vml" || type == kCtTable || type == kCtChart) {
+        std::string data;
+        if (type == kCtChart) {
+            // read afresh: a rename since the last copy may have rewritten it
+            data = pkg_->read(src);
+        } else {
+            auto cached = copySources_.find(src);
+            if (cached == copySources_.end())
+                cached = copySources_.emplace(src, pkg_->read(src)).first;
+            data = cached->second;
+        }
         if (ext == ".vml")
             renumberVml(data);
-        else
+        else if (type == kCtTable)
             retitleTable(data);
+        else if (mayMention(data, fromSheet))
+            // the copy's chart shows the copy's cells, as its formulas do
+            rewriteChartReferences(data, sheetReferenceRewriter(fromSheet, &toSheet));
         pkg_->write(dst, std::move(data));
+        if (type == kCtChart && chartParts_) chartParts_->push_back(dst);
     } else {
         pkg_->copy(src, dst);
     }
@@ -662,7 +720,7 @@ std::string WorkbookImpl::copyPart(const std::string& src, int depth) {
             if (!r.external) {
                 std::string target = resolveTarget(src, r.target);
                 if (copiedWithSheet(r.type) && pkg_->exists(target))
-                    target = copyPart(target, depth + 1);
+                    target = copyPart(target, depth + 1, fromSheet, toSheet);
                 r.target = relativeTarget(dst, target);
             }
             dstRels.all().push_back(r);
@@ -709,7 +767,8 @@ SheetImpl* WorkbookImpl::copySheet(SheetImpl* src, SheetImpl* after) {
         for (Relationship r : rels) {
             if (!r.external) {
                 std::string target = resolveTarget(src->part, r.target);
-                if (copiedWithSheet(r.type) && pkg_->exists(target)) target = copyPart(target, 1);
+                if (copiedWithSheet(r.type) && pkg_->exists(target))
+                    target = copyPart(target, 1, src->name, sheet->name);
                 r.target = relativeTarget(sheet->part, target);
             }
             dst.all().push_back(r);
@@ -757,6 +816,7 @@ void WorkbookImpl::rewriteEverywhere(const QString& oldName, const QString* newN
         }
         if (s->rewriteFormulas(fn, oldName)) formulasChanged_ = true;
     }
+    rewriteCharts(fn, oldName);
 }
 
 void WorkbookImpl::renameSheet(SheetImpl* s, const QString& newName) {
