@@ -211,8 +211,8 @@ const SelfReference kSelfReferences[] = {
     {"=R3C2", "=R3C2"},
 };
 
-// A form may name its own sheet in a formula or a conditional format; on a page copy that
-// reference means the page, not the master the report deletes at the end.
+// A form may name its own sheet in a formula, a conditional format or a workbook name; on a
+// page copy that reference means the page, not the master the report deletes at the end.
 TEST_F(TemplateRoundTrip, PageCopyReferencesToItsOwnSheetPointAtThePage) {
     auto parts = templateParts();
     std::string& master = parts["xl/worksheets/sheet1.xml"];
@@ -238,8 +238,17 @@ TEST_F(TemplateRoundTrip, PageCopyReferencesToItsOwnSheetPointAtThePage) {
     QString out = dir.filePath("Filled.xlsx");
     wb.SaveAs(out);
     EXPECT_EQ(packageProblems(out), std::vector<std::string>{});
-    std::string saved = readZip(out)["xl/worksheets/sheet3.xml"];
+    auto after = readZip(out);
+    std::string saved = after["xl/worksheets/sheet3.xml"];
     EXPECT_NE(saved.find("<formula>Page1!$B6</formula>"), std::string::npos) << saved;
+    // the workbook name of the master's lot cell has a twin on the page
+    std::string book = after["xl/workbook.xml"];
+    EXPECT_NE(book.find("<definedName name=\"LotCell\" localSheetId=\"0\">Page1!$B$3<"),
+              std::string::npos)
+        << book;
+    EXPECT_NE(book.find("<definedName name=\"LotCell\">#REF!$B$3<"), std::string::npos) << book;
+    EXPECT_NE(book.find("<definedName name=\"DataTotal\">Data!$A$2<"), std::string::npos) << book;
+    EXPECT_EQ(book.find("<definedName name=\"DataTotal\" localSheetId"), std::string::npos) << book;
 }
 
 }  // namespace

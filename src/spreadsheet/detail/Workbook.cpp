@@ -777,13 +777,24 @@ SheetImpl* WorkbookImpl::copySheet(SheetImpl* src, SheetImpl* after) {
     }
 
     std::vector<DefinedName> added;
+    auto hasLocal = [&](const QString& name) {
+        for (const DefinedName& n : names_)
+            if (n.scope == src && n.name.compare(name, Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
     for (const DefinedName& n : names_) {
-        if (n.scope != src) continue;
+        std::string out;
+        const bool refersToSource =
+            replaceSheetReferences(n.formula.toStdString(), src->name, &sheet->name, out);
+        // The copy's own names go with it; a workbook name for cells of the copied sheet
+        // gets a twin on the copy, so that the copy's formulas using it read the copy's
+        // cells (and still do once the source sheet is deleted).
+        const bool twin = !n.scope && n.rawScope < 0 && refersToSource && !hasLocal(n.name);
+        if (n.scope != src && !twin) continue;
         DefinedName c = n;
         c.scope = sheet.get();
-        std::string out;
-        if (replaceSheetReferences(n.formula.toStdString(), src->name, &sheet->name, out))
-            c.formula = QString::fromStdString(out);
+        c.rawScope = -1;
+        if (refersToSource) c.formula = QString::fromStdString(out);
         added.push_back(std::move(c));
     }
     names_.insert(names_.end(), added.begin(), added.end());
