@@ -209,6 +209,12 @@ const SelfReference kSelfReferences[] = {
     {"=Data!R1C1+Master!R1C1", "=Data!R1C1+Page1!R1C1"},
     {"=\"Master!A1\"", "=\"Master!A1\""},
     {"=R3C2", "=R3C2"},
+    // the form's table of limits: the page has a copy of its own
+    {"=SUM(Limits[Value])", "=SUM(Limits_2[Value])"},
+    {"=VLOOKUP(\"Max\",LIMITS,2,FALSE)", "=VLOOKUP(\"Max\",Limits_2,2,FALSE)"},
+    {"=Limits[[#This Row],[Value]]&\"Limits[Value]\"",
+     "=Limits_2[[#This Row],[Value]]&\"Limits[Value]\""},
+    {"=LimitsOld+Limits.x", "=LimitsOld+Limits.x"},
 };
 
 // A form may name its own sheet in a formula, a conditional format or a workbook name; on a
@@ -226,9 +232,13 @@ TEST_F(TemplateRoundTrip, PageCopyReferencesToItsOwnSheetPointAtThePage) {
     Worksheet form = sheets.Item("Master");
     for (size_t i = 0; i < std::size(kSelfReferences); ++i)
         form.Cells(40 + static_cast<int>(i), 1).setFormulaR1C1(kSelfReferences[i].onMaster);
+    Worksheet data = sheets.Item("Data");
+    data.Range("C1").setFormulaR1C1("=SUM(Limits[Value])+COUNT(Limits)");
     form.CopyAfter(form);
     sheets.Item("Master (2)").setName("Page1");
     form.Delete();
+    // the master's table went with it
+    EXPECT_EQ(data.Range("C1").FormulaR1C1(), "=SUM(#REF!)+COUNT(#REF!)");
     Worksheet page = sheets.Item("Page1");
     for (size_t i = 0; i < std::size(kSelfReferences); ++i) {
         SCOPED_TRACE(kSelfReferences[i].onMaster);

@@ -534,6 +534,31 @@ std::function<bool(std::string&)> sheetReferenceRewriter(const QString& oldName,
     };
 }
 
+// Rewrites a formula's references to the table oldName: to newName, or to "#REF!" without one.
+std::function<bool(std::string&)> tableReferenceRewriter(const QString& oldName,
+                                                         const QString* newName) {
+    return [oldName, newName](std::string& f) {
+        if (!mayMention(f, oldName)) return false;
+        std::string out;
+        if (!replaceTableReferences(f, oldName, newName, out)) return false;
+        f = std::move(out);
+        return true;
+    };
+}
+
+// The display names of the tables on a sheet.
+std::vector<QString> tablesOf(Package& pkg, Relationships& rels, const std::string& sheetPart) {
+    std::vector<QString> out;
+    for (const Relationship& r : rels.all()) {
+        if (r.external || !relTypeIs(r.type, "table")) continue;
+        std::string target = resolveTarget(sheetPart, r.target);
+        if (!pkg.exists(target)) continue;
+        QString name = QString::fromStdString(rootAttribute(pkg.read(target), "displayName"));
+        if (!name.isEmpty()) out.push_back(name);
+    }
+    return out;
+}
+
 // Applies fn to the references of a chart (series values, categories and titles, and
 // the full ranges of filtered series); true when one changed.
 bool rewriteChartReferences(std::string& xml, const std::function<bool(std::string&)>& fn) {
@@ -658,6 +683,8 @@ void WorkbookImpl::retitleTable(std::string& xml) {
         if (!used(candidate.toLower())) break;
     }
     tableNames_.insert(candidate.toLower());
+    tableRenames_.emplace_back(QString::fromStdString(rootAttribute(xml, "displayName")),
+                               candidate);
     setRootAttribute(xml, "id", std::to_string(++maxTableId_));
     setRootAttribute(xml, "name", candidate.toStdString());
     setRootAttribute(xml, "displayName", candidate.toStdString());
@@ -761,6 +788,7 @@ SheetImpl* WorkbookImpl::copySheet(SheetImpl* src, SheetImpl* after) {
     });
     registerWorksheetPart(*sheet);
 
+    tableRenames_.clear();
     std::vector<Relationship> rels = srcRels.all();
     if (!rels.empty()) {
         Relationships& dst = relsOf(sheet->part);
@@ -775,6 +803,10 @@ SheetImpl* WorkbookImpl::copySheet(SheetImpl* src, SheetImpl* after) {
         }
         dst.dirty = true;
     }
+    // the copy's formulas that use the tables on the sheet use the copy's tables
+    for (const auto& [from, to] : tableRenames_)
+        sheet->rewriteFormulas(tableReferenceRewriter(from, &to), from);
+    tableRenames_.clear();
 
     std::vector<DefinedName> added;
     auto hasLocal = [&](const QString& name) {
@@ -808,9 +840,8 @@ SheetImpl* WorkbookImpl::copySheet(SheetImpl* src, SheetImpl* after) {
     return sheet.get();
 }
 
-void WorkbookImpl::rewriteEverywhere(const QString& oldName, const QString* newName,
-                                     SheetImpl* except) {
-    auto fn = sheetReferenceRewriter(oldName, newName);
+void WorkbookImpl::rewriteEverywhere(const std::function<bool(std::string&)>& fn,
+                                     const QString& oldName) {
     for (DefinedName& n : names_) {
         std::string f = n.formula.toStdString();
         if (fn(f)) {
@@ -819,7 +850,7 @@ void WorkbookImpl::rewriteEverywhere(const QString& oldName, const QString* newN
         }
     }
     for (const auto& s : sheets) {
-        if (s.get() == except || s->chart) continue;
+        if (s->chart) continue;
         if (!s->loaded) {
             std::string raw = pkg_->read(s->part);
             if (!mayMention(raw, oldName)) continue;
@@ -837,7 +868,7 @@ void WorkbookImpl::renameSheet(SheetImpl* s, const QString& newName) {
     if (nameIndexValid_ && !s->chart) nameIndex_.remove(old.toCaseFolded());
     s->name = newName;
     indexName(s);
-    rewriteEverywhere(old, &newName, nullptr);
+    rewriteEverywhere(sheetReferenceRewriter(old, &newName), old);
     wbDirty_ = true;
     touched(false);
 }
@@ -854,6 +885,7 @@ void WorkbookImpl::deleteSheet(SheetImpl* s) {
                                 [&](const DefinedName& n) { return n.scope == s; }),
                  names_.end());
     QString gone = s->name;
+    const std::vector<QString> goneTables = tablesOf(*pkg_, relsOf(s->part), s->part);
     relsOf(wbPart_).removeId(s->relId);
     pkg_->remove(s->part);
     std::string relsPart = Relationships::relsPartFor(s->part);
@@ -864,7 +896,9 @@ void WorkbookImpl::deleteSheet(SheetImpl* s) {
     sheets.erase(sheets.begin() + idx);
     forgetNameIndex();
     // formulas that pointed at it now point nowhere
-    rewriteEverywhere(gone, nullptr, nullptr);
+    rewriteEverywhere(sheetReferenceRewriter(gone, nullptr), gone);
+    for (const QString& table : goneTables)
+        rewriteEverywhere(tableReferenceRewriter(table, nullptr), table);
     if (active == s) {
         SheetImpl* next = nullptr;
         for (size_t i = static_cast<size_t>(idx); i < sheets.size() && !next; ++i)

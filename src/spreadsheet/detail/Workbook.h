@@ -92,10 +92,12 @@ class WorkbookImpl {
     // Rewrites the sheet references of every chart that may mention hint.
     void rewriteCharts(const std::function<bool(std::string&)>& fn, const QString& hint);
     void renumberVml(std::string& vml);
+    // Gives a copied table a name of its own; the old and new name go to tableRenames_.
     void retitleTable(std::string& xml);
     void writeWorkbookPart();
     void collectGarbage();
-    void rewriteEverywhere(const QString& oldName, const QString* newName, SheetImpl* except);
+    // Applies fn to the formulas of names, sheets and charts that may mention hint.
+    void rewriteEverywhere(const std::function<bool(std::string&)>& fn, const QString& hint);
     pugi::xml_node workbookChild(std::string_view local, bool create);
 
     std::unique_ptr<Package> pkg_;
@@ -115,8 +117,9 @@ class WorkbookImpl {
     bool formulasChanged_ = false;
     bool sheetsRemoved_ = false;
     int vmlBlock_ = -1;
-    std::map<std::string, std::string> copySources_;      // parts rewritten for every copy
-    std::optional<std::vector<std::string>> chartParts_;  // found on first use
+    std::map<std::string, std::string> copySources_;         // parts rewritten for every copy
+    std::optional<std::vector<std::string>> chartParts_;     // found on first use
+    std::vector<std::pair<QString, QString>> tableRenames_;  // of the sheet being copied
     bool tablesScanned_ = false;
     unsigned maxTableId_ = 0;
     std::set<QString> tableNames_;  // lower case
