@@ -19,7 +19,8 @@ enum ExitStatus : int {
     // Another instance runs: this start did nothing (one line on standard error).
     kExitAlreadyRunning = 2,
     // The single-instance lock cannot be taken for another reason (runtime folder not
-    // writable, something else where the lock file should be): nothing was done.
+    // writable, something else where the lock file should be), or no display can be opened:
+    // nothing was done.
     kExitCannotStart = 3,
 };
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QStringList>
 #include <atomic>
 #include <cerrno>
 #include <clocale>
@@ -58,6 +59,42 @@ void endBySignal() {
     ::raise(number);
 }
 
+// Set while the application object is built: the one time Qt gives up for want of a display.
+bool g_openingDisplay = false;
+QtMessageHandler g_previousMessageHandler = nullptr;
+
+// The same end as a lock that cannot be taken: one line on standard error and in Debug.log,
+// and status 3.
+int cannotStart(const QString& reason) {
+    const QString text = AppTitle() + QStringLiteral(" cannot start: ") + reason + QLatin1Char('.');
+    printLine(text);
+    platform::MessageBoxes::show(text, platform::mb::OKOnly + platform::mb::Critical);
+    WorkingDir = getWorkingDir();
+    writeDebugFile(text, QStringLiteral("mdl_Main"), QStringLiteral("Main"), 0);
+    return kExitCannotStart;
+}
+
+// Without a display (a batch started from a scheduler or a remote shell, a window system
+// that has gone) Qt ends the program with an abort: a script would see a crash and nothing
+// would say why. Nothing has been done yet, so it is a start that cannot start.
+void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg || !g_openingDisplay) {
+        if (g_previousMessageHandler) g_previousMessageHandler(type, context, message);
+        return;
+    }
+    g_openingDisplay = false;
+    // No window can be shown: the box only goes into the record.
+    platform::MessageBoxes::setScript({});
+    QStringList where;
+    if (const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM"); !platform.isEmpty())
+        where << QStringLiteral("QT_QPA_PLATFORM ") + platform;
+    const QString display = qEnvironmentVariable("DISPLAY");
+    where << (display.isEmpty() ? QStringLiteral("DISPLAY is not set")
+                                : QStringLiteral("DISPLAY ") + display);
+    EndAtOnce(cannotStart(QStringLiteral("no display can be opened (") +
+                          where.join(QStringLiteral(", ")) + QLatin1Char(')')));
+}
+
 }  // namespace
 
 void keepWorkAtEndSignals() {
@@ -81,6 +118,14 @@ void keepWorkAtEndSignals() {
 void holdEndSignals(bool held) { g_endSignalsHeld.store(held); }
 
 int Main(int argc, char** argv, const std::function<void()>& showMainWindow) {
+    // A script that reads standard error may stop reading (a pipe into a filter that has
+    // ended): a line the program or Qt writes there then must not end a run that is writing
+    // its output; the write fails instead. Caught rather than ignored, so a program the shell
+    // opens (a file, the manual) starts with the signal as usual.
+    struct sigaction onBrokenPipe {};
+    onBrokenPipe.sa_handler = [](int) {};
+    sigemptyset(&onBrokenPipe.sa_mask);
+    ::sigaction(SIGPIPE, &onBrokenPipe, nullptr);
     CommandLineArguments.clear();
     for (int i = 1; i < argc; ++i) CommandLineArguments << QString::fromLocal8Bit(argv[i]);
 
@@ -93,25 +138,21 @@ int Main(int argc, char** argv, const std::function<void()>& showMainWindow) {
         return kExitAlreadyRunning;
     }
 
+    platform::MessageBoxes::setDefaultTitle(AppTitle());
+    g_previousMessageHandler = qInstallMessageHandler(onQtMessage);
+    g_openingDisplay = true;
     QApplication app(argc, argv);
+    g_openingDisplay = false;
+    qInstallMessageHandler(g_previousMessageHandler);
     // Qt takes the C library's locale from the environment; a German one would make strtod
     // and printf (the spreadsheet's cells, the number texts) read and write "," for ".". The
     // locale's own number format comes from QLocale.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(AppTitle());
-    platform::MessageBoxes::setDefaultTitle(AppTitle());
     installDecodeWarningLog();
     keepWorkAtEndSignals();
-    if (lock == platform::SingleInstance::Outcome::Failed) {
-        // Not knowing whether another instance runs, the program cannot start.
-        const QString text = AppTitle() + QStringLiteral(" cannot start: ") + instance.errorText() +
-                             QLatin1Char('.');
-        printLine(text);
-        platform::MessageBoxes::show(text, platform::mb::OKOnly + platform::mb::Critical);
-        WorkingDir = getWorkingDir();
-        writeDebugFile(text, QStringLiteral("mdl_Main"), QStringLiteral("Main"), 0);
-        return kExitCannotStart;
-    }
+    // Not knowing whether another instance runs, the program cannot start.
+    if (lock == platform::SingleInstance::Outcome::Failed) return cannotStart(instance.errorText());
     if (qEnvironmentVariableIsSet("MENSARIX_QUIT_WHEN_IDLE"))
         app.installEventFilter(new QuitWhenIdle(&app));
     showMainWindow();

@@ -77,11 +77,12 @@ bool PassesMarkingFilter(const QString& startOption1, bool markierung) {
 
 bool PassesOutOfToleranceFilter(double aTol, bool kritisch) { return aTol != 0.0 || kritisch; }
 
-void OutputDispatch::select(Pass pass) {
+int OutputDispatch::select(Pass pass) {
     const QString option1 = core::Startoptionen[1];
     const bool resultsFile = acquisition::ResultsFile.blnAktiv;
     const int count = view_.listCount();
     std::vector<bool> items(static_cast<size_t>(count), false);
+    int selected = 0;
     for (int item = 0; item < count; ++item) {
         // A list longer than the table (it should never be) must not read past it.
         if (item + 1 > acquisition::AnzahlDerMerkmale()) break;
@@ -92,8 +93,10 @@ void OutputDispatch::select(Pass pass) {
             !PassesOutOfToleranceFilter(record.ATol, record.Kritisch))
             continue;
         items[static_cast<size_t>(item)] = true;
+        ++selected;
     }
     view_.selectItems(items);
+    return selected;
 }
 
 std::function<void()> OutputDispatch::scrapCheckHook() {
@@ -164,10 +167,13 @@ void OutputDispatch::StartoptionenAuswerten() {
                     if (word == QLatin1String("ALO")) {
                         line = 80;
                         view_.clearSelection();
-                        select(Pass::OutOfTolerance);
+                        const bool anyOutOfTolerance = select(Pass::OutOfTolerance) > 0;
                         const QString second = core::Startoptionen[5];
                         if (!second.trimmed().isEmpty()) {
-                            const bool secondWritten = writers_.writeExcelReport(second, true);
+                            // A part with nothing out of tolerance has nothing for the second
+                            // report: the writer says so, and the run still wrote all it had.
+                            const bool secondWritten =
+                                writers_.writeExcelReport(second, true) || !anyOutOfTolerance;
                             if (produced && !secondWritten)
                                 missing = QStringLiteral("the second Excel report \"") + second +
                                           QStringLiteral("\" was not written");

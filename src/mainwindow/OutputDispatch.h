@@ -130,7 +130,8 @@ class OutputDispatch {
 
   private:
     enum class Pass { Marked, OutOfTolerance };
-    void select(Pass pass);
+    // Selects the items of this pass; how many.
+    int select(Pass pass);
     void requestScrapCheck();
     // Ends an unattended run with this status; a non-zero one after the Debug.log line that
     // names the reason.

@@ -1,6 +1,7 @@
 #include "scraplimits/ScrapLimitList.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <pugixml.hpp>
 #include <string>
 
@@ -278,17 +279,16 @@ void SchrottgrenzenXMLLesen() {
 }
 
 void SchrottgrenzenListeAbgleichen() {
+    // The stored entries by key, the first of equal keys: a search of the whole list per
+    // characteristic grew with the square of a large import.
+    QHash<QString, const SchrottgrenzenEintrag*> stored;
+    stored.reserve(static_cast<qsizetype>(SchrottgrenzenListe.size()));
+    for (auto e = SchrottgrenzenListe.rbegin(); e != SchrottgrenzenListe.rend(); ++e)
+        stored.insert(e->key(), &*e);
     std::vector<SchrottgrenzenEintrag> merged;
     for (const acquisition::Merkmal& m : acquisition::Merkmale) {
         if (!isToleranced(m.OTol, m.UTol)) continue;
-        const QString key = m.ID + QLatin1Char('.') + m.Achse;
-        const SchrottgrenzenEintrag* found = nullptr;
-        for (const SchrottgrenzenEintrag& e : SchrottgrenzenListe) {
-            if (e.key() == key) {
-                found = &e;
-                break;
-            }
-        }
+        const SchrottgrenzenEintrag* found = stored.value(m.ID + QLatin1Char('.') + m.Achse);
         SchrottgrenzenEintrag entry = found ? *found : entryFromCharacteristic(m);
         entry.Sollwert = roundTrip(entry.Sollwert);
         entry.ObereSchrottgrenze = roundTrip(entry.ObereSchrottgrenze);

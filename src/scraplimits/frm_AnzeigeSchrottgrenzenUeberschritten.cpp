@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -432,10 +433,13 @@ bool frm_AnzeigeSchrottgrenzenUeberschritten::cmd_SchrottGraenzenSchreiben_Click
         values.push_back(v);
     }
     const std::vector<SchrottgrenzenEintrag> before = SchrottgrenzenListe;
+    // The rows by key, the last of equal keys, as a search of all rows per entry found it.
+    QHash<QString, const RowValues*> rows;
+    rows.reserve(static_cast<qsizetype>(values.size()));
+    for (const RowValues& v : values) rows.insert(v.key, &v);
     for (SchrottgrenzenEintrag& entry : SchrottgrenzenListe) {
-        const QString key = entry.key();
-        for (const RowValues& v : values) {
-            if (v.key != key) continue;
+        if (const RowValues* row = rows.value(entry.key())) {
+            const RowValues& v = *row;
             entry.Merkmalsname = v.name;
             entry.Richtung = v.direction;
             entry.Sollwert = v.nominal;

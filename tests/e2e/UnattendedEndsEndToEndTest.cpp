@@ -8,6 +8,7 @@
 //
 // "Ended within a few seconds" is a generous wait (30 s): the machine may be loaded.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -613,6 +614,93 @@ TEST_F(SingleInstanceEndToEnd, ALockThatCannotBeTakenIsAnErrorWithItsOwnStatus) 
         EXPECT_TRUE(log[0].contains(lines[0])) << log[0].toStdString();
         if (runtime.startsWith(dir_.path())) ::chmod(QFile::encodeName(runtime).constData(), 0700);
     }
+}
+
+// A start where no display can be opened (a batch from a scheduler or a remote shell) is no
+// crash: it cannot start, says why on standard error, in the box record and in Debug.log, and
+// ends with status 3.
+TEST_F(SingleInstanceEndToEnd, AStartWithoutADisplayCannotStart) {
+    struct DisplayCase {
+        const char* name;
+        const char* platform;  // QT_QPA_PLATFORM, none when empty
+        const char* display;   // DISPLAY, none when empty
+    };
+    const DisplayCase cases[] = {
+        {"no display at all", "", ""},
+        {"a display that is not there", "xcb", ":9999"},
+        {"a window system that is not known", "no-such-window-system", ""},
+    };
+    for (const DisplayCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dir_.filePath("boxes.txt"));
+        QFile::remove(dataFolder() + "/Debug.log");
+        QProcessEnvironment env = environment();
+        for (const char* name :
+             {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"})
+            env.remove(name);
+        if (*c.platform) env.insert("QT_QPA_PLATFORM", c.platform);
+        if (*c.display) env.insert("DISPLAY", c.display);
+        second_.setProcessEnvironment(env);
+        second_.start(MENSARIX_EXE, {"A"});
+        ASSERT_TRUE(second_.waitForStarted(10000));
+        ASSERT_TRUE(
+            waitUntil([&] { return second_.state() == QProcess::NotRunning; }, kEndsWithinMs));
+        EXPECT_EQ(second_.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second_.exitCode(), 3);
+        // Qt's own warnings come first; the program's line is the last.
+        const QString error = QString::fromLocal8Bit(second_.readAllStandardError()).trimmed();
+        const QString line = error.split('\n').last();
+        EXPECT_TRUE(line.startsWith("Mensarix cannot start: no display can be opened"))
+            << error.toStdString();
+        EXPECT_TRUE(boxText().contains(line)) << boxText().toStdString();
+        const QStringList log = e2e::fileLines(dataFolder() + "/Debug.log");
+        ASSERT_EQ(log.size(), 1);
+        EXPECT_TRUE(log[0].contains(line)) << log[0].toStdString();
+    }
+}
+
+// Starts the program with its standard error on a pipe whose reader has gone (a script's
+// filter that stopped reading): a shell holds the pipe until the reader has left, then becomes
+// the program, with the default action of a broken pipe as a script's shell gives it (this
+// test's bus library ignores it, and children inherit that).
+bool startWithStandardErrorNobodyReads(QProcess& process, const QString& folder,
+                                       const QStringList& options) {
+    const QString fifo = folder + "/stderr.fifo";
+    const QString go = folder + "/reader-gone";
+    const QByteArray path = QFile::encodeName(fifo);
+    if (::mkfifo(path.constData(), 0600) != 0) return false;
+    // The shell opens the pipe for writing only while a reader is there.
+    const int reader = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (reader < 0) return false;
+    process.setStandardErrorFile(fifo);
+    process.start("/bin/sh", QStringList{"-c",
+                                         "while [ ! -e \"$GO\" ]; do sleep 0.01; done; exec env "
+                                         "--default-signal=PIPE \"$0\" \"$@\"",
+                                         MENSARIX_EXE} +
+                                 options);
+    const bool started = process.waitForStarted(10000);
+    ::close(reader);
+    QFile(go).open(QIODevice::WriteOnly);
+    return started;
+}
+
+// A line on standard error that nobody reads (a warning of the window system, say) does not
+// end a run before its output.
+TEST_F(SingleInstanceEndToEnd, AStandardErrorNobodyReadsDoesNotEndARun) {
+    startSim({file("classes.json", kClasses)});
+    QProcessEnvironment env = environment();
+    env.insert("GO", dir_.filePath("reader-gone"));
+    program_.setProcessEnvironment(env);
+    ASSERT_TRUE(startWithStandardErrorNobodyReads(program_, dir_.path(), {"O"}));
+    ASSERT_TRUE(waitUntil([&] { return recorded("application", "27"); }, kEndsWithinMs));
+    QElapsedTimer settle;
+    settle.start();
+    waitUntil([&] { return settle.elapsed() > 300; });
+    run("execute interval=5");
+    ASSERT_TRUE(waitForProgram(kEndsWithinMs));
+    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program_.exitCode(), 0);
+    EXPECT_FALSE(recordedFile().isEmpty());
 }
 
 }  // namespace

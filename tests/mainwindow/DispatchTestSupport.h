@@ -95,7 +95,9 @@ class FakeWriters : public mainwindow::OutputWriters {
     bool writeExcelReport(const QString& templatePath, bool oot) override {
         events() << QStringLiteral("report:%1:%2[%3]")
                         .arg(templatePath, oot ? "OOT" : "all", listText(view_.selected));
-        const bool ok = reportResult && !failingTemplates.contains(templatePath);
+        // As the real writer, none without a selected item.
+        const bool ok =
+            reportResult && !failingTemplates.contains(templatePath) && !view_.selected.isEmpty();
         if (ok && core::SchrottgrenzenTest && scrapHook) scrapHook();
         return ok;
     }

@@ -115,6 +115,29 @@ TEST_F(Dispatch, AloLeavesTheOutOfToleranceSelection) {
     EXPECT_EQ(view.selected, QSet<int>({1}));
 }
 
+// A part with nothing out of tolerance gives the second report of ALO nothing to hold; its
+// writer refuses, but the run wrote its report and ends as done, by itself or by the check.
+TEST_F(Dispatch, AloOfAPartWithNothingOutOfToleranceEndsAsDone) {
+    addRecord("BEIDE");
+    addRecord("PROTOKOLL", false, 0.0);
+    for (const bool check : {false, true}) {
+        SCOPED_TRACE(check ? "scrap-limit check on" : "scrap-limit check off");
+        core::SchrottgrenzenTest = check;
+        view.events.clear();
+        setOptions({"A", "R.xlsx", "R.cfg", "ALO", "T.xlsx"});
+        dispatch.StartoptionenAuswerten();
+        ASSERT_GE(view.events.size(), 4);
+        EXPECT_EQ(view.events.mid(0, 4),
+                  QStringList({"runblock", "import:R.cfg", "report:R.xlsx:all[0,1]",
+                               "report:T.xlsx:OOT[]"}));
+        if (check)
+            EXPECT_EQ(dispatch.statusAfterScrapCheck(), 0);
+        else
+            EXPECT_EQ(view.events.last(), "end:0");
+    }
+    EXPECT_FALSE(debugLog().contains("was not written")) << debugLog().toStdString();
+}
+
 // Interactively the program stays open after line 9; a batch run must not wait for a person,
 // so it ends without a report, after the message and a Debug.log line naming the file.
 TEST_F(Dispatch, FailedDescriptionImportShowsLineNineAndEndsWithoutOutput) {
