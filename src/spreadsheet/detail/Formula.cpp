@@ -401,6 +401,15 @@ std::string sheetPrefix(const QString& sheetName) {
     return "'" + q.toStdString() + "'!";
 }
 
+namespace {
+// A rewrite of stored (A1) formula text; text that is not a formula is kept as it is.
+bool rewriteA1(std::string_view formula, const RefRewriter& fn, std::string& out) {
+    if (rewriteFormula(formula, RefStyle::A1, fn, out)) return true;
+    out.assign(formula);
+    return false;
+}
+}  // namespace
+
 bool replaceTableReferences(std::string_view formula, const QString& oldName,
                             const QString* newName, std::string& out) {
     bool changed = false;
@@ -418,11 +427,7 @@ bool replaceTableReferences(std::string_view formula, const QString& oldName,
         changed = true;
         return true;
     };
-    if (!rewriteFormula(formula, RefStyle::A1, fn, out)) {
-        out.assign(formula);
-        return false;
-    }
-    return changed;
+    return rewriteA1(formula, fn, out) && changed;
 }
 
 bool replaceSheetReferences(std::string_view formula, const QString& oldName,
@@ -440,11 +445,7 @@ bool replaceSheetReferences(std::string_view formula, const QString& oldName,
         changed = true;
         return true;
     };
-    if (!rewriteFormula(formula, RefStyle::A1, fn, out)) {
-        out.assign(formula);
-        return false;
-    }
-    return changed;
+    return rewriteA1(formula, fn, out) && changed;
 }
 
 }  // namespace spreadsheet::detail
