@@ -320,3 +320,48 @@ TEST_F(TemplateRoundTrip, PageChartsFollowTheirPageAndRenamedSheets) {
 }
 
 }  // namespace
+
+namespace {
+
+// A check box on the form is a shape of the sheet's legacy drawing, named by its number in
+// the sheet. Each page's drawing numbers its shapes anew; the page's check box must name
+// its own shape.
+TEST_F(TemplateRoundTrip, PageFormControlsNameTheirOwnShapes) {
+    auto parts = templateParts();
+    std::string& master = parts["xl/worksheets/sheet1.xml"];
+    master.insert(master.find("<tableParts"),
+                  "<controls><control shapeId=\"1026\" r:id=\"rId3\" name=\"Check Box 1\"/>"
+                  "</controls>");
+    writeZip(templ, parts);
+    Workbook wb = app.Workbooks().Open(templ);
+    Sheets sheets = wb.Worksheets();
+    Worksheet form = sheets.Item("Master");
+    for (int page = 1; page <= 2; ++page) {
+        form.CopyAfter(form);
+        sheets.Item("Master (2)").setName(QStringLiteral("Page%1").arg(page));
+    }
+    form.Delete();
+    QString out = dir.filePath("Filled.xlsx");
+    wb.SaveAs(out);
+
+    auto after = readZip(out);
+    std::set<std::string> shapeIds;
+    int pages = 0;
+    for (const auto& [name, xml] : after) {
+        if (!name.starts_with("xl/worksheets/sheet") || xml.find("<controls>") == xml.npos)
+            continue;
+        ++pages;
+        size_t p = xml.find("shapeId=\"") + 9;
+        std::string id = xml.substr(p, xml.find('"', p) - p);
+        EXPECT_TRUE(shapeIds.insert(id).second) << name << " shares shape " << id;
+        std::string rels = after["xl/worksheets/_rels/" + name.substr(14) + ".rels"];
+        size_t t = rels.find("vmlDrawing");
+        ASSERT_NE(t, std::string::npos) << rels;
+        t = rels.find("Target=\"../", t) + 11;
+        std::string vml = after["xl/" + rels.substr(t, rels.find('"', t) - t)];
+        EXPECT_NE(vml.find("id=\"_x0000_s" + id + "\""), std::string::npos) << name << ' ' << id;
+    }
+    EXPECT_EQ(pages, 2);
+}
+
+}  // namespace

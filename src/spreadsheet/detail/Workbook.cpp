@@ -590,6 +590,28 @@ bool rewriteChartReferences(std::string& xml, const std::function<bool(std::stri
     return changed;
 }
 
+// Moves the shapeId attributes of XML text (form controls, embedded objects) into the
+// shape-id blocks their drawing moved to, as the drawing's shapes moved.
+void renumberShapeIds(std::string& xml, const std::map<int, int>& blocks) {
+    static const std::string mark = " shapeId=\"";
+    std::string out;
+    size_t last = 0;
+    for (size_t p = xml.find(mark); p != std::string::npos; p = xml.find(mark, p + 1)) {
+        size_t n = p + mark.size(), e = n;
+        while (e < xml.size() && std::isdigit(static_cast<unsigned char>(xml[e]))) ++e;
+        if (e == n || e - n > 9) continue;
+        const int id = std::atoi(xml.substr(n, e - n).c_str());
+        auto block = blocks.find(id / 1024);
+        if (block == blocks.end()) continue;
+        out.append(xml, last, n - last);
+        out += std::to_string(block->second * 1024 + id % 1024);
+        last = e;
+    }
+    if (last == 0) return;
+    out.append(xml, last, std::string::npos);
+    xml = std::move(out);
+}
+
 // The numbers of the shape-id blocks a legacy drawing claims ("data" of its idmap).
 std::vector<int> idmapBlocks(const std::string& vml) {
     std::vector<int> out;
@@ -622,6 +644,7 @@ void WorkbookImpl::renumberVml(std::string& vml) {
                 for (int b : idmapBlocks(pkg_->read(p))) vmlBlock_ = std::max(vmlBlock_, b);
     }
     const int block = ++vmlBlock_;
+    for (int b : idmapBlocks(vml)) vmlBlocks_[b] = block;
     std::string out;
     out.reserve(vml.size() + 16);
     size_t p = vml.find("idmap");
@@ -789,6 +812,7 @@ SheetImpl* WorkbookImpl::copySheet(SheetImpl* src, SheetImpl* after) {
     registerWorksheetPart(*sheet);
 
     tableRenames_.clear();
+    vmlBlocks_.clear();
     std::vector<Relationship> rels = srcRels.all();
     if (!rels.empty()) {
         Relationships& dst = relsOf(sheet->part);
@@ -803,6 +827,10 @@ SheetImpl* WorkbookImpl::copySheet(SheetImpl* src, SheetImpl* after) {
         }
         dst.dirty = true;
     }
+    // the copy's form controls and embedded objects name their shapes in its new blocks
+    if (!vmlBlocks_.empty())
+        sheet->adjustCopiedText([&](std::string& xml) { renumberShapeIds(xml, vmlBlocks_); });
+    vmlBlocks_.clear();
     // the copy's formulas that use the tables on the sheet use the copy's tables
     for (const auto& [from, to] : tableRenames_)
         sheet->rewriteFormulas(tableReferenceRewriter(from, &to), from);

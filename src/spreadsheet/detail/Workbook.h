@@ -120,6 +120,7 @@ class WorkbookImpl {
     std::map<std::string, std::string> copySources_;         // parts rewritten for every copy
     std::optional<std::vector<std::string>> chartParts_;     // found on first use
     std::vector<std::pair<QString, QString>> tableRenames_;  // of the sheet being copied
+    std::map<int, int> vmlBlocks_;  // old to new shape-id block, of the sheet being copied
     bool tablesScanned_ = false;
     unsigned maxTableId_ = 0;
     std::set<QString> tableNames_;  // lower case
