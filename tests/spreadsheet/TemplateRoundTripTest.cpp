@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <functional>
 #include <set>
 
 #include "TemplateBuilder.h"
@@ -50,6 +51,25 @@ class TemplateRoundTrip : public ::testing::Test {
             last = copy;
         }
         master.Delete();
+        QString out = dir.filePath("Filled.xlsx");
+        wb.SaveAs(out);
+        return out;
+    }
+
+    // Makes the pages "Page1", "Page2" ... from the master, deletes the master, then runs
+    // `after` and saves.
+    QString pagesFromMaster(int pages, const std::function<void(Sheets&)>& after = {}) {
+        Workbook wb = app.Workbooks().Open(templ);
+        Sheets sheets = wb.Worksheets();
+        Worksheet master = sheets.Item("Master");
+        Worksheet last = master;
+        for (int page = 1; page <= pages; ++page) {
+            master.CopyAfter(last);
+            last = sheets.Item("Master (2)");
+            last.setName(QStringLiteral("Page%1").arg(page));
+        }
+        master.Delete();
+        if (after) after(sheets);
         QString out = dir.filePath("Filled.xlsx");
         wb.SaveAs(out);
         return out;
@@ -290,19 +310,7 @@ TEST_F(TemplateRoundTrip, PageChartsFollowTheirPageAndRenamedSheets) {
                  "vnd.openxmlformats-officedocument.drawingml.chart+xml\"/>");
     writeZip(templ, parts);
 
-    Workbook wb = app.Workbooks().Open(templ);
-    Sheets sheets = wb.Worksheets();
-    Worksheet master = sheets.Item("Master");
-    Worksheet last = master;
-    for (int page = 1; page <= 2; ++page) {
-        master.CopyAfter(last);
-        last = sheets.Item("Master (2)");
-        last.setName(QStringLiteral("Page%1").arg(page));
-    }
-    master.Delete();
-    sheets.Item("Data").setName("Werte");
-    QString out = dir.filePath("Filled.xlsx");
-    wb.SaveAs(out);
+    QString out = pagesFromMaster(2, [](Sheets& sheets) { sheets.Item("Data").setName("Werte"); });
     EXPECT_EQ(packageProblems(out), std::vector<std::string>{});
 
     std::multiset<std::string> found;
@@ -333,16 +341,7 @@ TEST_F(TemplateRoundTrip, PageFormControlsNameTheirOwnShapes) {
                   "<controls><control shapeId=\"1026\" r:id=\"rId3\" name=\"Check Box 1\"/>"
                   "</controls>");
     writeZip(templ, parts);
-    Workbook wb = app.Workbooks().Open(templ);
-    Sheets sheets = wb.Worksheets();
-    Worksheet form = sheets.Item("Master");
-    for (int page = 1; page <= 2; ++page) {
-        form.CopyAfter(form);
-        sheets.Item("Master (2)").setName(QStringLiteral("Page%1").arg(page));
-    }
-    form.Delete();
-    QString out = dir.filePath("Filled.xlsx");
-    wb.SaveAs(out);
+    QString out = pagesFromMaster(2);
 
     auto after = readZip(out);
     std::set<std::string> shapeIds;
