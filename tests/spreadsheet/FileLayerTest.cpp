@@ -336,3 +336,60 @@ TEST_F(FileLayer, NotesAreClearedWithTheirShapes) {
 }
 
 }  // namespace
+
+namespace {
+
+struct IsoCell {
+    const char* stored;  // the text of a cell of type "d"
+    QVariant value;      // what the cell holds once read
+};
+
+// Some writers store dates and times as ISO 8601 text. Each is the wall-clock time written:
+// a time of day alone is a fraction of a day, and a time that the local zone skips when
+// clocks go forward stays as written. Text that is no date stays as text, not an empty cell.
+TEST_F(FileLayer, IsoDatesAndTimesKeepTheirValue) {
+    const double day = 24 * 3600;
+    const IsoCell cells[] = {
+        {"2024-03-05T13:45:10", 45356 + (13 * 3600 + 45 * 60 + 10) / day},
+        {"2024-03-05", 45356.0},
+        {"13:45:10", (13 * 3600 + 45 * 60 + 10) / day},
+        {"06:00:00.500", (6 * 3600 + 0.5) / day},
+        {"2024-03-31T02:30:00", 45382 + 2.5 / 24},
+        {"not a date", QStringLiteral("not a date")},
+        {"", QVariant()},
+    };
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");  // where 2024-03-31 02:30 does not exist
+    tzset();
+    auto parts = templateParts();
+    std::string row = "<row r=\"5\">";
+    for (size_t i = 0; i < std::size(cells); ++i)
+        row += "<c r=\"" + std::string(1, static_cast<char>('A' + i)) + "5\" t=\"d\"><v>" +
+               cells[i].stored + "</v></c>";
+    std::string& data = parts["xl/worksheets/sheet2.xml"];
+    data.insert(data.find("</sheetData>"), row + "</row>");
+    writeZip(templ, parts);
+
+    Workbook wb = app.Workbooks().Open(templ);
+    Worksheet sheet = wb.Worksheets().Item("Data");
+    sheet.Range("B1").setValue(1.0);  // the sheet is written anew
+    QString out = dir.filePath("Out.xlsx");
+    wb.SaveAs(out);
+    wb.Close(false);
+    Worksheet again = app.Workbooks().Open(out).Worksheets().Item("Data");
+    for (size_t i = 0; i < std::size(cells); ++i) {
+        SCOPED_TRACE(cells[i].stored);
+        QVariant v = again.Cells(5, static_cast<int>(i) + 1).Value();
+        if (cells[i].value.typeId() == QMetaType::Double)
+            EXPECT_NEAR(v.toDouble(), cells[i].value.toDouble(), 1e-9);
+        else
+            EXPECT_EQ(v, cells[i].value);
+    }
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
+}
+
+}  // namespace

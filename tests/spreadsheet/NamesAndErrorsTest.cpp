@@ -149,6 +149,75 @@ TEST(SheetNames, ManyRenamedPageCopiesAreFoundAndKeepTheReferencesToThem) {
     app.Quit();
 }
 
+// XML text as a desktop spreadsheet program writes it: "&", "<" and ">" escaped.
+std::string escapedText(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (size_t p = text.find(from); p != std::string::npos; p = text.find(from, p + to.size()))
+        text.replace(p, from.size(), to);
+    return text;
+}
+
+// The master of a stored form carries a name that is escaped in the file ("&amp;", a doubled
+// quote); the sheet that refers to it has not been looked at yet when the master is renamed
+// or deleted. Its cell formulas and its conditional format must follow all the same.
+TEST(SheetNames, ReferencesToANameEscapedInTheFileFollowRenamesAndDeletes) {
+    const char* const names[] = {"Q&A", "A<1>", "O'Neil", "Say \"hi\"", "Prüf & Maß"};
+    for (const char* name : names) {
+        for (bool rename : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (rename ? " renamed" : " deleted"));
+            QTemporaryDir dir;
+            QString path = dir.filePath("t.xlsx");
+            auto parts = templateParts();
+            std::string quoted = "'" + replaceAll(name, "'", "''") + "'!";
+            std::string attr = replaceAll(escapedText(name), "\"", "&quot;");
+            std::string& book = parts["xl/workbook.xml"];
+            book = replaceAll(book, "<sheet name=\"Master\"", "<sheet name=\"" + attr + "\"");
+            book = replaceAll(book, ">Master!", ">" + escapedText(quoted));
+            std::string& data = parts["xl/worksheets/sheet2.xml"];
+            data = replaceAll(data, "'Master'!", escapedText(quoted));
+            data = replaceAll(data, "Master!", escapedText(quoted));
+            data = replaceAll(data, "<pageMargins",
+                              "<conditionalFormatting sqref=\"A1\"><cfRule type=\"expression\" "
+                              "dxfId=\"0\" priority=\"1\"><formula>" +
+                                  escapedText(quoted + "$B$3>0") +
+                                  "</formula></cfRule></conditionalFormatting><pageMargins");
+            writeZip(path, parts);
+
+            Application app = Application::create();
+            Workbook wb = app.Workbooks().Open(path);
+            Worksheet master = wb.Worksheets().Item(QString::fromUtf8(name));
+            if (rename)
+                master.setName("Page1");
+            else
+                master.Delete();
+            const std::string now = rename ? "Page1!" : "#REF!";
+            Worksheet other = wb.Worksheets().Item("Data");
+            EXPECT_EQ(other.Range("A1").FormulaR1C1().toStdString(), "=" + now + "R[2]C[1]");
+            EXPECT_EQ(other.Range("A2").FormulaR1C1().toStdString(), "=" + now + "R[8]C[2]+1");
+            QString out = dir.filePath("out.xlsx");
+            wb.SaveAs(out);
+            std::string saved = readZip(out)["xl/worksheets/sheet2.xml"];
+            EXPECT_NE(saved.find("<formula>" + now + "$B$3&gt;0</formula>"), std::string::npos)
+                << saved;
+            app.Quit();
+        }
+    }
+}
+
 struct ErrorCase {
     const char* what;
     long number;

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <functional>
 #include <set>
 
 #include "TemplateBuilder.h"
@@ -50,6 +51,25 @@ class TemplateRoundTrip : public ::testing::Test {
             last = copy;
         }
         master.Delete();
+        QString out = dir.filePath("Filled.xlsx");
+        wb.SaveAs(out);
+        return out;
+    }
+
+    // Makes the pages "Page1", "Page2" ... from the master, deletes the master, then runs
+    // `after` and saves.
+    QString pagesFromMaster(int pages, const std::function<void(Sheets&)>& after = {}) {
+        Workbook wb = app.Workbooks().Open(templ);
+        Sheets sheets = wb.Worksheets();
+        Worksheet master = sheets.Item("Master");
+        Worksheet last = master;
+        for (int page = 1; page <= pages; ++page) {
+            master.CopyAfter(last);
+            last = sheets.Item("Master (2)");
+            last.setName(QStringLiteral("Page%1").arg(page));
+        }
+        master.Delete();
+        if (after) after(sheets);
         QString out = dir.filePath("Filled.xlsx");
         wb.SaveAs(out);
         return out;
@@ -191,6 +211,156 @@ TEST_F(TemplateRoundTrip, IndependentReaderSeesTheSameWorkbook) {
     QJsonObject data = sheetsJson[3].toObject()["cells"].toObject();
     EXPECT_EQ(data["A1"].toString(), "=#REF!B3");
     EXPECT_EQ(root["names"].toObject()["DataTotal"].toString(), "Data!$A$2");
+}
+
+}  // namespace
+
+namespace {
+
+struct SelfReference {
+    const char* onMaster;  // entered on the master
+    const char* onPage;    // what the page copy holds once the master is gone
+};
+
+const SelfReference kSelfReferences[] = {
+    {"=Master!R3C2*2", "=Page1!R3C2*2"},
+    {"='Master'!R3C2", "=Page1!R3C2"},
+    {"=SUM(MASTER!R6C3:R8C3)", "=SUM(Page1!R6C3:R8C3)"},
+    {"=Data!R1C1+Master!R1C1", "=Data!R1C1+Page1!R1C1"},
+    {"=\"Master!A1\"", "=\"Master!A1\""},
+    {"=R3C2", "=R3C2"},
+    // the form's table of limits: the page has a copy of its own
+    {"=SUM(Limits[Value])", "=SUM(Limits_2[Value])"},
+    {"=VLOOKUP(\"Max\",LIMITS,2,FALSE)", "=VLOOKUP(\"Max\",Limits_2,2,FALSE)"},
+    {"=Limits[[#This Row],[Value]]&\"Limits[Value]\"",
+     "=Limits_2[[#This Row],[Value]]&\"Limits[Value]\""},
+    {"=LimitsOld+Limits.x", "=LimitsOld+Limits.x"},
+};
+
+// A form may name its own sheet in a formula, a conditional format or a workbook name; on a
+// page copy that reference means the page, not the master the report deletes at the end.
+TEST_F(TemplateRoundTrip, PageCopyReferencesToItsOwnSheetPointAtThePage) {
+    auto parts = templateParts();
+    std::string& master = parts["xl/worksheets/sheet1.xml"];
+    const std::string cf = "<formula>$B6</formula>";
+    ASSERT_NE(master.find(cf), std::string::npos);
+    master.replace(master.find(cf), cf.size(), "<formula>Master!$B6</formula>");
+    writeZip(templ, parts);
+
+    Workbook wb = app.Workbooks().Open(templ);
+    Sheets sheets = wb.Worksheets();
+    Worksheet form = sheets.Item("Master");
+    for (size_t i = 0; i < std::size(kSelfReferences); ++i)
+        form.Cells(40 + static_cast<int>(i), 1).setFormulaR1C1(kSelfReferences[i].onMaster);
+    Worksheet data = sheets.Item("Data");
+    data.Range("C1").setFormulaR1C1("=SUM(Limits[Value])+COUNT(Limits)");
+    form.CopyAfter(form);
+    sheets.Item("Master (2)").setName("Page1");
+    form.Delete();
+    // the master's table went with it
+    EXPECT_EQ(data.Range("C1").FormulaR1C1(), "=SUM(#REF!)+COUNT(#REF!)");
+    Worksheet page = sheets.Item("Page1");
+    for (size_t i = 0; i < std::size(kSelfReferences); ++i) {
+        SCOPED_TRACE(kSelfReferences[i].onMaster);
+        EXPECT_EQ(page.Cells(40 + static_cast<int>(i), 1).FormulaR1C1(),
+                  QString::fromUtf8(kSelfReferences[i].onPage));
+    }
+    QString out = dir.filePath("Filled.xlsx");
+    wb.SaveAs(out);
+    EXPECT_EQ(packageProblems(out), std::vector<std::string>{});
+    auto after = readZip(out);
+    std::string saved = after["xl/worksheets/sheet3.xml"];
+    EXPECT_NE(saved.find("<formula>Page1!$B6</formula>"), std::string::npos) << saved;
+    // the workbook name of the master's lot cell has a twin on the page
+    std::string book = after["xl/workbook.xml"];
+    EXPECT_NE(book.find("<definedName name=\"LotCell\" localSheetId=\"0\">Page1!$B$3<"),
+              std::string::npos)
+        << book;
+    EXPECT_NE(book.find("<definedName name=\"LotCell\">#REF!$B$3<"), std::string::npos) << book;
+    EXPECT_NE(book.find("<definedName name=\"DataTotal\">Data!$A$2<"), std::string::npos) << book;
+    EXPECT_EQ(book.find("<definedName name=\"DataTotal\" localSheetId"), std::string::npos) << book;
+}
+
+}  // namespace
+
+namespace {
+
+// A chart on the form plots the form's own cells and a list on another sheet; after the
+// pages are made and the master is gone, each page's chart shows that page.
+TEST_F(TemplateRoundTrip, PageChartsFollowTheirPageAndRenamedSheets) {
+    const std::string chartNs = "http://schemas.openxmlformats.org/drawingml/2006/chart";
+    auto parts = templateParts();
+    parts["xl/charts/chart1.xml"] =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<c:chartSpace "
+        "xmlns:c=\"" +
+        chartNs +
+        "\"><c:chart><c:plotArea><c:lineChart><c:ser><c:idx val=\"0\"/>"
+        "<c:tx><c:strRef><c:f>Master!$C$5</c:f></c:strRef></c:tx>"
+        "<c:cat><c:numRef><c:f>'Data'!$A$1:$A$2</c:f></c:numRef></c:cat>"
+        "<c:val><c:numRef><c:f>Master!$C$6:$C$8</c:f><c:numCache><c:ptCount val=\"0\"/>"
+        "</c:numCache></c:numRef></c:val></c:ser></c:lineChart></c:plotArea></c:chart>"
+        "</c:chartSpace>";
+    std::string& rels = parts["xl/drawings/_rels/drawing1.xml.rels"];
+    rels.insert(rels.find("</Relationships>"),
+                "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/"
+                "officeDocument/2006/relationships/chart\" Target=\"../charts/chart1.xml\"/>");
+    std::string& types = parts["[Content_Types].xml"];
+    types.insert(types.find("</Types>"),
+                 "<Override PartName=\"/xl/charts/chart1.xml\" ContentType=\"application/"
+                 "vnd.openxmlformats-officedocument.drawingml.chart+xml\"/>");
+    writeZip(templ, parts);
+
+    QString out = pagesFromMaster(2, [](Sheets& sheets) { sheets.Item("Data").setName("Werte"); });
+    EXPECT_EQ(packageProblems(out), std::vector<std::string>{});
+
+    std::multiset<std::string> found;
+    for (const auto& [name, data] : readZip(out)) {
+        if (!name.starts_with("xl/charts/")) continue;
+        std::string refs;
+        for (size_t p = data.find("<c:f>"); p != std::string::npos; p = data.find("<c:f>", p + 1))
+            refs += data.substr(p + 5, data.find('<', p + 5) - p - 5) + ' ';
+        found.insert(refs);
+    }
+    EXPECT_EQ(found, (std::multiset<std::string>{
+                         "Page1!$C$5 Werte!$A$1:$A$2 Page1!$C$6:$C$8 ",
+                         "Page2!$C$5 Werte!$A$1:$A$2 Page2!$C$6:$C$8 ",
+                     }));
+}
+
+}  // namespace
+
+namespace {
+
+// A check box on the form is a shape of the sheet's legacy drawing, named by its number in
+// the sheet. Each page's drawing numbers its shapes anew; the page's check box must name
+// its own shape.
+TEST_F(TemplateRoundTrip, PageFormControlsNameTheirOwnShapes) {
+    auto parts = templateParts();
+    std::string& master = parts["xl/worksheets/sheet1.xml"];
+    master.insert(master.find("<tableParts"),
+                  "<controls><control shapeId=\"1026\" r:id=\"rId3\" name=\"Check Box 1\"/>"
+                  "</controls>");
+    writeZip(templ, parts);
+    QString out = pagesFromMaster(2);
+
+    auto after = readZip(out);
+    std::set<std::string> shapeIds;
+    int pages = 0;
+    for (const auto& [name, xml] : after) {
+        if (!name.starts_with("xl/worksheets/sheet") || xml.find("<controls>") == xml.npos)
+            continue;
+        ++pages;
+        size_t p = xml.find("shapeId=\"") + 9;
+        std::string id = xml.substr(p, xml.find('"', p) - p);
+        EXPECT_TRUE(shapeIds.insert(id).second) << name << " shares shape " << id;
+        std::string rels = after["xl/worksheets/_rels/" + name.substr(14) + ".rels"];
+        size_t t = rels.find("vmlDrawing");
+        ASSERT_NE(t, std::string::npos) << rels;
+        t = rels.find("Target=\"../", t) + 11;
+        std::string vml = after["xl/" + rels.substr(t, rels.find('"', t) - t)];
+        EXPECT_NE(vml.find("id=\"_x0000_s" + id + "\""), std::string::npos) << name << ' ' << id;
+    }
+    EXPECT_EQ(pages, 2);
 }
 
 }  // namespace

@@ -169,8 +169,22 @@ bool rewriteFormula(std::string_view f, RefStyle style, const RefRewriter& fn, s
                     i = start;
                 }
             } else if (end < f.size() && f[end] == '[' && style == RefStyle::A1) {
-                out.append(f.substr(i, end - i));  // table name; its brackets follow
-                i = end;
+                // a table name and its brackets
+                size_t j = skipBrackets(f, end);
+                if (j == std::string_view::npos) return false;
+                FormulaRef ref;
+                ref.first = f.substr(i, end - i);
+                ref.second = f.substr(end, j - end);
+                ref.table = true;
+                std::string replacement;
+                if (fn(ref, replacement)) {
+                    out += replacement;
+                    i = j;
+                } else {
+                    out.append(ref.first);  // the brackets are copied as they are
+                    i = end;
+                }
+                externalPending = false;
             } else {
                 handleRef({}, i);
             }
@@ -325,6 +339,7 @@ std::optional<std::string> r1c1ToA1(std::string_view formula, int row, int col) 
 std::string a1ToR1C1(std::string_view formula, int row, int col) {
     std::string out;
     auto fn = [&](const FormulaRef& ref, std::string& rep) -> bool {
+        if (ref.table) return false;
         Axis r1, c1, r2, c2;
         if (!parseA1Token(ref.first, r1, c1)) return false;
         if (!ref.range) {
@@ -386,6 +401,35 @@ std::string sheetPrefix(const QString& sheetName) {
     return "'" + q.toStdString() + "'!";
 }
 
+namespace {
+// A rewrite of stored (A1) formula text; text that is not a formula is kept as it is.
+bool rewriteA1(std::string_view formula, const RefRewriter& fn, std::string& out) {
+    if (rewriteFormula(formula, RefStyle::A1, fn, out)) return true;
+    out.assign(formula);
+    return false;
+}
+}  // namespace
+
+bool replaceTableReferences(std::string_view formula, const QString& oldName,
+                            const QString* newName, std::string& out) {
+    bool changed = false;
+    auto fn = [&](const FormulaRef& ref, std::string& rep) -> bool {
+        if (!ref.prefix.empty() || ref.external || ref.range) return false;
+        if (QString::fromUtf8(ref.first.data(), static_cast<qsizetype>(ref.first.size()))
+                .compare(oldName, Qt::CaseInsensitive) != 0)
+            return false;
+        if (newName) {
+            rep = newName->toStdString();
+            rep.append(ref.second);
+        } else {
+            rep = "#REF!";
+        }
+        changed = true;
+        return true;
+    };
+    return rewriteA1(formula, fn, out) && changed;
+}
+
 bool replaceSheetReferences(std::string_view formula, const QString& oldName,
                             const QString* newName, std::string& out) {
     bool changed = false;
@@ -401,11 +445,7 @@ bool replaceSheetReferences(std::string_view formula, const QString& oldName,
         changed = true;
         return true;
     };
-    if (!rewriteFormula(formula, RefStyle::A1, fn, out)) {
-        out.assign(formula);
-        return false;
-    }
-    return changed;
+    return rewriteA1(formula, fn, out) && changed;
 }
 
 }  // namespace spreadsheet::detail

@@ -20,6 +20,8 @@ struct FormulaRef {
     std::string_view first;
     std::string_view second;
     bool range = false;
+    // A table name followed by its brackets ("Limits[Value]"); second holds the brackets.
+    bool table = false;
 };
 
 // Calls fn for every reference-like token; fn returns true and fills replacement to change
@@ -41,6 +43,12 @@ std::string shiftFormula(std::string_view formula, int fromRow, int fromCol, int
 // prefix is renamed; without one (the sheet was deleted) it becomes "#REF!". Returns true
 // when something changed.
 bool replaceSheetReferences(std::string_view formula, const QString& oldName,
+                            const QString* newName, std::string& out);
+
+// Rewrites references to the table oldName (compared without case), bare or followed by
+// its brackets: to newName, or to "#REF!" without one (the table is gone). Returns true when
+// something changed.
+bool replaceTableReferences(std::string_view formula, const QString& oldName,
                             const QString* newName, std::string& out);
 
 // The sheet name as a formula prefix: quoted when needed, followed by "!".

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "spreadsheet/XlConstants.h"
 #include "spreadsheet/detail/Errors.h"
@@ -154,6 +155,31 @@ QString dateText(double serial, bool date1904) {
     if (serial < 1) return time;
     if (serial == std::floor(serial)) return date;
     return date + u' ' + time;
+}
+
+// The serial number of an ISO 8601 date, date and time, or time of day, as a cell of type
+// "d" stores it. It is the wall-clock time written, in no zone: a time the local zone skips
+// when its clocks go forward is no other time, and a zone designator is passed over.
+std::optional<double> isoSerial(const QString& text, bool date1904) {
+    if (text.isEmpty()) return std::nullopt;
+    const qsizetype t = text.indexOf(u'T');
+    QString datePart = t >= 0 ? text.left(t) : text.contains(u':') ? QString() : text;
+    QString timePart = t >= 0 ? text.mid(t + 1) : text.contains(u':') ? text : QString();
+    if (timePart.endsWith(u'Z')) timePart.chop(1);
+    if (qsizetype zone = std::max(timePart.indexOf(u'+'), timePart.indexOf(u'-')); zone > 0)
+        timePart.truncate(zone);
+    QDate date;
+    if (!datePart.isEmpty()) {
+        date = QDate::fromString(datePart, Qt::ISODate);
+        if (!date.isValid()) return std::nullopt;
+    }
+    QTime time(0, 0);
+    if (!timePart.isEmpty()) {
+        time = QTime::fromString(timePart, Qt::ISODateWithMs);
+        if (!time.isValid()) return std::nullopt;
+    }
+    if (!date.isValid()) return time.msecsSinceStartOfDay() / 86400000.0;
+    return toSerial(QDateTime(date, time, Qt::UTC), date1904);
 }
 
 // The pane of the first sheet view; empty when the sheet has none.
@@ -367,11 +393,15 @@ void SheetImpl::loadFrom(const std::string& xml) {
                     cell.v.index = static_cast<uint32_t>(sst->addRich(text, std::move(inner)));
                 }
             } else if (type == "d") {
-                QDateTime dt =
-                    QDateTime::fromString(QString::fromUtf8(v.text().get()), Qt::ISODate);
-                if (dt.isValid()) {
+                const QString text = QString::fromUtf8(v.text().get());
+                if (std::optional<double> serial = isoSerial(text, wb->date1904)) {
                     cell.type = Number;
-                    cell.v.num = toSerial(dt, wb->date1904);
+                    cell.v.num = *serial;
+                } else if (!text.isEmpty()) {
+                    // no date this layer reads: the text stays rather than an empty cell
+                    if (!sst) sst = &wb->sst();
+                    cell.type = String;
+                    cell.v.index = static_cast<uint32_t>(sst->intern(text));
                 }
             } else if (v) {
                 cell.type = Number;
@@ -1359,8 +1389,7 @@ bool SheetImpl::rewriteFormulas(const std::function<bool(std::string&)>& fn, con
     };
     // the rest of the sheet is parsed only when it can hold such a reference; the "!" of a
     // sheet reference is looked for first, so that most sheets cost one byte search
-    if (dom_ || (restXml_.find('!') != std::string::npos &&
-                 QString::fromStdString(restXml_).contains(hint, Qt::CaseInsensitive)))
+    if (dom_ || (restXml_.find('!') != std::string::npos && mayMention(restXml_, hint)))
         walk(dom().document_element());
     if (changed) dirty = true;
     return changed;

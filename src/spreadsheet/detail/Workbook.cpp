@@ -36,6 +36,7 @@ const char* const kCtSst =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml";
 const char* const kCtTable =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml";
+const char* const kCtChart = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
 
 const std::vector<std::string_view> kWorkbookOrder = {"fileVersion",    "fileSharing",
                                                       "workbookPr",     "workbookProtection",
@@ -519,6 +520,98 @@ static QString copyName(const WorkbookImpl& wb, const QString& src) {
 }
 
 namespace {
+// Rewrites a formula's references to the sheet oldName: to newName, or to "#REF!" without one.
+std::function<bool(std::string&)> sheetReferenceRewriter(const QString& oldName,
+                                                         const QString* newName) {
+    return [oldName, newName](std::string& f) {
+        // A reference to a sheet always has a "!"; most formulas have none, and a renamed
+        // page copy must not cost a parse of every formula of every other page.
+        if (f.find('!') == std::string::npos) return false;
+        std::string out;
+        if (!replaceSheetReferences(f, oldName, newName, out)) return false;
+        f = std::move(out);
+        return true;
+    };
+}
+
+// Rewrites a formula's references to the table oldName: to newName, or to "#REF!" without one.
+std::function<bool(std::string&)> tableReferenceRewriter(const QString& oldName,
+                                                         const QString* newName) {
+    return [oldName, newName](std::string& f) {
+        if (!mayMention(f, oldName)) return false;
+        std::string out;
+        if (!replaceTableReferences(f, oldName, newName, out)) return false;
+        f = std::move(out);
+        return true;
+    };
+}
+
+// The display names of the tables on a sheet.
+std::vector<QString> tablesOf(Package& pkg, Relationships& rels, const std::string& sheetPart) {
+    std::vector<QString> out;
+    for (const Relationship& r : rels.all()) {
+        if (r.external || !relTypeIs(r.type, "table")) continue;
+        std::string target = resolveTarget(sheetPart, r.target);
+        if (!pkg.exists(target)) continue;
+        QString name = QString::fromStdString(rootAttribute(pkg.read(target), "displayName"));
+        if (!name.isEmpty()) out.push_back(name);
+    }
+    return out;
+}
+
+// Applies fn to the references of a chart (series values, categories and titles, and
+// the full ranges of filtered series); true when one changed.
+bool rewriteChartReferences(std::string& xml, const std::function<bool(std::string&)>& fn) {
+    pugi::xml_document doc;
+    // a chart this layer cannot read is passed on as it is, as before it was looked at
+    if (!doc.load_buffer(
+            xml.data(), xml.size(),
+            pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single))
+        return false;
+    bool changed = false;
+    // walked without recursion: a chart nested very deeply must not exhaust the stack
+    pugi::xml_node root = doc.document_element();
+    for (pugi::xml_node n = root.first_child(); n && n != root;) {
+        std::string_view ln = n.type() == pugi::node_element ? localName(n) : std::string_view();
+        if (ln == "f" || ln == "sqref") {
+            std::string text = n.text().get();
+            if (!text.empty() && fn(text)) {
+                n.text().set(text.c_str());
+                changed = true;
+            }
+        } else if (n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n && n != root && !n.next_sibling()) n = n.parent();
+        if (n && n != root) n = n.next_sibling();
+    }
+    if (changed) xml = toString(doc);
+    return changed;
+}
+
+// Moves the shapeId attributes of XML text (form controls, embedded objects) into the
+// shape-id blocks their drawing moved to, as the drawing's shapes moved.
+void renumberShapeIds(std::string& xml, const std::map<int, int>& blocks) {
+    static const std::string mark = " shapeId=\"";
+    std::string out;
+    size_t last = 0;
+    for (size_t p = xml.find(mark); p != std::string::npos; p = xml.find(mark, p + 1)) {
+        size_t n = p + mark.size(), e = n;
+        while (e < xml.size() && std::isdigit(static_cast<unsigned char>(xml[e]))) ++e;
+        if (e == n || e - n > 9) continue;
+        const int id = std::atoi(xml.substr(n, e - n).c_str());
+        auto block = blocks.find(id / 1024);
+        if (block == blocks.end()) continue;
+        out.append(xml, last, n - last);
+        out += std::to_string(block->second * 1024 + id % 1024);
+        last = e;
+    }
+    if (last == 0) return;
+    out.append(xml, last, std::string::npos);
+    xml = std::move(out);
+}
+
 // The numbers of the shape-id blocks a legacy drawing claims ("data" of its idmap).
 std::vector<int> idmapBlocks(const std::string& vml) {
     std::vector<int> out;
@@ -551,6 +644,7 @@ void WorkbookImpl::renumberVml(std::string& vml) {
                 for (int b : idmapBlocks(pkg_->read(p))) vmlBlock_ = std::max(vmlBlock_, b);
     }
     const int block = ++vmlBlock_;
+    for (int b : idmapBlocks(vml)) vmlBlocks_[b] = block;
     std::string out;
     out.reserve(vml.size() + 16);
     size_t p = vml.find("idmap");
@@ -612,13 +706,30 @@ void WorkbookImpl::retitleTable(std::string& xml) {
         if (!used(candidate.toLower())) break;
     }
     tableNames_.insert(candidate.toLower());
+    tableRenames_.emplace_back(QString::fromStdString(rootAttribute(xml, "displayName")),
+                               candidate);
     setRootAttribute(xml, "id", std::to_string(++maxTableId_));
     setRootAttribute(xml, "name", candidate.toStdString());
     setRootAttribute(xml, "displayName", candidate.toStdString());
     renewUidText(xml);
 }
 
-std::string WorkbookImpl::copyPart(const std::string& src, int depth) {
+void WorkbookImpl::rewriteCharts(const std::function<bool(std::string&)>& fn, const QString& hint) {
+    if (!chartParts_) {
+        chartParts_.emplace();
+        for (const std::string& p : pkg_->partNames())
+            if (types_.typeOf(p) == kCtChart) chartParts_->push_back(p);
+    }
+    for (const std::string& p : *chartParts_) {
+        if (!pkg_->exists(p)) continue;
+        std::string xml = pkg_->read(p);
+        if (!mayMention(xml, hint)) continue;
+        if (rewriteChartReferences(xml, fn)) pkg_->write(p, std::move(xml));
+    }
+}
+
+std::string WorkbookImpl::copyPart(const std::string& src, int depth, const QString& fromSheet,
+                                   const QString& toSheet) {
     std::string dir = directoryOf(src);
     std::string file = src.substr(dir.size());
     size_t dot = file.rfind('.');
@@ -627,15 +738,26 @@ std::string WorkbookImpl::copyPart(const std::string& src, int depth) {
     while (!stem.empty() && std::isdigit(static_cast<unsigned char>(stem.back()))) stem.pop_back();
     std::string dst = newPartName(dir, stem, ext);
     std::string type = types_.typeOf(src);
-    if (ext == ".vml" || type == kCtTable) {
-        auto cached = copySources_.find(src);
-        if (cached == copySources_.end()) cached = copySources_.emplace(src, pkg_->read(src)).first;
-        std::string data = cached->second;
+    if (ext == ".vml" || type == kCtTable || type == kCtChart) {
+        std::string data;
+        if (type == kCtChart) {
+            // read afresh: a rename since the last copy may have rewritten it
+            data = pkg_->read(src);
+        } else {
+            auto cached = copySources_.find(src);
+            if (cached == copySources_.end())
+                cached = copySources_.emplace(src, pkg_->read(src)).first;
+            data = cached->second;
+        }
         if (ext == ".vml")
             renumberVml(data);
-        else
+        else if (type == kCtTable)
             retitleTable(data);
+        else if (mayMention(data, fromSheet))
+            // the copy's chart shows the copy's cells, as its formulas do
+            rewriteChartReferences(data, sheetReferenceRewriter(fromSheet, &toSheet));
         pkg_->write(dst, std::move(data));
+        if (type == kCtChart && chartParts_) chartParts_->push_back(dst);
     } else {
         pkg_->copy(src, dst);
     }
@@ -648,7 +770,7 @@ std::string WorkbookImpl::copyPart(const std::string& src, int depth) {
             if (!r.external) {
                 std::string target = resolveTarget(src, r.target);
                 if (copiedWithSheet(r.type) && pkg_->exists(target))
-                    target = copyPart(target, depth + 1);
+                    target = copyPart(target, depth + 1, fromSheet, toSheet);
                 r.target = relativeTarget(dst, target);
             }
             dstRels.all().push_back(r);
@@ -676,6 +798,10 @@ SheetImpl* WorkbookImpl::copySheet(SheetImpl* src, SheetImpl* after) {
     sheet->copyContentFrom(*src);
     // The copy's formulas are computed afresh by every reader (full calculation on load).
     if (sheet->hasFormulas()) sheet->forgetFormulaResults();
+    // A reference that names the sheet itself is a reference into the copy, as it is for the
+    // copy's own names below: a page copied from the master keeps working once the master
+    // is deleted.
+    sheet->rewriteFormulas(sheetReferenceRewriter(src->name, &sheet->name), src->name);
     // the copy gets no code name of its own (the application assigns one), fresh revision
     // ids, and no selection mark (the active sheet is marked when saving)
     sheet->adjustCopiedText([](std::string& xml) {
@@ -685,28 +811,50 @@ SheetImpl* WorkbookImpl::copySheet(SheetImpl* src, SheetImpl* after) {
     });
     registerWorksheetPart(*sheet);
 
+    tableRenames_.clear();
+    vmlBlocks_.clear();
     std::vector<Relationship> rels = srcRels.all();
     if (!rels.empty()) {
         Relationships& dst = relsOf(sheet->part);
         for (Relationship r : rels) {
             if (!r.external) {
                 std::string target = resolveTarget(src->part, r.target);
-                if (copiedWithSheet(r.type) && pkg_->exists(target)) target = copyPart(target, 1);
+                if (copiedWithSheet(r.type) && pkg_->exists(target))
+                    target = copyPart(target, 1, src->name, sheet->name);
                 r.target = relativeTarget(sheet->part, target);
             }
             dst.all().push_back(r);
         }
         dst.dirty = true;
     }
+    // the copy's form controls and embedded objects name their shapes in its new blocks
+    if (!vmlBlocks_.empty())
+        sheet->adjustCopiedText([&](std::string& xml) { renumberShapeIds(xml, vmlBlocks_); });
+    vmlBlocks_.clear();
+    // the copy's formulas that use the tables on the sheet use the copy's tables
+    for (const auto& [from, to] : tableRenames_)
+        sheet->rewriteFormulas(tableReferenceRewriter(from, &to), from);
+    tableRenames_.clear();
 
     std::vector<DefinedName> added;
+    auto hasLocal = [&](const QString& name) {
+        for (const DefinedName& n : names_)
+            if (n.scope == src && n.name.compare(name, Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
     for (const DefinedName& n : names_) {
-        if (n.scope != src) continue;
+        std::string out;
+        const bool refersToSource =
+            replaceSheetReferences(n.formula.toStdString(), src->name, &sheet->name, out);
+        // The copy's own names go with it; a workbook name for cells of the copied sheet
+        // gets a twin on the copy, so that the copy's formulas using it read the copy's
+        // cells (and still do once the source sheet is deleted).
+        const bool twin = !n.scope && n.rawScope < 0 && refersToSource && !hasLocal(n.name);
+        if (n.scope != src && !twin) continue;
         DefinedName c = n;
         c.scope = sheet.get();
-        std::string out;
-        if (replaceSheetReferences(n.formula.toStdString(), src->name, &sheet->name, out))
-            c.formula = QString::fromStdString(out);
+        c.rawScope = -1;
+        if (refersToSource) c.formula = QString::fromStdString(out);
         added.push_back(std::move(c));
     }
     names_.insert(names_.end(), added.begin(), added.end());
@@ -720,17 +868,8 @@ SheetImpl* WorkbookImpl::copySheet(SheetImpl* src, SheetImpl* after) {
     return sheet.get();
 }
 
-void WorkbookImpl::rewriteEverywhere(const QString& oldName, const QString* newName,
-                                     SheetImpl* except) {
-    auto fn = [&](std::string& f) {
-        // A reference to a sheet always has a "!"; most formulas have none, and a renamed
-        // page copy must not cost a parse of every formula of every other page.
-        if (f.find('!') == std::string::npos) return false;
-        std::string out;
-        if (!replaceSheetReferences(f, oldName, newName, out)) return false;
-        f = std::move(out);
-        return true;
-    };
+void WorkbookImpl::rewriteEverywhere(const std::function<bool(std::string&)>& fn,
+                                     const QString& oldName) {
     for (DefinedName& n : names_) {
         std::string f = n.formula.toStdString();
         if (fn(f)) {
@@ -738,16 +877,16 @@ void WorkbookImpl::rewriteEverywhere(const QString& oldName, const QString* newN
             wbDirty_ = true;
         }
     }
-    const QByteArray needle = oldName.toUtf8();
     for (const auto& s : sheets) {
-        if (s.get() == except || s->chart) continue;
+        if (s->chart) continue;
         if (!s->loaded) {
             std::string raw = pkg_->read(s->part);
-            if (!QString::fromStdString(raw).contains(oldName, Qt::CaseInsensitive)) continue;
+            if (!mayMention(raw, oldName)) continue;
             s->loadFrom(raw);
         }
         if (s->rewriteFormulas(fn, oldName)) formulasChanged_ = true;
     }
+    rewriteCharts(fn, oldName);
 }
 
 void WorkbookImpl::renameSheet(SheetImpl* s, const QString& newName) {
@@ -757,7 +896,7 @@ void WorkbookImpl::renameSheet(SheetImpl* s, const QString& newName) {
     if (nameIndexValid_ && !s->chart) nameIndex_.remove(old.toCaseFolded());
     s->name = newName;
     indexName(s);
-    rewriteEverywhere(old, &newName, nullptr);
+    rewriteEverywhere(sheetReferenceRewriter(old, &newName), old);
     wbDirty_ = true;
     touched(false);
 }
@@ -774,6 +913,7 @@ void WorkbookImpl::deleteSheet(SheetImpl* s) {
                                 [&](const DefinedName& n) { return n.scope == s; }),
                  names_.end());
     QString gone = s->name;
+    const std::vector<QString> goneTables = tablesOf(*pkg_, relsOf(s->part), s->part);
     relsOf(wbPart_).removeId(s->relId);
     pkg_->remove(s->part);
     std::string relsPart = Relationships::relsPartFor(s->part);
@@ -784,7 +924,9 @@ void WorkbookImpl::deleteSheet(SheetImpl* s) {
     sheets.erase(sheets.begin() + idx);
     forgetNameIndex();
     // formulas that pointed at it now point nowhere
-    rewriteEverywhere(gone, nullptr, nullptr);
+    rewriteEverywhere(sheetReferenceRewriter(gone, nullptr), gone);
+    for (const QString& table : goneTables)
+        rewriteEverywhere(tableReferenceRewriter(table, nullptr), table);
     if (active == s) {
         SheetImpl* next = nullptr;
         for (size_t i = static_cast<size_t>(idx); i < sheets.size() && !next; ++i)

@@ -2,8 +2,10 @@
 
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <pugixml.hpp>
 #include <set>
 #include <string>
@@ -83,12 +85,19 @@ class WorkbookImpl {
     void loadWorkbookPart();
     std::string newPartName(const std::string& dir, const std::string& base,
                             const std::string& ext) const;
-    std::string copyPart(const std::string& srcPart, int depth);
+    // fromSheet/toSheet: the sheet the part belongs to and its copy, whose names the
+    // references of a copied chart follow.
+    std::string copyPart(const std::string& srcPart, int depth, const QString& fromSheet,
+                         const QString& toSheet);
+    // Rewrites the sheet references of every chart that may mention hint.
+    void rewriteCharts(const std::function<bool(std::string&)>& fn, const QString& hint);
     void renumberVml(std::string& vml);
+    // Gives a copied table a name of its own; the old and new name go to tableRenames_.
     void retitleTable(std::string& xml);
     void writeWorkbookPart();
     void collectGarbage();
-    void rewriteEverywhere(const QString& oldName, const QString* newName, SheetImpl* except);
+    // Applies fn to the formulas of names, sheets and charts that may mention hint.
+    void rewriteEverywhere(const std::function<bool(std::string&)>& fn, const QString& hint);
     pugi::xml_node workbookChild(std::string_view local, bool create);
 
     std::unique_ptr<Package> pkg_;
@@ -108,7 +117,10 @@ class WorkbookImpl {
     bool formulasChanged_ = false;
     bool sheetsRemoved_ = false;
     int vmlBlock_ = -1;
-    std::map<std::string, std::string> copySources_;  // parts rewritten for every copy
+    std::map<std::string, std::string> copySources_;         // parts rewritten for every copy
+    std::optional<std::vector<std::string>> chartParts_;     // found on first use
+    std::vector<std::pair<QString, QString>> tableRenames_;  // of the sheet being copied
+    std::map<int, int> vmlBlocks_;  // old to new shape-id block, of the sheet being copied
     bool tablesScanned_ = false;
     unsigned maxTableId_ = 0;
     std::set<QString> tableNames_;  // lower case

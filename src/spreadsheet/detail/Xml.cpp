@@ -1,5 +1,6 @@
 #include "spreadsheet/detail/Xml.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "spreadsheet/XlConstants.h"
@@ -209,6 +210,32 @@ bool hasXmlIllegalChars(const QString& text) {
 bool parseXmlBool(const char* value, bool fallback) {
     if (!value || !*value) return fallback;
     return std::strcmp(value, "1") == 0 || std::strcmp(value, "true") == 0;
+}
+
+bool mayMention(std::string_view xml, const QString& name) {
+    auto plain = [](char16_t c) {
+        return c < 0x80 && c != u'&' && c != u'<' && c != u'>' && c != u'"' && c != u'\'';
+    };
+    qsizetype best = 0, bestLength = 0;
+    for (qsizetype i = 0; i < name.size();) {
+        if (!plain(name[i].unicode())) {
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < name.size() && plain(name[j].unicode())) ++j;
+        if (j - i > bestLength) {
+            best = i;
+            bestLength = j - i;
+        }
+        i = j;
+    }
+    if (bestLength == 0) return true;
+    const std::string needle = name.mid(best, bestLength).toLatin1().toLower().toStdString();
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    auto it = std::search(xml.begin(), xml.end(), needle.begin(), needle.end(),
+                          [&](char a, char b) { return lower(a) == b; });
+    return it != xml.end();
 }
 
 pugi::xml_node insertOrdered(pugi::xml_node parent, const std::string& qualifiedName,

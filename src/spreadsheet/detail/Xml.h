@@ -38,6 +38,12 @@ bool hasXmlIllegalChars(const QString& text);
 
 bool parseXmlBool(const char* value, bool fallback);
 
+// Whether XML text may mention a (sheet) name, compared without case: a quick test before
+// anything is parsed. The name may be stored escaped ("&amp;", a doubled "'" in a formula, a
+// character reference), so only its longest run of plain ASCII characters is looked for; a
+// name without one may be anywhere.
+bool mayMention(std::string_view xml, const QString& name);
+
 // Inserts a new child element where the schema order puts it: after the last child that
 // comes earlier in order (children the order does not know are passed over).
 pugi::xml_node insertOrdered(pugi::xml_node parent, const std::string& qualifiedName,
