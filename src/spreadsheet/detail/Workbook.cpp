@@ -523,10 +523,11 @@ namespace {
 // Rewrites a formula's references to the sheet oldName: to newName, or to "#REF!" without one.
 std::function<bool(std::string&)> sheetReferenceRewriter(const QString& oldName,
                                                          const QString* newName) {
-    return [oldName, newName](std::string& f) {
-        // A reference to a sheet always has a "!"; most formulas have none, and a renamed
-        // page copy must not cost a parse of every formula of every other page.
-        if (f.find('!') == std::string::npos) return false;
+    return [oldName, newName, mention = NameMention(oldName)](std::string& f) {
+        // A reference to a sheet always has a "!" and the sheet's name; most formulas have
+        // neither, and a page copy or a renamed page must not cost a parse of every formula
+        // of every page.
+        if (f.find('!') == std::string::npos || !mention.in(f)) return false;
         std::string out;
         if (!replaceSheetReferences(f, oldName, newName, out)) return false;
         f = std::move(out);
@@ -537,8 +538,8 @@ std::function<bool(std::string&)> sheetReferenceRewriter(const QString& oldName,
 // Rewrites a formula's references to the table oldName: to newName, or to "#REF!" without one.
 std::function<bool(std::string&)> tableReferenceRewriter(const QString& oldName,
                                                          const QString* newName) {
-    return [oldName, newName](std::string& f) {
-        if (!mayMention(f, oldName)) return false;
+    return [oldName, newName, mention = NameMention(oldName)](std::string& f) {
+        if (!mention.in(f)) return false;
         std::string out;
         if (!replaceTableReferences(f, oldName, newName, out)) return false;
         f = std::move(out);
@@ -843,13 +844,16 @@ SheetImpl* WorkbookImpl::copySheet(SheetImpl* src, SheetImpl* after) {
         return false;
     };
     for (const DefinedName& n : names_) {
+        // The copy's own names go with it; a workbook name for cells of the copied sheet
+        // gets a twin on the copy, so that the copy's formulas using it read the copy's
+        // cells (and still do once the source sheet is deleted). The names of other sheets
+        // (every page copied before has its own) are passed over unread.
+        const bool workbookName = !n.scope && n.rawScope < 0;
+        if (n.scope != src && !workbookName) continue;
         std::string out;
         const bool refersToSource =
             replaceSheetReferences(n.formula.toStdString(), src->name, &sheet->name, out);
-        // The copy's own names go with it; a workbook name for cells of the copied sheet
-        // gets a twin on the copy, so that the copy's formulas using it read the copy's
-        // cells (and still do once the source sheet is deleted).
-        const bool twin = !n.scope && n.rawScope < 0 && refersToSource && !hasLocal(n.name);
+        const bool twin = workbookName && refersToSource && !hasLocal(n.name);
         if (n.scope != src && !twin) continue;
         DefinedName c = n;
         c.scope = sheet.get();

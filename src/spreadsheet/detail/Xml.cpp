@@ -212,7 +212,7 @@ bool parseXmlBool(const char* value, bool fallback) {
     return std::strcmp(value, "1") == 0 || std::strcmp(value, "true") == 0;
 }
 
-bool mayMention(std::string_view xml, const QString& name) {
+NameMention::NameMention(const QString& name) {
     auto plain = [](char16_t c) {
         return c < 0x80 && c != u'&' && c != u'<' && c != u'>' && c != u'"' && c != u'\'';
     };
@@ -230,13 +230,17 @@ bool mayMention(std::string_view xml, const QString& name) {
         }
         i = j;
     }
-    if (bestLength == 0) return true;
-    const std::string needle = name.mid(best, bestLength).toLatin1().toLower().toStdString();
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    auto it = std::search(xml.begin(), xml.end(), needle.begin(), needle.end(),
-                          [&](char a, char b) { return lower(a) == b; });
-    return it != xml.end();
+    if (bestLength > 0) needle_ = name.mid(best, bestLength).toLatin1().toLower().toStdString();
 }
+
+bool NameMention::in(std::string_view text) const {
+    if (needle_.empty()) return true;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::search(text.begin(), text.end(), needle_.begin(), needle_.end(),
+                       [&](char a, char b) { return lower(a) == b; }) != text.end();
+}
+
+bool mayMention(std::string_view xml, const QString& name) { return NameMention(name).in(xml); }
 
 pugi::xml_node insertOrdered(pugi::xml_node parent, const std::string& qualifiedName,
                              const std::vector<std::string_view>& order) {

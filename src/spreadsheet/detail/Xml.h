@@ -43,6 +43,15 @@ bool parseXmlBool(const char* value, bool fallback);
 // character reference), so only its longest run of plain ASCII characters is looked for; a
 // name without one may be anywhere.
 bool mayMention(std::string_view xml, const QString& name);
+// The same test for many texts, its needle found once.
+class NameMention {
+  public:
+    explicit NameMention(const QString& name);
+    bool in(std::string_view text) const;
+
+  private:
+    std::string needle_;  // lower case; empty when the name has no plain run
+};
 
 // Inserts a new child element where the schema order puts it: after the last child that
 // comes earlier in order (children the order does not know are passed over).
