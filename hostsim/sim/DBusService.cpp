@@ -280,9 +280,9 @@ int BusService::invokeBatch(sd_bus_message* m) {
         dbus::check(sd_bus_message_new_method_return(m, &raw), "reply");
         const dbus::Message reply(raw);
         if (!writer.fits()) {
-            // Snapshots only save round trips: one too large for the bus is left out, and the
-            // client asks what it reads. Answers too large even alone fail the batch, which the
-            // client then reads one call at a time.
+            // Snapshots only save round trips: when they make the reply too large for the bus,
+            // all of them are left out, and the client asks what it reads. Answers too large
+            // even alone fail the batch, which the client then reads one call at a time.
             dbus::BatchReplyWriter(answers).append(reply.get());
         } else if (writer.exact()) {
             writer.append(reply.get());
