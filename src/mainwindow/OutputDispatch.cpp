@@ -117,6 +117,7 @@ void OutputDispatch::StartoptionenAuswerten() {
     scrapRequested_ = false;
     scrapPending_ = false;
     ended_ = false;
+    endLogged_ = false;
     outputProduced_ = true;
     const QString option1 = core::Startoptionen[1];
     try {
@@ -227,16 +228,22 @@ void OutputDispatch::StartoptionenAuswerten() {
 }
 
 void OutputDispatch::endUnattended(int status, const QString& reason, int line) {
-    if (status != core::kExitDone)
+    if (status != core::kExitDone && !endLogged_) {
         core::LogUnattendedEnd(reason, kModule, QStringLiteral("StartoptionenAuswerten"), line,
                                status);
+        endLogged_ = true;
+    }
     ended_ = true;
     view_.endProgram(status);
 }
 
 int OutputDispatch::statusAfterScrapCheck() const {
     if (outputProduced_) return core::kExitDone;
-    core::LogUnattendedEnd(missingOutput_, kModule, QStringLiteral("StartoptionenAuswerten"), 90);
+    if (!endLogged_) {
+        core::LogUnattendedEnd(missingOutput_, kModule, QStringLiteral("StartoptionenAuswerten"),
+                               90);
+        endLogged_ = true;
+    }
     return kExitWithoutOutput;
 }
 

@@ -148,6 +148,9 @@ class OutputDispatch {
     bool outputProduced_ = true;  // the last unattended dispatch wrote every output
     QString missingOutput_;       // ... else what it did not write
     bool outputsDispatched_ = false;
+    // This run's end has its Debug.log line: the check and the dispatch may both end the run,
+    // and the reason is said once.
+    mutable bool endLogged_ = false;
 };
 
 // The selection filters of the dispatch for one record.

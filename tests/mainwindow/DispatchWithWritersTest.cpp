@@ -189,12 +189,14 @@ TEST_F(DispatchWithWriters, ARunFileThatCannotNameTheFileEndsWithoutOutput) {
         core::SchrottgrenzenTest = scrapCheck;
         dispatch_.setRunBlockWriter([] { QDir().mkpath(mainwindow::LastRunFilePath()); });
         platform::MessageBoxes::setScript({"OK"});
+        const qsizetype reasonsBefore = debugLog().count("does not name the output written");
         dispatch_.StartoptionenAuswerten();
         EXPECT_EQ(view.events.last(), "end:1");
         if (scrapCheck) {
             EXPECT_EQ(checkStatus, std::optional<int>(1));
         }
-        EXPECT_TRUE(debugLog().contains("does not name the output written"));
+        // One line names the reason, also when the check ended the run before the dispatch.
+        EXPECT_EQ(debugLog().count("does not name the output written"), reasonsBefore + 1);
         QDir(mainwindow::LastRunFilePath()).removeRecursively();
     }
 }
