@@ -802,7 +802,8 @@ SheetImpl* WorkbookImpl::copySheet(SheetImpl* src, SheetImpl* after) {
     // A reference that names the sheet itself is a reference into the copy, as it is for the
     // copy's own names below: a page copied from the master keeps working once the master
     // is deleted.
-    sheet->rewriteFormulas(sheetReferenceRewriter(src->name, &sheet->name), src->name);
+    const auto toCopy = sheetReferenceRewriter(src->name, &sheet->name);
+    sheet->rewriteFormulas(toCopy, src->name);
     // the copy gets no code name of its own (the application assigns one), fresh revision
     // ids, and no selection mark (the active sheet is marked when saving)
     sheet->adjustCopiedText([](std::string& xml) {
@@ -850,15 +851,14 @@ SheetImpl* WorkbookImpl::copySheet(SheetImpl* src, SheetImpl* after) {
         // (every page copied before has its own) are passed over unread.
         const bool workbookName = !n.scope && n.rawScope < 0;
         if (n.scope != src && !workbookName) continue;
-        std::string out;
-        const bool refersToSource =
-            replaceSheetReferences(n.formula.toStdString(), src->name, &sheet->name, out);
+        std::string formula = n.formula.toStdString();
+        const bool refersToSource = toCopy(formula);
         const bool twin = workbookName && refersToSource && !hasLocal(n.name);
         if (n.scope != src && !twin) continue;
         DefinedName c = n;
         c.scope = sheet.get();
         c.rawScope = -1;
-        if (refersToSource) c.formula = QString::fromStdString(out);
+        if (refersToSource) c.formula = QString::fromStdString(formula);
         added.push_back(std::move(c));
     }
     names_.insert(names_.end(), added.begin(), added.end());
