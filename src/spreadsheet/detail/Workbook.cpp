@@ -440,15 +440,10 @@ void WorkbookImpl::checkSheetName(const SheetImpl* s, const QString& n) const {
     static const QString forbidden = QStringLiteral("[]:*?/\\");
     bool bad = n.isEmpty() || n.size() > 31 || n.startsWith(u'\'') || n.endsWith(u'\'') ||
                n.compare(QLatin1String("History"), Qt::CaseInsensitive) == 0;
-    for (qsizetype i = 0; i < n.size(); ++i) {
-        const QChar c = n[i];
+    for (QChar c : n)
         if (forbidden.contains(c) || c.unicode() < 0x20) bad = true;
-        // Characters the workbook's XML cannot hold would leave a file no reader opens.
-        const bool lone = c.isHighSurrogate()  ? i + 1 == n.size() || !n[i + 1].isLowSurrogate()
-                          : c.isLowSurrogate() ? i == 0 || !n[i - 1].isHighSurrogate()
-                                               : false;
-        if (lone || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF) bad = true;
-    }
+    // Characters the workbook's XML cannot hold would leave a file no reader opens.
+    if (hasXmlIllegalChars(n)) bad = true;
     if (bad)
         raise(
             xl::ErrAppDefined,
