@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <iterator>
 
 #include "core/AdvFunctions.h"
 #include "core/AppInfo.h"
@@ -31,20 +32,24 @@ void printLine(const QString& text) {
 }
 
 constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
+// Which of them are caught here (one ignored at the start is not).
+volatile sig_atomic_t g_endSignalCaught[std::size(kEndSignals)] = {};
 int g_endSignalPipe[2] = {-1, -1};
 std::atomic<bool> g_endSignalsHeld{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "read inside a signal handler");
 
-// Only what is safe inside a signal handler. The signal's own ending comes back first, so a
-// second signal ends the program even while the first waits for the event loop. Without work
-// held back the signal ends the program at once, as it always did: a long read does not
-// return to the event loop, and a script's stop must not wait for it.
+// Only what is safe inside a signal handler. The ending of every end signal comes back first,
+// so a second signal, the same or another (a hang-up, then a stop), ends the program even
+// while the first waits for the event loop. Without work held back the signal ends the
+// program at once, as it always did: a long read does not return to the event loop, and a
+// script's stop must not wait for it.
 void onEndSignal(int signal) {
     const int saved = errno;
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
     sigemptyset(&byDefault.sa_mask);
-    ::sigaction(signal, &byDefault, nullptr);
+    for (size_t i = 0; i < std::size(kEndSignals); ++i)
+        if (g_endSignalCaught[i]) ::sigaction(kEndSignals[i], &byDefault, nullptr);
     const unsigned char number = static_cast<unsigned char>(signal);
     if (!g_endSignalsHeld.load() || ::write(g_endSignalPipe[1], &number, 1) != 1) ::raise(signal);
     errno = saved;
@@ -107,11 +112,13 @@ void keepWorkAtEndSignals() {
     action.sa_handler = onEndSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal : kEndSignals) {
+    for (size_t i = 0; i < std::size(kEndSignals); ++i) {
         // A signal the starter ignores (nohup, a background job) stays ignored.
         struct sigaction before {};
-        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
-        ::sigaction(signal, &action, nullptr);
+        if (::sigaction(kEndSignals[i], nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
+        g_endSignalCaught[i] = 1;
+        ::sigaction(kEndSignals[i], &action, nullptr);
     }
 }
 

@@ -137,6 +137,7 @@ constexpr qsizetype kMaxStreamBytes = qsizetype{64} * 1024 * 1024;
 struct ReadSource {
     int fd = -1;
     bool stream = false;  // a pipe, socket or device rather than a plain file
+    qint64 length = 0;    // of a plain file when it was opened
 };
 
 [[noreturn]] void raiseStream(const QString& path, const char* why) {
@@ -159,7 +160,7 @@ ReadSource openForReading(const QString& path) {
         const int flags = ::fcntl(fd, F_GETFL);
         if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     }
-    return {fd, !plain};
+    return {fd, !plain, plain ? static_cast<qint64>(status.st_size) : 0};
 }
 
 // Closes a read descriptor however its reader is left: a failed read, and a buffer too large
@@ -202,13 +203,12 @@ QByteArray ReadAllBytes(const QString& path) {
     // Read straight into the result, sized from the file's length (one byte more, so the read
     // that finds the end needs no room of its own); a file that gives no length, or grows
     // meanwhile, is read on in doubling steps.
-    struct stat status {};
     qsizetype room = 65536;
     // The largest length there is leaves no room for that byte: without it, its allocation fails
     // as any impossible one does, where the sum would wrap round to an empty result.
-    if (::fstat(fd, &status) == 0 && status.st_size > 0)
-        room = static_cast<qsizetype>(status.st_size) +
-               (status.st_size < std::numeric_limits<qsizetype>::max() ? 1 : 0);
+    if (source.length > 0)
+        room = static_cast<qsizetype>(source.length) +
+               (source.length < std::numeric_limits<qsizetype>::max() ? 1 : 0);
     QByteArray bytes(room, Qt::Uninitialized);
     qsizetype got = 0;
     for (;;) {

@@ -27,6 +27,7 @@ TEST(EndSignals, RunTheWorkThatMustNotBeLostBeforeTheyEndTheProgram) {
         bool held;   // unsaved work is waiting
         int raised;  // signals sent before the event loop runs
         Ends ends;
+        int then = 0;  // another end signal sent after them; it is the one that ends
     } cases[] = {
         {SIGTERM, false, true, 1, Ends::BySignalAfterWork},
         {SIGHUP, false, true, 1, Ends::BySignalAfterWork},
@@ -35,11 +36,14 @@ TEST(EndSignals, RunTheWorkThatMustNotBeLostBeforeTheyEndTheProgram) {
         {SIGTERM, false, false, 1, Ends::BySignalAtOnce},
         // A second signal does not wait for the event loop.
         {SIGINT, false, true, 2, Ends::BySignalAtOnce},
+        // Nor does another one (a hang-up, then a stop from the script).
+        {SIGHUP, false, true, 1, Ends::BySignalAtOnce, SIGTERM},
         {SIGHUP, true, true, 1, Ends::NotAtAll},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "signal " << c.signal << " ignored " << c.ignoredAtStart
-                                        << " held " << c.held << " raised " << c.raised);
+        SCOPED_TRACE(testing::Message()
+                     << "signal " << c.signal << " ignored " << c.ignoredAtStart << " held "
+                     << c.held << " raised " << c.raised << " then " << c.then);
         QTemporaryDir dir;
         const QString marker = dir.filePath("saved");
         const auto run = [&] {
@@ -51,6 +55,7 @@ TEST(EndSignals, RunTheWorkThatMustNotBeLostBeforeTheyEndTheProgram) {
             core::keepWorkAtEndSignals();
             core::holdEndSignals(c.held);
             for (int i = 0; i < c.raised; ++i) ::raise(c.signal);
+            if (c.then) ::raise(c.then);
             // An ignored signal is dropped at once; a held one is seen by the first events.
             const QDeadlineTimer deadline(c.ends == Ends::NotAtAll ? 300 : 10000);
             while (!deadline.hasExpired())
@@ -60,7 +65,7 @@ TEST(EndSignals, RunTheWorkThatMustNotBeLostBeforeTheyEndTheProgram) {
         if (c.ends == Ends::NotAtAll)
             EXPECT_EXIT(run(), testing::ExitedWithCode(kNotEnded), "");
         else
-            EXPECT_EXIT(run(), testing::KilledBySignal(c.signal), "");
+            EXPECT_EXIT(run(), testing::KilledBySignal(c.then ? c.then : c.signal), "");
         EXPECT_EQ(QFileInfo::exists(marker), c.ends == Ends::BySignalAfterWork);
     }
 }

@@ -440,15 +440,10 @@ void WorkbookImpl::checkSheetName(const SheetImpl* s, const QString& n) const {
     static const QString forbidden = QStringLiteral("[]:*?/\\");
     bool bad = n.isEmpty() || n.size() > 31 || n.startsWith(u'\'') || n.endsWith(u'\'') ||
                n.compare(QLatin1String("History"), Qt::CaseInsensitive) == 0;
-    for (qsizetype i = 0; i < n.size(); ++i) {
-        const QChar c = n[i];
+    for (QChar c : n)
         if (forbidden.contains(c) || c.unicode() < 0x20) bad = true;
-        // Characters the workbook's XML cannot hold would leave a file no reader opens.
-        const bool lone = c.isHighSurrogate()  ? i + 1 == n.size() || !n[i + 1].isLowSurrogate()
-                          : c.isLowSurrogate() ? i == 0 || !n[i - 1].isHighSurrogate()
-                                               : false;
-        if (lone || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF) bad = true;
-    }
+    // Characters the workbook's XML cannot hold would leave a file no reader opens.
+    if (hasXmlIllegalChars(n)) bad = true;
     if (bad)
         raise(
             xl::ErrAppDefined,
@@ -802,7 +797,8 @@ SheetImpl* WorkbookImpl::copySheet(SheetImpl* src, SheetImpl* after) {
     // A reference that names the sheet itself is a reference into the copy, as it is for the
     // copy's own names below: a page copied from the master keeps working once the master
     // is deleted.
-    sheet->rewriteFormulas(sheetReferenceRewriter(src->name, &sheet->name), src->name);
+    const auto toCopy = sheetReferenceRewriter(src->name, &sheet->name);
+    sheet->rewriteFormulas(toCopy, src->name);
     // the copy gets no code name of its own (the application assigns one), fresh revision
     // ids, and no selection mark (the active sheet is marked when saving)
     sheet->adjustCopiedText([](std::string& xml) {
@@ -850,15 +846,14 @@ SheetImpl* WorkbookImpl::copySheet(SheetImpl* src, SheetImpl* after) {
         // (every page copied before has its own) are passed over unread.
         const bool workbookName = !n.scope && n.rawScope < 0;
         if (n.scope != src && !workbookName) continue;
-        std::string out;
-        const bool refersToSource =
-            replaceSheetReferences(n.formula.toStdString(), src->name, &sheet->name, out);
+        std::string formula = n.formula.toStdString();
+        const bool refersToSource = toCopy(formula);
         const bool twin = workbookName && refersToSource && !hasLocal(n.name);
         if (n.scope != src && !twin) continue;
         DefinedName c = n;
         c.scope = sheet.get();
         c.rawScope = -1;
-        if (refersToSource) c.formula = QString::fromStdString(out);
+        if (refersToSource) c.formula = QString::fromStdString(formula);
         added.push_back(std::move(c));
     }
     names_.insert(names_.end(), added.begin(), added.end());

@@ -202,8 +202,14 @@ std::string encodeXstring(const QString& text) {
 }
 
 bool hasXmlIllegalChars(const QString& text) {
-    for (QChar c : text)
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         if (illegalInXml(c.unicode())) return true;
+        // a surrogate without its other half is no character at all
+        if (c.isHighSurrogate() && (i + 1 == text.size() || !text[i + 1].isLowSurrogate()))
+            return true;
+        if (c.isLowSurrogate() && (i == 0 || !text[i - 1].isHighSurrogate())) return true;
+    }
     return false;
 }
 

@@ -33,7 +33,8 @@ void appendEscapedAttr(std::string& out, std::string_view text);
 QString decodeXstring(std::string_view utf8);
 std::string encodeXstring(const QString& text);
 
-// True when the text holds characters that are never allowed in XML 1.0.
+// True when the text holds characters that are never allowed in XML 1.0 (lone surrogates
+// among them).
 bool hasXmlIllegalChars(const QString& text);
 
 bool parseXmlBool(const char* value, bool fallback);
