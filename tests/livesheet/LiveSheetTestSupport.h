@@ -114,6 +114,14 @@ class LiveSheet : public ::testing::Test {
 
     hostsim::PartProgram& program() { return *sim.host->activeProgram(); }
 
+    // A folder in the open copy's place: every later save of it fails. Returns the copy's path.
+    static QString blockSavesOfTheCopy() {
+        const QString file = livesheet::frm_Online::lastSheetFile();
+        EXPECT_TRUE(QFile::remove(file));
+        EXPECT_TRUE(QDir().mkdir(file));
+        return file;
+    }
+
     static bool waitFor(const std::function<bool()>& condition, int ms = 5000) {
         return QTest::qWaitFor(condition, ms);
     }

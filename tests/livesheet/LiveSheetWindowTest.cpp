@@ -226,10 +226,7 @@ TEST_F(LiveSheet, RowsOfAFailedSaveAreSavedAtTheEnd) {
     core::setEndProgramHandler([&ends](int status) { ends.push_back(status); });
     startHost(QString::fromUtf8(kThree));
     open();
-    const QString file = livesheet::frm_Online::lastSheetFile();
-    // A folder in the copy's place makes the next save fail.
-    ASSERT_TRUE(QFile::remove(file));
-    ASSERT_TRUE(QDir().mkdir(file));
+    const QString file = blockSavesOfTheCopy();
     sim.host->executeCommand(program(), 0);
     ASSERT_TRUE(waitFor([] {
         QFile log(core::DebugLogPath());
@@ -265,10 +262,7 @@ TEST_F(LiveSheet, HostGoingAwayMidRunIsSaidAndTheRowsSoFarAreKept) {
 TEST_F(LiveSheet, HostGoingAwayWhenTheCopyCannotBeSavedDoesNotSayTheRowsAreKept) {
     startHost(QString::fromUtf8(kThree));
     open();
-    const QString file = livesheet::frm_Online::lastSheetFile();
-    // A folder in the copy's place makes every later save fail.
-    ASSERT_TRUE(QFile::remove(file));
-    ASSERT_TRUE(QDir().mkdir(file));
+    blockSavesOfTheCopy();
     sim.host->executeCommand(program(), 0);
     ASSERT_TRUE(waitFor([] { return livesheet::frm_Online::rows().intZeile == 3; }));
     sim.host->shutDown();
