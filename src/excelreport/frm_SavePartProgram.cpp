@@ -35,11 +35,8 @@ using core::named;
 QPointer<frm_SavePartProgram> frm_SavePartProgram::loaded_;
 
 frm_SavePartProgram* frm_SavePartProgram::instance() {
-    if (!loaded_) {
-        loaded_ = new frm_SavePartProgram;
-        loaded_->Form_Load();
-    }
-    return loaded_;
+    return core::loadedInstance(
+        loaded_, [] { return new frm_SavePartProgram; }, &frm_SavePartProgram::Form_Load);
 }
 
 bool frm_SavePartProgram::isLoaded() { return !loaded_.isNull(); }

@@ -36,11 +36,8 @@ QString text(double value) { return platform::numberToText(value); }
 QPointer<frm_Schrottgrenzen> frm_Schrottgrenzen::loaded_;
 
 frm_Schrottgrenzen* frm_Schrottgrenzen::instance() {
-    if (!loaded_) {
-        loaded_ = new frm_Schrottgrenzen;
-        loaded_->Form_Load();
-    }
-    return loaded_;
+    return core::loadedInstance(
+        loaded_, [] { return new frm_Schrottgrenzen; }, &frm_Schrottgrenzen::Form_Load);
 }
 
 bool frm_Schrottgrenzen::isLoaded() { return !loaded_.isNull(); }
