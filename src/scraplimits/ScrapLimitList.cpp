@@ -41,20 +41,6 @@ QStringList recordOf(const QString& name, const QString& direction,
     return record;
 }
 
-// An entry made from a characteristic: its tolerance limits are the scrap limits.
-SchrottgrenzenEintrag entryFromCharacteristic(const acquisition::Merkmal& m) {
-    SchrottgrenzenEintrag e;
-    e.Merkmalsname = m.ID;
-    e.Richtung = m.Achse;
-    e.Sollwert = m.Nennwert;
-    e.ObereToleranz = m.OTol;
-    e.UntereToleranz = m.UTol;
-    e.Istwert = m.Messwert;
-    e.ObereSchrottgrenze = m.Nennwert + m.OTol;
-    e.UntereSchrottgrenze = m.Nennwert + m.UTol;
-    return e;
-}
-
 // The element's name without a namespace prefix.
 QString localName(const pugi::xml_node& node) {
     const QString name = fromUtf8(node.name());
@@ -129,6 +115,19 @@ const QStringList& FeldNamen() {
 }
 
 bool isToleranced(double oTol, double uTol) { return oTol != 0.0 || uTol != 0.0; }
+
+SchrottgrenzenEintrag EintragAusToleranzen(const acquisition::Merkmal& m) {
+    SchrottgrenzenEintrag e;
+    e.Merkmalsname = m.ID;
+    e.Richtung = m.Achse;
+    e.Sollwert = m.Nennwert;
+    e.ObereToleranz = m.OTol;
+    e.UntereToleranz = m.UTol;
+    e.Istwert = m.Messwert;
+    e.ObereSchrottgrenze = roundTrip(m.Nennwert + m.OTol);
+    e.UntereSchrottgrenze = roundTrip(m.Nennwert + m.UTol);
+    return e;
+}
 
 QString SchrottgrenzenDateiPfad() {
     const automation::Object& program = acquisition::TvxObjekte.TvxPartProg;
@@ -289,7 +288,7 @@ void SchrottgrenzenListeAbgleichen() {
     for (const acquisition::Merkmal& m : acquisition::Merkmale) {
         if (!isToleranced(m.OTol, m.UTol)) continue;
         const SchrottgrenzenEintrag* found = stored.value(m.ID + QLatin1Char('.') + m.Achse);
-        SchrottgrenzenEintrag entry = found ? *found : entryFromCharacteristic(m);
+        SchrottgrenzenEintrag entry = found ? *found : EintragAusToleranzen(m);
         entry.Sollwert = roundTrip(entry.Sollwert);
         entry.ObereSchrottgrenze = roundTrip(entry.ObereSchrottgrenze);
         entry.UntereSchrottgrenze = roundTrip(entry.UntereSchrottgrenze);
