@@ -1,5 +1,7 @@
 #include "acquisition/Evaluation.h"
 
+#include <charconv>
+#include <cmath>
 #include <exception>
 
 #include "acquisition/MainView.h"
@@ -16,6 +18,23 @@ namespace {
 const QString kModule = QStringLiteral("mdl_MERKMALE_LESEN");
 const QString kProcedure = QStringLiteral("fctEndProgram");
 
+// The warning limit as the decimal of 15 significant digits it stands for: nominal and
+// tolerances are decimals, and their sums and differences in binary can miss that decimal by
+// a hair, which would make a value exactly on the limit critical.
+double decimalLimit(double limit) {
+    if (!std::isfinite(limit)) return limit;
+    char text[32];
+    const auto written =
+        std::to_chars(text, text + sizeof text, limit, std::chars_format::general, 15);
+    double decimal = limit;
+    std::from_chars(text, written.ptr, decimal);
+    return decimal;
+}
+
+// Beyond the limit, and beyond the decimal it stands for (asked only when the first holds).
+bool above(double value, double limit) { return value > limit && value > decimalLimit(limit); }
+bool below(double value, double limit) { return value < limit && value < decimalLimit(limit); }
+
 }  // namespace
 
 Status Classify(const Merkmal& record, double p) {
@@ -26,11 +45,12 @@ Status Classify(const Merkmal& record, double p) {
     // The terms in this order: (100 - p) times R, then / 100, then (two-sided) / 2.
     const double margin = (100.0 - p) * r / 100.0;
     if (IsOneSidedType(record.Typ))
-        return record.Messwert > (record.Nennwert + record.OTol) - margin ? Status::Critical
-                                                                          : Status::Ok;
+        return above(record.Messwert, (record.Nennwert + record.OTol) - margin) ? Status::Critical
+                                                                                : Status::Ok;
     const double upper = (record.Nennwert + record.OTol) - margin / 2.0;
     const double lower = (record.Nennwert + record.UTol) + margin / 2.0;
-    return record.Messwert < lower || record.Messwert > upper ? Status::Critical : Status::Ok;
+    return below(record.Messwert, lower) || above(record.Messwert, upper) ? Status::Critical
+                                                                          : Status::Ok;
 }
 
 double TolerancePercentage() {
