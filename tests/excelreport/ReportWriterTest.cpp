@@ -174,6 +174,27 @@ TEST_F(ReportWriter, SeparateFileGetsADatedNameAndLeavesTheFormAlone) {
     EXPECT_EQ(book.text("Bericht1_Seite1", "F10"), "1.5");
 }
 
+// The clock passes a second while the run starts: the time cell and the dated name still
+// show one second, the one the run began in, without its fraction.
+TEST_F(ReportWriter, TimeCellAndDatedNameShowTheSameWholeSecond) {
+    int reads = 0;
+    resultfiles::setClock([&reads] {
+        return QDateTime(QDate(2026, 3, 9),
+                         ++reads == 1 ? QTime(9, 30, 15, 999) : QTime(9, 30, 16, 2));
+    });
+    useLayout(rowsLayout());
+    const QString form = makeForm("Sep.xlsx");
+    addItem("A", 1, 1.5);
+    QString path = form;
+    ASSERT_TRUE(excelreport::Excel_Formular_schreiben(path, true));
+    EXPECT_EQ(path, excelreport::SeparateFilePath(form, platform::shortDate(QDate(2026, 3, 9)),
+                                                  "09-30-15"));
+    SavedBook book(path);
+    const QVariant time = book.range("Bericht1_Seite1", "F9").Value();
+    EXPECT_EQ(time.typeId() == QMetaType::QTime ? time.toTime() : time.toDateTime().time(),
+              QTime(9, 30, 15));
+}
+
 TEST_F(ReportWriter, ReadOnlyFormAsksForTheSaveName) {
     EXPECT_EQ(excelreport::SaveDialogFilter("11.0"), "Excel Workbook (*.xls)|*.xls|");
     EXPECT_EQ(excelreport::SaveDialogFilter("16.0"), "Excel Files (*.xls;*.xlsx;*.xlsm)|*.xls*");
