@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
+#include <cmath>
 #include <pugixml.hpp>
 #include <string>
 
@@ -33,6 +35,16 @@ QString fromUtf8(const char* text) { return QString::fromUtf8(text); }
 // The number as the file and the grids hold it, and back.
 QString numberText(double value) { return platform::numberToText(value); }
 double roundTrip(double value) { return platform::toDouble(numberText(value)); }
+
+// The tolerance limits as the decimals they stand for.
+double upperToleranceLimit(const acquisition::Merkmal& m) {
+    return platform::decimalResult(m.Nennwert + m.OTol,
+                                   std::max(std::fabs(m.Nennwert), std::fabs(m.OTol)));
+}
+double lowerToleranceLimit(const acquisition::Merkmal& m) {
+    return platform::decimalResult(m.Nennwert + m.UTol,
+                                   std::max(std::fabs(m.Nennwert), std::fabs(m.UTol)));
+}
 
 QStringList recordOf(const QString& name, const QString& direction,
                      std::initializer_list<double> numbers) {
@@ -124,8 +136,8 @@ SchrottgrenzenEintrag EintragAusToleranzen(const acquisition::Merkmal& m) {
     e.ObereToleranz = m.OTol;
     e.UntereToleranz = m.UTol;
     e.Istwert = m.Messwert;
-    e.ObereSchrottgrenze = roundTrip(m.Nennwert + m.OTol);
-    e.UntereSchrottgrenze = roundTrip(m.Nennwert + m.UTol);
+    e.ObereSchrottgrenze = roundTrip(upperToleranceLimit(m));
+    e.UntereSchrottgrenze = roundTrip(lowerToleranceLimit(m));
     return e;
 }
 
@@ -156,9 +168,9 @@ void SchrottgrenzenListeErstellen(const QString& Quelle) {
     } else if (Quelle == QLatin1String("AusProgramm")) {
         for (const acquisition::Merkmal& m : acquisition::Merkmale) {
             if (!isToleranced(m.OTol, m.UTol)) continue;
-            XMLSaetze << recordOf(
-                m.ID, m.Achse,
-                {m.Nennwert, m.OTol, m.UTol, m.Messwert, m.Nennwert + m.OTol, m.Nennwert + m.UTol});
+            XMLSaetze << recordOf(m.ID, m.Achse,
+                                  {m.Nennwert, m.OTol, m.UTol, m.Messwert, upperToleranceLimit(m),
+                                   lowerToleranceLimit(m)});
         }
     } else if (Quelle == QLatin1String("AusAuflistung")) {
         for (const SchrottgrenzenEintrag& e : SchrottgrenzenListe)

@@ -101,6 +101,11 @@ TEST(Classify, AValueOnAWarningLimitOfDecimalsIsNotCritical) {
         // One-sided 0 / +0.7 at 90 %: warning limit 0.63.
         {"FLATNESS", 0, 0.7, 0, 0.63, 90, Status::Ok},
         {"FLATNESS", 0, 0.7, 0, 0.63001, 90, Status::Critical},
+        // Limits near 0 from larger terms: -0.00924 + 0.009 at 100 % is -0.00024.
+        {"FLATNESS", -0.00924, 0.009, -1, -0.00024, 100, Status::Ok},
+        {"FLATNESS", -0.00924, 0.009, -1, -0.00023, 100, Status::Critical},
+        {"X_LOCATION", -0.0061, 0.14, -0.001, -0.00005, 90, Status::Ok},
+        {"X_LOCATION", -0.0061, 0.14, -0.001, -0.00006, 90, Status::Critical},
     };
     for (const Case& c : cases) {
         const Status s = Classify(record(c.typ, c.nominal, c.otol, c.utol, c.measured), c.p);
