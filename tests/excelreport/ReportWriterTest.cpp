@@ -455,6 +455,31 @@ TEST_F(NamedOutput, NameKeepsOnlyWhatTheRunFileCanWrite) {
     EXPECT_EQ(runFile_, QStringList({"Excel=" + output}));
 }
 
+// Dates and times of the report name the file as their texts read: the short date, the
+// time of day, never a day of 1899 for a time alone.
+TEST_F(NamedOutput, DateAndTimeCellsNameTheFileByTheirTexts) {
+    acquisition::ResultsFile.FileNamePattern =
+        "File name=|Lot_|cell=A3|_|cell=A4|_|cell=A5|_|cell=B3|";
+    {
+        spreadsheet::Application app = spreadsheet::Application::create();
+        spreadsheet::Workbook book = app.Workbooks().Open(form_);
+        spreadsheet::Worksheet master = book.Worksheets().Item("Master");
+        master.Range("A3").setValue(QDate(2026, 3, 9));
+        master.Range("A4").setValue(QTime(9, 30, 15));
+        master.Range("A5").setValue(QDateTime(QDate(2026, 3, 9), QTime(9, 30, 15)));
+        book.Save();
+        app.Quit();
+    }
+    ASSERT_TRUE(write(form_));
+    const QString date = platform::shortDate(QDate(2026, 3, 9));
+    const QString time = platform::longTime(QTime(9, 30, 15));
+    const QString name =
+        resultfiles::SafeNamePart("Lot_" + date + "_" + time + "_" + date + " " + time + "_4711") +
+        ".xlsx";
+    EXPECT_EQ(runFile_, QStringList({"Excel=" + QDir(data_).filePath(name)}));
+    EXPECT_TRUE(QFileInfo::exists(QDir(data_).filePath(name))) << name.toStdString();
+}
+
 // The working copy is the program's own: a form that cannot be opened is named as the
 // operator gave it.
 TEST_F(NamedOutput, AFormThatCannotBeOpenedIsNamedNotItsWorkingCopy) {
