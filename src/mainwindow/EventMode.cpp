@@ -8,6 +8,7 @@ void EventModeState::switchOn(std::unique_ptr<automation::EventSubscription> sub
     executing_ = false;
     replaced_ = false;
     skipExecution_ = false;
+    ended_ = false;
     acquisition::blnEventModus = true;
 }
 
@@ -20,11 +21,13 @@ void EventModeState::tableReplaced() {
     if (!on_) return;
     replaced_ = true;
     skipExecution_ = executing_;
+    // An ended run that still waited for its evaluation is given up with the table.
+    ended_ = false;
     acquisition::blnEventModus = false;
 }
 
 EventModeState::Command EventModeState::commandExecuted() {
-    if (!on_) return Command::Ignore;
+    if (!on_ || ended_) return Command::Ignore;
     if (replaced_ && skipExecution_) return Command::Ignore;
     executing_ = true;
     if (!replaced_) return Command::Collect;
@@ -34,13 +37,19 @@ EventModeState::Command EventModeState::commandExecuted() {
 }
 
 bool EventModeState::executionEnded() {
-    if (!on_) return false;
+    if (!on_ || ended_) return false;
     executing_ = false;
     if (replaced_) {
         skipExecution_ = false;
         return false;
     }
+    ended_ = true;
     return true;
+}
+
+void EventModeState::runEndedByComment() {
+    if (!on_ || replaced_) return;
+    ended_ = true;
 }
 
 void EventModeState::switchOff() {
@@ -49,5 +58,6 @@ void EventModeState::switchOff() {
     executing_ = false;
     replaced_ = false;
     skipExecution_ = false;
+    ended_ = false;
     acquisition::blnEventModus = false;
 }

@@ -10,6 +10,10 @@
 // Another reading that replaces the table while event mode is on gives up the run
 // collected so far: when the host is in the middle of an execution, the rest of that
 // execution is passed over; the next execution starts a fresh run.
+//
+// Once the run has ended (the end of the execution, a "QZV" comment) it only waits for its
+// evaluation: whatever the host executes meanwhile belongs to no run, and an evaluation
+// whose run was given up or switched off in the meantime has nothing left to do.
 
 #include <memory>
 
@@ -28,6 +32,8 @@ class EventModeState {
     automation::EventSubscription* subscription() const { return subscription_.get(); }
     // The table belongs to another reading; the next execution starts a fresh run.
     bool tableReplacedMeanwhile() const { return replaced_; }
+    // The run has ended and waits for its evaluation.
+    bool runEnded() const { return on_ && ended_; }
 
     // Event mode on with its subscription; the table belongs to the new run.
     void switchOn(std::unique_ptr<automation::EventSubscription> subscription);
@@ -42,6 +48,8 @@ class EventModeState {
     // The current part program's execution ended: true when a run was collected and is
     // to be evaluated.
     bool executionEnded();
+    // A "QZV" comment ended the run being collected.
+    void runEndedByComment();
 
     // Event mode off, subscription dropped.
     void switchOff();
@@ -51,5 +59,6 @@ class EventModeState {
     bool executing_ = false;      // a command was executed and the end has not come yet
     bool replaced_ = false;       // the table was replaced since the run began
     bool skipExecution_ = false;  // ... in the middle of an execution, which is passed over
+    bool ended_ = false;          // the run has ended and waits for its evaluation
     std::unique_ptr<automation::EventSubscription> subscription_;
 };

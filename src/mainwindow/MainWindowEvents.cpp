@@ -186,6 +186,8 @@ void frm_Hauptfenster::TvxEvents_OnEndExecution(const automation::Object& partPr
 
 void frm_Hauptfenster::Timer_Schrottgraenze_Timer() {
     Timer_Schrottgraenze->stop();
+    // Switched off or given up for another reading since its end: nothing left to evaluate.
+    if (!eventMode_.runEnded()) return;
     try {
         if (mainwindow::blnLaufAbgebrochen) {
             const QStringList& t = core::LanguageStrings.Version_2_0_2;
@@ -209,8 +211,9 @@ void frm_Hauptfenster::Timer_Schrottgraenze_Timer() {
 }
 
 void frm_Hauptfenster::TimerQZVCommentDetected_Timer() {
-    eventMode_.stopListening();
     TimerQZVCommentDetected->stop();
+    if (!eventMode_.runEnded()) return;
+    eventMode_.stopListening();
     if (hostWatch_) hostWatch_->stop();
     endRunAfterEvaluation();
 }

@@ -224,7 +224,10 @@ void frm_Hauptfenster::stopConnectionTimer() { TimerTvxConnect->stop(); }
 
 void frm_Hauptfenster::enableToolbar() { Toolbar1->setEnabled(true); }
 
-void frm_Hauptfenster::startQzvTimer() { TimerQZVCommentDetected->start(); }
+void frm_Hauptfenster::startQzvTimer() {
+    eventMode_.runEndedByComment();
+    TimerQZVCommentDetected->start();
+}
 
 void frm_Hauptfenster::fillCharacteristicList() { WerteInListeEintragen(); }
 

@@ -196,6 +196,67 @@ TEST_F(EventMode, AReadOnDemandKeepsItOnAndTheNextExecutionIsARunOfItsOwn) {
     EXPECT_EQ(dispatches().size(), 2);
 }
 
+// Between the end of a run and its evaluation (a one-shot timer later) the host may go on
+// executing and the operator may go on clicking: none of it may reach the ended run, and the
+// timer must not evaluate or output a run that is no longer waiting for it.
+TEST_F(EventMode, WhatComesBetweenTheEndOfARunAndItsEvaluationBelongsToNoRun) {
+    enum class Meanwhile { SecondExecution, ReadOnDemand, SwitchOff, AbortedEndBehindQzv };
+    const struct {
+        const char* name;
+        Meanwhile meanwhile;
+        int lines;       // list lines once everything has settled
+        int dispatched;  // run blocks written
+        bool stillOn;    // event mode waits for the next execution
+    } cases[] = {
+        {"the host executes again at once", Meanwhile::SecondExecution, 4, 1, false},
+        {"a read on demand", Meanwhile::ReadOnDemand, 4, 1, true},
+        {"event mode switched off", Meanwhile::SwitchOff, 0, 1, false},
+        {"an aborted end queued behind a QZV comment", Meanwhile::AbortedEndBehindQzv, 2, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        if (c.meanwhile == Meanwhile::AbortedEndBehindQzv) {
+            switchOn(QString::fromUtf8(kWithQzv));
+            sim.host->execute(2);
+        } else {
+            switchOn();
+            sim.host->execute();
+            ASSERT_TRUE(waitFor([&] { return window->Timer_Schrottgraenze->isActive(); }));
+        }
+        QString oot;
+        switch (c.meanwhile) {
+            case Meanwhile::SecondExecution:
+                sim.host->execute();
+                break;
+            case Meanwhile::ReadOnDemand:
+                window->Toolbar1_ButtonClick(2);
+                break;
+            case Meanwhile::SwitchOff:
+                window->Toolbar1_ButtonClick(1);
+                oot = window->lblAnzOOT->text();
+                break;
+            case Meanwhile::AbortedEndBehindQzv:
+                break;
+        }
+        settle(350);
+        EXPECT_EQ(listLines().size(), c.lines) << listLines().join(',').toStdString();
+        EXPECT_EQ(dispatches().size(), c.dispatched) << dispatches().join('|').toStdString();
+        EXPECT_EQ(isOn(), c.stillOn);
+        EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+        if (c.meanwhile == Meanwhile::SwitchOff) {
+            EXPECT_EQ(window->lblAnzOOT->text(), oot) << "no evaluation after the output";
+        }
+        if (c.stillOn) {
+            sim.host->execute();
+            ASSERT_TRUE(waitUntilOff());
+            EXPECT_EQ(acquisition::AnzahlDerMerkmale(), 4);
+            EXPECT_EQ(dispatches().size(), c.dispatched + 1);
+        }
+    }
+}
+
 TEST_F(EventMode, ALanguageSwitchKeepsItOnAndShowsItInTheNewLanguage) {
     switchOn();
     window->menuGerman->trigger();
