@@ -155,6 +155,13 @@ void frm_Hauptfenster::TvxEvents_OnObjectExecuted(const automation::Object& part
             case EventModeState::Command::Ignore:
                 return;
             case EventModeState::Command::StartFreshRun:
+                // The table held another reading, perhaps a K-field file's: the run's
+                // values come from the host again, and so do the captions and the labels.
+                if (acquisition::blnImportModus) {
+                    acquisition::blnImportModus = false;
+                    applyProgramCaptions();
+                    acquisition::GetTvxHeaderData();
+                }
                 startEventRun();
                 break;
             case EventModeState::Command::Collect:

@@ -3,6 +3,7 @@
 // programs, and what may happen while event mode is on without disturbing it.
 
 #include <QAction>
+#include <QGroupBox>
 #include <QLabel>
 #include <QTimer>
 
@@ -255,6 +256,29 @@ TEST_F(EventMode, WhatComesBetweenTheEndOfARunAndItsEvaluationBelongsToNoRun) {
             EXPECT_EQ(dispatches().size(), c.dispatched + 1);
         }
     }
+}
+
+// A K-field file imported while event mode waits replaces the table; the next execution is
+// a run of the host again: its lines carry their axes, and the window names the host's
+// part program, not the file's.
+TEST_F(EventMode, AnImportWhileOnGivesWayToTheNextExecutionAsARunOfTheHost) {
+    switchOn();
+    platform::CommonDialog::setScript({QStringLiteral(MENSARIX_EXAMPLES_DIR "/bracket.dfq")});
+    window->Toolbar1_ButtonClick(10);
+    ASSERT_EQ(listLines().size(), 6);
+    ASSERT_EQ(window->lblProgName->text(), "Bracket 4711");
+    ASSERT_TRUE(isOn());
+
+    sim.host->execute();
+    ASSERT_TRUE(waitUntilOff());
+    EXPECT_FALSE(acquisition::blnImportModus);
+    EXPECT_EQ(listLines(), (QStringList{"DIST1.M", "DIST2.M", "DIST3.M", "DIST4.M"}));
+    EXPECT_EQ(window->Frame3->title(), mainText(30));
+    EXPECT_EQ(window->Label1[1]->text(), mainText(32));
+    EXPECT_EQ(window->lblProgName->text(), "Block 17");
+    EXPECT_EQ(window->lblZgNr->text(), "Z-17");
+    EXPECT_EQ(dispatches(), QStringList{"OOT=2 OK=1 Critical=1"});
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
 }
 
 TEST_F(EventMode, ALanguageSwitchKeepsItOnAndShowsItInTheNewLanguage) {
