@@ -3,4 +3,7 @@
 
 #include "mainwindow/frm_Hauptfenster.h"
 
-void frm_Hauptfenster::StartoptionenAuswerten() { dispatch_.StartoptionenAuswerten(); }
+void frm_Hauptfenster::StartoptionenAuswerten() {
+    const Busy busy(*this);
+    dispatch_.StartoptionenAuswerten();
+}

@@ -4,6 +4,8 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <exception>
+#include <iterator>
+#include <utility>
 
 #include "acquisition/CharacteristicTable.h"
 #include "acquisition/CommandReader.h"
@@ -116,12 +118,58 @@ void frm_Hauptfenster::TimerTvxConnect_Timer() {
     }
 }
 
+frm_Hauptfenster::Busy::Busy(frm_Hauptfenster& window) : window_(window) { ++window_.busy_; }
+
+frm_Hauptfenster::Busy::~Busy() {
+    if (--window_.busy_ > 0 || window_.heldEvents_.empty() ||
+        std::exchange(window_.releasePosted_, true))
+        return;
+    // Delivered from the event loop, as the host's events are, not inside the caller.
+    QMetaObject::invokeMethod(
+        &window_,
+        [w = &window_] {
+            w->releasePosted_ = false;
+            w->releaseHeldEvents();
+        },
+        Qt::QueuedConnection);
+}
+
+bool frm_Hauptfenster::holdWhileBusy(HeldEvent event) {
+    if (busy_ == 0) return false;
+    heldEvents_.push_back(std::move(event));
+    return true;
+}
+
+bool frm_Hauptfenster::deferWhileBusy(QTimer* timer) {
+    if (busy_ == 0) return false;
+    timer->start();
+    return true;
+}
+
+void frm_Hauptfenster::releaseHeldEvents() {
+    std::vector<HeldEvent> events = std::exchange(heldEvents_, {});
+    for (size_t i = 0; i < events.size(); ++i) {
+        // A handler may make the window busy again: the rest waits once more, in order.
+        if (busy_ > 0) {
+            heldEvents_.insert(heldEvents_.begin(), std::make_move_iterator(events.begin() + i),
+                               std::make_move_iterator(events.end()));
+            return;
+        }
+        HeldEvent& e = events[i];
+        if (e.command.isNothing())
+            TvxEvents_OnEndExecution(e.partProg, e.terminationType);
+        else
+            TvxEvents_OnObjectExecuted(e.partProg, e.command);
+    }
+}
+
 void frm_Hauptfenster::TvxEvents_OnOpenPartProgram(const automation::Object&) {
     TimerPPIsOpen->start();
 }
 
 void frm_Hauptfenster::TimerPPIsOpen_Timer() {
     TimerPPIsOpen->stop();
+    if (deferWhileBusy(TimerPPIsOpen)) return;
     TvxEvents.reset();
     Toolbar1->setEnabled(true);
     // Another part program: the event-mode run of the previous one ends here, without
@@ -146,6 +194,7 @@ bool frm_Hauptfenster::isCurrentPartProgram(const automation::Object& partProg) 
 
 void frm_Hauptfenster::TvxEvents_OnObjectExecuted(const automation::Object& partProg,
                                                   const automation::Object& cmmd) {
+    if (holdWhileBusy({partProg, cmmd, 0})) return;
     try {
         // A "QZV" comment ended the run: commands the host executed after it, whose events
         // arrived before the comment's timer ran, belong to no run.
@@ -178,6 +227,7 @@ void frm_Hauptfenster::TvxEvents_OnObjectExecuted(const automation::Object& part
 
 void frm_Hauptfenster::TvxEvents_OnEndExecution(const automation::Object& partProg,
                                                 int terminationType) {
+    if (holdWhileBusy({partProg, automation::Object(), terminationType})) return;
     try {
         if (!isCurrentPartProgram(partProg)) return;
         // An execution that was cut short by another reading has nothing to evaluate.
@@ -193,6 +243,7 @@ void frm_Hauptfenster::TvxEvents_OnEndExecution(const automation::Object& partPr
 
 void frm_Hauptfenster::Timer_Schrottgraenze_Timer() {
     Timer_Schrottgraenze->stop();
+    if (deferWhileBusy(Timer_Schrottgraenze)) return;
     // Switched off or given up for another reading since its end: nothing left to evaluate.
     if (!eventMode_.runEnded()) return;
     try {
@@ -219,6 +270,7 @@ void frm_Hauptfenster::Timer_Schrottgraenze_Timer() {
 
 void frm_Hauptfenster::TimerQZVCommentDetected_Timer() {
     TimerQZVCommentDetected->stop();
+    if (deferWhileBusy(TimerQZVCommentDetected)) return;
     if (!eventMode_.runEnded()) return;
     eventMode_.stopListening();
     if (hostWatch_) hostWatch_->stop();

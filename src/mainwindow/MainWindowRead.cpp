@@ -46,6 +46,7 @@ bool frm_Hauptfenster::Werte_lesen() {
     using acquisition::TvxObjekte;
     int line = 10;
     QString workingCopy;  // exists from the copy until Talvex has taken it back
+    const Busy busy(*this);
     try {
         if (!acquisition::CheckTvxConnection(true)) return false;
         line = 20;

@@ -47,6 +47,7 @@ void informationBox(int line) {
 void frm_Hauptfenster::Toolbar1_ButtonClick(int index) {
     // A click leaves event mode as it is unless its own command changes it: a button
     // without a command must not disturb an event-mode run.
+    const Busy busy(*this);
     switch (index) {
         case 1:
             core::blnManuellerLauf = true;
@@ -133,6 +134,7 @@ void frm_Hauptfenster::ExcelReportFromToolbar() {
 }
 
 void frm_Hauptfenster::Menue_Stavra_Click() {
+    const Busy busy(*this);
     CommonDialog1.parent = this;
     CommonDialog1.CancelError = true;
     CommonDialog1.Filter = QStringLiteral("Shared file (*.dfq)|*.dfq|") +

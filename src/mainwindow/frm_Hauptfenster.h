@@ -4,6 +4,7 @@
 #include <QSize>
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "acquisition/CharacteristicTable.h"
 #include "acquisition/MainView.h"
@@ -345,6 +346,34 @@ class frm_Hauptfenster : public QMainWindow,
     void applyProgramCaptions();
     QString eventModeMarker() const;
     void tickMenu(const QString& current);
+
+    // The window's own reading or output: a message box or a file dialog of it lets the
+    // event loop run, and with it the host's events and the end-of-run timers. They wait
+    // until the reading or output is over, so that no run replaces the table, the list or
+    // the selection under it; the held events then follow in their order.
+    class Busy {
+      public:
+        explicit Busy(frm_Hauptfenster& window);
+        ~Busy();
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+
+      private:
+        frm_Hauptfenster& window_;
+    };
+    struct HeldEvent {
+        automation::Object partProg;
+        automation::Object command;  // none: the end of the execution
+        int terminationType = 0;
+    };
+    // True when the event was held for later.
+    bool holdWhileBusy(HeldEvent event);
+    // True when the timer was started again to fire once the window is no longer busy.
+    bool deferWhileBusy(QTimer* timer);
+    void releaseHeldEvents();
+    int busy_ = 0;
+    std::vector<HeldEvent> heldEvents_;
+    bool releasePosted_ = false;
 
     EventModeState eventMode_;
     mainwindow::OutputWriterSlot outputWriters_;

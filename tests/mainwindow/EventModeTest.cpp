@@ -9,6 +9,7 @@
 
 #include "MainWindowTestSupport.h"
 #include "acquisition/Evaluation.h"
+#include "platform/CommonDialog.h"
 
 namespace {
 
@@ -279,6 +280,65 @@ TEST_F(EventMode, AnImportWhileOnGivesWayToTheNextExecutionAsARunOfTheHost) {
     EXPECT_EQ(window->lblZgNr->text(), "Z-17");
     EXPECT_EQ(dispatches(), QStringList{"OOT=2 OK=1 Critical=1"});
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+}
+
+// A writer that shows a message box (the form's program has changed, a file cannot be
+// closed ...) lets the event loop run until the operator answers. Meanwhile the host may
+// execute the part program in event mode: the run must wait until the output is over, not
+// replace the table, the list and the selection that the writer is writing.
+TEST_F(EventMode, AHostRunDuringAnOutputWaitsUntilTheOutputIsOver) {
+    struct WritersWithABox : mainwindow::OutputWriters {
+        frm_Hauptfenster* window = nullptr;
+        QStringList seen;  // before and after the box
+        void boxOpen() {
+            const auto state = [&] {
+                return QStringLiteral("records=%1 lines=%2 selected=%3")
+                    .arg(acquisition::AnzahlDerMerkmale())
+                    .arg(window->lst_MM_ID->count())
+                    .arg(window->selectedCount());
+            };
+            seen << state();
+            QTest::qWait(200);
+            seen << state();
+        }
+        bool writeAscii() override {
+            boxOpen();
+            return true;
+        }
+        bool importReportDescription(const QString&) override { return true; }
+        bool writeExcelReport(const QString&, bool) override {
+            boxOpen();
+            return true;
+        }
+        bool checkScrapLimits() override { return true; }
+    };
+    const struct {
+        const char* name;
+        int button;
+    } cases[] = {{"ASCII/CSV output", 5}, {"Excel report", 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        switchOn();
+        WritersWithABox writers;
+        writers.window = window;
+        window->setOutputWriters(&writers);
+        window->Toolbar1_ButtonClick(2);
+        window->cmdMarkAll_Click();
+        ASSERT_EQ(dispatches().size(), 1);
+        platform::CommonDialog::setScript({tmp_->filePath(QStringLiteral("Report.xlsx"))});
+        sim.host->execute();
+        window->Toolbar1_ButtonClick(c.button);
+        const QString unchanged = QStringLiteral("records=4 lines=4 selected=4");
+        EXPECT_EQ(writers.seen, (QStringList{unchanged, unchanged}));
+        // Then the run of the host has its turn: evaluated, listed and output as always.
+        ASSERT_TRUE(waitUntilOff());
+        EXPECT_EQ(listLines(), (QStringList{"DIST1.M", "DIST2.M", "DIST3.M", "DIST4.M"}));
+        EXPECT_EQ(dispatches().size(), 2);
+        EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+        window->setOutputWriters(nullptr);
+    }
 }
 
 TEST_F(EventMode, ALanguageSwitchKeepsItOnAndShowsItInTheNewLanguage) {
