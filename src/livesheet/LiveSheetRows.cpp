@@ -124,10 +124,7 @@ void LiveSheetRows::step(F&& f) {
 }
 
 bool LiveSheetRows::advance() {
-    if (intZeile >= 32767) {
-        full_ = true;
-        throw SheetFull{};
-    }
+    if (full()) throw SheetFull{};
     ++intZeile;
     return true;
 }
@@ -274,7 +271,7 @@ void LiveSheetRows::finish() {
 void LiveSheetRows::ObjectExecuted(const Object& command) {
     hostCallFailed_ = false;
     try {
-        if (full_) throw SheetFull{};
+        if (full()) throw SheetFull{};
         bool marked = false;
         qint32 type = 0;
         step([&] { marked = command.get(cmdm::Marked).toBool(); });
@@ -353,7 +350,7 @@ void LiveSheetRows::ObjectExecuted(const Object& command) {
 void LiveSheetRows::ObjectAdded(const Object& command) {
     hostCallFailed_ = false;
     try {
-        if (full_) throw SheetFull{};
+        if (full()) throw SheetFull{};
         bool isDimension = false;
         step([&] { isDimension = command.get(cmdm::IsDimension).toBool(); });
         if (isDimension) {

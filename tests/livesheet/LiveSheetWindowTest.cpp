@@ -273,6 +273,46 @@ TEST_F(LiveSheet, HostGoingAwayWhenTheCopyCannotBeSavedDoesNotSayTheRowsAreKept)
     EXPECT_FALSE(records[0].text.contains("kept")) << records[0].text.toStdString();
 }
 
+// A sheet that reached its last row takes no more; the next sheet, opened later in the
+// shift, starts again below its header, for executed and added commands alike.
+TEST_F(LiveSheet, AFullSheetTakesNoMoreRowsButTheNextSheetDoes) {
+    struct Case {
+        const char* name;
+        std::function<void(hostsim::Host&, hostsim::PartProgram&, int)> send;
+    };
+    const Case cases[] = {
+        {"executed",
+         [](hostsim::Host& host, hostsim::PartProgram& p, int i) { host.executeCommand(p, i); }},
+        {"added",
+         [](hostsim::Host& host, hostsim::PartProgram& p, int i) {
+             host.addCommand(p, QJsonObject{{"type", 1106},
+                                            {"id", QStringLiteral("D%1").arg(i + 1)},
+                                            {"dimension", QJsonObject{{"nominal", i}}}});
+         }},
+    };
+    startHost(QString::fromUtf8(kThree));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        livesheet::LiveSheetRows& rows = livesheet::frm_Online::rows();
+        livesheet::frm_Online* window = open();
+        rows.intZeile = livesheet::LiveSheetRows::kLastRow - 1;
+        c.send(*sim.host, program(), 0);  // its name row is the last row
+        c.send(*sim.host, program(), 1);
+        ASSERT_TRUE(waitFor([&] { return rows.full(); }));
+        QTest::qWait(20);
+        EXPECT_EQ(rows.intZeile, livesheet::LiveSheetRows::kLastRow);
+        window->cmdStopOnline->setEnabled(true);
+        window->cmdStopOnline_Click();
+
+        open();
+        c.send(*sim.host, program(), 2);
+        ASSERT_TRUE(waitFor([&] { return rows.intZeile == 3; })) << rows.intZeile;
+        livesheet::frm_Online::instance()->cmdStopOnline->setEnabled(true);
+        livesheet::frm_Online::instance()->cmdStopOnline_Click();
+        EXPECT_EQ(columnA(savedRows()), (QStringList{"Characteristic", "D3", ""}));
+    }
+}
+
 TEST_F(LiveSheet, ALoadThatFailsIsReportedAndStopStillWorks) {
     core::LanguageStrings.frm_ExcelOnline.clear();  // no texts: the load fails early
     startHost(QString::fromUtf8(kThree));
