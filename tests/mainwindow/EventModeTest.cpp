@@ -383,4 +383,31 @@ TEST_F(EventMode, InteractiveEventModeOutlivesTheHost) {
     EXPECT_TRUE(endStatuses.empty());
 }
 
+// A machine that starts the next part at once: the next execution's events arrive before
+// the ended run is evaluated (its timer, or the aborted-run question, still waits). They
+// belong to no run: the output holds the ended run alone, and its end decides the question.
+TEST_F(EventMode, TheNextExecutionBeforeTheEvaluationIsNotAddedToTheEndedRun) {
+    const struct {
+        const char* name;
+        std::int32_t termination;
+        int questions;
+    } cases[] = {{"complete", 0, 0}, {"aborted", 2, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        switchOn();
+        platform::MessageBoxes::setScript({"Yes"});
+        sim.host->execute(c.termination);
+        sim.host->execute(0, 2);  // the next part: two commands, then its end
+        ASSERT_TRUE(waitUntilOff());
+        settle(250);
+        EXPECT_EQ(listLines(), (QStringList{"DIST1.M", "DIST2.M", "DIST3.M", "DIST4.M"}));
+        EXPECT_EQ(acquisition::AnzahlDerMerkmale(), 4);
+        EXPECT_EQ(dispatches(), QStringList{"OOT=2 OK=1 Critical=1"});
+        EXPECT_EQ(platform::MessageBoxes::records().size(), c.questions)
+            << boxTexts().join('|').toStdString();
+    }
+}
+
 }  // namespace
