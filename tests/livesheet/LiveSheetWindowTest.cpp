@@ -240,6 +240,36 @@ TEST_F(LiveSheet, RowsOfAFailedSaveAreSavedAtTheEnd) {
     EXPECT_EQ(columnA(savedRows(file)), (QStringList{"Characteristic", "D1", ""}));
 }
 
+// A sheet stopped while its copy could not be saved (the disk was full at the end of the
+// run, or when the host went) keeps its rows for the end of the program, as a running one.
+TEST_F(LiveSheet, RowsOfASheetStoppedWhileItsSaveFailedAreSavedAtTheEnd) {
+    const struct {
+        const char* name;
+        bool hostGoes;
+    } cases[] = {{"end of execution", false}, {"host gone", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> ends;
+        core::setEndProgramHandler([&ends](int status) { ends.push_back(status); });
+        startHost(QString::fromUtf8(kThree));
+        open();
+        const QString file = blockSavesOfTheCopy();
+        sim.host->executeCommand(program(), 0);
+        ASSERT_TRUE(waitFor([] { return livesheet::frm_Online::rows().intZeile == 3; }));
+        if (c.hostGoes)
+            sim.host->shutDown();
+        else
+            sim.host->endExecution(program(), 0);
+        ASSERT_TRUE(waitFor(closed, 3000));
+        ASSERT_TRUE(QDir().rmdir(file));
+        core::endProgramAtOnce(1);
+        core::setEndProgramHandler({});
+        EXPECT_EQ(ends, std::vector<int>{1});
+        ASSERT_TRUE(QFileInfo(file).isFile()) << "the rows of the stopped sheet are lost";
+        EXPECT_EQ(columnA(savedRows(file)), (QStringList{"Characteristic", "D1", ""}));
+    }
+}
+
 TEST_F(LiveSheet, HostGoingAwayMidRunIsSaidAndTheRowsSoFarAreKept) {
     startHost(QString::fromUtf8(kThree));
     livesheet::frm_Online* window = open();
