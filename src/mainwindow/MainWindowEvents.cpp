@@ -172,6 +172,9 @@ void frm_Hauptfenster::TvxEvents_OnObjectExecuted(const automation::Object& part
 void frm_Hauptfenster::TvxEvents_OnEndExecution(const automation::Object& partProg,
                                                 int terminationType) {
     try {
+        // A "QZV" comment ended the run before this end arrived: the run is evaluated and
+        // output on the comment's timer, once, and how the host ended it asks nothing.
+        if (TimerQZVCommentDetected->isActive()) return;
         if (!isCurrentPartProgram(partProg)) return;
         // An execution that was cut short by another reading has nothing to evaluate.
         if (!eventMode_.executionEnded()) return;

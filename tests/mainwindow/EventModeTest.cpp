@@ -137,6 +137,21 @@ TEST_F(EventMode, CommandsQueuedBehindAQzvCommentAreNotRead) {
     EXPECT_EQ(dispatches().size(), 1);
 }
 
+// The end of an aborted execution queued behind a "QZV" comment comes after that comment
+// ended the run: the run is output once, and no question about it follows the output (where
+// No would end the program).
+TEST_F(EventMode, AnAbortedEndQueuedBehindAQzvCommentAsksNothingAfterTheOutput) {
+    switchOn(QString::fromUtf8(kWithQzv));
+    platform::MessageBoxes::setScript({"No"});
+    sim.host->execute(2);
+    ASSERT_TRUE(waitUntilOff());
+    settle(300);
+    EXPECT_EQ(listLines(), (QStringList{"DIST1.M", "DIST2.M"}));
+    EXPECT_EQ(dispatches().size(), 1);
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+    EXPECT_TRUE(endStatuses.empty());
+}
+
 TEST_F(EventMode, EventsOfAnotherProgramAreIgnored) {
     switchOn();
     hostsim::PartProgram& program = other();
