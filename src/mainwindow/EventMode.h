@@ -28,6 +28,8 @@ class EventModeState {
     automation::EventSubscription* subscription() const { return subscription_.get(); }
     // The table belongs to another reading; the next execution starts a fresh run.
     bool tableReplacedMeanwhile() const { return replaced_; }
+    // The execution ended and its run waits for its evaluation, which ends event mode.
+    bool runEnded() const { return runClosed_; }
 
     // Event mode on with its subscription; the table belongs to the new run.
     void switchOn(std::unique_ptr<automation::EventSubscription> subscription);

@@ -125,8 +125,9 @@ void frm_Hauptfenster::TimerPPIsOpen_Timer() {
     TvxEvents.reset();
     Toolbar1->setEnabled(true);
     // Another part program: the event-mode run of the previous one ends here, without
-    // an evaluation and without output.
-    if (eventMode_.isOn()) {
+    // an evaluation and without output. A run whose execution had already ended (its
+    // aborted-run question may be waiting) is still evaluated and output as answered.
+    if (eventMode_.isOn() && !eventMode_.runEnded()) {
         SwitchEventModeOff(false);
         // Nothing would end an unattended run any more.
         if (mainwindow::IsUnattendedRun())

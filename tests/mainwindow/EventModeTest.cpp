@@ -235,6 +235,35 @@ TEST_F(EventMode, OpeningAnotherProgramSwitchesItOffCleanly) {
     EXPECT_TRUE(window->Toolbar1->isEnabled());
 }
 
+// The next part program opened in the host after the run's end, before its evaluation (the
+// aborted-run question waits for the operator, who meanwhile loads the next part): the ended
+// run is still evaluated and output as answered, interactively and unattended.
+TEST_F(EventMode, AnotherProgramOpenedAfterTheEndStillOutputsTheEndedRun) {
+    const struct {
+        QStringList arguments;
+        std::vector<int> ends;
+    } cases[] = {{{}, {}}, {{"O"}, {0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        TearDown();
+        SetUp();
+        startHost();
+        load(c.arguments);
+        if (c.arguments.isEmpty()) window->Toolbar1_ButtonClick(1);
+        ASSERT_TRUE(isOn());
+        platform::MessageBoxes::setScript({"Yes"});
+        sim.host->execute(2);
+        ASSERT_TRUE(waitFor([&] { return window->Timer_Schrottgraenze->isActive(); }));
+        // The opening's timer has its turn while the question waits.
+        window->TimerPPIsOpen_Timer();
+        ASSERT_TRUE(waitUntilOff());
+        settle(150);
+        EXPECT_EQ(listLines(), (QStringList{"DIST1.M", "DIST2.M", "DIST3.M", "DIST4.M"}));
+        EXPECT_EQ(dispatches(), QStringList{"OOT=2 OK=1 Critical=1"});
+        EXPECT_EQ(endStatuses, c.ends);
+    }
+}
+
 TEST_F(EventMode, AnEvaluationAfterTheRunNeverTakesTheEventModePath) {
     switchOn();
     sim.host->execute();
