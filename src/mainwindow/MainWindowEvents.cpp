@@ -190,6 +190,9 @@ void frm_Hauptfenster::TvxEvents_OnEndExecution(const automation::Object& partPr
 
 void frm_Hauptfenster::Timer_Schrottgraenze_Timer() {
     Timer_Schrottgraenze->stop();
+    // Event mode went off meanwhile (button 1 output the run at once): nothing is left to
+    // ask about or to evaluate.
+    if (!eventMode_.isOn()) return;
     try {
         if (mainwindow::blnLaufAbgebrochen) {
             const QStringList& t = core::LanguageStrings.Version_2_0_2;

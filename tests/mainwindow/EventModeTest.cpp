@@ -182,6 +182,21 @@ TEST_F(EventMode, TheButtonAgainSwitchesOffAtOnceWithoutEvaluation) {
     EXPECT_EQ(window->lst_MM_ID->count(), 0);
 }
 
+// Button 1 pressed just as an aborted run ended: the run is output at once, as the button
+// does, and its pending end asks nothing afterwards (where No would end the program).
+TEST_F(EventMode, TheButtonJustAfterAnAbortedEndLeavesNoQuestionBehind) {
+    switchOn();
+    platform::MessageBoxes::setScript({"No"});
+    sim.host->execute(2);
+    ASSERT_TRUE(waitFor([&] { return window->Timer_Schrottgraenze->isActive(); }));
+    window->Toolbar1_ButtonClick(1);
+    settle(250);
+    EXPECT_FALSE(isOn());
+    EXPECT_EQ(dispatches().size(), 1);
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+    EXPECT_TRUE(endStatuses.empty());
+}
+
 TEST_F(EventMode, AClickWithoutCommandDoesNotDisturbTheRun) {
     switchOn();
     for (int button : {4, 8, 9}) window->Toolbar1_ButtonClick(button);
