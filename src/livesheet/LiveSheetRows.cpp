@@ -131,11 +131,12 @@ bool LiveSheetRows::advance() {
 
 void LiveSheetRows::writeNameRow(const Object& command) {
     const int row = intZeile;
+    QString id;
     step([&] {
-        const QString id = command.get(cmdm::Id).toText();
-        noteColumnA(id);
+        id = command.get(cmdm::Id).toText();
         xlSheetOnline.Cells(row, 1).setFormulaR1C1(textEntry(id));
     });
+    bool merged = false;
     step([&] {
         spreadsheet::Range r = xlSheetOnline.Range(QStringLiteral("A%1:H%1").arg(row));
         r.setHorizontalAlignment(spreadsheet::xl::Center);
@@ -146,9 +147,12 @@ void LiveSheetRows::writeNameRow(const Object& command) {
         r.setShrinkToFit(false);
         r.setMergeCells(false);
         r.Merge();
+        merged = true;
         r.Interior().setColorIndex(15);
         r.Font().setBold(true);
     });
+    // Fitting column A passes over a cell merged across columns, so its text widens nothing.
+    if (!merged) noteColumnA(id);
 }
 
 void LiveSheetRows::writeTypeCell(const QString& typeText, const QString& separator) {
