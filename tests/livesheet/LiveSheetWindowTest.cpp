@@ -1,10 +1,13 @@
 // The live-sheet window: its start, pause and resume, Stop, the end of execution, the host
 // going away, a load that fails.
 
+#include <signal.h>
+
 #include <QPushButton>
 
 #include "LiveSheetTestSupport.h"
 #include "core/DataFolderAccess.h"
+#include "core/Main.h"
 #include "core/WindowOnTop.h"
 #include "platform/RuntimeErrors.h"
 
@@ -267,6 +270,40 @@ TEST_F(LiveSheet, RowsOfASheetStoppedWhileItsSaveFailedAreSavedAtTheEnd) {
         EXPECT_EQ(ends, std::vector<int>{1});
         ASSERT_TRUE(QFileInfo(file).isFile()) << "the rows of the stopped sheet are lost";
         EXPECT_EQ(columnA(savedRows(file)), (QStringList{"Characteristic", "D1", ""}));
+    }
+}
+
+// A stop signal (the session ends, a script stops the program) while rows are unsaved: the
+// rows go into the copy first, then the signal ends the program. Also for a sheet already
+// stopped whose last save failed, once there is room again.
+TEST_F(LiveSheet, AStopSignalSavesTheUnsavedRowsFirst) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    livesheet::frm_Online::SaveGap = std::chrono::milliseconds(60000);
+    const struct {
+        const char* name;
+        bool stoppedWhileBlocked;
+    } cases[] = {{"running sheet", false}, {"stopped sheet", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startHost(QString::fromUtf8(kThree));
+        open();
+        const QString file = livesheet::frm_Online::lastSheetFile();
+        const auto run = [&] {
+            core::keepWorkAtEndSignals();
+            if (c.stoppedWhileBlocked) blockSavesOfTheCopy();
+            sim.host->executeCommand(program(), 0);
+            if (c.stoppedWhileBlocked) sim.host->endExecution(program(), 0);
+            waitFor(c.stoppedWhileBlocked ? std::function<bool()>(closed) : [] {
+                return livesheet::frm_Online::rows().intZeile == 3;
+            });
+            if (c.stoppedWhileBlocked) QDir().rmdir(file);
+            ::raise(SIGTERM);
+            QTest::qWait(5000);
+            std::_Exit(7);
+        };
+        EXPECT_EXIT(run(), testing::KilledBySignal(SIGTERM), "");
+        EXPECT_EQ(columnA(savedRows(file)), (QStringList{"Characteristic", "D1", ""}));
+        livesheet::frm_Online::instance()->cmdStopOnline_Click();
     }
 }
 
