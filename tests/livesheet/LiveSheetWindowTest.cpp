@@ -277,20 +277,35 @@ TEST_F(LiveSheet, RowsOfASheetStoppedWhileItsSaveFailedAreSavedAtTheEnd) {
 // rows go into the copy first, then the signal ends the program. Also for a sheet already
 // stopped whose last save failed, once there is room again.
 TEST_F(LiveSheet, AStopSignalSavesTheUnsavedRowsFirst) {
-    GTEST_FLAG_SET(death_test_style, "fast");
+    // The signal ends a process of its own, started afresh (no fork of a process with
+    // threads); it runs this test again up to its case, so both share one data folder.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* kShared = "LIVESHEET_SIGNAL_TEST_FOLDER";
+    std::unique_ptr<QTemporaryDir> own;
+    QString shared = qEnvironmentVariable(kShared);
+    const QByteArray tmp = qgetenv("TMPDIR");
+    if (shared.isEmpty()) {
+        own = std::make_unique<QTemporaryDir>();
+        shared = own->path();
+        qputenv(kShared, shared.toUtf8());
+        // The ended process's own temporary folders lie in here too, so nothing stays behind.
+        QDir().mkpath(shared + "/tmp");
+        qputenv("TMPDIR", (shared + "/tmp").toUtf8());
+    }
     livesheet::frm_Online::SaveGap = std::chrono::milliseconds(60000);
     const struct {
         const char* name;
         bool stoppedWhileBlocked;
-    } cases[] = {{"running sheet", false}, {"stopped sheet", true}};
+    } cases[] = {{"running", false}, {"stopped", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        core::WorkingDir = shared + "/" + c.name;
+        QDir().mkpath(core::WorkingDir);
         startHost(QString::fromUtf8(kThree));
-        open();
-        const QString file = livesheet::frm_Online::lastSheetFile();
+        livesheet::frm_Online* window = open();
         const auto run = [&] {
             core::keepWorkAtEndSignals();
-            if (c.stoppedWhileBlocked) blockSavesOfTheCopy();
+            const QString file = c.stoppedWhileBlocked ? blockSavesOfTheCopy() : QString();
             sim.host->executeCommand(program(), 0);
             if (c.stoppedWhileBlocked) sim.host->endExecution(program(), 0);
             waitFor(c.stoppedWhileBlocked ? std::function<bool()>(closed) : [] {
@@ -302,8 +317,21 @@ TEST_F(LiveSheet, AStopSignalSavesTheUnsavedRowsFirst) {
             std::_Exit(7);
         };
         EXPECT_EXIT(run(), testing::KilledBySignal(SIGTERM), "");
-        EXPECT_EQ(columnA(savedRows(file)), (QStringList{"Characteristic", "D1", ""}));
-        livesheet::frm_Online::instance()->cmdStopOnline_Click();
+        window->cmdStopOnline_Click();
+        // This process's copy holds the header; the ended one's holds its row too.
+        std::vector<QStringList> copies;
+        const QDir folder(core::WorkingDir + "/LiveSheet");
+        for (const QString& name : folder.entryList({"*.xlsx"}, QDir::Files))
+            copies.push_back(columnA(savedRows(folder.filePath(name))));
+        EXPECT_EQ(std::count(copies.begin(), copies.end(), QStringList{"Characteristic", "D1", ""}),
+                  1);
+    }
+    if (own) {
+        qunsetenv(kShared);
+        if (tmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", tmp);
     }
 }
 
