@@ -6,6 +6,7 @@
 
 #include "platform/ComError.h"
 #include "platform/FileSystem.h"
+#include "platform/RuntimeErrors.h"
 #include "platform/TextCodec.h"
 
 namespace platform {
@@ -146,6 +147,16 @@ qsizetype sectionEnd(const QStringList& lines, qsizetype h) {
     return i;
 }
 
+// The key's line: a line break in the value would end the line there and make the rest
+// a line of its own (another key, even another section), so such a value is refused.
+QString keyLine(const QString& key, const QString& value) {
+    if (value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n')))
+        throw ComError(err::InvalidCall, errorDescription(err::InvalidCall) +
+                                             QStringLiteral(": the value of \"") + key +
+                                             QStringLiteral("\" holds a line break"));
+    return key + QLatin1Char('=') + iniValueText(value);
+}
+
 // Applies one write to the lines; true when the file is to be written (a key set or
 // removed; a missing key removed, or a section missing for a removal, writes nothing).
 bool applyWrite(QStringList& lines, const QString& section, const QString& key,
@@ -156,7 +167,7 @@ bool applyWrite(QStringList& lines, const QString& section, const QString& key,
         if (!value) return false;
         if (!lines.isEmpty() && !trimBlanks(lines.back()).isEmpty()) lines.append(QString());
         lines.append(QLatin1Char('[') + trimBlanks(section) + QLatin1Char(']'));
-        lines.append(wantedKey + QLatin1Char('=') + *value);
+        lines.append(keyLine(wantedKey, *value));
         return true;
     }
     const qsizetype end = sectionEnd(lines, h);
@@ -164,7 +175,7 @@ bool applyWrite(QStringList& lines, const QString& section, const QString& key,
         const Line l = parseLine(lines[i]);
         if (l.kind != Line::Key || !sameName(l.name, wantedKey)) continue;
         if (value)
-            lines[i] = l.name + QLatin1Char('=') + *value;
+            lines[i] = keyLine(l.name, *value);
         else
             lines.removeAt(i);
         return true;
@@ -173,7 +184,7 @@ bool applyWrite(QStringList& lines, const QString& section, const QString& key,
     // A new key goes after the section's last non-blank line, before blank separators.
     qsizetype at = end;
     while (at > h + 1 && trimBlanks(lines[at - 1]).isEmpty()) --at;
-    lines.insert(at, wantedKey + QLatin1Char('=') + *value);
+    lines.insert(at, keyLine(wantedKey, *value));
     return true;
 }
 
@@ -191,6 +202,15 @@ QStringList keysOf(const QStringList& lines, const QString& section) {
 }
 
 }  // namespace
+
+QString iniValueText(const QString& value) {
+    if (value.isEmpty()) return value;
+    const bool padded = isBlank(value.front()) || isBlank(value.back());
+    const QChar q = value.front();
+    const bool quoted =
+        value.size() >= 2 && value.back() == q && (q == QLatin1Char('"') || q == QLatin1Char('\''));
+    return padded || quoted ? QLatin1Char('"') + value + QLatin1Char('"') : value;
+}
 
 std::optional<QString> IniFile::value(const QString& section, const QString& key) const {
     const auto file = parsedFile(path_);

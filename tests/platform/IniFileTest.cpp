@@ -283,4 +283,60 @@ TEST(IniFileWrite, OtherAnsiCodePageFromEnvironment) {
     EXPECT_EQ(ini.read("S", "k"), QString::fromUtf8("€"));
 }
 
+// What a dialog stores must come back as typed at the next start: a blank or a tab as the
+// ASCII separator, a folder with a blank at its end, a name in quotes, a folder in another
+// script than the machine's code page. Each value goes in through one write and through an
+// edit of several keys, into a file that has the key already and into a new one.
+TEST(IniFileWrite, EveryValueReadsBackAsWritten) {
+    testsupport::ScopedEnv env("MENSARIX_ANSI_CODEPAGE", "WINDOWS-1252");
+    const QString values[] = {
+        " ",          "\t",  "  ", " ; ",   "/data/out ", " lead",
+        "\"Line 4\"", "'a'", "\"", "\"a' ", "a=b;c [x]",  QString::fromUtf8("Größe €"),
+    };
+    for (const QString& v : values) {
+        SCOPED_TRACE(qPrintable(QStringLiteral("[%1]").arg(v)));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("s.ini");
+        IniFile(path).write("FileSettings", "DIR", v);
+        EXPECT_EQ(IniFile(path).read("FileSettings", "DIR"), v);
+        IniFile(path).write("FileSettings", "DIR", QString("old"));
+        IniFile(path).write("FileSettings", "DIR", v);
+        EXPECT_EQ(IniFile(path).read("FileSettings", "DIR"), v);
+        platform::IniEdit edit(path);
+        edit.write("ASCIISettings", "ASCII", v);
+        edit.write("FileSettings", "DIR", QString("x") + v);
+        edit.save();
+        EXPECT_EQ(IniFile(path).read("ASCIISettings", "ASCII"), v);
+        EXPECT_EQ(IniFile(path).read("FileSettings", "DIR"), QString("x") + v);
+    }
+}
+
+// A line break would end the key's line and make the rest another key or section: a value
+// holding one is refused, through one write and through an edit, and the file stays.
+TEST(IniFileWrite, ValueWithALineBreakIsRefusedAndTheFileStays) {
+    const QByteArray before = "[FileSettings]\r\nDIR=/data\r\n";
+    for (const char* v : {"/a\r\n[ProgSettings]\r\nTolProzent=10", "/a\nb", "/a\r"}) {
+        SCOPED_TRACE(v);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("s.ini");
+        writeBytes(path, before);
+        try {
+            IniFile(path).write("FileSettings", "DIR", QString(v));
+            ADD_FAILURE() << "a value with a line break was written";
+        } catch (const platform::ComError& e) {
+            EXPECT_EQ(e.number(), 5);
+        }
+        try {
+            platform::IniEdit edit(path);
+            edit.write("ProgSettings", "TolProzent", QString("80"));
+            edit.write("FileSettings", "DIR", QString(v));
+            edit.save();
+            ADD_FAILURE() << "a value with a line break was written";
+        } catch (const platform::ComError& e) {
+            EXPECT_EQ(e.number(), 5);
+        }
+        EXPECT_EQ(readBytes(path), before);
+    }
+}
+
 }  // namespace
