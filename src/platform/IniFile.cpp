@@ -123,11 +123,22 @@ Content loadLinesForWrite(const QString& path) {
 }
 
 // A file that came with a byte-order mark is written back in its own Unicode encoding, so
-// no text is lost to the ANSI code page; others are written in the ANSI code page.
+// no text is lost to the ANSI code page; others are written in the ANSI code page, unless
+// it cannot hold their text (a folder named in another script would read back as question
+// marks): such a file goes over to UTF-8 with its mark, which every reading takes and every
+// later write keeps.
 void save(const QString& path, const Content& content) {
     forgetParsed(path);
-    WriteFileAtomic(path, TextCodec::bomBytes(content.bom) +
-                              TextCodec::encodeByBom(joinLinesCrLf(content.lines), content.bom));
+    const QString text = joinLinesCrLf(content.lines);
+    if (content.bom == Bom::None) {
+        const QByteArray ansi = TextCodec::encodeAnsi(text);
+        WriteFileAtomic(path, TextCodec::decodeAnsi(ansi) == text
+                                  ? ansi
+                                  : TextCodec::bomBytes(Bom::Utf8) + text.toUtf8());
+        return;
+    }
+    WriteFileAtomic(path,
+                    TextCodec::bomBytes(content.bom) + TextCodec::encodeByBom(text, content.bom));
 }
 
 // Index of the first header of the section, or -1.

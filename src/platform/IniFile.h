@@ -23,7 +23,9 @@ namespace platform {
 //   reading would change is written in quotes (iniValueText), one with a line break is
 //   refused (ComError 5);
 // - the file is in the ANSI code page (TextCodec) with CR LF line ends; it is read in
-//   any line-end form and with a byte-order mark, and always written back as ANSI CR LF;
+//   any line-end form and with a byte-order mark, and written back with CR LF in the
+//   encoding of its mark, else in ANSI, else (text the code page cannot hold) in UTF-8
+//   with a mark;
 // - every write replaces the whole file through a temporary file, so a failed write
 //   leaves the previous file untouched.
 // Every call reads the file afresh: another process or an editor may change it.

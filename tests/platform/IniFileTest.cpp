@@ -290,8 +290,19 @@ TEST(IniFileWrite, OtherAnsiCodePageFromEnvironment) {
 TEST(IniFileWrite, EveryValueReadsBackAsWritten) {
     testsupport::ScopedEnv env("MENSARIX_ANSI_CODEPAGE", "WINDOWS-1252");
     const QString values[] = {
-        " ",          "\t",  "  ", " ; ",   "/data/out ", " lead",
-        "\"Line 4\"", "'a'", "\"", "\"a' ", "a=b;c [x]",  QString::fromUtf8("Größe €"),
+        " ",
+        "\t",
+        "  ",
+        " ; ",
+        "/data/out ",
+        " lead",
+        "\"Line 4\"",
+        "'a'",
+        "\"",
+        "\"a' ",
+        "a=b;c [x]",
+        QString::fromUtf8("/daten/Приёмка/検査"),
+        QString::fromUtf8("Größe €"),
     };
     for (const QString& v : values) {
         SCOPED_TRACE(qPrintable(QStringLiteral("[%1]").arg(v)));
@@ -309,6 +320,22 @@ TEST(IniFileWrite, EveryValueReadsBackAsWritten) {
         EXPECT_EQ(IniFile(path).read("ASCIISettings", "ASCII"), v);
         EXPECT_EQ(IniFile(path).read("FileSettings", "DIR"), QString("x") + v);
     }
+}
+
+// Text the machine's code page holds keeps the file in that code page; other text turns it
+// into UTF-8 with its mark, and every key keeps its text.
+TEST(IniFileWrite, TextTheCodePageCannotHoldTurnsTheFileIntoUtf8) {
+    testsupport::ScopedEnv env("MENSARIX_ANSI_CODEPAGE", "WINDOWS-1252");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("s.ini");
+    writeBytes(path, "[S]\r\nUnit=\xB5m\r\n");
+    IniFile(path).write("S", "DIR", QString::fromUtf8("/daten/Größe"));
+    EXPECT_EQ(readBytes(path), QByteArray("[S]\r\nUnit=\xB5m\r\nDIR=/daten/Gr\xF6\xDF"
+                                          "e\r\n"));
+    IniFile(path).write("S", "DIR", QString::fromUtf8("/daten/Приёмка"));
+    EXPECT_EQ(readBytes(path),
+              QByteArray("\xEF\xBB\xBF") +
+                  QString::fromUtf8("[S]\r\nUnit=µm\r\nDIR=/daten/Приёмка\r\n").toUtf8());
 }
 
 // A line break would end the key's line and make the rest another key or section: a value
