@@ -642,8 +642,12 @@ bool frm_BerichtDesign::cmdOK_Click() {
         line = 50;
         FormMeasColums = txtSpalteStart_->text();
         line = 60;
-        CommentLength =
-            QString::number(static_cast<qint64>(platform::Val(NtxtKommentLen_->text())));
+        // A length beyond a 64-bit count is refused by the handler below (Overflow), not
+        // stored as a negative number that cuts every comment away.
+        const double commentLength = platform::Val(NtxtKommentLen_->text());
+        if (!(std::fabs(commentLength) < 9.2e18))
+            throw platform::runtimeError(platform::err::Overflow);
+        CommentLength = QString::number(static_cast<qint64>(commentLength));
         line = 70;
         for (const RefBox& r : refBoxes_)
             *r.setting = NormalizeCellRef(QLatin1String(r.name), r.box);

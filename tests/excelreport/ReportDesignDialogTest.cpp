@@ -168,6 +168,41 @@ TEST_F(ReportDesignDialogTest, OkStoresTheDesignAndCloses) {
     EXPECT_EQ(core::Kopfdaten(1, 2), "5");
 }
 
+// A comment length is stored as typed when a count can hold it; beyond that OK refuses it
+// with the overflow message and stores nothing, where a negative length used to be stored.
+TEST_F(ReportDesignDialogTest, OkStoresAHugeCommentLengthOrRefusesIt) {
+    const struct {
+        const char* typed;
+        const char* stored;  // nullptr: refused
+    } cases[] = {
+        {"3000000000", "3000000000"},
+        {"9000000000000000000", "9000000000000000000"},
+        {"99999999999999999999", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        storeDesign();
+        platform::MessageBoxes::clearRecords();
+        frm_BerichtDesign* d = frm_BerichtDesign::instance();
+        box("NtxtKommentLen")->setText(QString::fromLatin1(c.typed));
+        const bool stored = d->cmdOK_Click();
+        if (!stored) d->cmdCancel_Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        forgetDesign();
+        core::RegLesen();
+        if (c.stored) {
+            EXPECT_TRUE(stored);
+            EXPECT_EQ(core::CommentLength, c.stored);
+            continue;
+        }
+        EXPECT_FALSE(stored);
+        ASSERT_EQ(platform::MessageBoxes::records().size(), 1);
+        EXPECT_TRUE(platform::MessageBoxes::records()[0].text.startsWith("Error 6 (Overflow)"))
+            << qPrintable(platform::MessageBoxes::records()[0].text);
+        EXPECT_EQ(core::CommentLength, "25");
+    }
+}
+
 TEST_F(ReportDesignDialogTest, OkWithOnlyTheHeadingRowStoresNoHeaderCells) {
     frm_BerichtDesign* d = frm_BerichtDesign::instance();
     d->MSFlexGrid1->setRows(1);
