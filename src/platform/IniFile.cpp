@@ -131,10 +131,7 @@ void save(const QString& path, const Content& content) {
     forgetParsed(path);
     const QString text = joinLinesCrLf(content.lines);
     if (content.bom == Bom::None) {
-        const QByteArray ansi = TextCodec::encodeAnsi(text);
-        WriteFileAtomic(path, TextCodec::decodeAnsi(ansi) == text
-                                  ? ansi
-                                  : TextCodec::bomBytes(Bom::Utf8) + text.toUtf8());
+        WriteFileAtomic(path, TextCodec::encodeAnsiKeepingText(text));
         return;
     }
     WriteFileAtomic(path,
