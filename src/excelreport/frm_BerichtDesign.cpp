@@ -1061,9 +1061,10 @@ bool frm_BerichtDesign::cmdSaveAs_Click() {
             lines.append(MSFlexGrid1->TextMatrix(j, 0).trimmed());
         line = 70;
         // The old file is replaced only once the new one is complete; a full disk is told
-        // as such, with the file's name.
-        platform::WriteFileAtomic(file,
-                                  platform::TextCodec::encodeAnsi(platform::joinLinesCrLf(lines)));
+        // as such, with the file's name. Header-data names the code page cannot hold keep
+        // their text (UTF-8 with its mark).
+        platform::WriteFileAtomic(
+            file, platform::TextCodec::encodeAnsiKeepingText(platform::joinLinesCrLf(lines)));
         line = 80;
         setDesignCaption(file);
         core::LastUsedConfig = file;

@@ -687,6 +687,31 @@ TEST_F(ReportDesignDialogTest, SaveAndLoadGiveTheSameDesign) {
     EXPECT_EQ(core::Kopfdaten(1, 3), "NotUsed");
 }
 
+// Header-data names in another script than the code page's come back whole from a saved
+// description, in the dialog and in the import of an unattended start.
+TEST_F(ReportDesignDialogTest, SavedNamesInAnotherScriptComeBackWhole) {
+    core::WriteIni("ExcelReportSettings", "LastUsedConfig", QString());
+    frm_BerichtDesign::showModeless();
+    frm_BerichtDesign* d = frm_BerichtDesign::instance();
+    const QStringList names{QString::fromUtf8("Prüfer"), QString::fromUtf8("Łódź"),
+                            QString::fromUtf8("Приёмка")};
+    d->MSFlexGrid1->setRows(4);
+    for (int j = 1; j <= 3; ++j) d->MSFlexGrid1->setTextMatrix(j, 0, " " + names[j - 1]);
+    box("txtRoStart")->setText("10");
+    box("txtRoEnd")->setText("40");
+    box("txtSpalteStart")->setText("F");
+    QDir().mkpath(path("forms"));
+    platform::CommonDialog::setScript({path("forms/Names.cfg")});
+    ASSERT_TRUE(d->cmdSaveAs_Click()) << boxTexts().join('|').toStdString();
+    d->cmdCancel_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QString imported = path("forms/Names.cfg");
+    ASSERT_TRUE(excelreport::Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(imported))
+        << qPrintable(excelreport::DescriptionProblem());
+    EXPECT_EQ(resultfiles::ReadHeaderDataNames(resultfiles::HeaderDataPath()), names);
+}
+
 // Load checks the lines first: a file that is not a description is refused and changes
 // nothing; a cancelled dialog changes nothing either.
 TEST_F(ReportDesignDialogTest, LoadRefusesWhatIsNoDescription) {
