@@ -155,6 +155,20 @@ qsizetype sectionEnd(const QStringList& lines, qsizetype h) {
     return i;
 }
 
+// The text after "=" for a value. Reading drops the blanks around a value and one pair of
+// enclosing quotes: a value of blanks only (a blank or a tab as the ASCII separator) or one
+// in quotes of its own would come back empty or without them, so it is written in double
+// quotes, which that reading removes again. Blanks around other text go on being dropped
+// on reading, as the program's readers of the file expect (a header cell " 7 " is row 7).
+QString iniValueText(const QString& value) {
+    if (value.isEmpty()) return value;
+    const bool blanksOnly = trimBlanks(value).isEmpty();
+    const QChar q = value.front();
+    const bool quoted =
+        value.size() >= 2 && value.back() == q && (q == QLatin1Char('"') || q == QLatin1Char('\''));
+    return blanksOnly || quoted ? QLatin1Char('"') + value + QLatin1Char('"') : value;
+}
+
 // The key's line: a line break in the value would end the line there and make the rest
 // a line of its own (another key, even another section), so such a value is refused.
 QString keyLine(const QString& key, const QString& value) {
@@ -210,15 +224,6 @@ QStringList keysOf(const QStringList& lines, const QString& section) {
 }
 
 }  // namespace
-
-QString iniValueText(const QString& value) {
-    if (value.isEmpty()) return value;
-    const bool padded = isBlank(value.front()) || isBlank(value.back());
-    const QChar q = value.front();
-    const bool quoted =
-        value.size() >= 2 && value.back() == q && (q == QLatin1Char('"') || q == QLatin1Char('\''));
-    return padded || quoted ? QLatin1Char('"') + value + QLatin1Char('"') : value;
-}
 
 std::optional<QString> IniFile::value(const QString& section, const QString& key) const {
     const auto file = parsedFile(path_);

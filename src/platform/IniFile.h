@@ -19,9 +19,9 @@ namespace platform {
 // - lines starting with ";" and lines without "=" are no keys;
 // - a write creates the file and the section when missing, replaces an existing key's
 //   line in place, adds a new key after the last line of its section, and keeps every
-//   other line as it was; writing no value (std::nullopt) deletes the key; a value that
-//   reading would change is written in quotes (iniValueText), one with a line break is
-//   refused (ComError 5);
+//   other line as it was; writing no value (std::nullopt) deletes the key; a value of
+//   blanks only or in quotes of its own is written in quotes (iniValueText), one with a
+//   line break is refused (ComError 5);
 // - the file is in the ANSI code page (TextCodec) with CR LF line ends; it is read in
 //   any line-end form and with a byte-order mark, and written back with CR LF in the
 //   encoding of its mark, else in ANSI, else (text the code page cannot hold) in UTF-8
@@ -60,11 +60,6 @@ class IniFile {
   private:
     QString path_;
 };
-
-// The text after "=" that reads back as `value`: reading drops the blanks around a value
-// and one pair of enclosing quotes, so a value that would lose characters that way (a blank
-// as a separator, a quoted name) is written in double quotes, which that reading removes.
-QString iniValueText(const QString& value);
 
 // While a cache lives, IniFile reads keep each file as read and parsed the first time,
 // instead of reading and parsing it afresh at every call: for a run of many reads of one

@@ -60,6 +60,18 @@ int filterOption(const QString& text) {
     return 0;
 }
 
+// The separator as an INI value. The profile functions drop blanks around a value and one
+// pair of enclosing quotes, so a separator that would lose characters that way is written
+// in quotes, which the same reading removes again.
+QString separatorValue(const QString& separator) {
+    if (separator.isEmpty()) return separator;
+    const bool padded = separator.front().isSpace() || separator.back().isSpace();
+    const bool quoted =
+        separator.size() >= 2 && separator.front() == separator.back() &&
+        (separator.front() == QLatin1Char('"') || separator.front() == QLatin1Char('\''));
+    return padded || quoted ? QLatin1Char('"') + separator + QLatin1Char('"') : separator;
+}
+
 QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
 
 }  // namespace
@@ -73,7 +85,7 @@ QByteArray AsciiSettingsIniText(const AsciiSetupState& state) {
         lines << QStringLiteral("Caption_%1=").arg(i) + state.positions[at];
     }
     lines << QLatin1Char('[') + kSettings + QLatin1Char(']');
-    lines << QStringLiteral("Separator=") + platform::iniValueText(state.separator);
+    lines << QStringLiteral("Separator=") + separatorValue(state.separator);
     lines << QStringLiteral("CSV=") + platform::boolToText(state.csv);
     lines << QStringLiteral("TXT=") + platform::boolToText(state.txt);
     lines << QStringLiteral("Use output filter=") + (state.useFilter ? "1" : "0");
