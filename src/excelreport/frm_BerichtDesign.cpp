@@ -617,8 +617,17 @@ bool frm_BerichtDesign::ValidateReportDesign() {
         return false;
     };
     if (AllTextBoxesEmpty()) return refuse("Empty settings are not allowed.");
-    const double start = platform::Val(txtRoStart_->text());
-    const double end = platform::Val(txtRoEnd_->text());
+    // A row no number can hold (hundreds of digits pasted) is as wrong as none; its overflow
+    // must not escape the button.
+    const auto rowValue = [](const QLineEdit* box) {
+        try {
+            return platform::Val(box->text());
+        } catch (const platform::ComError&) {
+            return 0.0;
+        }
+    };
+    const double start = rowValue(txtRoStart_);
+    const double end = rowValue(txtRoEnd_);
     if (!(start > 0 && end > 0)) return refuse("Start/End row/column values not correct.");
     if (end < start) return refuse("Start row cannot be greater than end row.");
     return !txtSpalteStart_->text().trimmed().isEmpty();

@@ -340,8 +340,11 @@ TEST_F(ReportDesignDialogTest, CheckBeforeStoringRefusesBadRows) {
         const char* columns;
         const char* message;  // nullptr: refused silently; "" accepted
     };
+    const std::string noNumber(400, '9');  // beyond any number: an overflow, refused
     const Case cases[] = {
         {"5", "3", "H", "Start row cannot be greater than end row."},
+        {noNumber.c_str(), "5", "H", "Start/End row/column values not correct."},
+        {"3", noNumber.c_str(), "H", "Start/End row/column values not correct."},
         {"", "3", "H", "Start/End row/column values not correct."},
         {"", "", "", "Empty settings are not allowed."},
         {"3", "5", " ", nullptr},
