@@ -67,11 +67,8 @@ QStringList headerNamesOf(const QString& file) {
 QPointer<frm_BerichtDesign> frm_BerichtDesign::loaded_;
 
 frm_BerichtDesign* frm_BerichtDesign::instance() {
-    if (!loaded_) {
-        loaded_ = new frm_BerichtDesign;
-        loaded_->Form_Load();
-    }
-    return loaded_;
+    return core::loadedInstance(
+        loaded_, [] { return new frm_BerichtDesign; }, &frm_BerichtDesign::Form_Load);
 }
 
 bool frm_BerichtDesign::isLoaded() { return !loaded_.isNull(); }

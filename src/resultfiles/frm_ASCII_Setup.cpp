@@ -126,11 +126,8 @@ void setGroupButton(QButtonGroup* group, QAbstractButton* button, bool checked) 
 QPointer<frm_ASCII_Setup> frm_ASCII_Setup::loaded_;
 
 frm_ASCII_Setup* frm_ASCII_Setup::instance() {
-    if (!loaded_) {
-        loaded_ = new frm_ASCII_Setup;
-        loaded_->Form_Load();
-    }
-    return loaded_;
+    return core::loadedInstance(
+        loaded_, [] { return new frm_ASCII_Setup; }, &frm_ASCII_Setup::Form_Load);
 }
 
 bool frm_ASCII_Setup::isLoaded() { return !loaded_.isNull(); }

@@ -139,11 +139,8 @@ QString messageLine(int line, const char* builtIn) {
 QPointer<frm_Ausgabedatei_Setup> frm_Ausgabedatei_Setup::loaded_;
 
 frm_Ausgabedatei_Setup* frm_Ausgabedatei_Setup::instance() {
-    if (!loaded_) {
-        loaded_ = new frm_Ausgabedatei_Setup;
-        loaded_->Form_Load();
-    }
-    return loaded_;
+    return core::loadedInstance(
+        loaded_, [] { return new frm_Ausgabedatei_Setup; }, &frm_Ausgabedatei_Setup::Form_Load);
 }
 
 bool frm_Ausgabedatei_Setup::isLoaded() { return !loaded_.isNull(); }

@@ -1,6 +1,8 @@
 // The main window's load (the program's start-up), the maximise rule and the two exits.
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProcess>
@@ -9,6 +11,7 @@
 
 #include "MainWindowTestSupport.h"
 #include "core/AppStart.h"
+#include "core/ApplicationStyle.h"
 #include "excelreport/ExcelConnection.h"
 #include "platform/ComError.h"
 #include "platform/IniFile.h"
@@ -57,6 +60,23 @@ TEST_F(StartUp, WithoutHostTheToolbarIsEnabledAndTheWindowReadyInItsLanguage) {
     // HEADER is on by default and there is no HeaderData.cfg: the header frame goes.
     EXPECT_FALSE(window->Frame4->isVisibleTo(window));
     EXPECT_FALSE(window->recordedSizeTwips().isEmpty());
+}
+
+// Qt hands large fills to helper threads; starting them cost a sixth of the processor time of
+// the start. The first paint of the main window, with the program's style, starts none.
+TEST_F(StartUp, TheFirstPaintStartsNoHelperThreads) {
+    const QString previousStyle = QApplication::style()->name();
+    QApplication::setStyle(new core::ApplicationStyle);
+    noHost();
+    load({}, true);
+    window->show();
+    const auto threads = [] {
+        return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    };
+    const QStringList before = threads();
+    EXPECT_FALSE(window->grab().isNull());
+    EXPECT_EQ(threads(), before);
+    QApplication::setStyle(previousStyle);
 }
 
 TEST_F(StartUp, ExcelThatCannotBeHadSwitchesTheReportCommandsOff) {
