@@ -1,5 +1,6 @@
 #include "acquisition/Evaluation.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "acquisition/MainView.h"
@@ -16,6 +17,16 @@ namespace {
 const QString kModule = QStringLiteral("mdl_MERKMALE_LESEN");
 const QString kProcedure = QStringLiteral("fctEndProgram");
 
+// Beyond a warning limit, and beyond the decimal it stands for (asked only when the first
+// holds): the binary sums of nominal and tolerances can miss that decimal by a hair, which
+// would make a value exactly on the limit critical.
+bool above(double value, double limit, double magnitude) {
+    return value > limit && value > platform::decimalResult(limit, magnitude);
+}
+bool below(double value, double limit, double magnitude) {
+    return value < limit && value < platform::decimalResult(limit, magnitude);
+}
+
 }  // namespace
 
 Status Classify(const Merkmal& record, double p) {
@@ -25,12 +36,17 @@ Status Classify(const Merkmal& record, double p) {
     if (r == 0.0) return Status::Critical;
     // The terms in this order: (100 - p) times R, then / 100, then (two-sided) / 2.
     const double margin = (100.0 - p) * r / 100.0;
+    const double magnitude =
+        std::max({std::fabs(record.Nennwert), std::fabs(record.OTol), std::fabs(record.UTol)});
     if (IsOneSidedType(record.Typ))
-        return record.Messwert > (record.Nennwert + record.OTol) - margin ? Status::Critical
-                                                                          : Status::Ok;
+        return above(record.Messwert, (record.Nennwert + record.OTol) - margin, magnitude)
+                   ? Status::Critical
+                   : Status::Ok;
     const double upper = (record.Nennwert + record.OTol) - margin / 2.0;
     const double lower = (record.Nennwert + record.UTol) + margin / 2.0;
-    return record.Messwert < lower || record.Messwert > upper ? Status::Critical : Status::Ok;
+    return below(record.Messwert, lower, magnitude) || above(record.Messwert, upper, magnitude)
+               ? Status::Critical
+               : Status::Ok;
 }
 
 double TolerancePercentage() {

@@ -3,6 +3,7 @@
 // What the small dialogs of the core share: finding a loaded window by its form name,
 // bringing the main window forward when a dialog closes, and reading their texts.
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -25,6 +26,17 @@ void ShowMainWindow();
 // Shows a modeless window and brings it forward: shown, raised and activated; tall enough
 // for its word-wrapped texts at the width it got.
 void BringUp(QWidget* window);
+
+// A form's one loaded instance, as a form's default instance is: made by `make` and loaded by
+// `load` (its Form_Load) on first use, made again after the form was closed and deleted.
+template <typename Form, typename Make, typename Load>
+Form* loadedInstance(QPointer<Form>& loaded, Make make, Load load) {
+    if (!loaded) {
+        loaded = make();
+        (loaded->*load)();
+    }
+    return loaded;
+}
 
 // Gives a control its design name as object name, so code and tests find it; returns it.
 template <typename Widget>

@@ -15,6 +15,7 @@
 
 #include "core/AdvFunctions.h"
 #include "core/AppInfo.h"
+#include "core/ApplicationStyle.h"
 #include "core/DataFolderAccess.h"
 #include "core/ExitStatus.h"
 #include "core/Globals.h"
@@ -156,6 +157,7 @@ int Main(int argc, char** argv, const std::function<void()>& showMainWindow) {
     // locale's own number format comes from QLocale.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(AppTitle());
+    QApplication::setStyle(new ApplicationStyle);
     installDecodeWarningLog();
     keepWorkAtEndSignals();
     // Not knowing whether another instance runs, the program cannot start.

@@ -45,11 +45,8 @@ QPixmap programIcon() {
 QPointer<frm_About> frm_About::loaded_;
 
 frm_About* frm_About::instance() {
-    if (!loaded_) {
-        loaded_ = new frm_About;
-        loaded_->Form_Load();
-    }
-    return loaded_;
+    return core::loadedInstance(
+        loaded_, [] { return new frm_About; }, &frm_About::Form_Load);
 }
 
 bool frm_About::isLoaded() { return !loaded_.isNull(); }

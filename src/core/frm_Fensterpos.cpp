@@ -54,11 +54,8 @@ bool movable(const std::optional<double>& twips) {
 QPointer<frm_Fensterpos> frm_Fensterpos::loaded_;
 
 frm_Fensterpos* frm_Fensterpos::instance() {
-    if (!loaded_) {
-        loaded_ = new frm_Fensterpos;
-        loaded_->Form_Load();
-    }
-    return loaded_;
+    return core::loadedInstance(
+        loaded_, [] { return new frm_Fensterpos; }, &frm_Fensterpos::Form_Load);
 }
 
 bool frm_Fensterpos::isLoaded() { return !loaded_.isNull(); }

@@ -39,11 +39,8 @@ bool isInside(const QString& folder, const QString& root) {
 QPointer<frm_SelectFolder> frm_SelectFolder::loaded_;
 
 frm_SelectFolder* frm_SelectFolder::instance() {
-    if (!loaded_) {
-        loaded_ = new frm_SelectFolder;
-        loaded_->Form_Load();
-    }
-    return loaded_;
+    return core::loadedInstance(
+        loaded_, [] { return new frm_SelectFolder; }, &frm_SelectFolder::Form_Load);
 }
 
 bool frm_SelectFolder::isLoaded() { return !loaded_.isNull(); }

@@ -33,6 +33,13 @@ QString cellText(const QVariant& value) {
     if (!value.isValid()) return QString();
     if (value.typeId() == QMetaType::Double) return platform::numberToText(value.toDouble());
     if (value.typeId() == QMetaType::Bool) return platform::boolToText(value.toBool());
+    if (value.typeId() == QMetaType::QDateTime) {
+        // A date as the text of a date value: the short date and the time of day, or the
+        // time alone for a time of day (the sheet dates it on its first day, before 1900).
+        const QDateTime when = value.toDateTime();
+        if (when.date() < QDate(1900, 1, 1)) return platform::longTime(when.time());
+        return platform::generalDate(when);
+    }
     return value.toString();
 }
 

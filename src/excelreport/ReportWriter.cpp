@@ -209,11 +209,13 @@ bool Excel_Formular_schreiben(QString& templatePath, bool separateFile) {
            reportStatus(6));
 
     ReportRun run;
+    // One reading of the clock, in whole seconds as the run's time text holds it: the time
+    // cells and the dated file name of one run show the same second.
     const QDateTime now = resultfiles::currentDateTime();
     run.runDate = now.date();
-    run.runTime = now.time();
+    run.runTime = QTime(now.time().hour(), now.time().minute(), now.time().second());
     run.separateFile = separateFile;
-    const QString fileTime = resultfiles::GetTimeString();
+    const QString fileTime = run.runTime.toString(QStringLiteral("HH-mm-ss"));
 
     if (view.listCount() == 0) {
         message(23, kInfo);

@@ -36,11 +36,8 @@ using core::named;
 QPointer<frm_BatchFile> frm_BatchFile::loaded_;
 
 frm_BatchFile* frm_BatchFile::instance() {
-    if (!loaded_) {
-        loaded_ = new frm_BatchFile;
-        loaded_->Form_Load();
-    }
-    return loaded_;
+    return core::loadedInstance(
+        loaded_, [] { return new frm_BatchFile; }, &frm_BatchFile::Form_Load);
 }
 
 bool frm_BatchFile::isLoaded() { return !loaded_.isNull(); }

@@ -1,6 +1,7 @@
 #include "excelreport/frm_SavePartProgram.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -35,11 +36,8 @@ using core::named;
 QPointer<frm_SavePartProgram> frm_SavePartProgram::loaded_;
 
 frm_SavePartProgram* frm_SavePartProgram::instance() {
-    if (!loaded_) {
-        loaded_ = new frm_SavePartProgram;
-        loaded_->Form_Load();
-    }
-    return loaded_;
+    return core::loadedInstance(
+        loaded_, [] { return new frm_SavePartProgram; }, &frm_SavePartProgram::Form_Load);
 }
 
 bool frm_SavePartProgram::isLoaded() { return !loaded_.isNull(); }
@@ -107,9 +105,11 @@ void frm_SavePartProgram::Form_Load() {
         core::ReportError(e, kForm, QStringLiteral("Form_Load"), 20,
                           core::ErrorBox::CriticalSystemModal);
     }
-    // Taken once: the copy carries the moment of opening, even over midnight.
-    lblDate->setText(resultfiles::GetDateString());
-    lblTime->setText(resultfiles::GetTimeString());
+    // Taken once, from one reading of the clock: the copy carries the moment of opening, and
+    // its date and time belong together, even over midnight.
+    const QDateTime opened = resultfiles::currentDateTime();
+    lblDate->setText(opened.date().toString(QStringLiteral("dd-MM-yyyy")));
+    lblTime->setText(opened.time().toString(QStringLiteral("HH-mm-ss")));
     txtPartNumber->clear();
     if (core::AlwaysOnTop == 1) core::WindowOnTop(this, true);
 }

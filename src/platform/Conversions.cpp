@@ -515,6 +515,12 @@ double roundDecimals(double value, int decimals) {
     return roundFifteenDigits(value, std::clamp(decimals, 0, 15));
 }
 
+double decimalResult(double computed, double magnitude) {
+    if (!std::isfinite(computed) || !std::isfinite(magnitude) || magnitude == 0.0) return computed;
+    return roundDecimals(computed,
+                         14 - static_cast<int>(std::floor(std::log10(std::fabs(magnitude)))));
+}
+
 QString shortDate(const QDate& date) {
     const QLocale locale;
     if (locale.language() == QLocale::C) return date.toString(QStringLiteral("MM/dd/yyyy"));

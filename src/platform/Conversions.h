@@ -83,6 +83,11 @@ double roundFiveDecimals(double value);
 // from zero (2.67505 -> 2.6751 with four decimals, though its double lies just below the
 // half). roundDecimals(x, 5) is roundFiveDecimals(x); the errors are the same.
 double roundDecimals(double value, int decimals);
+// The decimal that a sum or difference of decimals such as a nominal and its tolerances
+// stands for: `computed` rounded below the 15th significant digit of `magnitude`, the
+// largest of its terms, where binary arithmetic leaves its noise (0.7 + 0.1 gives 0.8,
+// -0.00924 + 0.009 gives -0.00024). Infinity, NaN and a magnitude of 0 keep the value.
+double decimalResult(double computed, double magnitude);
 // A plain decimal ("-12.5", "0.0500", ".5", "5.": an optional "-", at most 15 digits with at
 // most one point, at most `maxDecimals` of them after it, nothing else) read exactly: the
 // double nearest to it, as Val and toDouble read it ("-0" gives -0). Any other text gives

@@ -80,11 +80,8 @@ platform::FlexGrid* frm_Kopfdaten::headerGrid() {
 }
 
 frm_Kopfdaten* frm_Kopfdaten::instance() {
-    if (!loaded_) {
-        loaded_ = new frm_Kopfdaten;
-        loaded_->Form_Load();
-    }
-    return loaded_;
+    return core::loadedInstance(
+        loaded_, [] { return new frm_Kopfdaten; }, &frm_Kopfdaten::Form_Load);
 }
 
 bool frm_Kopfdaten::isLoaded() { return !loaded_.isNull(); }

@@ -122,19 +122,9 @@ void Schrottgrenze(const QString& Quelle) {
         } else if (Quelle == QLatin1String("AusProgramm")) {
             line = 30;
             SchrottgrenzenListe.clear();
-            for (const acquisition::Merkmal& m : acquisition::Merkmale) {
-                if (!isToleranced(m.OTol, m.UTol)) continue;
-                SchrottgrenzenEintrag e;
-                e.Merkmalsname = m.ID;
-                e.Richtung = m.Achse;
-                e.Sollwert = m.Nennwert;
-                e.ObereToleranz = m.OTol;
-                e.UntereToleranz = m.UTol;
-                e.Istwert = m.Messwert;
-                e.ObereSchrottgrenze = m.Nennwert + m.OTol;
-                e.UntereSchrottgrenze = m.Nennwert + m.UTol;
-                SchrottgrenzenListe.push_back(e);
-            }
+            for (const acquisition::Merkmal& m : acquisition::Merkmale)
+                if (isToleranced(m.OTol, m.UTol))
+                    SchrottgrenzenListe.push_back(EintragAusToleranzen(m));
             line = 40;
             SchrottgrenzenXMLSchreiben(QStringLiteral("AusProgramm"));
         }

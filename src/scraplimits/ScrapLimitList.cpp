@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
+#include <cmath>
 #include <pugixml.hpp>
 #include <string>
 
@@ -34,25 +36,21 @@ QString fromUtf8(const char* text) { return QString::fromUtf8(text); }
 QString numberText(double value) { return platform::numberToText(value); }
 double roundTrip(double value) { return platform::toDouble(numberText(value)); }
 
+// The tolerance limits as the decimals they stand for.
+double upperToleranceLimit(const acquisition::Merkmal& m) {
+    return platform::decimalResult(m.Nennwert + m.OTol,
+                                   std::max(std::fabs(m.Nennwert), std::fabs(m.OTol)));
+}
+double lowerToleranceLimit(const acquisition::Merkmal& m) {
+    return platform::decimalResult(m.Nennwert + m.UTol,
+                                   std::max(std::fabs(m.Nennwert), std::fabs(m.UTol)));
+}
+
 QStringList recordOf(const QString& name, const QString& direction,
                      std::initializer_list<double> numbers) {
     QStringList record{name, direction};
     for (double n : numbers) record << numberText(n);
     return record;
-}
-
-// An entry made from a characteristic: its tolerance limits are the scrap limits.
-SchrottgrenzenEintrag entryFromCharacteristic(const acquisition::Merkmal& m) {
-    SchrottgrenzenEintrag e;
-    e.Merkmalsname = m.ID;
-    e.Richtung = m.Achse;
-    e.Sollwert = m.Nennwert;
-    e.ObereToleranz = m.OTol;
-    e.UntereToleranz = m.UTol;
-    e.Istwert = m.Messwert;
-    e.ObereSchrottgrenze = m.Nennwert + m.OTol;
-    e.UntereSchrottgrenze = m.Nennwert + m.UTol;
-    return e;
 }
 
 // The element's name without a namespace prefix.
@@ -130,6 +128,19 @@ const QStringList& FeldNamen() {
 
 bool isToleranced(double oTol, double uTol) { return oTol != 0.0 || uTol != 0.0; }
 
+SchrottgrenzenEintrag EintragAusToleranzen(const acquisition::Merkmal& m) {
+    SchrottgrenzenEintrag e;
+    e.Merkmalsname = m.ID;
+    e.Richtung = m.Achse;
+    e.Sollwert = m.Nennwert;
+    e.ObereToleranz = m.OTol;
+    e.UntereToleranz = m.UTol;
+    e.Istwert = m.Messwert;
+    e.ObereSchrottgrenze = roundTrip(upperToleranceLimit(m));
+    e.UntereSchrottgrenze = roundTrip(lowerToleranceLimit(m));
+    return e;
+}
+
 QString SchrottgrenzenDateiPfad() {
     const automation::Object& program = acquisition::TvxObjekte.TvxPartProg;
     if (program.isNothing())
@@ -157,9 +168,9 @@ void SchrottgrenzenListeErstellen(const QString& Quelle) {
     } else if (Quelle == QLatin1String("AusProgramm")) {
         for (const acquisition::Merkmal& m : acquisition::Merkmale) {
             if (!isToleranced(m.OTol, m.UTol)) continue;
-            XMLSaetze << recordOf(
-                m.ID, m.Achse,
-                {m.Nennwert, m.OTol, m.UTol, m.Messwert, m.Nennwert + m.OTol, m.Nennwert + m.UTol});
+            XMLSaetze << recordOf(m.ID, m.Achse,
+                                  {m.Nennwert, m.OTol, m.UTol, m.Messwert, upperToleranceLimit(m),
+                                   lowerToleranceLimit(m)});
         }
     } else if (Quelle == QLatin1String("AusAuflistung")) {
         for (const SchrottgrenzenEintrag& e : SchrottgrenzenListe)
@@ -289,7 +300,7 @@ void SchrottgrenzenListeAbgleichen() {
     for (const acquisition::Merkmal& m : acquisition::Merkmale) {
         if (!isToleranced(m.OTol, m.UTol)) continue;
         const SchrottgrenzenEintrag* found = stored.value(m.ID + QLatin1Char('.') + m.Achse);
-        SchrottgrenzenEintrag entry = found ? *found : entryFromCharacteristic(m);
+        SchrottgrenzenEintrag entry = found ? *found : EintragAusToleranzen(m);
         entry.Sollwert = roundTrip(entry.Sollwert);
         entry.ObereSchrottgrenze = roundTrip(entry.ObereSchrottgrenze);
         entry.UntereSchrottgrenze = roundTrip(entry.UntereSchrottgrenze);

@@ -14,6 +14,10 @@
 #include <functional>
 #include <vector>
 
+namespace acquisition {
+struct Merkmal;
+}
+
 namespace scraplimits {
 
 // One scrap limit; the key is Merkmalsname + "." + Richtung.
@@ -85,5 +89,10 @@ std::vector<SchrottgrenzenEintrag> readScrapLimitFile(const QString& path);
 
 // A characteristic has a tolerance when OTol or UTol is not exactly 0.
 bool isToleranced(double oTol, double uTol);
+
+// The entry of a characteristic whose limits are its tolerance limits, held as the file
+// holds them: the sum of nominal and tolerance can miss the decimal limit by a hair, and a
+// value on the limit must be within whether the limits were just made or read back.
+SchrottgrenzenEintrag EintragAusToleranzen(const acquisition::Merkmal& m);
 
 }  // namespace scraplimits

@@ -42,11 +42,9 @@ bool assigned(const frm_AnzeigeSchrottgrenzenDateiImport::RoleCell& cell) {
 QPointer<frm_AnzeigeSchrottgrenzenDateiImport> frm_AnzeigeSchrottgrenzenDateiImport::loaded_;
 
 frm_AnzeigeSchrottgrenzenDateiImport* frm_AnzeigeSchrottgrenzenDateiImport::instance() {
-    if (!loaded_) {
-        loaded_ = new frm_AnzeigeSchrottgrenzenDateiImport;
-        loaded_->Form_Load();
-    }
-    return loaded_;
+    return core::loadedInstance(
+        loaded_, [] { return new frm_AnzeigeSchrottgrenzenDateiImport; },
+        &frm_AnzeigeSchrottgrenzenDateiImport::Form_Load);
 }
 
 bool frm_AnzeigeSchrottgrenzenDateiImport::isLoaded() { return !loaded_.isNull(); }

@@ -36,11 +36,8 @@ QString text(double value) { return platform::numberToText(value); }
 QPointer<frm_Schrottgrenzen> frm_Schrottgrenzen::loaded_;
 
 frm_Schrottgrenzen* frm_Schrottgrenzen::instance() {
-    if (!loaded_) {
-        loaded_ = new frm_Schrottgrenzen;
-        loaded_->Form_Load();
-    }
-    return loaded_;
+    return core::loadedInstance(
+        loaded_, [] { return new frm_Schrottgrenzen; }, &frm_Schrottgrenzen::Form_Load);
 }
 
 bool frm_Schrottgrenzen::isLoaded() { return !loaded_.isNull(); }
@@ -208,14 +205,15 @@ void frm_Schrottgrenzen::FillGrid(const QString& Quelle) {
     } else if (Quelle == QLatin1String("AusProgramm")) {
         for (const acquisition::Merkmal& m : acquisition::Merkmale) {
             if (!isToleranced(m.OTol, m.UTol)) continue;
+            const SchrottgrenzenEintrag e = EintragAusToleranzen(m);
             rows << QStringList{m.ID,
                                 m.Achse,
                                 text(m.Nennwert),
                                 text(m.OTol),
                                 text(m.UTol),
                                 text(m.Messwert),
-                                text(m.Nennwert + m.OTol),
-                                text(m.Nennwert + m.UTol)};
+                                text(e.ObereSchrottgrenze),
+                                text(e.UntereSchrottgrenze)};
         }
     }
     // The rows are read: from here on the grid holds the limits.

@@ -80,6 +80,41 @@ TEST(Classify, WarningLimitsAtTheTolerancePercentage) {
     }
 }
 
+// Values with five decimals exactly on a warning limit whose decimal the binary sum of
+// nominal and tolerances misses by a hair: on the limit is OK, the next decimal beyond it is
+// critical.
+TEST(Classify, AValueOnAWarningLimitOfDecimalsIsNotCritical) {
+    struct Case {
+        const char* typ;
+        double nominal, otol, utol, measured, p;
+        Status expected;
+    };
+    const Case cases[] = {
+        // 12 +0.05/-0.02 at 90 %: lower warning limit 11.9835.
+        {"X_LOCATION", 12, 0.05, -0.02, 11.9835, 90, Status::Ok},
+        {"X_LOCATION", 12, 0.05, -0.02, 11.98349, 90, Status::Critical},
+        // 0.7 +/-0.1 at 90 %: upper warning limit 0.79; at 100 % the tolerance limit 0.8.
+        {"X_LOCATION", 0.7, 0.1, -0.1, 0.79, 90, Status::Ok},
+        {"X_LOCATION", 0.7, 0.1, -0.1, 0.79001, 90, Status::Critical},
+        {"X_LOCATION", 0.7, 0.1, -0.1, 0.8, 100, Status::Ok},
+        {"X_LOCATION", 0.7, 0.1, -0.1, 0.80001, 100, Status::Critical},
+        // One-sided 0 / +0.7 at 90 %: warning limit 0.63.
+        {"FLATNESS", 0, 0.7, 0, 0.63, 90, Status::Ok},
+        {"FLATNESS", 0, 0.7, 0, 0.63001, 90, Status::Critical},
+        // Limits near 0 from larger terms: -0.00924 + 0.009 at 100 % is -0.00024.
+        {"FLATNESS", -0.00924, 0.009, -1, -0.00024, 100, Status::Ok},
+        {"FLATNESS", -0.00924, 0.009, -1, -0.00023, 100, Status::Critical},
+        {"X_LOCATION", -0.0061, 0.14, -0.001, -0.00005, 90, Status::Ok},
+        {"X_LOCATION", -0.0061, 0.14, -0.001, -0.00006, 90, Status::Critical},
+    };
+    for (const Case& c : cases) {
+        const Status s = Classify(record(c.typ, c.nominal, c.otol, c.utol, c.measured), c.p);
+        EXPECT_EQ(s, c.expected) << c.typ << " " << c.nominal << " +" << c.otol << "/" << c.utol
+                                 << " measured " << c.measured << " at " << c.p
+                                 << " %: " << name(s);
+    }
+}
+
 class Evaluation : public acqtest::AcquisitionFixture {
   protected:
     void fill(std::initializer_list<Merkmal> records) {

@@ -174,6 +174,27 @@ TEST_F(ReportWriter, SeparateFileGetsADatedNameAndLeavesTheFormAlone) {
     EXPECT_EQ(book.text("Bericht1_Seite1", "F10"), "1.5");
 }
 
+// The clock passes a second while the run starts: the time cell and the dated name still
+// show one second, the one the run began in, without its fraction.
+TEST_F(ReportWriter, TimeCellAndDatedNameShowTheSameWholeSecond) {
+    int reads = 0;
+    resultfiles::setClock([&reads] {
+        return QDateTime(QDate(2026, 3, 9),
+                         ++reads == 1 ? QTime(9, 30, 15, 999) : QTime(9, 30, 16, 2));
+    });
+    useLayout(rowsLayout());
+    const QString form = makeForm("Sep.xlsx");
+    addItem("A", 1, 1.5);
+    QString path = form;
+    ASSERT_TRUE(excelreport::Excel_Formular_schreiben(path, true));
+    EXPECT_EQ(path, excelreport::SeparateFilePath(form, platform::shortDate(QDate(2026, 3, 9)),
+                                                  "09-30-15"));
+    SavedBook book(path);
+    const QVariant time = book.range("Bericht1_Seite1", "F9").Value();
+    EXPECT_EQ(time.typeId() == QMetaType::QTime ? time.toTime() : time.toDateTime().time(),
+              QTime(9, 30, 15));
+}
+
 TEST_F(ReportWriter, ReadOnlyFormAsksForTheSaveName) {
     EXPECT_EQ(excelreport::SaveDialogFilter("11.0"), "Excel Workbook (*.xls)|*.xls|");
     EXPECT_EQ(excelreport::SaveDialogFilter("16.0"), "Excel Files (*.xls;*.xlsx;*.xlsm)|*.xls*");
@@ -432,6 +453,31 @@ TEST_F(NamedOutput, NameKeepsOnlyWhatTheRunFileCanWrite) {
     const QString output = QDir(data_).filePath(QStringLiteral("Lot__áp 8812-ß_A.xlsx"));
     EXPECT_TRUE(QFileInfo::exists(output));
     EXPECT_EQ(runFile_, QStringList({"Excel=" + output}));
+}
+
+// Dates and times of the report name the file as their texts read: the short date, the
+// time of day, never a day of 1899 for a time alone.
+TEST_F(NamedOutput, DateAndTimeCellsNameTheFileByTheirTexts) {
+    acquisition::ResultsFile.FileNamePattern =
+        "File name=|Lot_|cell=A3|_|cell=A4|_|cell=A5|_|cell=B3|";
+    {
+        spreadsheet::Application app = spreadsheet::Application::create();
+        spreadsheet::Workbook book = app.Workbooks().Open(form_);
+        spreadsheet::Worksheet master = book.Worksheets().Item("Master");
+        master.Range("A3").setValue(QDate(2026, 3, 9));
+        master.Range("A4").setValue(QTime(9, 30, 15));
+        master.Range("A5").setValue(QDateTime(QDate(2026, 3, 9), QTime(9, 30, 15)));
+        book.Save();
+        app.Quit();
+    }
+    ASSERT_TRUE(write(form_));
+    const QString date = platform::shortDate(QDate(2026, 3, 9));
+    const QString time = platform::longTime(QTime(9, 30, 15));
+    const QString name =
+        resultfiles::SafeNamePart("Lot_" + date + "_" + time + "_" + date + " " + time + "_4711") +
+        ".xlsx";
+    EXPECT_EQ(runFile_, QStringList({"Excel=" + QDir(data_).filePath(name)}));
+    EXPECT_TRUE(QFileInfo::exists(QDir(data_).filePath(name))) << name.toStdString();
 }
 
 // The working copy is the program's own: a form that cannot be opened is named as the

@@ -90,6 +90,19 @@ TEST_F(SavePartProgramTest, OkSavesTheProgramAndWritesTheDatedCopyBesideIt) {
     EXPECT_TRUE(boxTexts().isEmpty());
 }
 
+// Opened as the clock passes midnight: date and time of the copy come from one moment.
+TEST_F(SavePartProgramTest, DateAndTimeOfTheCopyBelongToOneMoment) {
+    attach(folder_ + "/Welle.prg");
+    int reads = 0;
+    resultfiles::setClock([&reads] {
+        return ++reads == 1 ? QDateTime(QDate(2024, 3, 5), QTime(23, 59, 59, 999))
+                            : QDateTime(QDate(2024, 3, 6), QTime(0, 0, 0, 1));
+    });
+    auto* d = frm_SavePartProgram::instance();
+    EXPECT_EQ((d->lblDate->text() + "__" + d->lblTime->text()).toStdString(),
+              "05-03-2024__23-59-59");
+}
+
 TEST_F(SavePartProgramTest, RefusedIdentificationSavesNothing) {
     const QString program = folder_ + "/Welle.prg";
     attach(program);

@@ -1,13 +1,17 @@
 // The main window's load (the program's start-up), the maximise rule and the two exits.
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProcess>
+#include <QScreen>
 #include <QTimer>
 
 #include "MainWindowTestSupport.h"
 #include "core/AppStart.h"
+#include "core/ApplicationStyle.h"
 #include "excelreport/ExcelConnection.h"
 #include "platform/ComError.h"
 #include "platform/IniFile.h"
@@ -56,6 +60,23 @@ TEST_F(StartUp, WithoutHostTheToolbarIsEnabledAndTheWindowReadyInItsLanguage) {
     // HEADER is on by default and there is no HeaderData.cfg: the header frame goes.
     EXPECT_FALSE(window->Frame4->isVisibleTo(window));
     EXPECT_FALSE(window->recordedSizeTwips().isEmpty());
+}
+
+// Qt hands large fills to helper threads; starting them cost a sixth of the processor time of
+// the start. The first paint of the main window, with the program's style, starts none.
+TEST_F(StartUp, TheFirstPaintStartsNoHelperThreads) {
+    const QString previousStyle = QApplication::style()->name();
+    QApplication::setStyle(new core::ApplicationStyle);
+    noHost();
+    load({}, true);
+    window->show();
+    const auto threads = [] {
+        return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    };
+    const QStringList before = threads();
+    EXPECT_FALSE(window->grab().isNull());
+    EXPECT_EQ(threads(), before);
+    QApplication::setStyle(previousStyle);
 }
 
 TEST_F(StartUp, ExcelThatCannotBeHadSwitchesTheReportCommandsOff) {
@@ -128,6 +149,32 @@ TEST_F(StartUp, AppIniPlacesTheWindowAndKeepsItsStoredValues) {
     EXPECT_EQ(window->pos(), QPoint(200, 100));
     EXPECT_EQ(testsupport::readBytes(dataFolder() + "/app.ini"),
               "0\r\nEnglish\r\n1500\r\n3000\r\n");
+}
+
+// A stored position where no screen is (a monitor since removed) opens the window at the
+// top left of the screen; one partly off an edge stays as stored. app.ini keeps the values.
+TEST_F(StartUp, APositionOffEveryScreenOpensTheWindowOnTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* top;
+        const char* left;
+        QPoint expected;
+    } cases[] = {
+        {"30000", "30000", screen.topLeft()}, {"-30000", "-30000", screen.topLeft()},
+        {"0", "32767", screen.topLeft()},     {"-300", "-300", QPoint(-20, -20)},
+        {"1500", "3000", QPoint(200, 100)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.top) + "," + c.left);
+        TearDown();
+        SetUp();
+        noHost();
+        const QByteArray appIni = QByteArray("0\r\nEnglish\r\n") + c.top + "\r\n" + c.left + "\r\n";
+        writeDataFile("app.ini", appIni);
+        load();
+        EXPECT_EQ(window->pos(), c.expected);
+        EXPECT_EQ(testsupport::readBytes(dataFolder() + "/app.ini"), appIni);
+    }
 }
 
 TEST_F(StartUp, HeaderDataNamesFillTheHeaderGrid) {

@@ -68,6 +68,38 @@ TEST_F(ScrapLimitCheck, MissingFileIsWrittenFromTheToleranceLimitsAndLimitsAreIn
     EXPECT_EQ(events, QStringList({"enable", "dialog"}));
 }
 
+// A value on a tolerance limit is within the scrap limit made from it, although the sum of
+// nominal and tolerance misses that decimal by a hair in binary; the first check, which makes
+// the file, and a later one, which reads it, agree.
+TEST_F(ScrapLimitCheck, LimitsMadeFromTolerancesHoldTheDecimalTheFileStores) {
+    attach();
+    struct Case {
+        const char* id;
+        double nominal, oTol, uTol, measured;
+        bool exceeds;
+    };
+    const Case cases[] = {
+        {"ON_UPPER", 0.7, 0.1, -0.1, 0.8, false},  // 0.7 + 0.1 lies below 0.8
+        {"ON_LOWER", 1.1, 0.1, -0.8, 0.3, false},  // 1.1 - 0.8 lies above 0.3
+        {"ON_UPPER_NEG", -0.9, 0.1, -0.1, -0.8, false},
+        {"NEAR_ZERO", -0.00924, 0.009, -0.1, -0.00024,
+         false},  // the sum misses it by 6e-19 {"ABOVE", 0.7, 0.1, -0.1, 0.80001, true},
+        {"BELOW", 1.1, 0.1, -0.8, 0.29999, true},
+    };
+    for (const Case& c : cases) addCharacteristic(c.id, "X", c.nominal, c.oTol, c.uTol, c.measured);
+    QStringList expected;
+    for (const Case& c : cases)
+        if (c.exceeds) expected << QString::fromLatin1(c.id);
+    for (const char* run : {"file made", "file read"}) {
+        SCOPED_TRACE(run);
+        scraplimits::SchrottgrenzenPrueffen();
+        QStringList exceeded;
+        for (const auto& u : Ueberschreitungen)
+            exceeded << acquisition::Merkmale[u.MerkmalIndex].ID;
+        EXPECT_EQ(exceeded, expected);
+    }
+}
+
 TEST_F(ScrapLimitCheck, StoredLimitsDecideAndEmptyFileCountsAsMissing) {
     attach();
     addCharacteristic("D1", "X", 10, 0.1, -0.1, 10.25);  // out of tolerance, within 10.3

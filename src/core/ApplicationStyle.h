@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QProxyStyle>
+
+namespace core {
+
+// The application's style: the platform's own, with a few large elements drawn in strips.
+//
+// Qt's raster engine hands a single fill of more than about 96 spans (the rows of a stretched
+// picture, the pixels of a long one-pixel line) to a pool of helper threads. At the main
+// window's first paint its toolbar, group-box frames and progress bar did so about 110 times:
+// eight threads started and some 250 thread switches, a sixth of the processor time of the
+// start. Each strip is clipped and small enough to stay on the painting thread; the pixels are
+// the same.
+class ApplicationStyle : public QProxyStyle {
+  public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+};
+
+}  // namespace core
