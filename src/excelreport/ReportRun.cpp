@@ -1,5 +1,7 @@
 #include "excelreport/ReportRun.h"
 
+#include <climits>
+
 #include <QHash>
 
 #include "acquisition/CharacteristicTable.h"
@@ -133,7 +135,9 @@ QString headerValueOf(int line) {
 
 QString reportCommentText(int recordIndex, bool blankBeforeEquals) {
     const acquisition::Merkmal& record = acquisition::Merkmale[recordIndex];
-    const int length = qMax(0, static_cast<int>(platform::Val(core::CommentLength)));
+    // A length beyond what a count can hold keeps the whole text (a cast of it would not).
+    const double stored = platform::Val(core::CommentLength);
+    const int length = !(stored > 0) ? 0 : stored >= INT_MAX ? INT_MAX : static_cast<int>(stored);
     QString text;
     if (acquisition::blnImportModus) {
         return record.Bemerkung.left(length);

@@ -614,8 +614,17 @@ bool frm_BerichtDesign::ValidateReportDesign() {
         return false;
     };
     if (AllTextBoxesEmpty()) return refuse("Empty settings are not allowed.");
-    const double start = platform::Val(txtRoStart_->text());
-    const double end = platform::Val(txtRoEnd_->text());
+    // A row no number can hold (hundreds of digits pasted) is as wrong as none; its overflow
+    // must not escape the button.
+    const auto rowValue = [](const QLineEdit* box) {
+        try {
+            return platform::Val(box->text());
+        } catch (const platform::ComError&) {
+            return 0.0;
+        }
+    };
+    const double start = rowValue(txtRoStart_);
+    const double end = rowValue(txtRoEnd_);
     if (!(start > 0 && end > 0)) return refuse("Start/End row/column values not correct.");
     if (end < start) return refuse("Start row cannot be greater than end row.");
     return !txtSpalteStart_->text().trimmed().isEmpty();
@@ -639,8 +648,12 @@ bool frm_BerichtDesign::cmdOK_Click() {
         line = 50;
         FormMeasColums = txtSpalteStart_->text();
         line = 60;
-        CommentLength =
-            QString::number(static_cast<qint64>(platform::Val(NtxtKommentLen_->text())));
+        // A length beyond a 64-bit count is refused by the handler below (Overflow), not
+        // stored as a negative number that cuts every comment away.
+        const double commentLength = platform::Val(NtxtKommentLen_->text());
+        if (!(std::fabs(commentLength) < 9.2e18))
+            throw platform::runtimeError(platform::err::Overflow);
+        CommentLength = QString::number(static_cast<qint64>(commentLength));
         line = 70;
         for (const RefBox& r : refBoxes_)
             *r.setting = NormalizeCellRef(QLatin1String(r.name), r.box);
@@ -1054,9 +1067,10 @@ bool frm_BerichtDesign::cmdSaveAs_Click() {
             lines.append(MSFlexGrid1->TextMatrix(j, 0).trimmed());
         line = 70;
         // The old file is replaced only once the new one is complete; a full disk is told
-        // as such, with the file's name.
-        platform::WriteFileAtomic(file,
-                                  platform::TextCodec::encodeAnsi(platform::joinLinesCrLf(lines)));
+        // as such, with the file's name. Header-data names the code page cannot hold keep
+        // their text (UTF-8 with its mark).
+        platform::WriteFileAtomic(
+            file, platform::TextCodec::encodeAnsiKeepingText(platform::joinLinesCrLf(lines)));
         line = 80;
         setDesignCaption(file);
         core::LastUsedConfig = file;

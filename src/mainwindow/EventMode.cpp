@@ -8,7 +8,7 @@ void EventModeState::switchOn(std::unique_ptr<automation::EventSubscription> sub
     executing_ = false;
     replaced_ = false;
     skipExecution_ = false;
-    ended_ = false;
+    runClosed_ = false;
     acquisition::blnEventModus = true;
 }
 
@@ -22,12 +22,12 @@ void EventModeState::tableReplaced() {
     replaced_ = true;
     skipExecution_ = executing_;
     // An ended run that still waited for its evaluation is given up with the table.
-    ended_ = false;
+    runClosed_ = false;
     acquisition::blnEventModus = false;
 }
 
 EventModeState::Command EventModeState::commandExecuted() {
-    if (!on_ || ended_) return Command::Ignore;
+    if (!on_ || runClosed_) return Command::Ignore;
     if (replaced_ && skipExecution_) return Command::Ignore;
     executing_ = true;
     if (!replaced_) return Command::Collect;
@@ -37,19 +37,19 @@ EventModeState::Command EventModeState::commandExecuted() {
 }
 
 bool EventModeState::executionEnded() {
-    if (!on_ || ended_) return false;
+    if (!on_ || runClosed_) return false;
     executing_ = false;
     if (replaced_) {
         skipExecution_ = false;
         return false;
     }
-    ended_ = true;
+    runClosed_ = true;
     return true;
 }
 
 void EventModeState::runEndedByComment() {
     if (!on_ || replaced_) return;
-    ended_ = true;
+    runClosed_ = true;
 }
 
 void EventModeState::switchOff() {
@@ -58,6 +58,6 @@ void EventModeState::switchOff() {
     executing_ = false;
     replaced_ = false;
     skipExecution_ = false;
-    ended_ = false;
+    runClosed_ = false;
     acquisition::blnEventModus = false;
 }

@@ -9,6 +9,7 @@
 
 #include "acquisition/HostConnection.h"
 #include "acquisition/ImportStavra.h"
+#include "core/AdvFunctions.h"
 #include "core/Globals.h"
 #include "core/SettingsStore.h"
 #include "core/UploadFiles.h"
@@ -129,7 +130,14 @@ void frm_Hauptfenster::ExcelReportFromToolbar() {
                                                         platform::CommonDialog::ExtensionDifferent);
     if (path.isEmpty()) return;
     core::LastUsedFolder = folder;
-    core::SaveLastUsedFolder();
+    try {
+        core::SaveLastUsedFolder();
+    } catch (const std::exception& e) {
+        // A folder the store cannot keep (settings file or registry not writable, a name it
+        // cannot hold) costs only the next dialog's starting folder, not the report.
+        core::ReportError(e, QStringLiteral("frm_Hauptfenster"),
+                          QStringLiteral("Toolbar1_ButtonClick"), 60);
+    }
     outputWriters_.writeExcelReport(path, false);
 }
 

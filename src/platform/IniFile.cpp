@@ -6,6 +6,7 @@
 
 #include "platform/ComError.h"
 #include "platform/FileSystem.h"
+#include "platform/RuntimeErrors.h"
 #include "platform/TextCodec.h"
 
 namespace platform {
@@ -122,11 +123,19 @@ Content loadLinesForWrite(const QString& path) {
 }
 
 // A file that came with a byte-order mark is written back in its own Unicode encoding, so
-// no text is lost to the ANSI code page; others are written in the ANSI code page.
+// no text is lost to the ANSI code page; others are written in the ANSI code page, unless
+// it cannot hold their text (a folder named in another script would read back as question
+// marks): such a file goes over to UTF-8 with its mark, which every reading takes and every
+// later write keeps.
 void save(const QString& path, const Content& content) {
     forgetParsed(path);
-    WriteFileAtomic(path, TextCodec::bomBytes(content.bom) +
-                              TextCodec::encodeByBom(joinLinesCrLf(content.lines), content.bom));
+    const QString text = joinLinesCrLf(content.lines);
+    if (content.bom == Bom::None) {
+        WriteFileAtomic(path, TextCodec::encodeAnsiKeepingText(text));
+        return;
+    }
+    WriteFileAtomic(path,
+                    TextCodec::bomBytes(content.bom) + TextCodec::encodeByBom(text, content.bom));
 }
 
 // Index of the first header of the section, or -1.
@@ -146,6 +155,30 @@ qsizetype sectionEnd(const QStringList& lines, qsizetype h) {
     return i;
 }
 
+// The text after "=" for a value. Reading drops the blanks around a value and one pair of
+// enclosing quotes: a value of blanks only (a blank or a tab as the ASCII separator) or one
+// in quotes of its own would come back empty or without them, so it is written in double
+// quotes, which that reading removes again. Blanks around other text go on being dropped
+// on reading, as the program's readers of the file expect (a header cell " 7 " is row 7).
+QString iniValueText(const QString& value) {
+    if (value.isEmpty()) return value;
+    const bool blanksOnly = trimBlanks(value).isEmpty();
+    const QChar q = value.front();
+    const bool quoted =
+        value.size() >= 2 && value.back() == q && (q == QLatin1Char('"') || q == QLatin1Char('\''));
+    return blanksOnly || quoted ? QLatin1Char('"') + value + QLatin1Char('"') : value;
+}
+
+// The key's line: a line break in the value would end the line there and make the rest
+// a line of its own (another key, even another section), so such a value is refused.
+QString keyLine(const QString& key, const QString& value) {
+    if (value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n')))
+        throw ComError(err::InvalidCall, errorDescription(err::InvalidCall) +
+                                             QStringLiteral(": the value of \"") + key +
+                                             QStringLiteral("\" holds a line break"));
+    return key + QLatin1Char('=') + iniValueText(value);
+}
+
 // Applies one write to the lines; true when the file is to be written (a key set or
 // removed; a missing key removed, or a section missing for a removal, writes nothing).
 bool applyWrite(QStringList& lines, const QString& section, const QString& key,
@@ -156,7 +189,7 @@ bool applyWrite(QStringList& lines, const QString& section, const QString& key,
         if (!value) return false;
         if (!lines.isEmpty() && !trimBlanks(lines.back()).isEmpty()) lines.append(QString());
         lines.append(QLatin1Char('[') + trimBlanks(section) + QLatin1Char(']'));
-        lines.append(wantedKey + QLatin1Char('=') + *value);
+        lines.append(keyLine(wantedKey, *value));
         return true;
     }
     const qsizetype end = sectionEnd(lines, h);
@@ -164,7 +197,7 @@ bool applyWrite(QStringList& lines, const QString& section, const QString& key,
         const Line l = parseLine(lines[i]);
         if (l.kind != Line::Key || !sameName(l.name, wantedKey)) continue;
         if (value)
-            lines[i] = l.name + QLatin1Char('=') + *value;
+            lines[i] = keyLine(l.name, *value);
         else
             lines.removeAt(i);
         return true;
@@ -173,7 +206,7 @@ bool applyWrite(QStringList& lines, const QString& section, const QString& key,
     // A new key goes after the section's last non-blank line, before blank separators.
     qsizetype at = end;
     while (at > h + 1 && trimBlanks(lines[at - 1]).isEmpty()) --at;
-    lines.insert(at, wantedKey + QLatin1Char('=') + *value);
+    lines.insert(at, keyLine(wantedKey, *value));
     return true;
 }
 

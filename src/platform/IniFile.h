@@ -19,9 +19,13 @@ namespace platform {
 // - lines starting with ";" and lines without "=" are no keys;
 // - a write creates the file and the section when missing, replaces an existing key's
 //   line in place, adds a new key after the last line of its section, and keeps every
-//   other line as it was; writing no value (std::nullopt) deletes the key;
+//   other line as it was; writing no value (std::nullopt) deletes the key; a value of
+//   blanks only or in quotes of its own is written in quotes (iniValueText), one with a
+//   line break is refused (ComError 5);
 // - the file is in the ANSI code page (TextCodec) with CR LF line ends; it is read in
-//   any line-end form and with a byte-order mark, and always written back as ANSI CR LF;
+//   any line-end form and with a byte-order mark, and written back with CR LF in the
+//   encoding of its mark, else in ANSI, else (text the code page cannot hold) in UTF-8
+//   with a mark;
 // - every write replaces the whole file through a temporary file, so a failed write
 //   leaves the previous file untouched.
 // Every call reads the file afresh: another process or an editor may change it.

@@ -267,6 +267,12 @@ QByteArray TextCodec::encodeAnsi(const QString& text) {
     return encodeSingleByte(text, ansiCharset());
 }
 
+QByteArray TextCodec::encodeAnsiKeepingText(const QString& text) {
+    const QByteArray ansi = encodeAnsi(text);
+    if (decodeAnsi(ansi) == text) return ansi;
+    return bomBytes(Bom::Utf8) + text.toUtf8();
+}
+
 QString TextCodec::ansiHoldable(const QString& text, QChar replacement) {
     const QString charset = ansiCharset();
     const bool ascii = asciiCompatible(charset);

@@ -90,7 +90,8 @@ QByteArray AsciiSettingsIniText(const AsciiSetupState& state) {
     lines << QStringLiteral("TXT=") + platform::boolToText(state.txt);
     lines << QStringLiteral("Use output filter=") + (state.useFilter ? "1" : "0");
     lines << QStringLiteral("Filter=%1").arg(state.useFilter ? state.filter : 1);
-    return platform::TextCodec::encodeAnsi(platform::joinLinesCrLf(lines));
+    // A separator the code page cannot hold keeps its text (UTF-8 with its mark).
+    return platform::TextCodec::encodeAnsiKeepingText(platform::joinLinesCrLf(lines));
 }
 
 void WriteAsciiSettingsFile(const QString& path, const AsciiSetupState& state) {

@@ -30,7 +30,9 @@ void WriteHeaderDataNames(const QString& path, const QStringList& names) {
         name.replace(QLatin1Char('\n'), QLatin1Char(' '));
         text += name + QLatin1String("\r\n");
     }
-    platform::WriteFileAtomic(path, platform::TextCodec::encodeAnsi(text));
+    // A name in another script than the code page's would come back as "?" and never meet
+    // its value again.
+    platform::WriteFileAtomic(path, platform::TextCodec::encodeAnsiKeepingText(text));
 }
 
 QString HeaderGridName(const QString& name) { return QLatin1Char(' ') + name; }

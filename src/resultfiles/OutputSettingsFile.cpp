@@ -51,7 +51,10 @@ QString formatOutputSettings(const OutputSettingsItems& items) {
 }
 
 void writeOutputSettingsFile(const QString& path, const OutputSettingsItems& items) {
-    platform::WriteFileAtomic(path, platform::TextCodec::encodeAnsi(formatOutputSettings(items)));
+    // A folder named in another script than the code page's keeps its name (UTF-8 with its
+    // mark), so that the import finds it again.
+    platform::WriteFileAtomic(
+        path, platform::TextCodec::encodeAnsiKeepingText(formatOutputSettings(items)));
 }
 
 QStringList parseOutputSettings(const QString& text) {

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "core/AdvFunctions.h"
 #include "core/AppInfo.h"
@@ -336,12 +337,22 @@ void frm_ASCII_Setup::Check1_Click(int index) {
     }
     // Off (grey counts the same): the columns behind it move up one place.
     if (own->text().isEmpty()) return;
-    const double place = platform::Val(own->text());
-    for (int j = 0; j < kAsciiSetupColumns; ++j) {
-        QLabel* other = Label1[static_cast<size_t>(j)];
-        if (j == index || other->text().isEmpty()) continue;
-        const double p = platform::Val(other->text());
-        if (p > place) other->setText(platform::numberToText(p - 1));
+    // A hand-edited place beyond any number ("1e400") holds no place to close: it is only
+    // emptied, and such a place of another column stays as it is.
+    const auto placeOf = [](const QLabel* label) -> std::optional<double> {
+        try {
+            return platform::Val(label->text());
+        } catch (const platform::ComError&) {
+            return std::nullopt;
+        }
+    };
+    if (const std::optional<double> place = placeOf(own)) {
+        for (int j = 0; j < kAsciiSetupColumns; ++j) {
+            QLabel* other = Label1[static_cast<size_t>(j)];
+            if (j == index || other->text().isEmpty()) continue;
+            const std::optional<double> p = placeOf(other);
+            if (p && *p > *place) other->setText(platform::numberToText(*p - 1));
+        }
     }
     own->clear();
 }

@@ -124,6 +124,9 @@ void setOption(QRadioButton* option, const QString& text) {
 
 QString optionText(const QRadioButton* option) { return platform::boolToText(option->isChecked()); }
 
+// The line of frm_OutputFileSetup that asks for a warning percentage of 0 to 100.
+constexpr int kLineTolerancePercentage = 32;
+
 // The refused-file message lines; built-in texts while no language file is loaded.
 QString messageLine(int line, const char* builtIn) {
     const QStringList& s = core::LanguageStrings.MessageBoxen;
@@ -519,8 +522,35 @@ void frm_Ausgabedatei_Setup::cmdBrowseFolder_Click() {
     if (!chosen.isEmpty()) setFolderLabel(chosen);
 }
 
+// The warning percentage as the evaluation reads it (a number in the locale; nothing means
+// the default). A word, or "92.5" where "." groups digits (925), would classify every run
+// with a limit nobody chose, so only 0 to 100 is stored.
+bool frm_Ausgabedatei_Setup::tolerancePercentageAccepted() {
+    const QString text = txtTolProzent->text();
+    if (text.trimmed().isEmpty()) return true;
+    if (platform::isNumeric(text)) {
+        try {
+            const double percent = platform::toDouble(text);
+            if (percent >= 0 && percent <= 100) return true;
+        } catch (const platform::ComError&) {
+            // Not a number after all: refused below.
+        }
+    }
+    const QStringList& s = core::LanguageStrings.frm_OutputFileSetup;
+    const QString hint = core::blnLanguageLoaded && kLineTolerancePercentage < s.size()
+                             ? s.at(kLineTolerancePercentage)
+                             : QStringLiteral("Bitte geben Sie eine Zahl von 0 bis 100 ein.");
+    platform::MessageBoxes::show(
+        hint + QStringLiteral("\r\n\r\n") + Label2->text() + QStringLiteral(": ") + text,
+        platform::mb::OKOnly + platform::mb::Exclamation, QString(), this);
+    txtTolProzent->setFocus();
+    txtTolProzent->selectAll();
+    return false;
+}
+
 void frm_Ausgabedatei_Setup::OKButton_Click() {
     using namespace core;
+    if (!tolerancePercentageAccepted()) return;
     DIR = Label_Verzeichnis->text();
     driveText_ = DriveDisplayName(DIR);
 

@@ -100,6 +100,8 @@ class frm_Ausgabedatei_Setup : public QDialog {
     // Export).
     QString driveText() const { return driveText_; }
 
+    // Stores the controls and writes all settings, then closes; a warning percentage that is
+    // no number from 0 to 100 is refused with a message, and nothing is stored.
     void OKButton_Click();
     void CancelButton_Click();
     void cmdBrowseFolder_Click();
@@ -140,6 +142,7 @@ class frm_Ausgabedatei_Setup : public QDialog {
     void showOutputFilter();
     void chooseOutputOption();
     void applyItems(const QStringList& items);
+    bool tolerancePercentageAccepted();
 
     QString driveText_;
     int labelMinTwips_ = 0;

@@ -230,7 +230,9 @@ TEST_F(ReportDescriptionFile, DamagedUnicodeDescriptionStillCountsItsHeaderLines
     bytes += QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     writeBytes(path("R.cfg"), bytes + "C");
     EXPECT_EQ(excelreport::ZahlDerKopfZeilenErmitteln(path("R.cfg")), 3);
-    EXPECT_EQ(headerData(), QByteArray("A\r\nB\r\n?\r\n"));
+    // The replacement character is kept as read (UTF-8 with its mark), not turned into "?".
+    EXPECT_EQ(headerData(),
+              QByteArray("\xEF\xBB\xBF") + QStringLiteral("A\r\nB\r\n\uFFFD\r\n").toUtf8());
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
 }
 

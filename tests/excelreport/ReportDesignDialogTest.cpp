@@ -168,6 +168,41 @@ TEST_F(ReportDesignDialogTest, OkStoresTheDesignAndCloses) {
     EXPECT_EQ(core::Kopfdaten(1, 2), "5");
 }
 
+// A comment length is stored as typed when a count can hold it; beyond that OK refuses it
+// with the overflow message and stores nothing, where a negative length used to be stored.
+TEST_F(ReportDesignDialogTest, OkStoresAHugeCommentLengthOrRefusesIt) {
+    const struct {
+        const char* typed;
+        const char* stored;  // nullptr: refused
+    } cases[] = {
+        {"3000000000", "3000000000"},
+        {"9000000000000000000", "9000000000000000000"},
+        {"99999999999999999999", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        storeDesign();
+        platform::MessageBoxes::clearRecords();
+        frm_BerichtDesign* d = frm_BerichtDesign::instance();
+        box("NtxtKommentLen")->setText(QString::fromLatin1(c.typed));
+        const bool stored = d->cmdOK_Click();
+        if (!stored) d->cmdCancel_Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        forgetDesign();
+        core::RegLesen();
+        if (c.stored) {
+            EXPECT_TRUE(stored);
+            EXPECT_EQ(core::CommentLength, c.stored);
+            continue;
+        }
+        EXPECT_FALSE(stored);
+        ASSERT_EQ(platform::MessageBoxes::records().size(), 1);
+        EXPECT_TRUE(platform::MessageBoxes::records()[0].text.startsWith("Error 6 (Overflow)"))
+            << qPrintable(platform::MessageBoxes::records()[0].text);
+        EXPECT_EQ(core::CommentLength, "25");
+    }
+}
+
 TEST_F(ReportDesignDialogTest, OkWithOnlyTheHeadingRowStoresNoHeaderCells) {
     frm_BerichtDesign* d = frm_BerichtDesign::instance();
     d->MSFlexGrid1->setRows(1);
@@ -305,8 +340,11 @@ TEST_F(ReportDesignDialogTest, CheckBeforeStoringRefusesBadRows) {
         const char* columns;
         const char* message;  // nullptr: refused silently; "" accepted
     };
+    const std::string noNumber(400, '9');  // beyond any number: an overflow, refused
     const Case cases[] = {
         {"5", "3", "H", "Start row cannot be greater than end row."},
+        {noNumber.c_str(), "5", "H", "Start/End row/column values not correct."},
+        {"3", noNumber.c_str(), "H", "Start/End row/column values not correct."},
         {"", "3", "H", "Start/End row/column values not correct."},
         {"", "", "", "Empty settings are not allowed."},
         {"3", "5", " ", nullptr},
@@ -650,6 +688,31 @@ TEST_F(ReportDesignDialogTest, SaveAndLoadGiveTheSameDesign) {
     EXPECT_EQ(core::FormMeasColums, "F-J");
     EXPECT_EQ(core::LastUsedConfig, saved);
     EXPECT_EQ(core::Kopfdaten(1, 3), "NotUsed");
+}
+
+// Header-data names in another script than the code page's come back whole from a saved
+// description, in the dialog and in the import of an unattended start.
+TEST_F(ReportDesignDialogTest, SavedNamesInAnotherScriptComeBackWhole) {
+    core::WriteIni("ExcelReportSettings", "LastUsedConfig", QString());
+    frm_BerichtDesign::showModeless();
+    frm_BerichtDesign* d = frm_BerichtDesign::instance();
+    const QStringList names{QString::fromUtf8("Prüfer"), QString::fromUtf8("Łódź"),
+                            QString::fromUtf8("Приёмка")};
+    d->MSFlexGrid1->setRows(4);
+    for (int j = 1; j <= 3; ++j) d->MSFlexGrid1->setTextMatrix(j, 0, " " + names[j - 1]);
+    box("txtRoStart")->setText("10");
+    box("txtRoEnd")->setText("40");
+    box("txtSpalteStart")->setText("F");
+    QDir().mkpath(path("forms"));
+    platform::CommonDialog::setScript({path("forms/Names.cfg")});
+    ASSERT_TRUE(d->cmdSaveAs_Click()) << boxTexts().join('|').toStdString();
+    d->cmdCancel_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QString imported = path("forms/Names.cfg");
+    ASSERT_TRUE(excelreport::Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(imported))
+        << qPrintable(excelreport::DescriptionProblem());
+    EXPECT_EQ(resultfiles::ReadHeaderDataNames(resultfiles::HeaderDataPath()), names);
 }
 
 // Load checks the lines first: a file that is not a description is refused and changes

@@ -1,5 +1,6 @@
 #include "ReportWriterTestFixture.h"
 #include "excelreport/GdtSymbols.h"
+#include "excelreport/ReportRun.h"
 
 using namespace excelreporttest;
 
@@ -211,6 +212,36 @@ TEST_F(ReportRows, CommentsFromBlocksAndImport) {
     ASSERT_TRUE(write(form));
     SavedBook book(form);
     EXPECT_EQ(book.text("Bericht1_Seite1", "K10"), "remark of a ");
+}
+
+// A comment length typed as a huge number means the whole text, from a block and from an
+// import's remark alike; none or a negative one writes no comment.
+TEST_F(ReportRows, CommentLengthBeyondACountKeepsTheWholeText) {
+    useLayout(rowsLayout());
+    acquisition::Kommentare.append().Zeilen = {"checked twice"};
+    addItem("Block", 1, 1).KommentarNr = 1;
+    addItem("Remark", 2, 2).Bemerkung = "remark of a long text";
+    const struct {
+        const char* length;
+        const char* block;
+        const char* remark;
+    } cases[] = {
+        {"7", "checked", "remark "},
+        {"3000000000", "checked twice", "remark of a long text"},
+        {"99999999999999999999", "checked twice", "remark of a long text"},
+        {"1E+20", "checked twice", "remark of a long text"},
+        {"-9223372036854775808", "", ""},
+        {"0", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        core::CommentLength = QString::fromLatin1(c.length);
+        acquisition::blnImportModus = false;
+        EXPECT_EQ(excelreport::reportCommentText(1, false), c.block);
+        acquisition::blnImportModus = true;
+        EXPECT_EQ(excelreport::reportCommentText(2, false), c.remark);
+    }
+    acquisition::blnImportModus = false;
 }
 
 TEST_F(ReportRows, FormulaInTheMeasuredCellAbortsWithoutSaving) {

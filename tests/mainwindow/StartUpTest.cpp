@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QProcess>
+#include <QScreen>
 #include <QTimer>
 
 #include "MainWindowTestSupport.h"
@@ -148,6 +149,32 @@ TEST_F(StartUp, AppIniPlacesTheWindowAndKeepsItsStoredValues) {
     EXPECT_EQ(window->pos(), QPoint(200, 100));
     EXPECT_EQ(testsupport::readBytes(dataFolder() + "/app.ini"),
               "0\r\nEnglish\r\n1500\r\n3000\r\n");
+}
+
+// A stored position where no screen is (a monitor since removed) opens the window at the
+// top left of the screen; one partly off an edge stays as stored. app.ini keeps the values.
+TEST_F(StartUp, APositionOffEveryScreenOpensTheWindowOnTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* top;
+        const char* left;
+        QPoint expected;
+    } cases[] = {
+        {"30000", "30000", screen.topLeft()}, {"-30000", "-30000", screen.topLeft()},
+        {"0", "32767", screen.topLeft()},     {"-300", "-300", QPoint(-20, -20)},
+        {"1500", "3000", QPoint(200, 100)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.top) + "," + c.left);
+        TearDown();
+        SetUp();
+        noHost();
+        const QByteArray appIni = QByteArray("0\r\nEnglish\r\n") + c.top + "\r\n" + c.left + "\r\n";
+        writeDataFile("app.ini", appIni);
+        load();
+        EXPECT_EQ(window->pos(), c.expected);
+        EXPECT_EQ(testsupport::readBytes(dataFolder() + "/app.ini"), appIni);
+    }
 }
 
 TEST_F(StartUp, HeaderDataNamesFillTheHeaderGrid) {

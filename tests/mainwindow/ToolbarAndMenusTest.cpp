@@ -209,6 +209,40 @@ TEST_F(ToolbarAndMenus, InRegistryModeTheFolderIsStoredInTheRegistry) {
     EXPECT_EQ(writers.calls.size(), 1);
 }
 
+// The chosen form's folder that cannot be stored (a damaged registry hive, a folder whose
+// name holds a line break that the settings file cannot keep) is reported, and the report
+// is written all the same; nothing stops the program.
+TEST_F(ToolbarAndMenus, AFolderThatCannotBeStoredIsReportedAndTheReportStillWritten) {
+    loadAndRead();
+    window->cmdMarkAll_Click();
+    const struct {
+        const char* what;
+        qint16 mode;
+        QString form;
+    } cases[] = {
+        {"damaged registry", 1, tmp_->filePath(QStringLiteral("Report.xlsm"))},
+        {"line break in the folder", 0, tmp_->filePath(QStringLiteral("a\nb/Report.xlsx"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        core::CurrentUser = c.mode;
+        core::LastUsedFolder = QStringLiteral("/start/");
+        const QString hive = tmp_->filePath(QStringLiteral("registry/HKEY_CURRENT_USER.reg"));
+        if (c.mode == 1) testsupport::writeBytes(hive, "[SOFTWARE\\X]\n\"open=\"value\n");
+        const QByteArray iniBefore = testsupport::readBytes(core::GetIniFileName());
+        platform::MessageBoxes::clearRecords();
+        writers.calls.clear();
+        platform::CommonDialog::setScript({c.form});
+        window->Toolbar1_ButtonClick(6);
+        EXPECT_EQ(writers.calls, QStringList({"report:" + c.form + ":0"}));
+        const QStringList boxes = boxTexts();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Error "))) << qPrintable(boxes[0]);
+        EXPECT_EQ(testsupport::readBytes(core::GetIniFileName()), iniBefore);
+        if (c.mode == 1) QFile::remove(hive);
+    }
+}
+
 TEST_F(ToolbarAndMenus, TheKFieldDialogOffersBothKindsAndACancelImportsNothing) {
     loadAndRead();
     platform::CommonDialog::setScript({QStringLiteral("CANCEL")});

@@ -283,4 +283,90 @@ TEST(IniFileWrite, OtherAnsiCodePageFromEnvironment) {
     EXPECT_EQ(ini.read("S", "k"), QString::fromUtf8("€"));
 }
 
+// What a dialog stores must come back at the next start: a blank or a tab as the ASCII
+// separator, a name in quotes of its own, a folder in another script than the machine's
+// code page. Blanks around other text are dropped on reading, as before (a header cell
+// " 7 " is row 7). Each value goes in through one write and through an edit of several
+// keys, into a file that has the key already and into a new one.
+TEST(IniFileWrite, EveryValueReadsBackAsTheReadersExpect) {
+    testsupport::ScopedEnv env("MENSARIX_ANSI_CODEPAGE", "WINDOWS-1252");
+    const struct {
+        QString written;
+        QString read;
+    } cases[] = {
+        {" ", " "},
+        {"\t", "\t"},
+        {"  ", "  "},
+        {"\"Line 4\"", "\"Line 4\""},
+        {"'a'", "'a'"},
+        {"\"", "\""},
+        {"\"\"", "\"\""},
+        {"a=b;c [x]", "a=b;c [x]"},
+        {QString::fromUtf8("/daten/Приёмка/検査"), QString::fromUtf8("/daten/Приёмка/検査")},
+        {QString::fromUtf8("Größe €"), QString::fromUtf8("Größe €")},
+        {" 7 ", "7"},
+        {"/data/out ", "/data/out"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(QStringLiteral("[%1]").arg(c.written)));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("s.ini");
+        IniFile(path).write("FileSettings", "DIR", c.written);
+        EXPECT_EQ(IniFile(path).read("FileSettings", "DIR"), c.read);
+        IniFile(path).write("FileSettings", "DIR", QString("old"));
+        IniFile(path).write("FileSettings", "DIR", c.written);
+        EXPECT_EQ(IniFile(path).read("FileSettings", "DIR"), c.read);
+        platform::IniEdit edit(path);
+        edit.write("ASCIISettings", "ASCII", c.written);
+        edit.write("FileSettings", "DIR", QString("x") + c.written);
+        edit.save();
+        EXPECT_EQ(IniFile(path).read("ASCIISettings", "ASCII"), c.read);
+        EXPECT_EQ(IniFile(path).read("FileSettings", "DIR"), (QString("x") + c.written).trimmed());
+    }
+}
+
+// Text the machine's code page holds keeps the file in that code page; other text turns it
+// into UTF-8 with its mark, and every key keeps its text.
+TEST(IniFileWrite, TextTheCodePageCannotHoldTurnsTheFileIntoUtf8) {
+    testsupport::ScopedEnv env("MENSARIX_ANSI_CODEPAGE", "WINDOWS-1252");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("s.ini");
+    writeBytes(path, "[S]\r\nUnit=\xB5m\r\n");
+    IniFile(path).write("S", "DIR", QString::fromUtf8("/daten/Größe"));
+    EXPECT_EQ(readBytes(path), QByteArray("[S]\r\nUnit=\xB5m\r\nDIR=/daten/Gr\xF6\xDF"
+                                          "e\r\n"));
+    IniFile(path).write("S", "DIR", QString::fromUtf8("/daten/Приёмка"));
+    EXPECT_EQ(readBytes(path),
+              QByteArray("\xEF\xBB\xBF") +
+                  QString::fromUtf8("[S]\r\nUnit=µm\r\nDIR=/daten/Приёмка\r\n").toUtf8());
+}
+
+// A line break would end the key's line and make the rest another key or section: a value
+// holding one is refused, through one write and through an edit, and the file stays.
+TEST(IniFileWrite, ValueWithALineBreakIsRefusedAndTheFileStays) {
+    const QByteArray before = "[FileSettings]\r\nDIR=/data\r\n";
+    for (const char* v : {"/a\r\n[ProgSettings]\r\nTolProzent=10", "/a\nb", "/a\r"}) {
+        SCOPED_TRACE(v);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("s.ini");
+        writeBytes(path, before);
+        try {
+            IniFile(path).write("FileSettings", "DIR", QString(v));
+            ADD_FAILURE() << "a value with a line break was written";
+        } catch (const platform::ComError& e) {
+            EXPECT_EQ(e.number(), 5);
+        }
+        try {
+            platform::IniEdit edit(path);
+            edit.write("ProgSettings", "TolProzent", QString("80"));
+            edit.write("FileSettings", "DIR", QString(v));
+            edit.save();
+            ADD_FAILURE() << "a value with a line break was written";
+        } catch (const platform::ComError& e) {
+            EXPECT_EQ(e.number(), 5);
+        }
+        EXPECT_EQ(readBytes(path), before);
+    }
+}
+
 }  // namespace

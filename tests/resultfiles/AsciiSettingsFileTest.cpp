@@ -206,8 +206,8 @@ TEST_F(AsciiSettingsFileTest, ExportWritesExactlyTheIniLines) {
 }
 
 TEST_F(AsciiSettingsFileTest, ExportThenImportRestoresTheState) {
-    for (const QString& separator :
-         {QString(";"), QString(" "), QString("\t"), QString("\"x\""), QString(), QString(" ; ")}) {
+    for (const QString& separator : {QString(";"), QString(" "), QString("\t"), QString("\"x\""),
+                                     QString(), QString(" ; "), QString::fromUtf8("→")}) {
         AsciiSetupState s = sampleState();
         s.separator = separator;
         const QString file = path("round.cfg");

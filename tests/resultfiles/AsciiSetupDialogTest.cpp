@@ -167,6 +167,20 @@ TEST_F(AsciiSetupDialog, StoredInconsistenciesAreShownAndKept) {
     EXPECT_EQ(positions(), placed({{1, "1"}, {7, "4"}, {8, "4"}}));
 }
 
+// A hand-edited place that no number can hold does not stop the dialog: switching its
+// column off empties it, switching another column off leaves it as it is.
+TEST_F(AsciiSetupDialog, APlaceBeyondAnyNumberIsEmptiedWithoutStoppingTheDialog) {
+    core::ASCIISpalten[7] = "1";
+    core::ASCIIPositionen[7] = "1e400";
+    core::RegSchreiben();
+    auto* d = dialog();
+    EXPECT_EQ(positions(), placed({{1, "2"}, {3, "1"}, {7, "1e400"}}));
+    d->Check1[3]->click();
+    EXPECT_EQ(positions(), placed({{1, "1"}, {7, "1e400"}}));
+    d->Check1[7]->click();
+    EXPECT_EQ(positions(), placed({{1, "1"}}));
+}
+
 TEST_F(AsciiSetupDialog, AllOnNumbersTheColumnsInOrderAndAllOffEmptiesThem) {
     auto* d = dialog();
     d->cmd_EIN->click();

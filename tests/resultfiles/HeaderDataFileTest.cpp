@@ -33,6 +33,9 @@ TEST_F(HeaderDataFile, WritesAndReadsNames) {
          {"Prüfer"},
          "Pr\xFC"
          "fer\r\n"},
+        {"text the code page cannot hold",
+         {"Prüfer", "Łódź", "Приёмка"},
+         "\xEF\xBB\xBF" + QString::fromUtf8("Prüfer\r\nŁódź\r\nПриёмка\r\n").toUtf8()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -177,7 +177,7 @@ TEST_F(OutputSetup, OkStoresEveryControlAndWritesAllSettings) {
     d->chkFileCounter->setChecked(false);
     d->chkUseHeaderData->setChecked(true);
     d->chkMultiLine->setChecked(false);
-    d->txtTolProzent->setText("eighty");  // stored as typed
+    d->txtTolProzent->setText("80.5");  // stored as typed
     d->chkMinimize->setChecked(true);
     d->chkMerrinRegel->setChecked(true);
     d->chkUseSchrottgrenzenTest->setChecked(false);
@@ -209,7 +209,7 @@ TEST_F(OutputSetup, OkStoresEveryControlAndWritesAllSettings) {
         {"FileSettings", "DIR", core::DIR, ""},
         {"ProgSettings", "HEADER", core::HEADER, "1"},
         {"ProgSettings", "MultiLine", core::MultiLine, "0"},
-        {"ProgSettings", "TolProzent", core::TolProzent, "eighty"},
+        {"ProgSettings", "TolProzent", core::TolProzent, "80.5"},
         {"ProgSettings", "MINIMIZE", core::MINIMIZE, "1"},
         {"ProgSettings", "OutputOption", core::OutputOption, "3"},
     };
@@ -226,6 +226,52 @@ TEST_F(OutputSetup, OkStoresEveryControlAndWritesAllSettings) {
     EXPECT_TRUE(core::blnAusgabeOhneAchsen);
     EXPECT_TRUE(core::useOutputFilter);
     EXPECT_EQ(core::CurrentUser, 0);
+}
+
+// The warning percentage is stored as typed when the evaluation reads it as 0 to 100 in the
+// locale (or it is empty: the default); anything else is refused with a message naming the
+// field, and nothing is stored, where a word used to give 90 and "92.5" under a German
+// locale 925 (no characteristic ever critical).
+TEST_F(OutputSetup, OkStoresOnlyAWarningPercentageFrom0To100) {
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const struct {
+        QLocale locale;
+        const char* typed;
+        bool stored;
+    } cases[] = {
+        {english, "80", true},      {english, "92.5", true},   {english, "0", true},
+        {english, "100", true},     {english, "", true},       {german, "92,5", true},
+        {english, "eighty", false}, {english, "-5", false},    {english, "100.5", false},
+        {english, "90,5", false},   {english, "1e300", false}, {english, "80%", false},
+        {german, "92.5", false},    {english, "  ", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.locale.name() + " [" + c.typed + "]"));
+        QLocale::setDefault(c.locale);
+        QFile::remove(core::GetIniFileName());
+        core::TolProzent = "90";
+        hookCalls.clear();
+        platform::MessageBoxes::clearRecords();
+        frm_Ausgabedatei_Setup* d = dialog();
+        d->txtTolProzent->setText(QString::fromLatin1(c.typed));
+        d->OKButton_Click();
+        if (c.stored) {
+            EXPECT_FALSE(frm_Ausgabedatei_Setup::isLoaded());
+            EXPECT_EQ(iniValue("ProgSettings", "TolProzent"), c.typed);
+            EXPECT_TRUE(platform::MessageBoxes::records().isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(frm_Ausgabedatei_Setup::isLoaded());
+        ASSERT_EQ(platform::MessageBoxes::records().size(), 1);
+        EXPECT_EQ(platform::MessageBoxes::records()[0].text,
+                  "Bitte geben Sie eine Zahl von 0 bis 100 ein.\r\n\r\nEingriffsgrenze in %: " +
+                      QString::fromLatin1(c.typed));
+        EXPECT_EQ(core::TolProzent, "90");
+        EXPECT_TRUE(hookCalls.empty());
+        EXPECT_FALSE(QFile::exists(core::GetIniFileName()));
+        d->CancelButton_Click();
+    }
 }
 
 TEST_F(OutputSetup, WithoutFeatureOneStoresNeitherAxisSetting) {

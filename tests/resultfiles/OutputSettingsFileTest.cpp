@@ -54,6 +54,19 @@ TEST(OutputSettingsFile, WritesTwentyOneItemsInAnsiWithCrLf) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"OutputSettings.cfg"});
 }
 
+// A folder the code page cannot hold comes back whole, and the import accepts it.
+TEST(OutputSettingsFile, FolderInAnotherScriptReadsBackWhole) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QString::fromUtf8("Приёмка"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = dir.filePath("OutputSettings.cfg");
+    resultfiles::writeOutputSettingsFile(path, sampleItems(folder));
+    const QStringList items = resultfiles::readOutputSettingsFile(path);
+    ASSERT_GE(items.size(), 2);
+    EXPECT_EQ(items[1], folder);
+    EXPECT_TRUE(resultfiles::ValidateOutputSettings(items));
+}
+
 TEST(OutputSettingsFile, ReadsItemsAsWritten) {
     struct Case {
         const char* text;
