@@ -135,7 +135,10 @@ frm_Hauptfenster::Busy::~Busy() {
 }
 
 bool frm_Hauptfenster::holdWhileBusy(HeldEvent event) {
-    if (busy_ == 0) return false;
+    // Events the host sent while the reading or output was finishing reach the window before
+    // the release of those held during it: they wait behind them, so the run sees its
+    // commands and its end in the host's order.
+    if (busy_ == 0 && heldEvents_.empty()) return false;
     heldEvents_.push_back(std::move(event));
     return true;
 }

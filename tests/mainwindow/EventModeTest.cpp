@@ -371,6 +371,39 @@ TEST_F(EventMode, AHostRunDuringAnOutputWaitsUntilTheOutputIsOver) {
     }
 }
 
+// The host goes on sending while the output finishes after its box: those events reach the
+// window before the release of the ones held during the box. They must not overtake them,
+// or the run would end without its first commands and then pass over them.
+TEST_F(EventMode, EventsSentAsAnOutputFinishesWaitBehindThoseHeldDuringIt) {
+    struct WriterThatRunsTheHost : mainwindow::OutputWriters {
+        hostsim::Host* host = nullptr;
+        bool writeAscii() override {
+            hostsim::PartProgram& program = *host->activeProgram();
+            const int count = static_cast<int>(program.commands.size());
+            host->executeCommand(program, 0);
+            host->executeCommand(program, 1);
+            QTest::qWait(100);  // the box: these two are held
+            for (int i = 2; i < count; ++i) host->executeCommand(program, i);
+            host->endExecution(program, 0);
+            return true;
+        }
+        bool importReportDescription(const QString&) override { return true; }
+        bool writeExcelReport(const QString&, bool) override { return true; }
+        bool checkScrapLimits() override { return true; }
+    };
+    switchOn();
+    WriterThatRunsTheHost writer;
+    writer.host = sim.host.get();
+    window->setOutputWriters(&writer);
+    window->Toolbar1_ButtonClick(5);
+    ASSERT_TRUE(waitUntilOff());
+    settle(150);
+    EXPECT_EQ(listLines(), (QStringList{"DIST1.M", "DIST2.M", "DIST3.M", "DIST4.M"}));
+    EXPECT_EQ(acquisition::Zustand.BefehleGelesen, 5);
+    EXPECT_EQ(dispatches(), QStringList{"OOT=2 OK=1 Critical=1"});
+    window->setOutputWriters(nullptr);
+}
+
 TEST_F(EventMode, ALanguageSwitchKeepsItOnAndShowsItInTheNewLanguage) {
     switchOn();
     window->menuGerman->trigger();
