@@ -200,10 +200,9 @@ void frm_Hauptfenster::TvxEvents_OnObjectExecuted(const automation::Object& part
                                                   const automation::Object& cmmd) {
     if (holdWhileBusy({partProg, cmmd, 0})) return;
     try {
-        // A "QZV" comment ended the run: commands the host executed after it, whose events
-        // arrived before the comment's timer ran, belong to no run.
-        if (TimerQZVCommentDetected->isActive()) return;
         if (!isCurrentPartProgram(partProg)) return;
+        // A run ended by a "QZV" comment takes none of the commands executed after it, whose
+        // events arrived before the comment's timer ran: the state passes them over.
         switch (eventMode_.commandExecuted()) {
             case EventModeState::Command::Ignore:
                 return;
@@ -233,11 +232,10 @@ void frm_Hauptfenster::TvxEvents_OnEndExecution(const automation::Object& partPr
                                                 int terminationType) {
     if (holdWhileBusy({partProg, automation::Object(), terminationType})) return;
     try {
-        // A "QZV" comment ended the run before this end arrived: the run is evaluated and
-        // output on the comment's timer, once, and how the host ended it asks nothing.
-        if (TimerQZVCommentDetected->isActive()) return;
         if (!isCurrentPartProgram(partProg)) return;
-        // An execution that was cut short by another reading has nothing to evaluate.
+        // An execution that was cut short by another reading has nothing to evaluate. Nor has
+        // one whose run a "QZV" comment ended: that run is evaluated and output on the
+        // comment's timer, once, and how the host ended it asks nothing.
         if (!eventMode_.executionEnded()) return;
         mainwindow::blnLaufAbgebrochen = terminationType == 2;
         Timer_Schrottgraenze->start();

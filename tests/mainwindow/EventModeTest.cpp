@@ -154,6 +154,30 @@ TEST_F(EventMode, AnAbortedEndQueuedBehindAQzvCommentAsksNothingAfterTheOutput) 
     EXPECT_TRUE(endStatuses.empty());
 }
 
+// A read on demand right after a "QZV" comment, before the comment's timer had its turn,
+// gives up the run and passes over the rest of its execution. The end of that execution,
+// arriving while the timer still waits, closes what is passed over: the next execution is
+// a run of its own again, not passed over too.
+TEST_F(EventMode, TheEndOfAnExecutionGivenUpAfterAQzvCommentLetsTheNextOneRun) {
+    switchOn(QString::fromUtf8(kWithQzv));
+    hostsim::PartProgram& program = *sim.host->activeProgram();
+    sim.host->executeCommand(program, 0);
+    sim.host->executeCommand(program, 1);
+    ASSERT_TRUE(waitFor([] { return acquisition::Zustand.BefehleGelesen == 2; }));
+    window->startQzvTimer();  // what reading the comment does
+    window->Toolbar1_ButtonClick(2);
+    window->TvxEvents_OnEndExecution(acquisition::TvxObjekte.TvxPartProg, 0);
+    settle(100);
+    ASSERT_TRUE(isOn());
+    ASSERT_EQ(dispatches().size(), 1);
+
+    sim.host->execute();
+    ASSERT_TRUE(waitUntilOff());
+    EXPECT_EQ(listLines(), (QStringList{"DIST1.M", "DIST2.M"}));
+    EXPECT_EQ(dispatches().size(), 2);
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+}
+
 TEST_F(EventMode, EventsOfAnotherProgramAreIgnored) {
     switchOn();
     hostsim::PartProgram& program = other();
