@@ -239,8 +239,6 @@ void frm_Hauptfenster::TvxEvents_OnEndExecution(const automation::Object& partPr
         if (!eventMode_.executionEnded()) return;
         mainwindow::blnLaufAbgebrochen = terminationType == 2;
         Timer_Schrottgraenze->start();
-        // The evaluation and the output need no host: the watch has done its part.
-        if (hostWatch_) hostWatch_->stop();
     } catch (const std::exception& e) {
         logFailure(e, QStringLiteral("TvxEvents_OnEndExecution"));
     }
@@ -278,7 +276,6 @@ void frm_Hauptfenster::TimerQZVCommentDetected_Timer() {
     if (deferWhileBusy(TimerQZVCommentDetected)) return;
     if (!eventMode_.runEnded()) return;
     eventMode_.stopListening();
-    if (hostWatch_) hostWatch_->stop();
     endRunAfterEvaluation();
 }
 
@@ -397,9 +394,10 @@ void frm_Hauptfenster::hostWatchTick() {
         hostWatch_->stop();
         return;
     }
-    // The execution has ended (or a "QZV" comment ends it): the evaluation and the output
-    // need no host.
-    if (Timer_Schrottgraenze->isActive() || TimerQZVCommentDetected->isActive()) return;
+    // The execution has ended (or a "QZV" comment ended the run): the evaluation and the
+    // output need no host. A run given up before its evaluation waits for the next
+    // execution, and the watch is needed again.
+    if (eventMode_.runEnded()) return;
     bool running = true;
     try {
         running = acquisition::IsTvxRunning();

@@ -582,6 +582,26 @@ TEST_F(EventMode, StartOptionOWhoseHostEndsBeforeTheExecutionEndsWithoutOutput) 
         << lastDebugLogLine().toStdString();
 }
 
+// A K-field file imported under start option O between the end of an execution and its
+// evaluation gives up that run: the batch waits for the next execution again, and the host
+// going away meanwhile still ends it.
+TEST_F(EventMode, StartOptionOWhoseRunWasGivenUpAfterItsEndStillEndsWhenTheHostGoes) {
+    startHost();
+    load({"O"});
+    ASSERT_TRUE(isOn());
+    sim.host->execute();
+    ASSERT_TRUE(waitFor([&] { return window->Timer_Schrottgraenze->isActive(); }));
+    platform::CommonDialog::setScript({QStringLiteral(MENSARIX_EXAMPLES_DIR "/bracket.dfq")});
+    window->Menue_Stavra_Click();
+    settle(300);
+    ASSERT_TRUE(isOn());
+    ASSERT_TRUE(endStatuses.empty());
+    sim.host->shutDown();
+    ASSERT_TRUE(waitFor([&] { return !endStatuses.empty(); }, 5000)) << "nothing ends the batch";
+    EXPECT_EQ(endStatuses, std::vector<int>({mainwindow::kExitWithoutOutput}));
+    EXPECT_TRUE(dispatches().isEmpty());
+}
+
 TEST_F(EventMode, StartOptionOEndsWithoutOutputWhenAnotherProgramIsOpened) {
     startHost();
     load({"O"});
