@@ -528,13 +528,11 @@ void frm_Ausgabedatei_Setup::cmdBrowseFolder_Click() {
 bool frm_Ausgabedatei_Setup::tolerancePercentageAccepted() {
     const QString text = txtTolProzent->text();
     if (text.trimmed().isEmpty()) return true;
-    if (platform::isNumeric(text)) {
-        try {
-            const double percent = platform::toDouble(text);
-            if (percent >= 0 && percent <= 100) return true;
-        } catch (const platform::ComError&) {
-            // Not a number after all: refused below.
-        }
+    try {
+        const double percent = platform::toDouble(text);
+        if (percent >= 0 && percent <= 100) return true;
+    } catch (const platform::ComError&) {
+        // No number, or one beyond a double: refused below.
     }
     const QStringList& s = core::LanguageStrings.frm_OutputFileSetup;
     const QString hint = core::blnLanguageLoaded && kLineTolerancePercentage < s.size()
