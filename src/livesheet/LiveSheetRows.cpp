@@ -124,21 +124,19 @@ void LiveSheetRows::step(F&& f) {
 }
 
 bool LiveSheetRows::advance() {
-    if (intZeile >= 32767) {
-        full_ = true;
-        throw SheetFull{};
-    }
+    if (full()) throw SheetFull{};
     ++intZeile;
     return true;
 }
 
 void LiveSheetRows::writeNameRow(const Object& command) {
     const int row = intZeile;
+    QString id;
     step([&] {
-        const QString id = command.get(cmdm::Id).toText();
-        noteColumnA(id);
+        id = command.get(cmdm::Id).toText();
         xlSheetOnline.Cells(row, 1).setFormulaR1C1(textEntry(id));
     });
+    bool merged = false;
     step([&] {
         spreadsheet::Range r = xlSheetOnline.Range(QStringLiteral("A%1:H%1").arg(row));
         r.setHorizontalAlignment(spreadsheet::xl::Center);
@@ -149,9 +147,12 @@ void LiveSheetRows::writeNameRow(const Object& command) {
         r.setShrinkToFit(false);
         r.setMergeCells(false);
         r.Merge();
+        merged = true;
         r.Interior().setColorIndex(15);
         r.Font().setBold(true);
     });
+    // Fitting column A passes over a cell merged across columns, so its text widens nothing.
+    if (!merged) noteColumnA(id);
 }
 
 void LiveSheetRows::writeTypeCell(const QString& typeText, const QString& separator) {
@@ -274,7 +275,7 @@ void LiveSheetRows::finish() {
 void LiveSheetRows::ObjectExecuted(const Object& command) {
     hostCallFailed_ = false;
     try {
-        if (full_) throw SheetFull{};
+        if (full()) throw SheetFull{};
         bool marked = false;
         qint32 type = 0;
         step([&] { marked = command.get(cmdm::Marked).toBool(); });
@@ -353,7 +354,7 @@ void LiveSheetRows::ObjectExecuted(const Object& command) {
 void LiveSheetRows::ObjectAdded(const Object& command) {
     hostCallFailed_ = false;
     try {
-        if (full_) throw SheetFull{};
+        if (full()) throw SheetFull{};
         bool isDimension = false;
         step([&] { isDimension = command.get(cmdm::IsDimension).toBool(); });
         if (isDimension) {

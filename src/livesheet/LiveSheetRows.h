@@ -43,7 +43,9 @@ class LiveSheetRows {
     QString strElement1, strElement2, strElement3;
 
     // The sheet is full (the row counter cannot advance); rows are then no longer written.
-    bool full() const { return full_; }
+    // Follows the counter, so the next load's sheet, which starts it again, takes rows.
+    bool full() const { return intZeile >= kLastRow; }
+    static constexpr qint16 kLastRow = 32767;
     // A host call failed during the last handler run (the host may have gone).
     bool hostCallFailed() const { return hostCallFailed_; }
 
@@ -74,7 +76,6 @@ class LiveSheetRows {
     template <typename F>
     void step(F&& f);
 
-    bool full_ = false;
     bool hostCallFailed_ = false;
     // The sheet the fitting and formatting below belong to.
     spreadsheet::Worksheet formattedSheet_;

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <exception>
+#include <vector>
 
 #include "acquisition/HostConnection.h"
 #include "core/AdvFunctions.h"
@@ -73,6 +74,51 @@ QString newSheetFile(const QString& partProgram) {
     return path;
 }
 
+// Saves `book` as its copy: into `file`, or a new file named for the part program when
+// none was saved yet (`file` then names it). False when no file can be made for it; a
+// failing save raises.
+bool writeCopy(spreadsheet::Workbook& book, QString& file, const QString& partProgram) {
+    if (file.isEmpty()) {
+        const QString path = newSheetFile(partProgram);
+        if (path.isEmpty()) return false;
+        book.SaveAs(path);
+        file = path;
+    } else {
+        book.SaveAs(file);
+    }
+    return true;
+}
+
+// Sheets stopped while rows of theirs were not saved (the disk was full): the end of the
+// program saves them once more, as it does for the loaded sheet.
+struct UnsavedCopy {
+    spreadsheet::Workbook book;
+    QString file;
+    QString partProgram;
+};
+std::vector<UnsavedCopy> g_unsavedCopies;
+
+bool isOpen(const spreadsheet::Workbook& book) {
+    if (book.isNothing()) return false;
+    try {
+        book.Name();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void saveStoppedCopies() {
+    for (UnsavedCopy& copy : g_unsavedCopies) {
+        try {
+            writeCopy(copy.book, copy.file, copy.partProgram);
+        } catch (const std::exception&) {
+            // Told when it first failed; nothing may keep the program from ending.
+        }
+    }
+    g_unsavedCopies.clear();
+}
+
 }  // namespace
 
 QPointer<frm_Online> frm_Online::loaded_;
@@ -93,7 +139,14 @@ bool frm_Online::ShowOnline(std::function<void()> onStopped) {
         // An end of the program at once still keeps the rows written since the last save.
         core::setBeforeEndAtOnce([] {
             if (loaded_) loaded_->saveIfUnsaved();
+            saveStoppedCopies();
         });
+        static const bool atQuit = [] {
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp,
+                             [] { saveStoppedCopies(); });
+            return true;
+        }();
+        (void)atQuit;
         loaded_ = new frm_Online;
         loaded_->onStopped_ = std::move(onStopped);
         loaded_->Form_Load();
@@ -135,7 +188,7 @@ frm_Online::frm_Online() : QWidget(nullptr, Qt::Tool | Qt::MSWindowsFixedSizeDia
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { saveIfUnsaved(); });
 }
 
-frm_Online::~frm_Online() { core::holdEndSignals(false); }
+frm_Online::~frm_Online() { core::holdEndSignals(!g_unsavedCopies.empty()); }
 
 void frm_Online::fitButtons() {
     // Both buttons as wide as the widest of their texts (the pause button shows two in
@@ -327,6 +380,13 @@ void frm_Online::cmdStopOnline_Click() {
 
 void frm_Online::unload() {
     unloading_ = true;
+    // Rows whose save failed at Stop still go into the copy at the end of the program.
+    // (A workbook the operator closed has nothing left to save.)
+    if (unsaved_ && isOpen(xlBookOnline)) {
+        g_unsavedCopies.push_back({xlBookOnline, g_lastSheetFile, strPartProgOnline});
+        saveTimer_.stop();
+        unsaved_ = false;
+    }
     hostWatch_.stop();
     if (loaded_ == this) loaded_ = nullptr;
     // Gone for every window lookup at once, deleted once the current event is over.
@@ -348,7 +408,7 @@ void frm_Online::closeEvent(QCloseEvent* event) {
 void frm_Online::setUnsaved(bool unsaved) {
     unsaved_ = unsaved;
     // A stop signal then saves the rows before it ends the program.
-    core::holdEndSignals(unsaved);
+    core::holdEndSignals(unsaved || !g_unsavedCopies.empty());
 }
 
 void frm_Online::saveSoon() {
@@ -369,15 +429,7 @@ bool frm_Online::saveSheetCopy() {
     lastSave_.start();
     if (xlBookOnline.isNothing()) return false;
     try {
-        if (g_lastSheetFile.isEmpty()) {
-            const QString path = newSheetFile(strPartProgOnline);
-            if (path.isEmpty()) return false;
-            xlBookOnline.SaveAs(path);
-            g_lastSheetFile = path;
-        } else {
-            xlBookOnline.SaveAs(g_lastSheetFile);
-        }
-        return true;
+        return writeCopy(xlBookOnline, g_lastSheetFile, strPartProgOnline);
     } catch (const std::exception& e) {
         // Still unsaved: the end of the program tries again, when there may be room.
         setUnsaved(true);

@@ -8,6 +8,7 @@ void EventModeState::switchOn(std::unique_ptr<automation::EventSubscription> sub
     executing_ = false;
     replaced_ = false;
     skipExecution_ = false;
+    runClosed_ = false;
     acquisition::blnEventModus = true;
 }
 
@@ -24,7 +25,7 @@ void EventModeState::tableReplaced() {
 }
 
 EventModeState::Command EventModeState::commandExecuted() {
-    if (!on_) return Command::Ignore;
+    if (!on_ || runClosed_) return Command::Ignore;
     if (replaced_ && skipExecution_) return Command::Ignore;
     executing_ = true;
     if (!replaced_) return Command::Collect;
@@ -34,12 +35,13 @@ EventModeState::Command EventModeState::commandExecuted() {
 }
 
 bool EventModeState::executionEnded() {
-    if (!on_) return false;
+    if (!on_ || runClosed_) return false;
     executing_ = false;
     if (replaced_) {
         skipExecution_ = false;
         return false;
     }
+    runClosed_ = true;
     return true;
 }
 
@@ -49,5 +51,6 @@ void EventModeState::switchOff() {
     executing_ = false;
     replaced_ = false;
     skipExecution_ = false;
+    runClosed_ = false;
     acquisition::blnEventModus = false;
 }

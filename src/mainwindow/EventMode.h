@@ -28,6 +28,8 @@ class EventModeState {
     automation::EventSubscription* subscription() const { return subscription_.get(); }
     // The table belongs to another reading; the next execution starts a fresh run.
     bool tableReplacedMeanwhile() const { return replaced_; }
+    // The execution ended and its run waits for its evaluation, which ends event mode.
+    bool runEnded() const { return runClosed_; }
 
     // Event mode on with its subscription; the table belongs to the new run.
     void switchOn(std::unique_ptr<automation::EventSubscription> subscription);
@@ -40,7 +42,9 @@ class EventModeState {
     enum class Command { Collect, StartFreshRun, Ignore };
     Command commandExecuted();
     // The current part program's execution ended: true when a run was collected and is
-    // to be evaluated.
+    // to be evaluated. That run is closed then: event mode goes off after its evaluation,
+    // and what the host executes or ends before that (a machine that starts the next part
+    // at once, while the aborted-run question waits) belongs to no run.
     bool executionEnded();
 
     // Event mode off, subscription dropped.
@@ -51,5 +55,6 @@ class EventModeState {
     bool executing_ = false;      // a command was executed and the end has not come yet
     bool replaced_ = false;       // the table was replaced since the run began
     bool skipExecution_ = false;  // ... in the middle of an execution, which is passed over
+    bool runClosed_ = false;      // the execution ended; its run waits for its evaluation
     std::unique_ptr<automation::EventSubscription> subscription_;
 };

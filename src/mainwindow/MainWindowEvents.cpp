@@ -125,8 +125,9 @@ void frm_Hauptfenster::TimerPPIsOpen_Timer() {
     TvxEvents.reset();
     Toolbar1->setEnabled(true);
     // Another part program: the event-mode run of the previous one ends here, without
-    // an evaluation and without output.
-    if (eventMode_.isOn()) {
+    // an evaluation and without output. A run whose execution had already ended (its
+    // aborted-run question may be waiting) is still evaluated and output as answered.
+    if (eventMode_.isOn() && !eventMode_.runEnded()) {
         SwitchEventModeOff(false);
         // Nothing would end an unattended run any more.
         if (mainwindow::IsUnattendedRun())
@@ -172,6 +173,9 @@ void frm_Hauptfenster::TvxEvents_OnObjectExecuted(const automation::Object& part
 void frm_Hauptfenster::TvxEvents_OnEndExecution(const automation::Object& partProg,
                                                 int terminationType) {
     try {
+        // A "QZV" comment ended the run before this end arrived: the run is evaluated and
+        // output on the comment's timer, once, and how the host ended it asks nothing.
+        if (TimerQZVCommentDetected->isActive()) return;
         if (!isCurrentPartProgram(partProg)) return;
         // An execution that was cut short by another reading has nothing to evaluate.
         if (!eventMode_.executionEnded()) return;
@@ -186,6 +190,9 @@ void frm_Hauptfenster::TvxEvents_OnEndExecution(const automation::Object& partPr
 
 void frm_Hauptfenster::Timer_Schrottgraenze_Timer() {
     Timer_Schrottgraenze->stop();
+    // Event mode went off meanwhile (button 1 output the run at once): nothing is left to
+    // ask about or to evaluate.
+    if (!eventMode_.isOn()) return;
     try {
         if (mainwindow::blnLaufAbgebrochen) {
             const QStringList& t = core::LanguageStrings.Version_2_0_2;

@@ -168,6 +168,30 @@ TEST_F(LiveSheet, EveryEventLeavesColumnAFittedAndTheValuesFormattedAsAWholeColu
     }
 }
 
+// A long characteristic name sits in a name row merged across A:H, which fitting column A
+// passes over: a later type row longer than every type row before, though shorter than that
+// name, still widens the column as a whole-column pass would.
+TEST_F(LiveSheet, ALongNameInAMergedRowDoesNotKeepColumnAFromWidening) {
+    startHost(QString::fromUtf8(R"({"name": "P", "path": "/parts/P.PRG", "commands": [
+      {"type": 1106, "id": "D1", "dimension": {"features": ["A", "B"], "nominal": 1}},
+      {"type": 1106, "id": "A_VERY_LONG_CHARACTERISTIC_IDENTIFIER_NAME",
+        "dimension": {"features": ["C"], "nominal": 2}},
+      {"type": 1106, "id": "D3", "dimension": {"features": ["SOMEWHAT_LONGER", "B"],
+        "nominal": 3}}
+    ]})"));
+    open();
+    spreadsheet::Worksheet sheet = livesheet::frm_Online::rows().xlSheetOnline;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        sim.host->executeCommand(program(), i);
+        const int row = 3 + 2 * i;
+        ASSERT_TRUE(waitFor([row] { return livesheet::frm_Online::rows().intZeile == row; }));
+        const double width = sheet.Range("A1").ColumnWidth();
+        sheet.Columns("A:A").EntireColumn().AutoFit();
+        EXPECT_EQ(sheet.Range("A1").ColumnWidth(), width);
+    }
+}
+
 TEST_F(LiveSheet, AGeometricToleranceWithoutSegmentsWritesItsNameAndTypeRowsOnly) {
     startHost(QString::fromUtf8(R"({"name": "P", "path": "/parts/P.PRG", "commands": [
         {"type": 1303, "id": "GT0", "dimension": {}, "fields": {"1066/1": 7,

@@ -1,10 +1,13 @@
 // The live-sheet window: its start, pause and resume, Stop, the end of execution, the host
 // going away, a load that fails.
 
+#include <signal.h>
+
 #include <QPushButton>
 
 #include "LiveSheetTestSupport.h"
 #include "core/DataFolderAccess.h"
+#include "core/Main.h"
 #include "core/WindowOnTop.h"
 #include "platform/RuntimeErrors.h"
 
@@ -240,6 +243,98 @@ TEST_F(LiveSheet, RowsOfAFailedSaveAreSavedAtTheEnd) {
     EXPECT_EQ(columnA(savedRows(file)), (QStringList{"Characteristic", "D1", ""}));
 }
 
+// A sheet stopped while its copy could not be saved (the disk was full at the end of the
+// run, or when the host went) keeps its rows for the end of the program, as a running one.
+TEST_F(LiveSheet, RowsOfASheetStoppedWhileItsSaveFailedAreSavedAtTheEnd) {
+    const struct {
+        const char* name;
+        bool hostGoes;
+    } cases[] = {{"end of execution", false}, {"host gone", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> ends;
+        core::setEndProgramHandler([&ends](int status) { ends.push_back(status); });
+        startHost(QString::fromUtf8(kThree));
+        open();
+        const QString file = blockSavesOfTheCopy();
+        sim.host->executeCommand(program(), 0);
+        ASSERT_TRUE(waitFor([] { return livesheet::frm_Online::rows().intZeile == 3; }));
+        if (c.hostGoes)
+            sim.host->shutDown();
+        else
+            sim.host->endExecution(program(), 0);
+        ASSERT_TRUE(waitFor(closed, 3000));
+        ASSERT_TRUE(QDir().rmdir(file));
+        core::endProgramAtOnce(1);
+        core::setEndProgramHandler({});
+        EXPECT_EQ(ends, std::vector<int>{1});
+        ASSERT_TRUE(QFileInfo(file).isFile()) << "the rows of the stopped sheet are lost";
+        EXPECT_EQ(columnA(savedRows(file)), (QStringList{"Characteristic", "D1", ""}));
+    }
+}
+
+// A stop signal (the session ends, a script stops the program) while rows are unsaved: the
+// rows go into the copy first, then the signal ends the program. Also for a sheet already
+// stopped whose last save failed, once there is room again.
+TEST_F(LiveSheet, AStopSignalSavesTheUnsavedRowsFirst) {
+    // The signal ends a process of its own, started afresh (no fork of a process with
+    // threads); it runs this test again up to its case, so both share one data folder.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* kShared = "LIVESHEET_SIGNAL_TEST_FOLDER";
+    std::unique_ptr<QTemporaryDir> own;
+    QString shared = qEnvironmentVariable(kShared);
+    const QByteArray tmp = qgetenv("TMPDIR");
+    if (shared.isEmpty()) {
+        own = std::make_unique<QTemporaryDir>();
+        shared = own->path();
+        qputenv(kShared, shared.toUtf8());
+        // The ended process's own temporary folders lie in here too, so nothing stays behind.
+        QDir().mkpath(shared + "/tmp");
+        qputenv("TMPDIR", (shared + "/tmp").toUtf8());
+    }
+    livesheet::frm_Online::SaveGap = std::chrono::milliseconds(60000);
+    const struct {
+        const char* name;
+        bool stoppedWhileBlocked;
+    } cases[] = {{"running", false}, {"stopped", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::WorkingDir = shared + "/" + c.name;
+        QDir().mkpath(core::WorkingDir);
+        startHost(QString::fromUtf8(kThree));
+        livesheet::frm_Online* window = open();
+        const auto run = [&] {
+            core::keepWorkAtEndSignals();
+            const QString file = c.stoppedWhileBlocked ? blockSavesOfTheCopy() : QString();
+            sim.host->executeCommand(program(), 0);
+            if (c.stoppedWhileBlocked) sim.host->endExecution(program(), 0);
+            waitFor(c.stoppedWhileBlocked ? std::function<bool()>(closed) : [] {
+                return livesheet::frm_Online::rows().intZeile == 3;
+            });
+            if (c.stoppedWhileBlocked) QDir().rmdir(file);
+            ::raise(SIGTERM);
+            QTest::qWait(5000);
+            std::_Exit(7);
+        };
+        EXPECT_EXIT(run(), testing::KilledBySignal(SIGTERM), "");
+        window->cmdStopOnline_Click();
+        // This process's copy holds the header; the ended one's holds its row too.
+        std::vector<QStringList> copies;
+        const QDir folder(core::WorkingDir + "/LiveSheet");
+        for (const QString& name : folder.entryList({"*.xlsx"}, QDir::Files))
+            copies.push_back(columnA(savedRows(folder.filePath(name))));
+        EXPECT_EQ(std::count(copies.begin(), copies.end(), QStringList{"Characteristic", "D1", ""}),
+                  1);
+    }
+    if (own) {
+        qunsetenv(kShared);
+        if (tmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", tmp);
+    }
+}
+
 TEST_F(LiveSheet, HostGoingAwayMidRunIsSaidAndTheRowsSoFarAreKept) {
     startHost(QString::fromUtf8(kThree));
     livesheet::frm_Online* window = open();
@@ -271,6 +366,46 @@ TEST_F(LiveSheet, HostGoingAwayWhenTheCopyCannotBeSavedDoesNotSayTheRowsAreKept)
     ASSERT_EQ(records.size(), 1);
     EXPECT_TRUE(records[0].text.startsWith("Talvex is no longer running."));
     EXPECT_FALSE(records[0].text.contains("kept")) << records[0].text.toStdString();
+}
+
+// A sheet that reached its last row takes no more; the next sheet, opened later in the
+// shift, starts again below its header, for executed and added commands alike.
+TEST_F(LiveSheet, AFullSheetTakesNoMoreRowsButTheNextSheetDoes) {
+    struct Case {
+        const char* name;
+        std::function<void(hostsim::Host&, hostsim::PartProgram&, int)> send;
+    };
+    const Case cases[] = {
+        {"executed",
+         [](hostsim::Host& host, hostsim::PartProgram& p, int i) { host.executeCommand(p, i); }},
+        {"added",
+         [](hostsim::Host& host, hostsim::PartProgram& p, int i) {
+             host.addCommand(p, QJsonObject{{"type", 1106},
+                                            {"id", QStringLiteral("D%1").arg(i + 1)},
+                                            {"dimension", QJsonObject{{"nominal", i}}}});
+         }},
+    };
+    startHost(QString::fromUtf8(kThree));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        livesheet::LiveSheetRows& rows = livesheet::frm_Online::rows();
+        livesheet::frm_Online* window = open();
+        rows.intZeile = livesheet::LiveSheetRows::kLastRow - 1;
+        c.send(*sim.host, program(), 0);  // its name row is the last row
+        c.send(*sim.host, program(), 1);
+        ASSERT_TRUE(waitFor([&] { return rows.full(); }));
+        QTest::qWait(20);
+        EXPECT_EQ(rows.intZeile, livesheet::LiveSheetRows::kLastRow);
+        window->cmdStopOnline->setEnabled(true);
+        window->cmdStopOnline_Click();
+
+        open();
+        c.send(*sim.host, program(), 2);
+        ASSERT_TRUE(waitFor([&] { return rows.intZeile == 3; })) << rows.intZeile;
+        livesheet::frm_Online::instance()->cmdStopOnline->setEnabled(true);
+        livesheet::frm_Online::instance()->cmdStopOnline_Click();
+        EXPECT_EQ(columnA(savedRows()), (QStringList{"Characteristic", "D3", ""}));
+    }
 }
 
 TEST_F(LiveSheet, ALoadThatFailsIsReportedAndStopStillWorks) {

@@ -137,6 +137,21 @@ TEST_F(EventMode, CommandsQueuedBehindAQzvCommentAreNotRead) {
     EXPECT_EQ(dispatches().size(), 1);
 }
 
+// The end of an aborted execution queued behind a "QZV" comment comes after that comment
+// ended the run: the run is output once, and no question about it follows the output (where
+// No would end the program).
+TEST_F(EventMode, AnAbortedEndQueuedBehindAQzvCommentAsksNothingAfterTheOutput) {
+    switchOn(QString::fromUtf8(kWithQzv));
+    platform::MessageBoxes::setScript({"No"});
+    sim.host->execute(2);
+    ASSERT_TRUE(waitUntilOff());
+    settle(300);
+    EXPECT_EQ(listLines(), (QStringList{"DIST1.M", "DIST2.M"}));
+    EXPECT_EQ(dispatches().size(), 1);
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+    EXPECT_TRUE(endStatuses.empty());
+}
+
 TEST_F(EventMode, EventsOfAnotherProgramAreIgnored) {
     switchOn();
     hostsim::PartProgram& program = other();
@@ -165,6 +180,21 @@ TEST_F(EventMode, TheButtonAgainSwitchesOffAtOnceWithoutEvaluation) {
     // The end of that execution, arriving after the switch-off, changes nothing.
     EXPECT_EQ(dispatches().size(), 1);
     EXPECT_EQ(window->lst_MM_ID->count(), 0);
+}
+
+// Button 1 pressed just as an aborted run ended: the run is output at once, as the button
+// does, and its pending end asks nothing afterwards (where No would end the program).
+TEST_F(EventMode, TheButtonJustAfterAnAbortedEndLeavesNoQuestionBehind) {
+    switchOn();
+    platform::MessageBoxes::setScript({"No"});
+    sim.host->execute(2);
+    ASSERT_TRUE(waitFor([&] { return window->Timer_Schrottgraenze->isActive(); }));
+    window->Toolbar1_ButtonClick(1);
+    settle(250);
+    EXPECT_FALSE(isOn());
+    EXPECT_EQ(dispatches().size(), 1);
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+    EXPECT_TRUE(endStatuses.empty());
 }
 
 TEST_F(EventMode, AClickWithoutCommandDoesNotDisturbTheRun) {
@@ -218,6 +248,35 @@ TEST_F(EventMode, OpeningAnotherProgramSwitchesItOffCleanly) {
     EXPECT_EQ(marker(), statusText(14));
     EXPECT_TRUE(dispatches().isEmpty());
     EXPECT_TRUE(window->Toolbar1->isEnabled());
+}
+
+// The next part program opened in the host after the run's end, before its evaluation (the
+// aborted-run question waits for the operator, who meanwhile loads the next part): the ended
+// run is still evaluated and output as answered, interactively and unattended.
+TEST_F(EventMode, AnotherProgramOpenedAfterTheEndStillOutputsTheEndedRun) {
+    const struct {
+        QStringList arguments;
+        std::vector<int> ends;
+    } cases[] = {{{}, {}}, {{"O"}, {0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        TearDown();
+        SetUp();
+        startHost();
+        load(c.arguments);
+        if (c.arguments.isEmpty()) window->Toolbar1_ButtonClick(1);
+        ASSERT_TRUE(isOn());
+        platform::MessageBoxes::setScript({"Yes"});
+        sim.host->execute(2);
+        ASSERT_TRUE(waitFor([&] { return window->Timer_Schrottgraenze->isActive(); }));
+        // The opening's timer has its turn while the question waits.
+        window->TimerPPIsOpen_Timer();
+        ASSERT_TRUE(waitUntilOff());
+        settle(150);
+        EXPECT_EQ(listLines(), (QStringList{"DIST1.M", "DIST2.M", "DIST3.M", "DIST4.M"}));
+        EXPECT_EQ(dispatches(), QStringList{"OOT=2 OK=1 Critical=1"});
+        EXPECT_EQ(endStatuses, c.ends);
+    }
 }
 
 TEST_F(EventMode, AnEvaluationAfterTheRunNeverTakesTheEventModePath) {
@@ -381,6 +440,33 @@ TEST_F(EventMode, InteractiveEventModeOutlivesTheHost) {
     settle(1200);
     EXPECT_TRUE(isOn());
     EXPECT_TRUE(endStatuses.empty());
+}
+
+// A machine that starts the next part at once: the next execution's events arrive before
+// the ended run is evaluated (its timer, or the aborted-run question, still waits). They
+// belong to no run: the output holds the ended run alone, and its end decides the question.
+TEST_F(EventMode, TheNextExecutionBeforeTheEvaluationIsNotAddedToTheEndedRun) {
+    const struct {
+        const char* name;
+        std::int32_t termination;
+        int questions;
+    } cases[] = {{"complete", 0, 0}, {"aborted", 2, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        switchOn();
+        platform::MessageBoxes::setScript({"Yes"});
+        sim.host->execute(c.termination);
+        sim.host->execute(0, 2);  // the next part: two commands, then its end
+        ASSERT_TRUE(waitUntilOff());
+        settle(250);
+        EXPECT_EQ(listLines(), (QStringList{"DIST1.M", "DIST2.M", "DIST3.M", "DIST4.M"}));
+        EXPECT_EQ(acquisition::AnzahlDerMerkmale(), 4);
+        EXPECT_EQ(dispatches(), QStringList{"OOT=2 OK=1 Critical=1"});
+        EXPECT_EQ(platform::MessageBoxes::records().size(), c.questions)
+            << boxTexts().join('|').toStdString();
+    }
 }
 
 }  // namespace
