@@ -56,7 +56,8 @@ double TolerancePercentage() {
     } catch (const std::exception&) {
         text.clear();
     }
-    if (text.isEmpty()) return DefaultTolerancePercentage;
+    // Blanks are no value, as the settings dialog takes them (the settings file keeps them).
+    if (text.trimmed().isEmpty()) return DefaultTolerancePercentage;
     try {
         return platform::toDouble(text);
     } catch (const std::exception& e) {

@@ -215,7 +215,7 @@ bool Excel_Formular_schreiben(QString& templatePath, bool separateFile) {
     run.runDate = now.date();
     run.runTime = QTime(now.time().hour(), now.time().minute(), now.time().second());
     run.separateFile = separateFile;
-    const QString fileTime = run.runTime.toString(QStringLiteral("HH-mm-ss"));
+    const QString fileTime = resultfiles::GetTimeString(now);
 
     if (view.listCount() == 0) {
         message(23, kInfo);

@@ -951,7 +951,13 @@ void frm_BerichtDesign::cmdLoad_Click() {
         setDesignCaption(file);
         core::LastUsedConfig = file;
         setMainCaption(ReportCaption());
-        core::SaveLastUsedFolder();
+        try {
+            core::SaveLastUsedFolder();
+        } catch (const std::exception& e) {
+            // A folder the store cannot keep (a name it cannot hold, a store not writable)
+            // costs only the next dialog's starting folder, not the loaded design.
+            core::ReportError(e, kForm, QStringLiteral("cmdLoad_Click"), line);
+        }
         line = 90;
         MSFlexGrid1->setRows(1);
         if (platform::FlexGrid* main = resultfiles::frm_Kopfdaten::headerGrid()) main->setRows(1);

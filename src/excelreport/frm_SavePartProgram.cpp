@@ -108,8 +108,8 @@ void frm_SavePartProgram::Form_Load() {
     // Taken once, from one reading of the clock: the copy carries the moment of opening, and
     // its date and time belong together, even over midnight.
     const QDateTime opened = resultfiles::currentDateTime();
-    lblDate->setText(opened.date().toString(QStringLiteral("dd-MM-yyyy")));
-    lblTime->setText(opened.time().toString(QStringLiteral("HH-mm-ss")));
+    lblDate->setText(resultfiles::GetDateString(opened));
+    lblTime->setText(resultfiles::GetTimeString(opened));
     txtPartNumber->clear();
     if (core::AlwaysOnTop == 1) core::WindowOnTop(this, true);
 }

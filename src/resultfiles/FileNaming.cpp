@@ -29,9 +29,13 @@ void setClock(std::function<QDateTime()> clock) { g_clock = std::move(clock); }
 
 QDateTime currentDateTime() { return g_clock ? g_clock() : QDateTime::currentDateTime(); }
 
-QString GetTimeString() { return currentDateTime().time().toString(QStringLiteral("HH-mm-ss")); }
+QString GetTimeString(const QDateTime& when) {
+    return when.time().toString(QStringLiteral("HH-mm-ss"));
+}
 
-QString GetDateString() { return currentDateTime().date().toString(QStringLiteral("dd-MM-yyyy")); }
+QString GetDateString(const QDateTime& when) {
+    return when.date().toString(QStringLiteral("dd-MM-yyyy"));
+}
 
 QString SeparatorText(qint16 index) {
     switch (index) {

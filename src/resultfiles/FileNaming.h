@@ -18,9 +18,10 @@ namespace resultfiles {
 void setClock(std::function<QDateTime()> clock);
 QDateTime currentDateTime();
 
-// The current time as "hh-mm-ss" (hours 00 to 23) and the current date as "dd-MM-yyyy".
-QString GetTimeString();
-QString GetDateString();
+// The time as "hh-mm-ss" (hours 00 to 23) and the date as "dd-MM-yyyy", of now or of one
+// reading of the clock that several texts share.
+QString GetTimeString(const QDateTime& when = currentDateTime());
+QString GetDateString(const QDateTime& when = currentDateTime());
 
 // The separator of an index: 0 "___", 1 "__", 2 "_", 3 "---", 4 "--", 5 "-", others "___".
 QString SeparatorText(qint16 index);

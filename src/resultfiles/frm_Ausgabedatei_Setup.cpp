@@ -127,11 +127,15 @@ QString optionText(const QRadioButton* option) { return platform::boolToText(opt
 // The line of frm_OutputFileSetup that asks for a warning percentage of 0 to 100.
 constexpr int kLineTolerancePercentage = 32;
 
-// The refused-file message lines; built-in texts while no language file is loaded.
-QString messageLine(int line, const char* builtIn) {
-    const QStringList& s = core::LanguageStrings.MessageBoxen;
-    if (core::blnLanguageLoaded && line < s.size()) return s.at(line);
+// A line of a language section; its built-in text while no language file is loaded.
+QString lineOrBuiltIn(const QStringList& section, int line, const char* builtIn) {
+    if (core::blnLanguageLoaded && line < section.size()) return section.at(line);
     return QString::fromUtf8(builtIn);
+}
+
+// The refused-file message lines.
+QString messageLine(int line, const char* builtIn) {
+    return lineOrBuiltIn(core::LanguageStrings.MessageBoxen, line, builtIn);
 }
 
 }  // namespace
@@ -528,18 +532,15 @@ void frm_Ausgabedatei_Setup::cmdBrowseFolder_Click() {
 bool frm_Ausgabedatei_Setup::tolerancePercentageAccepted() {
     const QString text = txtTolProzent->text();
     if (text.trimmed().isEmpty()) return true;
-    if (platform::isNumeric(text)) {
-        try {
-            const double percent = platform::toDouble(text);
-            if (percent >= 0 && percent <= 100) return true;
-        } catch (const platform::ComError&) {
-            // Not a number after all: refused below.
-        }
+    try {
+        const double percent = platform::toDouble(text);
+        if (percent >= 0 && percent <= 100) return true;
+    } catch (const platform::ComError&) {
+        // No number, or one beyond a double: refused below.
     }
-    const QStringList& s = core::LanguageStrings.frm_OutputFileSetup;
-    const QString hint = core::blnLanguageLoaded && kLineTolerancePercentage < s.size()
-                             ? s.at(kLineTolerancePercentage)
-                             : QStringLiteral("Bitte geben Sie eine Zahl von 0 bis 100 ein.");
+    const QString hint =
+        lineOrBuiltIn(core::LanguageStrings.frm_OutputFileSetup, kLineTolerancePercentage,
+                      "Bitte geben Sie eine Zahl von 0 bis 100 ein.");
     platform::MessageBoxes::show(
         hint + QStringLiteral("\r\n\r\n") + Label2->text() + QStringLiteral(": ") + text,
         platform::mb::OKOnly + platform::mb::Exclamation, QString(), this);

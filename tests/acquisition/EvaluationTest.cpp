@@ -169,8 +169,10 @@ TEST_F(Evaluation, TolerancePercentageComesFromTheIniFileEachTime) {
     core::TolProzent = "50";  // the copy loaded at start is not what counts
     fctEndProgram();
     EXPECT_EQ(AnzKritisch, 0) << "no INI file: 90 %";
-    // "" is a key present with an empty value.
-    const std::pair<const char*, int> cases[] = {{"", 0}, {"90", 0}, {"80", 1}, {"eighty", 0}};
+    // "" is a key present with an empty value; blanks, which the dialog stores as typed, are
+    // no value either.
+    const std::pair<const char*, int> cases[] = {{"", 0},   {"  ", 0}, {"\t", 0},
+                                                 {"90", 0}, {"80", 1}, {"eighty", 0}};
     for (const auto& [stored, critical] : cases) {
         core::WriteIni("ProgSettings", "TolProzent", QString(stored));
         fctEndProgram();

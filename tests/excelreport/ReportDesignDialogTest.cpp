@@ -802,6 +802,24 @@ TEST_F(ReportDesignDialogTest, LoadRefusesWhatIsNoDescription) {
     EXPECT_EQ(box("CtxtID")->text(), "Q");
 }
 
+// A last-used folder the settings store cannot keep is reported, and the design still loads.
+TEST_F(ReportDesignDialogTest, LoadGoesOnWhenTheLastFolderCannotBeStored) {
+    writeLines(path("In.cfg"), descriptionLines({"Order"}));
+    frm_BerichtDesign::showModeless();
+    frm_BerichtDesign* d = frm_BerichtDesign::instance();
+    box("CtxtID")->setText("Q");
+    core::LastUsedFolder = path("a\nb") + "/";
+    platform::MessageBoxes::clearRecords();
+    platform::CommonDialog::setScript({path("In")});
+    d->cmdLoad_Click();
+    const QStringList boxes = boxTexts();
+    ASSERT_EQ(boxes.size(), 1) << boxes.join('|').toStdString();
+    EXPECT_TRUE(boxes[0].startsWith("Error ")) << qPrintable(boxes[0]);
+    EXPECT_EQ(box("CtxtID")->text(), "B");
+    EXPECT_EQ(core::LastUsedConfig, path("In.cfg"));
+    EXPECT_EQ(d->MSFlexGrid1->TextMatrix(1, 0).trimmed(), "Order");
+}
+
 // Save writes nothing for a design the check refuses or a cancelled dialog, and a file that
 // cannot be written leaves the old one and LastUsedConfig as they were.
 TEST_F(ReportDesignDialogTest, SaveWritesNothingItShouldNot) {

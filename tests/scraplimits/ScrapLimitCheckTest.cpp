@@ -82,8 +82,9 @@ TEST_F(ScrapLimitCheck, LimitsMadeFromTolerancesHoldTheDecimalTheFileStores) {
         {"ON_UPPER", 0.7, 0.1, -0.1, 0.8, false},  // 0.7 + 0.1 lies below 0.8
         {"ON_LOWER", 1.1, 0.1, -0.8, 0.3, false},  // 1.1 - 0.8 lies above 0.3
         {"ON_UPPER_NEG", -0.9, 0.1, -0.1, -0.8, false},
-        {"NEAR_ZERO", -0.00924, 0.009, -0.1, -0.00024,
-         false},  // the sum misses it by 6e-19 {"ABOVE", 0.7, 0.1, -0.1, 0.80001, true},
+        // the sum misses it by 6e-19
+        {"NEAR_ZERO", -0.00924, 0.009, -0.1, -0.00024, false},
+        {"ABOVE", 0.7, 0.1, -0.1, 0.80001, true},
         {"BELOW", 1.1, 0.1, -0.8, 0.29999, true},
     };
     for (const Case& c : cases) addCharacteristic(c.id, "X", c.nominal, c.oTol, c.uTol, c.measured);
