@@ -162,7 +162,9 @@ QString reportCommentText(int recordIndex, bool blankBeforeEquals) {
 
 void writeProgramHeader() {
     const automation::Object& program = acquisition::TvxObjekte.TvxPartProg;
-    if (!program.isNothing()) {
+    // Values imported from a K-field file belong to the file's part, whatever part program
+    // the host still has open; the file naming keeps the file's identity too.
+    if (!program.isNothing() && !acquisition::blnImportModus) {
         acquisition::ProgName = program.get(acquisition::host::program::ProgramName).toText();
         acquisition::ProgZgNr = program.get(acquisition::host::program::DrawingNumber).toText();
         acquisition::ProgIndex = program.get(acquisition::host::program::Revision).toText();

@@ -1,4 +1,6 @@
+#include "Model.h"
 #include "ReportWriterTestFixture.h"
+#include "acquisition/HostConnection.h"
 #include "excelreport/GdtSymbols.h"
 #include "excelreport/ReportRun.h"
 
@@ -212,6 +214,56 @@ TEST_F(ReportRows, CommentsFromBlocksAndImport) {
     ASSERT_TRUE(write(form));
     SavedBook book(form);
     EXPECT_EQ(book.text("Bericht1_Seite1", "K10"), "remark of a ");
+}
+
+// The part named in the report's head is the part the values belong to: after a K-field
+// import that is the file's part, also while the host still has a part program attached or
+// has gone since.
+TEST_F(ReportRows, ProgramHeadNamesThePartOfTheValues) {
+    useLayout(rowsLayout(), {{"ZeileAenderungsstand", "3"}, {"SpalteAenderungsstand", "B"}});
+    const struct {
+        const char* name;
+        bool imported;
+        bool hostGone;
+        QStringList head;  // name, drawing number, revision
+    } cases[] = {
+        {"Imported", true, false, {"PROG-1", "DRW-7", "C"}},
+        {"ImportedHostGone", true, true, {"PROG-1", "DRW-7", "C"}},
+        {"Read", false, false, {"Drive shaft 220", "W-220-01", "A"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const hostsim::InProcessHost host =
+            hostsim::inProcess(QStringLiteral(MENSARIX_SOURCE_DIR "/examples/shaft.json"));
+        acquisition::TvxObjekte.TvxApp = host.application();
+        acquisition::TvxObjekte.TvxPartProg = acquisition::TvxObjekte.TvxApp.getObject(2);
+        if (c.hostGone) host.host->shutDown();
+        acquisition::ProgName = "PROG-1";
+        acquisition::ProgZgNr = "DRW-7";
+        acquisition::ProgIndex = "C";
+        acquisition::blnImportModus = c.imported;
+        const QString form = makeForm(QString::fromLatin1(c.name) + ".xlsx");
+        acquisition::Merkmale.clear();
+        view_.items.clear();
+        view_.selected.clear();
+        addItem("Bore", 10.0, 10.01);
+        ASSERT_TRUE(write(form));
+        SavedBook book(form);
+        const QString page = "Bericht1_Seite1";
+        EXPECT_EQ(QStringList({book.text(page, "B1"), book.text(page, "B2"), book.text(page, "B3")})
+                      .join(" | ")
+                      .toStdString(),
+                  c.head.join(" | ").toStdString());
+        // What names the result files later is the same part.
+        EXPECT_EQ(
+            QStringList({acquisition::ProgName, acquisition::ProgZgNr, acquisition::ProgIndex})
+                .join(" | ")
+                .toStdString(),
+            c.head.join(" | ").toStdString());
+    }
+    acquisition::blnImportModus = false;
+    acquisition::TvxObjekte.TvxPartProg = automation::Object();
+    acquisition::TvxObjekte.TvxApp = automation::Object();
 }
 
 // A comment length typed as a huge number means the whole text, from a block and from an
