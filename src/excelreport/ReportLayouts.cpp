@@ -262,10 +262,15 @@ LayoutResult WriteCharacteristicsInColumns(ReportRun& run) {
             ++slot;
         }
         if (searchPending) {
-            const int testColumn = measuredPosition(1) + (selectedItems > 1 ? 1 : 0);
+            const int firstColumn = measuredPosition(1);
+            const int testColumn = firstColumn + (selectedItems > 1 ? 1 : 0);
             spreadsheet::Worksheet sheet = activeSheet();
             for (int row = core::FormStartRow; row <= core::FormEndRow; ++row) {
-                if (sheet.Cells(row, testColumn).FormulaR1C1().isEmpty()) {
+                // The column beside the first is a characteristic's only when the positions
+                // are adjacent: a row whose first position holds a run is never free.
+                if (sheet.Cells(row, testColumn).FormulaR1C1().isEmpty() &&
+                    (testColumn == firstColumn ||
+                     sheet.Cells(row, firstColumn).FormulaR1C1().isEmpty())) {
                     runRow = row;
                     searchPending = false;
                     break;

@@ -374,4 +374,37 @@ TEST_F(ReportColumns, SeparateFileLeavesUnselectedOutAndCountsThem) {
     EXPECT_EQ(book.text("Bericht1_Seite1", "D20"), "3");  // item 2 takes no place
 }
 
+TEST_F(ReportColumns, EachRunTakesTheNextRowWhateverThePositions) {
+    struct Case {
+        const char* measured;
+        QString firstColumn;  // where item 1 is written
+    };
+    const std::vector<Case> cases{
+        {"C-E", "C"},  // adjacent positions
+        {"C,E", "C"},  // a gap: the column beside the first holds no characteristic
+        {"C", "C"},    // one position: every item on a page of its own
+        {"E,C", "E"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.measured);
+        useLayout(columnsLayout(), {{"FormMeasColums", c.measured}});
+        const QString form = makeForm(QString("Runs%1.xlsx").arg(&c - cases.data()));
+        acquisition::Merkmale.clear();
+        view_.items.clear();
+        view_.selected.clear();
+        addItem("Bore 1", 10.0, 10.0);
+        addItem("Bore 2", 20.0, 20.0);
+        for (int run = 0; run < 3; ++run) {
+            acquisition::Merkmale[1].Messwert = 10.0 + run;
+            ASSERT_TRUE(write(form));
+        }
+        SavedBook book(form);
+        // Three runs, three rows: no run overwrites an earlier one.
+        EXPECT_EQ(book.text("Bericht1_Seite1", c.firstColumn + "20"), "10");
+        EXPECT_EQ(book.text("Bericht1_Seite1", c.firstColumn + "21"), "11");
+        EXPECT_EQ(book.text("Bericht1_Seite1", c.firstColumn + "22"), "12");
+        EXPECT_FALSE(book.sheetNames().contains("Bericht2_Seite1"));
+    }
+}
+
 }  // namespace
