@@ -1,5 +1,7 @@
 #include "excelreport/ReportPages.h"
 
+#include <climits>
+
 #include "core/AdvFunctions.h"
 #include "core/Globals.h"
 #include "core/Language.h"
@@ -134,6 +136,10 @@ void WritePageCount() {
     if (core::blnLogging) core::WriteLogFile(QStringLiteral("strSeitenAnzahlSpalte = ") + column);
     const int row = rowOf(core::SeitenAnzahlZeile);
     const int col = rowOf(column);
+    // Pages that an earlier, longer run left behind this run's last page belong to the same
+    // report: every page counts them, so no page says "of 2" in a report of three.
+    while (SeitenAnzahl < SHRT_MAX && findSheet(PageSheetName(BerichtNr, SeitenAnzahl + 1)))
+        ++SeitenAnzahl;
     for (int p = 1; p <= SeitenAnzahl; ++p)
         app()
             .Worksheets()

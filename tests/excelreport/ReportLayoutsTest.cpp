@@ -320,6 +320,33 @@ TEST_F(ReportRows, HeaderLineWithoutColumnIsReportedOncePerPage) {
     EXPECT_EQ(boxTexts(), QStringList({msg(31) + " 2 " + msg(32), msg(31) + " 2 " + msg(32)}));
 }
 
+TEST_F(ReportRows, EveryPageCountsAllPagesOfItsReport) {
+    struct Case {
+        int firstRun, secondRun;  // items per run; a page holds three
+        int pages;
+    };
+    const std::vector<Case> cases{{3, 3, 1}, {4, 7, 3}, {7, 4, 3}, {9, 1, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.firstRun << " then " << c.secondRun);
+        useLayout(rowsLayout());
+        const QString form = makeForm(QString("Count%1.xlsx").arg(&c - cases.data()));
+        for (int items : {c.firstRun, c.secondRun}) {
+            acquisition::Merkmale.clear();
+            view_.items.clear();
+            view_.selected.clear();
+            for (int i = 1; i <= items; ++i) addItem(QString("Bore %1").arg(i), i, i);
+            ASSERT_TRUE(write(form));
+        }
+        SavedBook book(form);
+        for (int page = 1; page <= c.pages; ++page) {
+            const QString sheet = QString("Bericht1_Seite%1").arg(page);
+            EXPECT_EQ(book.text(sheet, "E1"), QString::number(page));
+            EXPECT_EQ(book.text(sheet, "E2"), QString::number(c.pages)) << sheet.toStdString();
+        }
+        EXPECT_FALSE(book.sheetNames().contains(QString("Bericht1_Seite%1").arg(c.pages + 1)));
+    }
+}
+
 TEST_F(ReportColumns, FillsCharacteristicColumnsAndTheFreeRunRow) {
     useLayout(columnsLayout());
     const QString form = makeForm("Columns.xlsx");
