@@ -173,6 +173,11 @@ LayoutResult WriteCharacteristicsInRows(ReportRun& run) {
     const int count = view.listCount();
     const std::vector<bool> selection = view.selectedItems();
     const int pageRows = core::FormEndRow - core::FormStartRow + 1;
+    // Without a row a page cannot hold an item: every item would begin a page of its own
+    // behind an empty first one.
+    if (pageRows < 1)
+        throw platform::ComError(1004,
+                                 QStringLiteral("The report form's last row is above its first"));
     for (int item = 0; item < count; ++item) {
         showProgress(count, item);
         const bool selected = isSelected(selection, item);

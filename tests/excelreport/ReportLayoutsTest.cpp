@@ -347,6 +347,35 @@ TEST_F(ReportRows, EveryPageCountsAllPagesOfItsReport) {
     }
 }
 
+TEST_F(ReportRows, LastRowAboveTheFirstIsAnErrorAndTheFormStaysAsItWas) {
+    struct Case {
+        bool rows;
+        const char* start;
+        const char* end;
+    };
+    const std::vector<Case> cases{{true, "12", "10"}, {false, "22", "20"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows ? "rows" : "columns");
+        useLayout(c.rows ? rowsLayout() : columnsLayout(),
+                  {{"FormStartRow", c.start}, {"FormEndRow", c.end}});
+        const QString form = makeForm(QString("Upside%1.xlsx").arg(c.rows));
+        acquisition::Merkmale.clear();
+        view_.items.clear();
+        view_.selected.clear();
+        addItem("Bore 1", 1.0, 1.0);
+        addItem("Bore 2", 2.0, 2.0);
+        platform::MessageBoxes::clearRecords();
+        EXPECT_FALSE(write(form));
+        ASSERT_EQ(boxTexts().size(), 1);
+        EXPECT_TRUE(boxTexts().first().startsWith("Error 1004"))
+            << boxTexts().first().toStdString();
+        EXPECT_EQ(view_.statuses.last(), "Error writing Excel file");
+        EXPECT_TRUE(runFile_.isEmpty());
+        SavedBook book(form);
+        EXPECT_EQ(book.sheetNames(), QStringList{"Master"});
+    }
+}
+
 TEST_F(ReportColumns, FillsCharacteristicColumnsAndTheFreeRunRow) {
     useLayout(columnsLayout());
     const QString form = makeForm("Columns.xlsx");
