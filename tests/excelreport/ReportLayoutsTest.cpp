@@ -243,9 +243,7 @@ TEST_F(ReportRows, ProgramHeadNamesThePartOfTheValues) {
         acquisition::ProgIndex = "C";
         acquisition::blnImportModus = c.imported;
         const QString form = makeForm(QString::fromLatin1(c.name) + ".xlsx");
-        acquisition::Merkmale.clear();
-        view_.items.clear();
-        view_.selected.clear();
+        clearItems();
         addItem("Bore", 10.0, 10.01);
         ASSERT_TRUE(write(form));
         SavedBook book(form);
@@ -331,9 +329,7 @@ TEST_F(ReportRows, EveryPageCountsAllPagesOfItsReport) {
         useLayout(rowsLayout());
         const QString form = makeForm(QString("Count%1.xlsx").arg(&c - cases.data()));
         for (int items : {c.firstRun, c.secondRun}) {
-            acquisition::Merkmale.clear();
-            view_.items.clear();
-            view_.selected.clear();
+            clearItems();
             for (int i = 1; i <= items; ++i) addItem(QString("Bore %1").arg(i), i, i);
             ASSERT_TRUE(write(form));
         }
@@ -359,9 +355,7 @@ TEST_F(ReportRows, LastRowAboveTheFirstIsAnErrorAndTheFormStaysAsItWas) {
         useLayout(c.rows ? rowsLayout() : columnsLayout(),
                   {{"FormStartRow", c.start}, {"FormEndRow", c.end}});
         const QString form = makeForm(QString("Upside%1.xlsx").arg(c.rows));
-        acquisition::Merkmale.clear();
-        view_.items.clear();
-        view_.selected.clear();
+        clearItems();
         addItem("Bore 1", 1.0, 1.0);
         addItem("Bore 2", 2.0, 2.0);
         platform::MessageBoxes::clearRecords();
@@ -445,9 +439,7 @@ TEST_F(ReportColumns, EachRunTakesTheNextRowWhateverThePositions) {
         SCOPED_TRACE(c.measured);
         useLayout(columnsLayout(), {{"FormMeasColums", c.measured}});
         const QString form = makeForm(QString("Runs%1.xlsx").arg(&c - cases.data()));
-        acquisition::Merkmale.clear();
-        view_.items.clear();
-        view_.selected.clear();
+        clearItems();
         addItem("Bore 1", 10.0, 10.0);
         addItem("Bore 2", 20.0, 20.0);
         for (int run = 0; run < 3; ++run) {

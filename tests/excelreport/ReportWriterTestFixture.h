@@ -233,6 +233,13 @@ class ReportWriterFixture : public ExcelReportFixture {
         return path;
     }
 
+    // No list items and no records, for a test that writes several runs of its own.
+    void clearItems() {
+        acquisition::Merkmale.clear();
+        view_.items.clear();
+        view_.selected.clear();
+    }
+
     // One list item and its record, selected unless told.
     acquisition::Merkmal& addItem(const QString& id, double nominal, double measured,
                                   bool selected = true) {
