@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <cmath>
+
 namespace acquisition {
 
 namespace {
@@ -67,6 +69,18 @@ struct Deviations {
     double upper;
     double lower;
 };
+
+// The nominal size in millimetres. An inch size holds the metric one to a quarter of a
+// micrometre only (80 mm is 3.14961 in, which is 80.00009 mm), so it is taken to whole
+// micrometres: a size on a range bound keeps that bound's row, as it does in millimetres.
+double sizeInMillimetres(double nominal, LengthUnit unit) {
+    if (unit != LengthUnit::Inch) return nominal;
+    const double mm = nominal * kMillimetresPerInch;
+    const double wholeMicrometres =
+        std::round(mm * kMicrometresPerMillimetre) / kMicrometresPerMillimetre;
+    // A size below half a micrometre stays above 0, in the first row.
+    return wholeMicrometres != 0.0 ? wholeMicrometres : mm;
+}
 
 // Hole deviations in micrometres from the shaft row of the same position.
 Deviations holeDeviations(const QString& position, int grade, const QStringList& row,
@@ -149,7 +163,7 @@ FitTolerance ReadFitTolerance(const QString& designation, double nominal, Length
     const QString path = ownHoleTable ? holeTable : folder.filePath(position + ".tol");
     if (!QFileInfo(path).isFile()) return result;
 
-    const double sizeMm = unit == LengthUnit::Inch ? nominal * kMillimetresPerInch : nominal;
+    const double sizeMm = sizeInMillimetres(nominal, unit);
 
     QFile file(path);  // closed by its destructor on every way out, errors included
     if (!file.open(QIODevice::ReadOnly)) raise(75, "Path/File access error");

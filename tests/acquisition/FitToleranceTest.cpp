@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 
@@ -99,6 +100,40 @@ TEST(FitTolerance, InchNominalIsLookedUpInMillimetresAndAnsweredInInches) {
     fit = ReadFitTolerance("h7", 2, LengthUnit::Inch, kProgramFolder);
     EXPECT_NEAR(fit.UpperDeviation, 0.0, kExact);
     EXPECT_NEAR(fit.LowerDeviation, -0.030 / 25.4, kExact);
+}
+
+// A size on a range bound stated in inches, as the host holds it and as the record rounds it
+// to five decimals (80 mm is 3.14961 in, which is 80.00009 mm): it keeps the bound's row, as
+// the same size in millimetres does; a size a micrometre above the bound takes the next row.
+TEST(FitTolerance, InchSizeOnARangeBoundKeepsTheBoundsRow) {
+    struct Case {
+        const char* designation;
+        double boundMm;
+    };
+    // H7 changes at every main bound, s6 and r6 at bounds between them as well.
+    const Case cases[] = {{"H7", 3},   {"H7", 6},   {"H7", 10},   {"H7", 18},   {"H7", 30},
+                          {"H7", 50},  {"H7", 80},  {"H7", 120},  {"H7", 180},  {"H7", 250},
+                          {"H7", 315}, {"H7", 400}, {"H7", 500},  {"H7", 1000}, {"H7", 3150},
+                          {"s6", 65},  {"s6", 100}, {"r6", 200},  {"r6", 225},  {"R7", 355},
+                          {"R7", 450}, {"h9", 630}, {"h9", 2500}, {"K7", 500},  {"N7", 120}};
+    const auto inches = [](double mm, bool fiveDecimals) {
+        const double in = mm / 25.4;
+        return fiveDecimals ? std::round(in * 1e5) / 1e5 : in;
+    };
+    for (const Case& c : cases) {
+        for (const bool fiveDecimals : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.designation << " at " << c.boundMm << " mm, "
+                                            << (fiveDecimals ? "five decimals" : "exact"));
+            for (const double mm : {c.boundMm, c.boundMm + 0.001}) {
+                const FitTolerance metric =
+                    ReadFitTolerance(c.designation, mm, LengthUnit::Millimetre, kProgramFolder);
+                const FitTolerance inch = ReadFitTolerance(c.designation, inches(mm, fiveDecimals),
+                                                           LengthUnit::Inch, kProgramFolder);
+                EXPECT_NEAR(inch.UpperDeviation * 25.4, metric.UpperDeviation, kExact) << mm;
+                EXPECT_NEAR(inch.LowerDeviation * 25.4, metric.LowerDeviation, kExact) << mm;
+            }
+        }
+    }
 }
 
 TEST(FitTolerance, MirroredZeroIsNotNegative) {
