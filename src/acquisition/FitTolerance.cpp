@@ -134,8 +134,10 @@ QString cellOf(QLatin1StringView line, qsizetype start) {
 
 }  // namespace
 
-FitTolerance ReadFitTolerance(const QString& designation, double nominal, LengthUnit unit,
+FitTolerance ReadFitTolerance(const QString& written, double nominal, LengthUnit unit,
                               const QString& programFolder) {
+    // Blanks typed around a designation are no part of it.
+    const QString designation = written.trimmed();
     FitTolerance result;
     for (const QChar c : designation) {
         if (c < u'0' || c > u'9') result.Letters += c;

@@ -19,10 +19,10 @@ struct FitTolerance {
     double LowerDeviation = 0.0;
 };
 
-// Looks the ISO fit `designation` (H7, h6, js11 ...) up for `nominal` in the table
-// "<letters lower-cased>.tol" of the folder "Tolerances" under `programFolder`, or of
-// `programFolder` itself when that folder is missing. An empty `programFolder` means the
-// folder of the running executable (needs a QCoreApplication).
+// Looks the ISO fit `designation` (H7, h6, js11 ...; blanks around it are ignored) up for
+// `nominal` in the table "<letters lower-cased>.tol" of the folder "Tolerances" under
+// `programFolder`, or of `programFolder` itself when that folder is missing. An empty
+// `programFolder` means the folder of the running executable (needs a QCoreApplication).
 //
 // Lower-case letters name a shaft; upper-case letters a hole, whose deviations follow
 // from the shaft's row: mirrored, except where ISO 286 corrects them by the step between

@@ -91,6 +91,20 @@ TEST(FitTolerance, SplitsTheDesignationIntoLettersAndGrade) {
     EXPECT_EQ(ReadFitTolerance("JS7", 8, LengthUnit::Millimetre, kProgramFolder).Letters, "JS");
 }
 
+// Blanks typed around a designation are no part of it: without this " H7" named no table
+// (tolerance 0 and 0) and "H7 " had no grade (the size was not read at all).
+TEST(FitTolerance, BlanksAroundTheDesignationAreIgnored) {
+    for (const char* designation : {" H7", "H7 ", "  H7  ", "\tH7", "H7\r\n"}) {
+        SCOPED_TRACE(testing::PrintToString(designation));
+        const FitTolerance fit =
+            ReadFitTolerance(designation, 8, LengthUnit::Millimetre, kProgramFolder);
+        EXPECT_EQ(fit.Letters, "H");
+        EXPECT_EQ(fit.Grade, 7);
+        EXPECT_NEAR(fit.UpperDeviation, 0.015, kExact);
+        EXPECT_NEAR(fit.LowerDeviation, 0.0, kExact);
+    }
+}
+
 TEST(FitTolerance, InchNominalIsLookedUpInMillimetresAndAnsweredInInches) {
     // 0.315 in = 8.001 mm: H7 is +0.015 mm.
     FitTolerance fit = ReadFitTolerance("H7", 0.315, LengthUnit::Inch, kProgramFolder);
