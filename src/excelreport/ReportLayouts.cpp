@@ -192,8 +192,8 @@ LayoutResult WriteCharacteristicsInRows(ReportRun& run) {
         const int row = core::FormStartRow + run.rowOnPage - 1;
         spreadsheet::Worksheet sheet = activeSheet();
         writeCharacteristicCells(
-            [&](const QString& letters) { return sheet.Range(letters + QString::number(row)); },
-            item, selected, run, Orientation::Rows);
+            [&](const QString& letters) { return sheet.Cells(row, columnOf(letters)); }, item,
+            selected, run, Orientation::Rows);
         writeProgramHeader();
 
         int measured = 0;
