@@ -76,6 +76,23 @@ bool CheckUniqueIDs() {
                 current.Interior().setColorIndex(spreadsheet::xl::ColorIndexNone);
             }
         }
+        // Lines of the first run beyond this run's list: its characteristics are gone, which
+        // is a change as much as one more. Their current identity is none, so a new identity
+        // left there by an earlier, longer run does not pass for this run's.
+        for (int r = n + 2; !sheet.Cells(r, 1).FormulaR1C1().isEmpty() ||
+                            !sheet.Cells(r, 2).FormulaR1C1().isEmpty() ||
+                            !sheet.Cells(r, 3).FormulaR1C1().isEmpty();
+             ++r) {
+            spreadsheet::Range current = sheet.Cells(r, 3);
+            current.setFormulaR1C1(QString());
+            if (sheet.Cells(r, 2).FormulaR1C1().isEmpty()) {
+                current.Interior().setColorIndex(spreadsheet::xl::ColorIndexNone);
+            } else {
+                differs = true;
+                current.Interior().setColorIndex(3);
+                current.Interior().setPattern(spreadsheet::xl::PatternSolid);
+            }
+        }
     } catch (const std::exception&) {
         // The check never stops the report.
     }
