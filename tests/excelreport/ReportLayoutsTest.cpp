@@ -372,7 +372,9 @@ TEST_F(ReportRows, LastRowAboveTheFirstIsAnErrorAndTheFormStaysAsItWas) {
 
 // A column setting is its letters: blanks around them (as the design dialog keeps them) do
 // not move the value, and a text with a digit or blank inside names no column at all. The
-// conversion counted such characters as letters and wrote into a far column unnoticed.
+// conversion counted such characters as letters and wrote into a far column unnoticed. The
+// header grid's word "VM" is that word in any letter case and with blanks around, never the
+// column VM.
 TEST_F(ReportRows, ColumnSettingsAddressTheirLettersOrNone) {
     struct Case {
         bool rows;
@@ -390,7 +392,10 @@ TEST_F(ReportRows, ColumnSettingsAddressTheirLettersOrNone) {
         {true, "SpalteProgrammName", " B ", "B1", "PROG-1"},
         {true, "Kopfdaten_2_2", "B3", nullptr, nullptr},
         {true, "FormIDColum", "A1", nullptr, nullptr},
+        {true, "Kopfdaten_2_1", "vm", "F5", "Lot 9"},
+        {true, "Kopfdaten_2_1", "VM ", "F5", "Lot 9"},
         {false, "Kopfdaten_2_1", "H ", "H20", "Lot 9"},
+        {false, "Kopfdaten_1_1", " vm", "H20", "Lot 9"},
         {false, "FormDateRow", "A ", "A20", nullptr},
         {false, "Kopfdaten_2_1", "H1", nullptr, nullptr},
     };
