@@ -48,9 +48,16 @@ bool CheckUniqueIDs() {
         spreadsheet::Worksheet sheet;
         try {
             sheet = app.Worksheets().Item(kSheet);
-            sheet.Select();
         } catch (const std::exception&) {
             sheet = {};
+        }
+        // A sheet the user has hidden cannot be selected, but it is the record all the same:
+        // a new one could not take its name, and the check would be skipped every run.
+        if (sheet) {
+            try {
+                sheet.Select();
+            } catch (const std::exception&) {
+            }
         }
         if (!sheet) {
             AddNamedWorksheet(kSheet);

@@ -366,6 +366,31 @@ TEST_F(UniqueIds, LinesOfTheFirstRunBeyondTheListAreChecked) {
     }
 }
 
+// The user may hide the bookkeeping sheet: it is still the record of the first run. It could
+// not be selected, so a new one was added that could not take its name; every run left a stray
+// sheet in the workbook and compared nothing.
+TEST_F(UniqueIds, AHiddenSheetIsStillCheckedAndNoSheetIsAdded) {
+    useLayout(rowsLayout());
+    const QString form = makeForm("Hidden.xlsx");
+    addItem("Bore", 1, 1);
+    ASSERT_TRUE(write(form));
+    std::map<std::string, std::string> parts = spreadsheet::testing::readZip(form);
+    std::string& workbook = parts["xl/workbook.xml"];
+    const size_t at = workbook.find("name=\"UniqueIDs\"");
+    ASSERT_NE(at, std::string::npos);
+    workbook.insert(at, "state=\"hidden\" ");
+    spreadsheet::testing::writeZip(form, parts);
+    const QStringList sheets = SavedBook(form).sheetNames();
+
+    addItem("New", 1, 1);  // one characteristic more
+    ASSERT_TRUE(write(form));
+    EXPECT_EQ(boxTexts(), QStringList({msg(50) + "\r\n" + msg(51)}));
+    SavedBook book(form);
+    EXPECT_EQ(book.sheetNames(), sheets);
+    EXPECT_EQ(book.text("UniqueIDs", "C1"), "New Unique-ID");
+    EXPECT_EQ(book.range("UniqueIDs", "C3").Interior().ColorIndex(), 3);
+}
+
 // Two joined 10-digit identities are 20 digits, more than a number cell keeps: they are
 // stored and compared as text. A form an earlier version filled holds numbers there, and
 // still compares as it did.
