@@ -111,10 +111,8 @@ int columnOf(const QString& letters) {
     // column that exists, and the value would land there unnoticed. Blanks around the letters
     // (a pasted reference) belong to no column; anything else in them names none.
     const QString bare = letters.trimmed();
-    const bool onlyLetters = !bare.isEmpty() && std::all_of(bare.begin(), bare.end(), [](QChar c) {
-        return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-               (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
-    });
+    const bool onlyLetters =
+        !bare.isEmpty() && std::all_of(bare.begin(), bare.end(), IsColumnLetter);
     const qint32 column = onlyLetters ? getCol(bare) : 0;
     if (column < 1) throw platform::ComError(1004, QStringLiteral("Not a column: ") + letters);
     return column;
