@@ -196,7 +196,17 @@ void AddNamedWorksheet(const QString& name) {
     for (int i = 1; i <= sheets.Count(); ++i) {
         spreadsheet::Worksheet sheet = sheets.Item(i);
         if (!before.contains(sheet.Name())) {
-            sheet.setName(name);
+            try {
+                sheet.setName(name);
+            } catch (...) {
+                // A name another sheet holds: the new sheet goes again, and no stray sheet
+                // reaches the user's workbook.
+                try {
+                    sheet.Delete();
+                } catch (...) {
+                }
+                throw;
+            }
             return;
         }
     }

@@ -183,10 +183,16 @@ QString CheckDescriptionValues(const ReportDescription& d) {
     const qint16 keptCount = AnzahlMesswertSpalten;
     const qint32 keptLimit = MaxSpalten;
     const bool usable = canExport(d.FormMeasColums, QStringLiteral("form.xlsx"));
+    const QString twice = d.blnZeilen ? QString() : RepeatedMeasuredColumn();
     MesswertSpalten = keptColumns;
     AnzahlMesswertSpalten = keptCount;
     MaxSpalten = keptLimit;
     if (!usable) return columns + QStringLiteral(" go beyond the last column (XFD)");
+    if (!twice.isEmpty())
+        return columns + QStringLiteral(" give the column ") + twice +
+               QStringLiteral(
+                   " twice, and with the characteristics in columns two "
+                   "characteristics would share it");
     return QString();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QSet>
 #include <cmath>
 #include <exception>
 #include <functional>
@@ -34,6 +35,15 @@ const QString kNotUsed = QStringLiteral("NotUsed");
 const QString kRowTooSmall = QStringLiteral(": rows are counted from 1");
 const QString kForeignColumnCharacters =
     QStringLiteral(": only column letters, \",\", \"-\" and blanks may stand here");
+
+// With the characteristics in columns a position given twice is one column for two
+// characteristics: the later one overwrote the earlier one on the page.
+QString repeatedColumnText(const QString& letters) {
+    return QStringLiteral(
+               ": the column %1 is given twice, and with the characteristics in "
+               "columns two characteristics would share it")
+        .arg(letters);
+}
 
 QString columnLimitText() {
     return QStringLiteral(": a column lies beyond the last column of the form (%1)")
@@ -315,6 +325,12 @@ bool readIni(QString& templatePath) {
             noteHeaderValue(value);
         }
     }
+    if (!core::blnZeilen) {
+        const QString twice = RepeatedMeasuredColumn();
+        if (!twice.isEmpty())
+            return unusable(setting(QStringLiteral("FormMeasColums"), core::FormMeasColums) +
+                            repeatedColumnText(twice));
+    }
     setDescriptionProblem(QString());
     return true;
 }
@@ -356,6 +372,9 @@ bool readRegistry(QString& templatePath) {
         return unusable(QStringLiteral("FormMeasColums is missing"));
     if (!canExport(core::FormMeasColums, templatePath))
         return unusable(setting(QStringLiteral("FormMeasColums"), columns) + columnLimitText());
+    if (!core::blnZeilen && !RepeatedMeasuredColumn().isEmpty())
+        return unusable(setting(QStringLiteral("FormMeasColums"), columns) +
+                        repeatedColumnText(RepeatedMeasuredColumn()));
     for (const CellSetting& cell : requiredCells()) {
         *cell.value = read(QLatin1String(cell.key));
         if (cell.value->isEmpty())
@@ -419,14 +438,34 @@ QString StoredDescriptionLocation() {
     return core::GetIniFileName() + QStringLiteral(" [ExcelReportSettings]");
 }
 
+bool IsColumnLetter(QChar c) {
+    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+           (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+}
+
 bool OnlyColumnListCharacters(const QString& list) {
     for (const QChar c : list) {
-        const bool letter = (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-                            (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
-        if (!letter && c != QLatin1Char(' ') && c != QLatin1Char(',') && c != QLatin1Char('-'))
+        if (!IsColumnLetter(c) && c != QLatin1Char(' ') && c != QLatin1Char(',') &&
+            c != QLatin1Char('-'))
             return false;
     }
     return true;
+}
+
+QString RepeatedMeasuredColumn() {
+    QSet<int> seen;
+    for (qsizetype i = 1; i < MesswertSpalten.size(); ++i) {
+        int column = MesswertSpalten[i].toInt();
+        if (column < 1) continue;  // no column at all: the writer reports that itself
+        if (seen.contains(column)) {
+            QString letters;
+            for (; column > 0; column = (column - 1) / 26)
+                letters.prepend(QChar(u'A' + (column - 1) % 26));
+            return letters;
+        }
+        seen.insert(column);
+    }
+    return QString();
 }
 
 QString ExampleDescriptionPath() {

@@ -67,6 +67,11 @@ bool Formular_Einstellungen_aus_Registrierung_lesen(QString& templatePath);
 QString StoredDescriptionLocation();
 // Whether a measured-value column list holds only letters, ",", "-" and blanks.
 bool OnlyColumnListCharacters(const QString& list);
+// Whether the character is a column letter, "A"-"Z" or "a"-"z".
+bool IsColumnLetter(QChar c);
+// The letters of the first column that MesswertSpalten holds twice; empty when none does.
+// With the characteristics in columns each position is one characteristic's column.
+QString RepeatedMeasuredColumn();
 
 // Installs the reader above as the settings store's report-layout reader.
 void installReportLayoutReader();

@@ -50,8 +50,16 @@ void headerLineMessage(int line, int first, int second) {
                                  platform::mb::OKOnly + platform::mb::Information);
 }
 
+// The words of a cell setting, read as the design dialog shows them whatever their letter case
+// and blanks around: the header grid keeps what was typed, and as column letters "vm" or
+// "VM " would name column VM, far from the measured values.
 bool isUnused(const QString& setting) {
-    return setting.isEmpty() || setting == QLatin1String("NotUsed");
+    const QString word = setting.trimmed();
+    return word.isEmpty() || word.compare(QLatin1String("NotUsed"), Qt::CaseInsensitive) == 0;
+}
+
+bool isMeasuredPlace(const QString& setting) {
+    return setting.trimmed().compare(QLatin1String("VM"), Qt::CaseInsensitive) == 0;
 }
 
 int headerLineCount() {
@@ -192,8 +200,8 @@ LayoutResult WriteCharacteristicsInRows(ReportRun& run) {
         const int row = core::FormStartRow + run.rowOnPage - 1;
         spreadsheet::Worksheet sheet = activeSheet();
         writeCharacteristicCells(
-            [&](const QString& letters) { return sheet.Range(letters + QString::number(row)); },
-            item, selected, run, Orientation::Rows);
+            [&](const QString& letters) { return sheet.Cells(row, columnOf(letters)); }, item,
+            selected, run, Orientation::Rows);
         writeProgramHeader();
 
         int measured = 0;
@@ -220,7 +228,7 @@ LayoutResult WriteCharacteristicsInRows(ReportRun& run) {
                     const QString rowSetting = KopfdatenZeilen[line];
                     const QString columnSetting = KopfdatenSpalten[line];
                     if (isUnused(rowSetting)) continue;
-                    if (columnSetting == QLatin1String("VM"))
+                    if (isMeasuredPlace(columnSetting))
                         writeText(sheet.Cells(rowOf(rowSetting), measured), headerValueOf(line));
                     else if (isUnused(columnSetting))
                         headerLineMessage(line, 31, 32);
@@ -302,7 +310,7 @@ LayoutResult WriteCharacteristicsInColumns(ReportRun& run) {
                     const QString rowSetting = KopfdatenZeilen[line];
                     const QString columnSetting = KopfdatenSpalten[line];
                     if (isUnused(columnSetting)) continue;
-                    if (rowSetting == QLatin1String("VM")) {
+                    if (isMeasuredPlace(rowSetting)) {
                         writeText(sheet.Cells(runRow, columnOf(columnSetting)),
                                   headerValueOf(line));
                     } else if (isUnused(rowSetting)) {

@@ -132,10 +132,10 @@ bool FurtherPage(ReportRun& run) {
 void WritePageCount() {
     if (!blnSeitenAnzahlZeile || !blnSeitenAnzahlSpalte) return;
     // The setting keeps its letters; only this write uses the number.
-    const QString column = QString::number(getCol(core::strSeitenAnzahlSpalte));
-    if (core::blnLogging) core::WriteLogFile(QStringLiteral("strSeitenAnzahlSpalte = ") + column);
+    const int col = columnOf(core::strSeitenAnzahlSpalte);
+    if (core::blnLogging)
+        core::WriteLogFile(QStringLiteral("strSeitenAnzahlSpalte = ") + QString::number(col));
     const int row = rowOf(core::SeitenAnzahlZeile);
-    const int col = rowOf(column);
     // Pages that an earlier, longer run left behind this run's last page belong to the same
     // report: every page counts them, so no page says "of 2" in a report of three.
     while (SeitenAnzahl < SHRT_MAX && findSheet(PageSheetName(BerichtNr, SeitenAnzahl + 1)))

@@ -1,5 +1,6 @@
 #include "excelreport/ReportRun.h"
 
+#include <algorithm>
 #include <climits>
 
 #include <QHash>
@@ -106,7 +107,13 @@ void writeNumberText(const spreadsheet::Range& cell, const QString& text) {
 }
 
 int columnOf(const QString& letters) {
-    const qint32 column = getCol(letters);
+    // getCol counts a blank or a digit as a letter of its own: "E " or "B3" would name another
+    // column that exists, and the value would land there unnoticed. Blanks around the letters
+    // (a pasted reference) belong to no column; anything else in them names none.
+    const QString bare = letters.trimmed();
+    const bool onlyLetters =
+        !bare.isEmpty() && std::all_of(bare.begin(), bare.end(), IsColumnLetter);
+    const qint32 column = onlyLetters ? getCol(bare) : 0;
     if (column < 1) throw platform::ComError(1004, QStringLiteral("Not a column: ") + letters);
     return column;
 }

@@ -43,7 +43,8 @@ void writeNumber(const spreadsheet::Range& cell, double value);
 void writeText(const spreadsheet::Range& cell, const QString& text);
 void writeTextOnly(const spreadsheet::Range& cell, const QString& text);
 void writeNumberText(const spreadsheet::Range& cell, const QString& text);
-// Column number of column letters (getCol); raises 1004 for letters that name no column.
+// Column number of column letters (getCol), blanks around them dropped; raises 1004 for a
+// text that is not letters only or names no column.
 int columnOf(const QString& letters);
 // A row or position setting as a 16-bit number; raises 13 when it is none.
 int rowOf(const QString& setting);

@@ -48,9 +48,16 @@ bool CheckUniqueIDs() {
         spreadsheet::Worksheet sheet;
         try {
             sheet = app.Worksheets().Item(kSheet);
-            sheet.Select();
         } catch (const std::exception&) {
             sheet = {};
+        }
+        // A sheet the user has hidden cannot be selected, but it is the record all the same:
+        // a new one could not take its name, and the check would be skipped every run.
+        if (sheet) {
+            try {
+                sheet.Select();
+            } catch (const std::exception&) {
+            }
         }
         if (!sheet) {
             AddNamedWorksheet(kSheet);
@@ -74,6 +81,23 @@ bool CheckUniqueIDs() {
                 current.Interior().setPattern(spreadsheet::xl::PatternSolid);
             } else {
                 current.Interior().setColorIndex(spreadsheet::xl::ColorIndexNone);
+            }
+        }
+        // Lines of the first run beyond this run's list: its characteristics are gone, which
+        // is a change as much as one more. Their current identity is none, so a new identity
+        // left there by an earlier, longer run does not pass for this run's.
+        for (int r = n + 2; !sheet.Cells(r, 1).FormulaR1C1().isEmpty() ||
+                            !sheet.Cells(r, 2).FormulaR1C1().isEmpty() ||
+                            !sheet.Cells(r, 3).FormulaR1C1().isEmpty();
+             ++r) {
+            spreadsheet::Range current = sheet.Cells(r, 3);
+            current.setFormulaR1C1(QString());
+            if (sheet.Cells(r, 2).FormulaR1C1().isEmpty()) {
+                current.Interior().setColorIndex(spreadsheet::xl::ColorIndexNone);
+            } else {
+                differs = true;
+                current.Interior().setColorIndex(3);
+                current.Interior().setPattern(spreadsheet::xl::PatternSolid);
             }
         }
     } catch (const std::exception&) {

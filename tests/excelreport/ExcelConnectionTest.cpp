@@ -183,6 +183,7 @@ TEST_F(ExcelConnection, NamedWorksheetNamesOnlyTheNewSheet) {
     EXPECT_TRUE(names.contains("UniqueIDs"));
 
     EXPECT_THROW(excelreport::AddNamedWorksheet(first), platform::ComError);
+    EXPECT_EQ(book.Worksheets().Count(), 3);  // the sheet that could not be named is gone
 }
 
 TEST_F(ExcelConnection, FontTestIsExactInLetterCase) {

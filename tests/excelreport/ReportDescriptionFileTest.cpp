@@ -162,12 +162,14 @@ TEST_F(ReportDescriptionFile, MalformedFileIsLoggedWithItsLineAndNothingIsStored
         const char* logged;
     };
     QStringList rowText = good, orientation = good, truncated = good.mid(0, 20), shifted = good;
-    QStringList rowZero = good, digitColumn = good, farColumn = good;
+    QStringList rowZero = good, digitColumn = good, farColumn = good, sharedColumn = good;
     rowText[11] = "five";
     orientation[12] = "rows";
     rowZero[11] = "0";
     digitColumn[7] = "F1";
     farColumn[7] = "F-XFE";
+    sharedColumn[7] = "F-H,G";
+    sharedColumn[12] = "0";  // characteristics in columns
     shifted.insert(23, "extra");
     QStringList noMarkerShort = descriptionLines({}, 3).mid(0, 30);
     const Case cases[] = {
@@ -182,6 +184,7 @@ TEST_F(ReportDescriptionFile, MalformedFileIsLoggedWithItsLineAndNothingIsStored
         {"digit in the column list", digitColumn,
          "line 8: the measured-value columns \"F1\" may hold only column letters"},
         {"column beyond the last", farColumn, "\"F-XFE\" go beyond the last column (XFD)"},
+        {"one column for two characteristics", sharedColumn, "\"F-H,G\" give the column G twice"},
     };
     for (const Case& c : cases) {
         giveCurrentState();

@@ -184,6 +184,10 @@ TEST_F(ReportLayout, InvalidIniLayoutIsRefusedNotReplaced) {
         {{{"FormMeasColums", "D,4"}}, "FormMeasColums = \"D,4\": only column letters"},
         {{{"FormMeasColums", "D-XFE"}}, "FormMeasColums = \"D-XFE\": a column lies beyond"},
         {{{"FormStartRow", "0"}}, "FormStartRow = \"0\": rows are counted from 1"},
+        // Characteristics in columns: one position given twice would be one column for two
+        // characteristics, the later overwriting the earlier on the page.
+        {{{"Zeile_Spalte", "False"}, {"FormMeasColums", "C-E,D"}},
+         "FormMeasColums = \"C-E,D\": the column D is given twice"},
     };
     provideExample(descriptionLines({"Order"}));
     core::LastUsedConfig = QDir(data_).filePath("mine.cfg");
@@ -206,10 +210,13 @@ TEST_F(ReportLayout, InvalidIniLayoutIsRefusedNotReplaced) {
     writeIni({{"FormEndRow", "many"}});
     EXPECT_THROW(read(), platform::ComError);
     EXPECT_TRUE(excelreport::DescriptionProblem().endsWith("FormEndRow = \"many\""));
-    // A good layout leaves no problem behind.
+    // A good layout leaves no problem behind. In rows a position given twice is only tested
+    // twice for a free place.
     writeIni();
     EXPECT_TRUE(read());
     EXPECT_TRUE(excelreport::DescriptionProblem().isEmpty());
+    writeIni({{"FormMeasColums", "D,F-H,F"}});
+    EXPECT_TRUE(read());
 }
 
 // Where no layout is stored at all (as in a fresh settings file) the example stands in.
@@ -343,6 +350,16 @@ TEST_F(ReportLayout, RegistryLayoutAndItsRequiredValues) {
     writeRegistry("FormMeasColums", "D,4");
     ASSERT_TRUE(read());
     EXPECT_EQ(excelreport::MesswertSpalten, QStringList({"", "4", "0"}));
+    // With the characteristics in columns a position given twice is refused.
+    writeRegistry("Zeile_Spalte", "0");
+    writeRegistry("FormMeasColums", "D-F,E");
+    EXPECT_FALSE(read());
+    EXPECT_TRUE(excelreport::DescriptionProblem().endsWith(
+        "FormMeasColums = \"D-F,E\": the column E is given twice, and with the characteristics "
+        "in columns two characteristics would share it"))
+        << qPrintable(excelreport::DescriptionProblem());
+    writeRegistry("Zeile_Spalte", "-1");
+    writeRegistry("FormMeasColums", "D");
 
     // A required value missing from a stored layout: refused, the example does not take over.
     core::shell().RegDelete(regPath(1, "ExcelReportSettings", "FormIDColum"));

@@ -370,6 +370,62 @@ TEST_F(ReportRows, LastRowAboveTheFirstIsAnErrorAndTheFormStaysAsItWas) {
     }
 }
 
+// A column setting is its letters: blanks around them (as the design dialog keeps them) do
+// not move the value, and a text with a digit or blank inside names no column at all. The
+// conversion counted such characters as letters and wrote into a far column unnoticed. The
+// header grid's word "VM" is that word in any letter case and with blanks around, never the
+// column VM.
+TEST_F(ReportRows, ColumnSettingsAddressTheirLettersOrNone) {
+    struct Case {
+        bool rows;
+        const char* key;
+        const char* value;
+        const char* cell;  // where the value must land on page 1; nullptr: the run fails
+        const char* text;
+    };
+    const std::vector<Case> cases{
+        {true, "SeitennummerSpalte", "E ", "E1", "1"},
+        {true, "SeitenAnzahlSpalte", "E ", "E2", "1"},
+        {true, "Kopfdaten_2_2", "C ", "C6", "Op 2"},
+        {true, "Kopfdaten_2_2", "c", "C6", "Op 2"},
+        {true, "FormIDColum", "A ", "A10", "Bore"},
+        {true, "SpalteProgrammName", " B ", "B1", "PROG-1"},
+        {true, "Kopfdaten_2_2", "B3", nullptr, nullptr},
+        {true, "FormIDColum", "A1", nullptr, nullptr},
+        {true, "Kopfdaten_2_1", "vm", "F5", "Lot 9"},
+        {true, "Kopfdaten_2_1", "VM ", "F5", "Lot 9"},
+        {false, "Kopfdaten_2_1", "H ", "H20", "Lot 9"},
+        {false, "Kopfdaten_1_1", " vm", "H20", "Lot 9"},
+        {false, "FormDateRow", "A ", "A20", nullptr},
+        {false, "Kopfdaten_2_1", "H1", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << " = \"" << c.value << "\"");
+        useLayout(c.rows ? rowsLayout() : columnsLayout(), {{c.key, c.value}});
+        const QString form = makeForm(QString("Letters%1.xlsx").arg(&c - cases.data()));
+        clearItems();
+        addItem("Bore", 1.0, 1.0);
+        view_.headerValues = {"Lot 9", "Op 2"};
+        platform::MessageBoxes::clearRecords();
+        if (!c.cell) {
+            EXPECT_FALSE(write(form));
+            ASSERT_EQ(boxTexts().size(), 1);
+            EXPECT_TRUE(boxTexts().first().startsWith("Error 1004"))
+                << boxTexts().first().toStdString();
+            SavedBook book(form);
+            EXPECT_EQ(book.sheetNames(), QStringList{"Master"});
+            continue;
+        }
+        ASSERT_TRUE(write(form)) << boxTexts().join('|').toStdString();
+        SavedBook book(form);
+        spreadsheet::Range cell = book.range("Bericht1_Seite1", c.cell);
+        if (c.text)
+            EXPECT_EQ(cell.FormulaR1C1(), c.text);
+        else
+            EXPECT_EQ(cell.Value().toDateTime().date(), QDate(2026, 3, 9));
+    }
+}
+
 TEST_F(ReportColumns, FillsCharacteristicColumnsAndTheFreeRunRow) {
     useLayout(columnsLayout());
     const QString form = makeForm("Columns.xlsx");

@@ -328,6 +328,69 @@ TEST_F(UniqueIds, RecordsTheProgramAndMarksChanges) {
     EXPECT_TRUE(boxTexts().isEmpty());
 }
 
+// A later run with fewer characteristics than the first one: the lines of the missing ones
+// are a change as much as a line more, and no new identity of an earlier, longer run stays
+// behind as if it were this run's. The last characteristic's removal went unnoticed.
+TEST_F(UniqueIds, LinesOfTheFirstRunBeyondTheListAreChecked) {
+    struct Case {
+        std::vector<int> runs;  // characteristics per run, the first run's identities first
+        bool warned;            // by the last run
+        const char* lastFill;   // C4 after the last run: "red" or "none"
+    };
+    const std::vector<Case> cases{
+        {{3, 2}, true, "red"},       // the third characteristic was removed
+        {{3, 3, 2}, true, "red"},    // the same after a run that had it
+        {{2, 3, 2}, false, "none"},  // one more, then the program as at first again
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << &c - cases.data());
+        useLayout(rowsLayout());
+        const QString form = makeForm(QString("Fewer%1.xlsx").arg(&c - cases.data()));
+        for (int count : c.runs) {
+            clearItems();
+            for (int i = 1; i <= count; ++i) addItem(QString("K%1").arg(i), 1, 1);
+            platform::MessageBoxes::clearRecords();
+            ASSERT_TRUE(write(form));
+        }
+        if (c.warned)
+            EXPECT_EQ(boxTexts(), QStringList({msg(50) + "\r\n" + msg(51)}));
+        else
+            EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+        SavedBook book(form);
+        EXPECT_TRUE(book.text("UniqueIDs", "C4").isEmpty());
+        EXPECT_EQ(book.range("UniqueIDs", "C4").Interior().ColorIndex(),
+                  std::string(c.lastFill) == "red" ? 3 : spreadsheet::xl::ColorIndexNone);
+        EXPECT_EQ(book.range("UniqueIDs", "C3").Interior().ColorIndex(),
+                  spreadsheet::xl::ColorIndexNone);
+        EXPECT_TRUE(book.text("UniqueIDs", "A5").isEmpty());
+    }
+}
+
+// The user may hide the bookkeeping sheet: it is still the record of the first run. It could
+// not be selected, so a new one was added that could not take its name; every run left a stray
+// sheet in the workbook and compared nothing.
+TEST_F(UniqueIds, AHiddenSheetIsStillCheckedAndNoSheetIsAdded) {
+    useLayout(rowsLayout());
+    const QString form = makeForm("Hidden.xlsx");
+    addItem("Bore", 1, 1);
+    ASSERT_TRUE(write(form));
+    std::map<std::string, std::string> parts = spreadsheet::testing::readZip(form);
+    std::string& workbook = parts["xl/workbook.xml"];
+    const size_t at = workbook.find("name=\"UniqueIDs\"");
+    ASSERT_NE(at, std::string::npos);
+    workbook.insert(at, "state=\"hidden\" ");
+    spreadsheet::testing::writeZip(form, parts);
+    const QStringList sheets = SavedBook(form).sheetNames();
+
+    addItem("New", 1, 1);  // one characteristic more
+    ASSERT_TRUE(write(form));
+    EXPECT_EQ(boxTexts(), QStringList({msg(50) + "\r\n" + msg(51)}));
+    SavedBook book(form);
+    EXPECT_EQ(book.sheetNames(), sheets);
+    EXPECT_EQ(book.text("UniqueIDs", "C1"), "New Unique-ID");
+    EXPECT_EQ(book.range("UniqueIDs", "C3").Interior().ColorIndex(), 3);
+}
+
 // Two joined 10-digit identities are 20 digits, more than a number cell keeps: they are
 // stored and compared as text. A form an earlier version filled holds numbers there, and
 // still compares as it did.
