@@ -36,11 +36,12 @@ QList<QPointer<frm_AnzeigeSchrottgrenzenUeberschritten>>& loadedInstances() {
     return list;
 }
 
-// A cell's number, or nothing for a text that is no number.
+// A cell's number, or nothing for a text that is no number. A lone "." or "," is the
+// decimal separator whatever the locale, as the scrap-limit file reads it: read as a group
+// separator, a limit typed as "10.5" under a German locale went into the file as 105.
 std::optional<double> cellNumber(const QString& text) {
-    if (!platform::isNumeric(text)) return std::nullopt;
     try {
-        return platform::toDouble(text);
+        return platform::toDoubleAnyDecimalSeparator(text);
     } catch (const std::exception&) {
         return std::nullopt;
     }

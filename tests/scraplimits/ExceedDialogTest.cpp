@@ -226,6 +226,45 @@ TEST_F(ExceedDialog, WriteBackRefusesATextThatIsNoNumber) {
     EXPECT_EQ(Dialog::instances().size(), 1);
 }
 
+// A limit or shift value typed with either decimal separator means that decimal under any
+// locale, as the scrap-limit file reads it; never a group separator that makes 10.5 into 105.
+TEST_F(ExceedDialog, TypedDecimalsMeanTheSameUnderEveryLocale) {
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    struct Case {
+        QLocale locale;
+        const char* upper;  // typed into row 1's upper limit
+        const char* shift;  // typed as the increment that widens row 2
+        double written;     // row 1's upper limit in the list
+        QStringList row2;   // row 2's limits after the shift
+    };
+    const Case cases[] = {
+        {german, "10.75", "0.5", 10.75, {"6", "4"}},
+        {german, "10,75", "0,5", 10.75, {"6", "4"}},
+        {english, "10,75", "0,5", 10.75, {"6", "4"}},
+        {english, "10.75", "0.5", 10.75, {"6", "4"}},
+        {QLocale::c(), "10,75", "0,5", 10.75, {"6", "4"}},
+        {english, "1,010.75", "0.5", 1010.75, {"6", "4"}},
+        {german, "1.010,75", "0,5", 1010.75, {"6", "4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString() + " " + c.upper);
+        QLocale::setDefault(c.locale);
+        scraplimits::SchrottgrenzenListe = {{"D1", "X", 10, 0.1, -0.1, 10.05, 10.5, 9.5},
+                                            {"D2", "Y", 5, 0.1, -0.1, 5.0, 5.5, 4.5}};
+        Dialog* d = open();
+        grid->setTextMatrix(2, 8, QStringLiteral("P"));
+        d->rbt_Inkr->setChecked(true);
+        d->tbx_Wert->setText(QString::fromLatin1(c.shift));
+        EXPECT_EQ(limits(2), c.row2);
+        grid->setTextMatrix(1, 6, QString::fromLatin1(c.upper));
+        ASSERT_TRUE(d->cmd_SchrottGraenzenSchreiben_Click());
+        EXPECT_DOUBLE_EQ(scraplimits::SchrottgrenzenListe[0].ObereSchrottgrenze, c.written);
+        EXPECT_DOUBLE_EQ(scraplimits::SchrottgrenzenListe[1].ObereSchrottgrenze, 6);
+        EXPECT_DOUBLE_EQ(scraplimits::SchrottgrenzenListe[1].UntereSchrottgrenze, 4);
+    }
+}
+
 TEST_F(ExceedDialog, WaysOutFollowTheRunMode) {
     const struct {
         const char* what;
