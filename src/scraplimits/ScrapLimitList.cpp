@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <pugixml.hpp>
@@ -10,6 +11,7 @@
 #include "acquisition/CharacteristicTable.h"
 #include "acquisition/HostConnection.h"
 #include "acquisition/HostMembers.h"
+#include "core/UploadFiles.h"
 #include "platform/ComError.h"
 #include "platform/Conversions.h"
 #include "platform/FileSystem.h"
@@ -213,6 +215,21 @@ void writeScrapLimitFile(const QString& path, const QList<QStringList>& records)
 void SchrottgrenzenXMLSchreiben(const QString& Quelle) {
     SchrottgrenzenListeErstellen(Quelle);
     writeScrapLimitFile(SchrottgrenzenDateiPfad(), XMLSaetze);
+}
+
+void writeListKeepingOtherStoredEntries() {
+    const QString path = SchrottgrenzenDateiPfad();
+    std::vector<SchrottgrenzenEintrag> stored;
+    if (core::FileExistsNonEmpty(path)) stored = readScrapLimitFile(path);
+    SchrottgrenzenListeErstellen(QStringLiteral("AusAuflistung"));
+    QSet<QString> listed;
+    for (const SchrottgrenzenEintrag& e : SchrottgrenzenListe) listed.insert(e.key());
+    for (const SchrottgrenzenEintrag& e : stored)
+        if (!listed.contains(e.key()))
+            XMLSaetze << recordOf(e.Merkmalsname, e.Richtung,
+                                  {e.Sollwert, e.ObereToleranz, e.UntereToleranz, e.Istwert,
+                                   e.ObereSchrottgrenze, e.UntereSchrottgrenze});
+    writeScrapLimitFile(path, XMLSaetze);
 }
 
 std::vector<SchrottgrenzenEintrag> readScrapLimitFile(const QString& path) {

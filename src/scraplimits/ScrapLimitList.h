@@ -75,6 +75,11 @@ void SchrottgrenzenListeErstellen(const QString& Quelle);
 // Builds the records from that source and replaces the scrap-limit file with them. The file
 // is written to a temporary file first, so a failed write leaves the old file whole.
 void SchrottgrenzenXMLSchreiben(const QString& Quelle);
+// Writes the list ("AusAuflistung") and, after it, every entry the file holds whose key the
+// list has not: a list fitted to the characteristics of a run that read only some of the
+// program's (part of it executed, a K-field file) must not take the operator's limits of all
+// the others out of the file. A file that cannot be read is left as it is and raises.
+void writeListKeepingOtherStoredEntries();
 // Reads the scrap-limit file into the list; then fits it to the characteristics unless
 // blnOhneAbgleich is set. On failure the list is left empty.
 void SchrottgrenzenXMLLesen();

@@ -451,7 +451,7 @@ bool frm_AnzeigeSchrottgrenzenUeberschritten::cmd_SchrottGraenzenSchreiben_Click
         }
     }
     try {
-        SchrottgrenzenXMLSchreiben(QStringLiteral("AusAuflistung"));
+        writeListKeepingOtherStoredEntries();
     } catch (const std::exception& error) {
         // The file was not replaced; the list goes back to what the file holds.
         SchrottgrenzenListe = before;

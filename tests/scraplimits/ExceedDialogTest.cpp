@@ -265,6 +265,44 @@ TEST_F(ExceedDialog, TypedDecimalsMeanTheSameUnderEveryLocale) {
     }
 }
 
+// A check after a run that read only some of the program's characteristics (part of the
+// program executed, a K-field file's characteristics) lists only those; writing back keeps
+// the stored limits of all the others, and of a characteristic no longer read, in the file.
+TEST_F(ExceedDialog, WriteBackKeepsTheStoredLimitsOfCharacteristicsNotRead) {
+    writeText(xmlPath(), fileOf({{"D1", "X", "10", "0.1", "-0.1", "10", "10.5", "9.5"},
+                                 {"GONE", "X", "1", "0.1", "-0.1", "1", "1.4", "0.6"},
+                                 {"D2", "Y", "5", "0.1", "-0.1", "5", "5.7", "4.3"}}));
+    acquisition::Merkmale.clear();
+    addCharacteristic("D1", "X", 10, 0.1, -0.1, 11);  // only D1 read this time
+    scraplimits::SchrottgrenzenPrueffen();
+    ASSERT_EQ(scraplimits::AnzahlUeberschreitungen(), 1);
+    ASSERT_EQ(scraplimits::AnzahlSchrottgrenzen(), 1);
+    ASSERT_EQ(Dialog::instances().size(), 1);
+    Dialog* d = Dialog::instances().first();
+    d->FlexGridSchrottgrenzen->setTextMatrix(1, 6, QStringLiteral("11"));
+    ASSERT_TRUE(d->cmd_SchrottGraenzenSchreiben_Click());
+    EXPECT_EQ(readBytes(xmlPath()), fileOf({{"D1", "X", "10", "0.1", "-0.1", "10", "11", "9.5"},
+                                            {"GONE", "X", "1", "0.1", "-0.1", "1", "1.4", "0.6"},
+                                            {"D2", "Y", "5", "0.1", "-0.1", "5", "5.7", "4.3"}}));
+    // The in-memory list stays that of the characteristics read.
+    EXPECT_EQ(scraplimits::AnzahlSchrottgrenzen(), 1);
+
+    // A file damaged since the check is reported and left as it is; the dialog stays open.
+    const QByteArray damaged = "<Messwertgrenzen><myData>";
+    writeText(xmlPath(), damaged);
+    scraplimits::SchrottgrenzenPrueffen();
+    writeText(xmlPath(), fileOf({{"D1", "X", "10", "0.1", "-0.1", "10", "10.5", "9.5"}}));
+    scraplimits::SchrottgrenzenPrueffen();
+    ASSERT_EQ(Dialog::instances().size(), 1);
+    d = Dialog::instances().first();
+    writeText(xmlPath(), damaged);
+    platform::MessageBoxes::clearRecords();
+    EXPECT_FALSE(d->cmd_SchrottGraenzenSchreiben_Click());
+    EXPECT_EQ(boxTexts().size(), 1);
+    EXPECT_EQ(readBytes(xmlPath()), damaged);
+    EXPECT_EQ(Dialog::instances().size(), 1);
+}
+
 TEST_F(ExceedDialog, WaysOutFollowTheRunMode) {
     const struct {
         const char* what;
