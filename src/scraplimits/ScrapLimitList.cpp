@@ -85,8 +85,8 @@ QString elementText(const pugi::xml_node& node) {
 
 // The document in ISO-8859-1, as its declaration says: every character the encoding
 // cannot hold becomes a character reference, so that a name such as "Průměr 1" reads back
-// as written and still finds its stored limits. Only texts hold such characters; element
-// names and the declaration are ASCII.
+// as written and still finds its stored limits; so does a carriage return. Only texts hold
+// such characters; element names and the declaration are ASCII.
 std::string latin1WithReferences(const std::string& utf8) {
     const QString text = QString::fromStdString(utf8);
     std::string out;
@@ -97,12 +97,23 @@ std::string latin1WithReferences(const std::string& utf8) {
             code = QChar::surrogateToUcs4(text[i], text[i + 1]);
             ++i;
         }
-        if (code < 0x100)
+        if (code == '\r')
+            out += "&#13;";  // a raw CR would read back as a line feed
+        else if (code < 0x100)
             out += static_cast<char>(code);
         else
             out += "&#" + std::to_string(static_cast<unsigned long>(code)) + ';';
     }
     return out;
+}
+
+// Blanks and line ends alone as the only content of the root or of a record: layout, not
+// a record or a field.
+bool isIndentation(const pugi::xml_node& node) {
+    if (node.type() != pugi::node_pcdata) return false;
+    for (const char* c = node.value(); *c; ++c)
+        if (*c != ' ' && *c != '\t' && *c != '\n' && *c != '\r') return false;
+    return true;
 }
 
 struct StringWriter : pugi::xml_writer {
@@ -234,9 +245,11 @@ void writeListKeepingOtherStoredEntries() {
 
 std::vector<SchrottgrenzenEintrag> readScrapLimitFile(const QString& path) {
     pugi::xml_document doc;
+    // A field of blanks only (an axis " ") keeps them, or its key would no longer find its
+    // characteristic; blanks between elements (indentation) are still no node.
     const pugi::xml_parse_result parsed =
         doc.load_file(QFileInfo(path).absoluteFilePath().toLocal8Bit().constData(),
-                      pugi::parse_default, pugi::encoding_auto);
+                      pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
     if (!parsed) {
         raise(91, QStringLiteral("Scrap-limit file ") + path + QStringLiteral(" cannot be read: ") +
                       fromUtf8(parsed.description()) +
@@ -257,8 +270,10 @@ std::vector<SchrottgrenzenEintrag> readScrapLimitFile(const QString& path) {
 
     std::vector<SchrottgrenzenEintrag> entries;
     for (pugi::xml_node record = root.first_child(); record; record = record.next_sibling()) {
+        if (isIndentation(record)) continue;
         SchrottgrenzenEintrag& e = entries.emplace_back();
         for (pugi::xml_node field = record.first_child(); field; field = field.next_sibling()) {
+            if (isIndentation(field)) continue;
             if (field.type() != pugi::node_element)
                 raise(438, QStringLiteral("Scrap-limit file ") + path +
                                QStringLiteral(": record ") + QString::number(entries.size()) +
