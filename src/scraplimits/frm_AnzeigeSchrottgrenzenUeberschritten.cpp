@@ -497,6 +497,7 @@ void frm_AnzeigeSchrottgrenzenUeberschritten::RestoreSG() {
         FlexGridSchrottgrenzen->setTextMatrix(i, kColUpper, text(e.ObereSchrottgrenze));
         FlexGridSchrottgrenzen->setTextMatrix(i, kColLower, text(e.UntereSchrottgrenze));
     }
+    showLimitInTextBox();
 }
 
 void frm_AnzeigeSchrottgrenzenUeberschritten::SGProcOderInkAnpassen() {
@@ -536,6 +537,7 @@ void frm_AnzeigeSchrottgrenzenUeberschritten::SGProcOderInkAnpassen() {
             grid->setTextMatrix(i, kColUpper, text(o));
         }
     }
+    showLimitInTextBox();
 }
 
 void frm_AnzeigeSchrottgrenzenUeberschritten::SGAnMesswertAnpassen() {
@@ -549,7 +551,12 @@ void frm_AnzeigeSchrottgrenzenUeberschritten::SGAnMesswertAnpassen() {
         if (*m < *u) grid->setTextMatrix(i, kColLower, text(*m));
         if (*m > *o) grid->setTextMatrix(i, kColUpper, text(*m));
     }
+    showLimitInTextBox();
 }
+
+// The text box over a limit cell shows what a shift or a restore left in it: typing on from
+// the text before would put that back over the shifted limit.
+void frm_AnzeigeSchrottgrenzenUeberschritten::showLimitInTextBox() { cellEditor_->cellChanged(); }
 
 void frm_AnzeigeSchrottgrenzenUeberschritten::kindSelected(QRadioButton* option) {
     const bool byValue = option != rbt_AnMesswert;

@@ -104,6 +104,7 @@ class frm_AnzeigeSchrottgrenzenUeberschritten : public QWidget {
     void sideClicked(QCheckBox* box);
     void valueChanged();
     void kindSelected(QRadioButton* option);
+    void showLimitInTextBox();
 
     // One exceedance as it was when the dialog opened: the exceeded entry and the measured
     // value of the characteristic, so that a later check cannot pull the rows away.

@@ -200,6 +200,36 @@ TEST_F(ExceedDialog, EditorFollowsTheKeysAndWritesIntoItsCell) {
     }
 }
 
+// The text box lies over its limit cell: a shift, a restore and a reset show in it what the
+// cell now holds, so typing on starts from the limit that the write back would write.
+TEST_F(ExceedDialog, TextBoxShowsTheLimitAShiftLeftInItsCell) {
+    Dialog* d = open();
+    d->show();
+    grid->setTextMatrix(1, 8, QStringLiteral("P"));
+    grid->setCurrentCell(1, 6);
+    d->Text1->setText(QStringLiteral("12"));
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        const char* shown;
+    } steps[] = {
+        {"percentage", [d] { d->rbt_Proc->setChecked(true); }, "10.5"},
+        {"value", [d] { d->tbx_Wert->setText(QStringLiteral("10")); }, "10.6"},
+        {"narrow", [d] { d->rbt_Verkleinern->setChecked(true); }, "10.4"},
+        {"lower side only", [d] { d->cbx_UntereGrenze->setChecked(true); }, "10.5"},
+        {"to the measured value", [d] { d->rbt_AnMesswert->setChecked(true); }, "11"},
+        {"reset", [d] { d->cmd_AenderungenZueueck_Click(); }, "10.5"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(cell(1, 6), QString::fromLatin1(step.shown));
+        EXPECT_EQ(d->Text1->text(), QString::fromLatin1(step.shown));
+    }
+    d->Text1->setText(d->Text1->text() + QStringLiteral("5"));
+    EXPECT_EQ(cell(1, 6), QStringLiteral("10.55"));
+}
+
 TEST_F(ExceedDialog, WriteBackTakesEveryRowIntoListAndFileThenShowsTheMainWindow) {
     Dialog* d = open();
     grid->setTextMatrix(2, 6, QStringLiteral("6"));  // typed, unmarked, no shift
