@@ -228,18 +228,35 @@ void SchrottgrenzenXMLSchreiben(const QString& Quelle) {
     writeScrapLimitFile(SchrottgrenzenDateiPfad(), XMLSaetze);
 }
 
-void writeListKeepingOtherStoredEntries() {
+void writeListKeepingOtherStoredEntries(const std::vector<SchrottgrenzenEintrag>& unlisted) {
     const QString path = SchrottgrenzenDateiPfad();
     std::vector<SchrottgrenzenEintrag> stored;
     if (core::FileExistsNonEmpty(path)) stored = readScrapLimitFile(path);
     SchrottgrenzenListeErstellen(QStringLiteral("AusAuflistung"));
     QSet<QString> listed;
     for (const SchrottgrenzenEintrag& e : SchrottgrenzenListe) listed.insert(e.key());
-    for (const SchrottgrenzenEintrag& e : stored)
-        if (!listed.contains(e.key()))
-            XMLSaetze << recordOf(e.Merkmalsname, e.Richtung,
-                                  {e.Sollwert, e.ObereToleranz, e.UntereToleranz, e.Istwert,
-                                   e.ObereSchrottgrenze, e.UntereSchrottgrenze});
+    // The last of equal keys stands.
+    QHash<QString, const SchrottgrenzenEintrag*> replacing;
+    for (const SchrottgrenzenEintrag& e : unlisted) replacing.insert(e.key(), &e);
+    QSet<QString> replaced;
+    const auto add = [](const SchrottgrenzenEintrag& e) {
+        XMLSaetze << recordOf(e.Merkmalsname, e.Richtung,
+                              {e.Sollwert, e.ObereToleranz, e.UntereToleranz, e.Istwert,
+                               e.ObereSchrottgrenze, e.UntereSchrottgrenze});
+    };
+    for (const SchrottgrenzenEintrag& e : stored) {
+        if (listed.contains(e.key())) continue;
+        if (const SchrottgrenzenEintrag* by = replacing.value(e.key())) {
+            add(*by);
+            replaced.insert(e.key());
+        } else {
+            add(e);
+        }
+    }
+    for (const SchrottgrenzenEintrag& e : unlisted)
+        if (!listed.contains(e.key()) && !replaced.contains(e.key()) &&
+            replacing.value(e.key()) == &e)
+            add(e);
     writeScrapLimitFile(path, XMLSaetze);
 }
 

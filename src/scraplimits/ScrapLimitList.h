@@ -78,8 +78,10 @@ void SchrottgrenzenXMLSchreiben(const QString& Quelle);
 // Writes the list ("AusAuflistung") and, after it, every entry the file holds whose key the
 // list has not: a list fitted to the characteristics of a run that read only some of the
 // program's (part of it executed, a K-field file) must not take the operator's limits of all
-// the others out of the file. A file that cannot be read is left as it is and raises.
-void writeListKeepingOtherStoredEntries();
+// the others out of the file. `unlisted`: entries of keys the list has not, which take the
+// place of the file's entries of the same key (or follow them when the file has none). A file
+// that cannot be read is left as it is and raises.
+void writeListKeepingOtherStoredEntries(const std::vector<SchrottgrenzenEintrag>& unlisted = {});
 // Reads the scrap-limit file into the list; then fits it to the characteristics unless
 // blnOhneAbgleich is set. On failure the list is left empty.
 void SchrottgrenzenXMLLesen();

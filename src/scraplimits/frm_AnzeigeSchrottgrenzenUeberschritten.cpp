@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <exception>
 #include <optional>
 
@@ -434,24 +435,35 @@ bool frm_AnzeigeSchrottgrenzenUeberschritten::cmd_SchrottGraenzenSchreiben_Click
         values.push_back(v);
     }
     const std::vector<SchrottgrenzenEintrag> before = SchrottgrenzenListe;
+    const auto setFrom = [](SchrottgrenzenEintrag& entry, const RowValues& v) {
+        entry.Merkmalsname = v.name;
+        entry.Richtung = v.direction;
+        entry.Sollwert = v.nominal;
+        entry.ObereToleranz = v.upperTol;
+        entry.UntereToleranz = v.lowerTol;
+        entry.ObereSchrottgrenze = v.upper;
+        entry.UntereSchrottgrenze = v.lower;
+    };
     // The rows by key, the last of equal keys, as a search of all rows per entry found it.
     QHash<QString, const RowValues*> rows;
     rows.reserve(static_cast<qsizetype>(values.size()));
     for (const RowValues& v : values) rows.insert(v.key, &v);
+    QSet<QString> listed;
     for (SchrottgrenzenEintrag& entry : SchrottgrenzenListe) {
-        if (const RowValues* row = rows.value(entry.key())) {
-            const RowValues& v = *row;
-            entry.Merkmalsname = v.name;
-            entry.Richtung = v.direction;
-            entry.Sollwert = v.nominal;
-            entry.ObereToleranz = v.upperTol;
-            entry.UntereToleranz = v.lowerTol;
-            entry.ObereSchrottgrenze = v.upper;
-            entry.UntereSchrottgrenze = v.lower;
-        }
+        listed.insert(entry.key());
+        if (const RowValues* row = rows.value(entry.key())) setFrom(entry, *row);
+    }
+    // A later check that read fewer characteristics has replaced the list: the rows it has
+    // no entry for go into the file all the same.
+    std::vector<SchrottgrenzenEintrag> unlisted;
+    for (size_t j = 0; j < values.size(); ++j) {
+        if (listed.contains(values[j].key)) continue;
+        SchrottgrenzenEintrag entry = rows_[j].entry;
+        setFrom(entry, values[j]);
+        unlisted.push_back(entry);
     }
     try {
-        writeListKeepingOtherStoredEntries();
+        writeListKeepingOtherStoredEntries(unlisted);
     } catch (const std::exception& error) {
         // The file was not replaced; the list goes back to what the file holds.
         SchrottgrenzenListe = before;

@@ -333,6 +333,29 @@ TEST_F(ExceedDialog, WriteBackKeepsTheStoredLimitsOfCharacteristicsNotRead) {
     EXPECT_EQ(Dialog::instances().size(), 1);
 }
 
+// Two dialogs open: a later check that read fewer characteristics replaced the shared list.
+// Writing back the earlier dialog still stores every one of its rows, also those the later
+// list has no entry for.
+TEST_F(ExceedDialog, AnEarlierDialogWritesItsRowsAfterALaterCheckReadFewerCharacteristics) {
+    writeText(xmlPath(), fileOf({{"D1", "X", "10", "0.1", "-0.1", "10", "10.5", "9.5"},
+                                 {"D2", "Y", "5", "0.1", "-0.1", "5", "5.5", "4.5"}}));
+    scraplimits::SchrottgrenzenPrueffen();  // D1 and D2 exceeded
+    ASSERT_EQ(Dialog::instances().size(), 1);
+    Dialog* first = Dialog::instances().first();
+    ASSERT_EQ(first->rowCount(), 2);
+    acquisition::Merkmale.clear();
+    addCharacteristic("D1", "X", 10, 0.1, -0.1, 11);  // part of the program run again
+    scraplimits::SchrottgrenzenPrueffen();
+    ASSERT_EQ(Dialog::instances().size(), 2);
+    ASSERT_EQ(scraplimits::AnzahlSchrottgrenzen(), 1);
+    first->FlexGridSchrottgrenzen->setTextMatrix(1, 6, QStringLiteral("11"));
+    first->FlexGridSchrottgrenzen->setTextMatrix(2, 7, QStringLiteral("3.5"));
+    ASSERT_TRUE(first->cmd_SchrottGraenzenSchreiben_Click());
+    EXPECT_EQ(readBytes(xmlPath()), fileOf({{"D1", "X", "10", "0.1", "-0.1", "10", "11", "9.5"},
+                                            {"D2", "Y", "5", "0.1", "-0.1", "5", "5.5", "3.5"}}));
+    EXPECT_EQ(scraplimits::AnzahlSchrottgrenzen(), 1);
+}
+
 TEST_F(ExceedDialog, WaysOutFollowTheRunMode) {
     const struct {
         const char* what;
