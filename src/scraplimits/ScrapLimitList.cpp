@@ -55,6 +55,12 @@ QStringList recordOf(const QString& name, const QString& direction,
     return record;
 }
 
+QStringList entryRecord(const SchrottgrenzenEintrag& e) {
+    return recordOf(e.Merkmalsname, e.Richtung,
+                    {e.Sollwert, e.ObereToleranz, e.UntereToleranz, e.Istwert, e.ObereSchrottgrenze,
+                     e.UntereSchrottgrenze});
+}
+
 // The element's name without a namespace prefix.
 QString localName(const pugi::xml_node& node) {
     const QString name = fromUtf8(node.name());
@@ -186,10 +192,7 @@ void SchrottgrenzenListeErstellen(const QString& Quelle) {
                                    lowerToleranceLimit(m)});
         }
     } else if (Quelle == QLatin1String("AusAuflistung")) {
-        for (const SchrottgrenzenEintrag& e : SchrottgrenzenListe)
-            XMLSaetze << recordOf(e.Merkmalsname, e.Richtung,
-                                  {e.Sollwert, e.ObereToleranz, e.UntereToleranz, e.Istwert,
-                                   e.ObereSchrottgrenze, e.UntereSchrottgrenze});
+        for (const SchrottgrenzenEintrag& e : SchrottgrenzenListe) XMLSaetze << entryRecord(e);
     }
 }
 
@@ -239,11 +242,7 @@ void writeListKeepingOtherStoredEntries(const std::vector<SchrottgrenzenEintrag>
     QHash<QString, const SchrottgrenzenEintrag*> replacing;
     for (const SchrottgrenzenEintrag& e : unlisted) replacing.insert(e.key(), &e);
     QSet<QString> replaced;
-    const auto add = [](const SchrottgrenzenEintrag& e) {
-        XMLSaetze << recordOf(e.Merkmalsname, e.Richtung,
-                              {e.Sollwert, e.ObereToleranz, e.UntereToleranz, e.Istwert,
-                               e.ObereSchrottgrenze, e.UntereSchrottgrenze});
-    };
+    const auto add = [](const SchrottgrenzenEintrag& e) { XMLSaetze << entryRecord(e); };
     for (const SchrottgrenzenEintrag& e : stored) {
         if (listed.contains(e.key())) continue;
         if (const SchrottgrenzenEintrag* by = replacing.value(e.key())) {
