@@ -259,7 +259,12 @@ void writeListKeepingOtherStoredEntries(const std::vector<SchrottgrenzenEintrag>
     writeScrapLimitFile(path, XMLSaetze);
 }
 
-std::vector<SchrottgrenzenEintrag> readScrapLimitFile(const QString& path) {
+namespace {
+
+// Walks the records of a scrap-limit file: `record` at each record, `field` for each of its
+// elements with the element's local name and text. Layout between them is skipped.
+void walkScrapLimitFile(const QString& path, const std::function<void()>& record,
+                        const std::function<void(const QString&, const QString&)>& field) {
     pugi::xml_document doc;
     // A field of blanks only (an axis " ") keeps them, or its key would no longer find its
     // characteristic; blanks between elements (indentation) are still no node.
@@ -284,18 +289,30 @@ std::vector<SchrottgrenzenEintrag> readScrapLimitFile(const QString& path) {
         raise(91, QStringLiteral("Scrap-limit file ") + path +
                       QStringLiteral(" has no root element Messwertgrenzen"));
 
-    std::vector<SchrottgrenzenEintrag> entries;
-    for (pugi::xml_node record = root.first_child(); record; record = record.next_sibling()) {
-        if (isIndentation(record)) continue;
-        SchrottgrenzenEintrag& e = entries.emplace_back();
-        for (pugi::xml_node field = record.first_child(); field; field = field.next_sibling()) {
-            if (isIndentation(field)) continue;
-            if (field.type() != pugi::node_element)
+    int records = 0;
+    for (pugi::xml_node r = root.first_child(); r; r = r.next_sibling()) {
+        if (isIndentation(r)) continue;
+        ++records;
+        record();
+        for (pugi::xml_node f = r.first_child(); f; f = f.next_sibling()) {
+            if (isIndentation(f)) continue;
+            if (f.type() != pugi::node_element)
                 raise(438, QStringLiteral("Scrap-limit file ") + path +
-                               QStringLiteral(": record ") + QString::number(entries.size()) +
+                               QStringLiteral(": record ") + QString::number(records) +
                                QStringLiteral(" holds text outside its elements"));
-            const QString name = localName(field);
-            const QString text = elementText(field);
+            field(localName(f), elementText(f));
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<SchrottgrenzenEintrag> readScrapLimitFile(const QString& path) {
+    std::vector<SchrottgrenzenEintrag> entries;
+    walkScrapLimitFile(
+        path, [&] { entries.emplace_back(); },
+        [&](const QString& name, const QString& text) {
+            SchrottgrenzenEintrag& e = entries.back();
             auto number = [&]() {
                 try {
                     return platform::toDoubleAnyDecimalSeparator(text);
@@ -326,9 +343,27 @@ std::vector<SchrottgrenzenEintrag> readScrapLimitFile(const QString& path) {
                 e.ObereSchrottgrenze = number();
             else if (name == QLatin1String("UntereSchrottgrenze"))
                 e.UntereSchrottgrenze = number();
-        }
-    }
+        });
     return entries;
+}
+
+QList<QStringList> readScrapLimitTexts(const QString& path) {
+    QList<QStringList> records;
+    const QStringList& names = FeldNamen();
+    walkScrapLimitFile(
+        path,
+        [&] {
+            // A number missing from a record reads as 0.
+            QStringList texts(names.size(), QStringLiteral("0"));
+            texts[0].clear();
+            texts[1].clear();
+            records << texts;
+        },
+        [&](const QString& name, const QString& text) {
+            const qsizetype at = names.indexOf(name);
+            if (at >= 0) records.last()[at] = text;
+        });
+    return records;
 }
 
 void SchrottgrenzenXMLLesen() {

@@ -93,6 +93,10 @@ void SchrottgrenzenListeAbgleichen();
 // active part program).
 void writeScrapLimitFile(const QString& path, const QList<QStringList>& records);
 std::vector<SchrottgrenzenEintrag> readScrapLimitFile(const QString& path);
+// The records of the file as the texts of their eight fields in the field order, numbers as
+// the file holds them (a missing one "0"): a file whose number does not convert can still
+// be shown, and mended.
+QList<QStringList> readScrapLimitTexts(const QString& path);
 
 // A characteristic has a tolerance when OTol or UTol is not exactly 0.
 bool isToleranced(double oTol, double uTol);
