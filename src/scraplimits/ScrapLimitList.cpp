@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <pugixml.hpp>
@@ -10,6 +11,7 @@
 #include "acquisition/CharacteristicTable.h"
 #include "acquisition/HostConnection.h"
 #include "acquisition/HostMembers.h"
+#include "core/UploadFiles.h"
 #include "platform/ComError.h"
 #include "platform/Conversions.h"
 #include "platform/FileSystem.h"
@@ -53,6 +55,12 @@ QStringList recordOf(const QString& name, const QString& direction,
     return record;
 }
 
+QStringList entryRecord(const SchrottgrenzenEintrag& e) {
+    return recordOf(e.Merkmalsname, e.Richtung,
+                    {e.Sollwert, e.ObereToleranz, e.UntereToleranz, e.Istwert, e.ObereSchrottgrenze,
+                     e.UntereSchrottgrenze});
+}
+
 // The element's name without a namespace prefix.
 QString localName(const pugi::xml_node& node) {
     const QString name = fromUtf8(node.name());
@@ -83,8 +91,8 @@ QString elementText(const pugi::xml_node& node) {
 
 // The document in ISO-8859-1, as its declaration says: every character the encoding
 // cannot hold becomes a character reference, so that a name such as "Průměr 1" reads back
-// as written and still finds its stored limits. Only texts hold such characters; element
-// names and the declaration are ASCII.
+// as written and still finds its stored limits; so does a carriage return. Only texts hold
+// such characters; element names and the declaration are ASCII.
 std::string latin1WithReferences(const std::string& utf8) {
     const QString text = QString::fromStdString(utf8);
     std::string out;
@@ -95,12 +103,23 @@ std::string latin1WithReferences(const std::string& utf8) {
             code = QChar::surrogateToUcs4(text[i], text[i + 1]);
             ++i;
         }
-        if (code < 0x100)
+        if (code == '\r')
+            out += "&#13;";  // a raw CR would read back as a line feed
+        else if (code < 0x100)
             out += static_cast<char>(code);
         else
             out += "&#" + std::to_string(static_cast<unsigned long>(code)) + ';';
     }
     return out;
+}
+
+// Blanks and line ends alone as the only content of the root or of a record: layout, not
+// a record or a field.
+bool isIndentation(const pugi::xml_node& node) {
+    if (node.type() != pugi::node_pcdata) return false;
+    for (const char* c = node.value(); *c; ++c)
+        if (*c != ' ' && *c != '\t' && *c != '\n' && *c != '\r') return false;
+    return true;
 }
 
 struct StringWriter : pugi::xml_writer {
@@ -173,10 +192,7 @@ void SchrottgrenzenListeErstellen(const QString& Quelle) {
                                    lowerToleranceLimit(m)});
         }
     } else if (Quelle == QLatin1String("AusAuflistung")) {
-        for (const SchrottgrenzenEintrag& e : SchrottgrenzenListe)
-            XMLSaetze << recordOf(e.Merkmalsname, e.Richtung,
-                                  {e.Sollwert, e.ObereToleranz, e.UntereToleranz, e.Istwert,
-                                   e.ObereSchrottgrenze, e.UntereSchrottgrenze});
+        for (const SchrottgrenzenEintrag& e : SchrottgrenzenListe) XMLSaetze << entryRecord(e);
     }
 }
 
@@ -215,11 +231,46 @@ void SchrottgrenzenXMLSchreiben(const QString& Quelle) {
     writeScrapLimitFile(SchrottgrenzenDateiPfad(), XMLSaetze);
 }
 
-std::vector<SchrottgrenzenEintrag> readScrapLimitFile(const QString& path) {
+void writeListKeepingOtherStoredEntries(const std::vector<SchrottgrenzenEintrag>& unlisted) {
+    const QString path = SchrottgrenzenDateiPfad();
+    std::vector<SchrottgrenzenEintrag> stored;
+    if (core::FileExistsNonEmpty(path)) stored = readScrapLimitFile(path);
+    SchrottgrenzenListeErstellen(QStringLiteral("AusAuflistung"));
+    QSet<QString> listed;
+    for (const SchrottgrenzenEintrag& e : SchrottgrenzenListe) listed.insert(e.key());
+    // The last of equal keys stands.
+    QHash<QString, const SchrottgrenzenEintrag*> replacing;
+    for (const SchrottgrenzenEintrag& e : unlisted) replacing.insert(e.key(), &e);
+    QSet<QString> replaced;
+    const auto add = [](const SchrottgrenzenEintrag& e) { XMLSaetze << entryRecord(e); };
+    for (const SchrottgrenzenEintrag& e : stored) {
+        if (listed.contains(e.key())) continue;
+        if (const SchrottgrenzenEintrag* by = replacing.value(e.key())) {
+            add(*by);
+            replaced.insert(e.key());
+        } else {
+            add(e);
+        }
+    }
+    for (const SchrottgrenzenEintrag& e : unlisted)
+        if (!listed.contains(e.key()) && !replaced.contains(e.key()) &&
+            replacing.value(e.key()) == &e)
+            add(e);
+    writeScrapLimitFile(path, XMLSaetze);
+}
+
+namespace {
+
+// Walks the records of a scrap-limit file: `record` at each record, `field` for each of its
+// elements with the element's local name and text. Layout between them is skipped.
+void walkScrapLimitFile(const QString& path, const std::function<void()>& record,
+                        const std::function<void(const QString&, const QString&)>& field) {
     pugi::xml_document doc;
+    // A field of blanks only (an axis " ") keeps them, or its key would no longer find its
+    // characteristic; blanks between elements (indentation) are still no node.
     const pugi::xml_parse_result parsed =
         doc.load_file(QFileInfo(path).absoluteFilePath().toLocal8Bit().constData(),
-                      pugi::parse_default, pugi::encoding_auto);
+                      pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
     if (!parsed) {
         raise(91, QStringLiteral("Scrap-limit file ") + path + QStringLiteral(" cannot be read: ") +
                       fromUtf8(parsed.description()) +
@@ -238,16 +289,30 @@ std::vector<SchrottgrenzenEintrag> readScrapLimitFile(const QString& path) {
         raise(91, QStringLiteral("Scrap-limit file ") + path +
                       QStringLiteral(" has no root element Messwertgrenzen"));
 
-    std::vector<SchrottgrenzenEintrag> entries;
-    for (pugi::xml_node record = root.first_child(); record; record = record.next_sibling()) {
-        SchrottgrenzenEintrag& e = entries.emplace_back();
-        for (pugi::xml_node field = record.first_child(); field; field = field.next_sibling()) {
-            if (field.type() != pugi::node_element)
+    int records = 0;
+    for (pugi::xml_node r = root.first_child(); r; r = r.next_sibling()) {
+        if (isIndentation(r)) continue;
+        ++records;
+        record();
+        for (pugi::xml_node f = r.first_child(); f; f = f.next_sibling()) {
+            if (isIndentation(f)) continue;
+            if (f.type() != pugi::node_element)
                 raise(438, QStringLiteral("Scrap-limit file ") + path +
-                               QStringLiteral(": record ") + QString::number(entries.size()) +
+                               QStringLiteral(": record ") + QString::number(records) +
                                QStringLiteral(" holds text outside its elements"));
-            const QString name = localName(field);
-            const QString text = elementText(field);
+            field(localName(f), elementText(f));
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<SchrottgrenzenEintrag> readScrapLimitFile(const QString& path) {
+    std::vector<SchrottgrenzenEintrag> entries;
+    walkScrapLimitFile(
+        path, [&] { entries.emplace_back(); },
+        [&](const QString& name, const QString& text) {
+            SchrottgrenzenEintrag& e = entries.back();
             auto number = [&]() {
                 try {
                     return platform::toDoubleAnyDecimalSeparator(text);
@@ -278,9 +343,27 @@ std::vector<SchrottgrenzenEintrag> readScrapLimitFile(const QString& path) {
                 e.ObereSchrottgrenze = number();
             else if (name == QLatin1String("UntereSchrottgrenze"))
                 e.UntereSchrottgrenze = number();
-        }
-    }
+        });
     return entries;
+}
+
+QList<QStringList> readScrapLimitTexts(const QString& path) {
+    QList<QStringList> records;
+    const QStringList& names = FeldNamen();
+    walkScrapLimitFile(
+        path,
+        [&] {
+            // A number missing from a record reads as 0.
+            QStringList texts(names.size(), QStringLiteral("0"));
+            texts[0].clear();
+            texts[1].clear();
+            records << texts;
+        },
+        [&](const QString& name, const QString& text) {
+            const qsizetype at = names.indexOf(name);
+            if (at >= 0) records.last()[at] = text;
+        });
+    return records;
 }
 
 void SchrottgrenzenXMLLesen() {

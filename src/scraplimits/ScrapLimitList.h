@@ -75,6 +75,13 @@ void SchrottgrenzenListeErstellen(const QString& Quelle);
 // Builds the records from that source and replaces the scrap-limit file with them. The file
 // is written to a temporary file first, so a failed write leaves the old file whole.
 void SchrottgrenzenXMLSchreiben(const QString& Quelle);
+// Writes the list ("AusAuflistung") and, after it, every entry the file holds whose key the
+// list has not: a list fitted to the characteristics of a run that read only some of the
+// program's (part of it executed, a K-field file) must not take the operator's limits of all
+// the others out of the file. `unlisted`: entries of keys the list has not, which take the
+// place of the file's entries of the same key (or follow them when the file has none). A file
+// that cannot be read is left as it is and raises.
+void writeListKeepingOtherStoredEntries(const std::vector<SchrottgrenzenEintrag>& unlisted = {});
 // Reads the scrap-limit file into the list; then fits it to the characteristics unless
 // blnOhneAbgleich is set. On failure the list is left empty.
 void SchrottgrenzenXMLLesen();
@@ -86,6 +93,10 @@ void SchrottgrenzenListeAbgleichen();
 // active part program).
 void writeScrapLimitFile(const QString& path, const QList<QStringList>& records);
 std::vector<SchrottgrenzenEintrag> readScrapLimitFile(const QString& path);
+// The records of the file as the texts of their eight fields in the field order, numbers as
+// the file holds them (a missing one "0"): a file whose number does not convert can still
+// be shown, and mended.
+QList<QStringList> readScrapLimitTexts(const QString& path);
 
 // A characteristic has a tolerance when OTol or UTol is not exactly 0.
 bool isToleranced(double oTol, double uTol);

@@ -21,6 +21,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/TextCodec.h"
 #include "platform/Twips.h"
+#include "scraplimits/GridCellEditor.h"
 #include "scraplimits/ScrapLimitWindows.h"
 #include "scraplimits/frm_Schrottgrenzen.h"
 
@@ -310,7 +311,8 @@ bool frm_AnzeigeSchrottgrenzenDateiImport::but_Uebernehmen_Click() {
                          grid->TextMatrix(r, upperCell.column),
                          grid->TextMatrix(r, lowerCell.column)});
     if (frm_Schrottgrenzen::isLoaded()) {
-        platform::FlexGrid* editor = frm_Schrottgrenzen::instance()->FlexGridSchrottgrenzen;
+        frm_Schrottgrenzen* window = frm_Schrottgrenzen::instance();
+        platform::FlexGrid* editor = window->FlexGridSchrottgrenzen;
         for (int e = 1; e < editor->Rows(); ++e) {
             const QString name = editor->TextMatrix(e, 0);
             for (Item& item : items) {
@@ -321,6 +323,9 @@ bool frm_AnzeigeSchrottgrenzenDateiImport::but_Uebernehmen_Click() {
                 break;
             }
         }
+        // The text box over the current cell shows what the cell now holds: typing on from
+        // the old text would put that back.
+        window->cellEditor()->cellChanged();
     }
     close();
     return true;

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <exception>
 #include <optional>
 
@@ -36,11 +37,12 @@ QList<QPointer<frm_AnzeigeSchrottgrenzenUeberschritten>>& loadedInstances() {
     return list;
 }
 
-// A cell's number, or nothing for a text that is no number.
+// A cell's number, or nothing for a text that is no number. A lone "." or "," is the
+// decimal separator whatever the locale, as the scrap-limit file reads it: read as a group
+// separator, a limit typed as "10.5" under a German locale went into the file as 105.
 std::optional<double> cellNumber(const QString& text) {
-    if (!platform::isNumeric(text)) return std::nullopt;
     try {
-        return platform::toDouble(text);
+        return platform::toDoubleAnyDecimalSeparator(text);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -433,24 +435,35 @@ bool frm_AnzeigeSchrottgrenzenUeberschritten::cmd_SchrottGraenzenSchreiben_Click
         values.push_back(v);
     }
     const std::vector<SchrottgrenzenEintrag> before = SchrottgrenzenListe;
+    const auto setFrom = [](SchrottgrenzenEintrag& entry, const RowValues& v) {
+        entry.Merkmalsname = v.name;
+        entry.Richtung = v.direction;
+        entry.Sollwert = v.nominal;
+        entry.ObereToleranz = v.upperTol;
+        entry.UntereToleranz = v.lowerTol;
+        entry.ObereSchrottgrenze = v.upper;
+        entry.UntereSchrottgrenze = v.lower;
+    };
     // The rows by key, the last of equal keys, as a search of all rows per entry found it.
     QHash<QString, const RowValues*> rows;
     rows.reserve(static_cast<qsizetype>(values.size()));
     for (const RowValues& v : values) rows.insert(v.key, &v);
+    QSet<QString> listed;
     for (SchrottgrenzenEintrag& entry : SchrottgrenzenListe) {
-        if (const RowValues* row = rows.value(entry.key())) {
-            const RowValues& v = *row;
-            entry.Merkmalsname = v.name;
-            entry.Richtung = v.direction;
-            entry.Sollwert = v.nominal;
-            entry.ObereToleranz = v.upperTol;
-            entry.UntereToleranz = v.lowerTol;
-            entry.ObereSchrottgrenze = v.upper;
-            entry.UntereSchrottgrenze = v.lower;
-        }
+        listed.insert(entry.key());
+        if (const RowValues* row = rows.value(entry.key())) setFrom(entry, *row);
+    }
+    // A later check that read fewer characteristics has replaced the list: the rows it has
+    // no entry for go into the file all the same.
+    std::vector<SchrottgrenzenEintrag> unlisted;
+    for (size_t j = 0; j < values.size(); ++j) {
+        if (listed.contains(values[j].key)) continue;
+        SchrottgrenzenEintrag entry = rows_[j].entry;
+        setFrom(entry, values[j]);
+        unlisted.push_back(entry);
     }
     try {
-        SchrottgrenzenXMLSchreiben(QStringLiteral("AusAuflistung"));
+        writeListKeepingOtherStoredEntries(unlisted);
     } catch (const std::exception& error) {
         // The file was not replaced; the list goes back to what the file holds.
         SchrottgrenzenListe = before;
@@ -496,6 +509,7 @@ void frm_AnzeigeSchrottgrenzenUeberschritten::RestoreSG() {
         FlexGridSchrottgrenzen->setTextMatrix(i, kColUpper, text(e.ObereSchrottgrenze));
         FlexGridSchrottgrenzen->setTextMatrix(i, kColLower, text(e.UntereSchrottgrenze));
     }
+    showLimitInTextBox();
 }
 
 void frm_AnzeigeSchrottgrenzenUeberschritten::SGProcOderInkAnpassen() {
@@ -535,6 +549,7 @@ void frm_AnzeigeSchrottgrenzenUeberschritten::SGProcOderInkAnpassen() {
             grid->setTextMatrix(i, kColUpper, text(o));
         }
     }
+    showLimitInTextBox();
 }
 
 void frm_AnzeigeSchrottgrenzenUeberschritten::SGAnMesswertAnpassen() {
@@ -548,7 +563,12 @@ void frm_AnzeigeSchrottgrenzenUeberschritten::SGAnMesswertAnpassen() {
         if (*m < *u) grid->setTextMatrix(i, kColLower, text(*m));
         if (*m > *o) grid->setTextMatrix(i, kColUpper, text(*m));
     }
+    showLimitInTextBox();
 }
+
+// The text box over a limit cell shows what a shift or a restore left in it: typing on from
+// the text before would put that back over the shifted limit.
+void frm_AnzeigeSchrottgrenzenUeberschritten::showLimitInTextBox() { cellEditor_->cellChanged(); }
 
 void frm_AnzeigeSchrottgrenzenUeberschritten::kindSelected(QRadioButton* option) {
     const bool byValue = option != rbt_AnMesswert;

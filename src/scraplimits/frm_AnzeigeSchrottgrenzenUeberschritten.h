@@ -75,8 +75,9 @@ class frm_AnzeigeSchrottgrenzenUeberschritten : public QWidget {
     // Handlers.
     void cmd_Markieren_Click();
     void cmd_Demarkieren_Click();
-    // Writes every row into the list and the file, then unloads. A limit or value cell that
-    // holds no number, or a file that cannot be written, is reported and the dialog stays
+    // Writes every row into the list and the list into the file, which keeps its entries of
+    // characteristics the list has none of, then unloads. A limit or value cell that holds
+    // no number, or a file that cannot be read or written, is reported and the dialog stays
     // open with the list and the file unchanged. True when written.
     bool cmd_SchrottGraenzenSchreiben_Click();
     void cmd_SchrottGraenzenSchliessen_Click();
@@ -103,6 +104,7 @@ class frm_AnzeigeSchrottgrenzenUeberschritten : public QWidget {
     void sideClicked(QCheckBox* box);
     void valueChanged();
     void kindSelected(QRadioButton* option);
+    void showLimitInTextBox();
 
     // One exceedance as it was when the dialog opened: the exceeded entry and the measured
     // value of the characteristic, so that a later check cannot pull the rows away.

@@ -13,8 +13,10 @@
 #include "core/Globals.h"
 #include "core/UploadFiles.h"
 #include "core/WindowOnTop.h"
+#include "platform/ComError.h"
 #include "platform/Conversions.h"
 #include "platform/FlexGrid.h"
+#include "platform/RuntimeErrors.h"
 #include "platform/Twips.h"
 #include "scraplimits/GridCellEditor.h"
 #include "scraplimits/ScrapLimitCheck.h"
@@ -192,16 +194,27 @@ void frm_Schrottgrenzen::FillGrid(const QString& Quelle) {
     GridLayout();
     QList<QStringList> rows;
     if (Quelle == QLatin1String("AusDatei")) {
-        SchrottgrenzenXMLLesen();
-        for (const SchrottgrenzenEintrag& e : SchrottgrenzenListe)
-            rows << QStringList{e.Merkmalsname,
-                                e.Richtung,
-                                text(e.Sollwert),
-                                text(e.ObereToleranz),
-                                text(e.UntereToleranz),
-                                text(e.Istwert),
-                                text(e.ObereSchrottgrenze),
-                                text(e.UntereSchrottgrenze)};
+        try {
+            SchrottgrenzenXMLLesen();
+            for (const SchrottgrenzenEintrag& e : SchrottgrenzenListe)
+                rows << QStringList{e.Merkmalsname,
+                                    e.Richtung,
+                                    text(e.Sollwert),
+                                    text(e.ObereToleranz),
+                                    text(e.UntereToleranz),
+                                    text(e.Istwert),
+                                    text(e.ObereSchrottgrenze),
+                                    text(e.UntereSchrottgrenze)};
+        } catch (const platform::ComError& error) {
+            if (error.number() != platform::err::TypeMismatch &&
+                error.number() != platform::err::Overflow)
+                throw;
+            // A number that does not convert (a text typed into a limit): reported, and the
+            // file shown as it stands, so that the operator mends that cell instead of loading
+            // the tolerance limits over every stored limit.
+            rows = readScrapLimitTexts(SchrottgrenzenDateiPfad());
+            reportError(error, QStringLiteral("SchrottGraenzenLaden"));
+        }
     } else if (Quelle == QLatin1String("AusProgramm")) {
         for (const acquisition::Merkmal& m : acquisition::Merkmale) {
             if (!isToleranced(m.OTol, m.UTol)) continue;

@@ -144,6 +144,44 @@ TEST_F(ScrapEditor, BrokenFileIsReportedAndTheEditorStaysUsable) {
     EXPECT_EQ(readBytes(xmlPath()), broken);
 }
 
+// A limit typed as text goes into the file as typed, and the check reports it from then on.
+// The editor reports it too but shows the file's texts as they stand, so the operator mends
+// that one cell instead of loading the tolerance limits over all stored ones.
+TEST_F(ScrapEditor, FileWithATextThatIsNoNumberIsShownForMending) {
+    attach();
+    addCharacteristic("D1", "X", 10, 0.1, -0.1, 10.05);
+    addCharacteristic("D2", "Y", 5, 0.2, -0.1, 5.1);
+    const struct {
+        const char* what;
+        const char* upper;
+        const char* message;
+    } cases[] = {{"no number", "viel", "Error 13 ("}, {"too large", "1E+400", "Error 6 ("}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::MessageBoxes::clearRecords();
+        writeText(xmlPath(), fileOf({{"D1", "X", "10", "0.1", "-0.1", "10.05", c.upper, "9.9"},
+                                     {"D2", "Y", "5,0", "0.2", "-0.1", "5.3", "5.2", "4.9"}}));
+        Editor* e = open();
+        ASSERT_EQ(boxTexts().size(), 1);
+        EXPECT_TRUE(boxTexts()[0].startsWith(QString::fromLatin1(c.message)))
+            << boxTexts()[0].toStdString();
+        ASSERT_EQ(grid->Rows(), 3);
+        EXPECT_EQ(row(1), QStringList({"D1", "X", "10", "0.1", "-0.1", "10.05", c.upper, "9.9"}));
+        EXPECT_EQ(row(2), QStringList({"D2", "Y", "5,0", "0.2", "-0.1", "5.3", "5.2", "4.9"}));
+        ASSERT_TRUE(e->cmd_SchrottGraenzenSchreiben->isEnabled());
+        grid->setTextMatrix(1, 6, QStringLiteral("10.2"));
+        ASSERT_TRUE(e->cmd_SchrottGraenzenSchreiben_Click());
+        e->close();
+        scraplimits::setExceedDialogOpener([] {});
+        platform::MessageBoxes::clearRecords();
+        scraplimits::SchrottgrenzenPrueffen();
+        EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(scraplimits::AnzahlSchrottgrenzen(), 2);
+        EXPECT_DOUBLE_EQ(scraplimits::SchrottgrenzenListe[0].ObereSchrottgrenze, 10.2);
+        EXPECT_DOUBLE_EQ(scraplimits::SchrottgrenzenListe[1].Sollwert, 5.0);
+    }
+}
+
 TEST_F(ScrapEditor, WithoutTheHostNothingLoadsAndNothingIsWritten) {
     Editor* e = open();
     EXPECT_EQ(grid->Rows(), 1);

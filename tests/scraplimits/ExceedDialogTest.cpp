@@ -200,6 +200,36 @@ TEST_F(ExceedDialog, EditorFollowsTheKeysAndWritesIntoItsCell) {
     }
 }
 
+// The text box lies over its limit cell: a shift, a restore and a reset show in it what the
+// cell now holds, so typing on starts from the limit that the write back would write.
+TEST_F(ExceedDialog, TextBoxShowsTheLimitAShiftLeftInItsCell) {
+    Dialog* d = open();
+    d->show();
+    grid->setTextMatrix(1, 8, QStringLiteral("P"));
+    grid->setCurrentCell(1, 6);
+    d->Text1->setText(QStringLiteral("12"));
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        const char* shown;
+    } steps[] = {
+        {"percentage", [d] { d->rbt_Proc->setChecked(true); }, "10.5"},
+        {"value", [d] { d->tbx_Wert->setText(QStringLiteral("10")); }, "10.6"},
+        {"narrow", [d] { d->rbt_Verkleinern->setChecked(true); }, "10.4"},
+        {"lower side only", [d] { d->cbx_UntereGrenze->setChecked(true); }, "10.5"},
+        {"to the measured value", [d] { d->rbt_AnMesswert->setChecked(true); }, "11"},
+        {"reset", [d] { d->cmd_AenderungenZueueck_Click(); }, "10.5"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(cell(1, 6), QString::fromLatin1(step.shown));
+        EXPECT_EQ(d->Text1->text(), QString::fromLatin1(step.shown));
+    }
+    d->Text1->setText(d->Text1->text() + QStringLiteral("5"));
+    EXPECT_EQ(cell(1, 6), QStringLiteral("10.55"));
+}
+
 TEST_F(ExceedDialog, WriteBackTakesEveryRowIntoListAndFileThenShowsTheMainWindow) {
     Dialog* d = open();
     grid->setTextMatrix(2, 6, QStringLiteral("6"));  // typed, unmarked, no shift
@@ -224,6 +254,106 @@ TEST_F(ExceedDialog, WriteBackRefusesATextThatIsNoNumber) {
     EXPECT_EQ(readBytes(xmlPath()), old);
     EXPECT_DOUBLE_EQ(scraplimits::SchrottgrenzenListe[0].UntereSchrottgrenze, 9.5);
     EXPECT_EQ(Dialog::instances().size(), 1);
+}
+
+// A limit or shift value typed with either decimal separator means that decimal under any
+// locale, as the scrap-limit file reads it; never a group separator that makes 10.5 into 105.
+TEST_F(ExceedDialog, TypedDecimalsMeanTheSameUnderEveryLocale) {
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    struct Case {
+        QLocale locale;
+        const char* upper;  // typed into row 1's upper limit
+        const char* shift;  // typed as the increment that widens row 2
+        double written;     // row 1's upper limit in the list
+        QStringList row2;   // row 2's limits after the shift
+    };
+    const Case cases[] = {
+        {german, "10.75", "0.5", 10.75, {"6", "4"}},
+        {german, "10,75", "0,5", 10.75, {"6", "4"}},
+        {english, "10,75", "0,5", 10.75, {"6", "4"}},
+        {english, "10.75", "0.5", 10.75, {"6", "4"}},
+        {QLocale::c(), "10,75", "0,5", 10.75, {"6", "4"}},
+        {english, "1,010.75", "0.5", 1010.75, {"6", "4"}},
+        {german, "1.010,75", "0,5", 1010.75, {"6", "4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString() + " " + c.upper);
+        QLocale::setDefault(c.locale);
+        scraplimits::SchrottgrenzenListe = {{"D1", "X", 10, 0.1, -0.1, 10.05, 10.5, 9.5},
+                                            {"D2", "Y", 5, 0.1, -0.1, 5.0, 5.5, 4.5}};
+        Dialog* d = open();
+        grid->setTextMatrix(2, 8, QStringLiteral("P"));
+        d->rbt_Inkr->setChecked(true);
+        d->tbx_Wert->setText(QString::fromLatin1(c.shift));
+        EXPECT_EQ(limits(2), c.row2);
+        grid->setTextMatrix(1, 6, QString::fromLatin1(c.upper));
+        ASSERT_TRUE(d->cmd_SchrottGraenzenSchreiben_Click());
+        EXPECT_DOUBLE_EQ(scraplimits::SchrottgrenzenListe[0].ObereSchrottgrenze, c.written);
+        EXPECT_DOUBLE_EQ(scraplimits::SchrottgrenzenListe[1].ObereSchrottgrenze, 6);
+        EXPECT_DOUBLE_EQ(scraplimits::SchrottgrenzenListe[1].UntereSchrottgrenze, 4);
+    }
+}
+
+// A check after a run that read only some of the program's characteristics (part of the
+// program executed, a K-field file's characteristics) lists only those; writing back keeps
+// the stored limits of all the others, and of a characteristic no longer read, in the file.
+TEST_F(ExceedDialog, WriteBackKeepsTheStoredLimitsOfCharacteristicsNotRead) {
+    writeText(xmlPath(), fileOf({{"D1", "X", "10", "0.1", "-0.1", "10", "10.5", "9.5"},
+                                 {"GONE", "X", "1", "0.1", "-0.1", "1", "1.4", "0.6"},
+                                 {"D2", "Y", "5", "0.1", "-0.1", "5", "5.7", "4.3"}}));
+    acquisition::Merkmale.clear();
+    addCharacteristic("D1", "X", 10, 0.1, -0.1, 11);  // only D1 read this time
+    scraplimits::SchrottgrenzenPrueffen();
+    ASSERT_EQ(scraplimits::AnzahlUeberschreitungen(), 1);
+    ASSERT_EQ(scraplimits::AnzahlSchrottgrenzen(), 1);
+    ASSERT_EQ(Dialog::instances().size(), 1);
+    Dialog* d = Dialog::instances().first();
+    d->FlexGridSchrottgrenzen->setTextMatrix(1, 6, QStringLiteral("11"));
+    ASSERT_TRUE(d->cmd_SchrottGraenzenSchreiben_Click());
+    EXPECT_EQ(readBytes(xmlPath()), fileOf({{"D1", "X", "10", "0.1", "-0.1", "10", "11", "9.5"},
+                                            {"GONE", "X", "1", "0.1", "-0.1", "1", "1.4", "0.6"},
+                                            {"D2", "Y", "5", "0.1", "-0.1", "5", "5.7", "4.3"}}));
+    // The in-memory list stays that of the characteristics read.
+    EXPECT_EQ(scraplimits::AnzahlSchrottgrenzen(), 1);
+
+    // A file damaged since the check is reported and left as it is; the dialog stays open.
+    const QByteArray damaged = "<Messwertgrenzen><myData>";
+    writeText(xmlPath(), damaged);
+    scraplimits::SchrottgrenzenPrueffen();
+    writeText(xmlPath(), fileOf({{"D1", "X", "10", "0.1", "-0.1", "10", "10.5", "9.5"}}));
+    scraplimits::SchrottgrenzenPrueffen();
+    ASSERT_EQ(Dialog::instances().size(), 1);
+    d = Dialog::instances().first();
+    writeText(xmlPath(), damaged);
+    platform::MessageBoxes::clearRecords();
+    EXPECT_FALSE(d->cmd_SchrottGraenzenSchreiben_Click());
+    EXPECT_EQ(boxTexts().size(), 1);
+    EXPECT_EQ(readBytes(xmlPath()), damaged);
+    EXPECT_EQ(Dialog::instances().size(), 1);
+}
+
+// Two dialogs open: a later check that read fewer characteristics replaced the shared list.
+// Writing back the earlier dialog still stores every one of its rows, also those the later
+// list has no entry for.
+TEST_F(ExceedDialog, AnEarlierDialogWritesItsRowsAfterALaterCheckReadFewerCharacteristics) {
+    writeText(xmlPath(), fileOf({{"D1", "X", "10", "0.1", "-0.1", "10", "10.5", "9.5"},
+                                 {"D2", "Y", "5", "0.1", "-0.1", "5", "5.5", "4.5"}}));
+    scraplimits::SchrottgrenzenPrueffen();  // D1 and D2 exceeded
+    ASSERT_EQ(Dialog::instances().size(), 1);
+    Dialog* first = Dialog::instances().first();
+    ASSERT_EQ(first->rowCount(), 2);
+    acquisition::Merkmale.clear();
+    addCharacteristic("D1", "X", 10, 0.1, -0.1, 11);  // part of the program run again
+    scraplimits::SchrottgrenzenPrueffen();
+    ASSERT_EQ(Dialog::instances().size(), 2);
+    ASSERT_EQ(scraplimits::AnzahlSchrottgrenzen(), 1);
+    first->FlexGridSchrottgrenzen->setTextMatrix(1, 6, QStringLiteral("11"));
+    first->FlexGridSchrottgrenzen->setTextMatrix(2, 7, QStringLiteral("3.5"));
+    ASSERT_TRUE(first->cmd_SchrottGraenzenSchreiben_Click());
+    EXPECT_EQ(readBytes(xmlPath()), fileOf({{"D1", "X", "10", "0.1", "-0.1", "10", "11", "9.5"},
+                                            {"D2", "Y", "5", "0.1", "-0.1", "5", "5.5", "3.5"}}));
+    EXPECT_EQ(scraplimits::AnzahlSchrottgrenzen(), 1);
 }
 
 TEST_F(ExceedDialog, WaysOutFollowTheRunMode) {

@@ -194,6 +194,46 @@ TEST_F(ScrapLimitList, ReaderAcceptsOtherOrderExtraElementsAndIndentation) {
     EXPECT_EQ(SchrottgrenzenListe[1].Merkmalsname, QStringLiteral("D2b"));  // the later counts
 }
 
+// Texts of blanks only and line ends read back as written: a key that changed on the way
+// (an axis " " read as "") finds no stored limits, and the check takes the tolerance limits.
+TEST_F(ScrapLimitList, TextsOfBlanksAndLineEndsReadBackAsWritten) {
+    const struct {
+        const char* name;
+        const char* axis;
+    } cases[] = {{"D1", " "},     {"D1", "\t"},   {"  ", "X"},
+                 {"A\r\nB", "X"}, {"A\rB", "\r"}, {" D1 ", "  X"}};
+    for (const auto& c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        const QString axis = QString::fromLatin1(c.axis);
+        SCOPED_TRACE(QStringLiteral("[%1][%2]").arg(name, axis).toStdString());
+        acquisition::Merkmale.clear();
+        attach();
+        addCharacteristic(name, axis, 10, 0.1, -0.1, 10.05);
+        scraplimits::SchrottgrenzenXMLSchreiben(QStringLiteral("AusProgramm"));
+        scraplimits::blnOhneAbgleich = true;
+        scraplimits::SchrottgrenzenXMLLesen();
+        ASSERT_EQ(scraplimits::AnzahlSchrottgrenzen(), 1);
+        EXPECT_EQ(SchrottgrenzenListe[0].Merkmalsname, name);
+        EXPECT_EQ(SchrottgrenzenListe[0].Richtung, axis);
+        // The operator's wider limit is the one the merge keeps.
+        SchrottgrenzenListe[0].ObereSchrottgrenze = 10.5;
+        scraplimits::SchrottgrenzenXMLSchreiben(QStringLiteral("AusAuflistung"));
+        scraplimits::blnOhneAbgleich = false;
+        scraplimits::SchrottgrenzenXMLLesen();
+        ASSERT_EQ(scraplimits::AnzahlSchrottgrenzen(), 1);
+        EXPECT_DOUBLE_EQ(SchrottgrenzenListe[0].ObereSchrottgrenze, 10.5);
+    }
+    // Layout alone is still neither a record nor a field.
+    scraplimits::blnOhneAbgleich = true;
+    writeText(xmlPath(), "<Messwertgrenzen>\n  </Messwertgrenzen>");
+    scraplimits::SchrottgrenzenXMLLesen();
+    EXPECT_EQ(scraplimits::AnzahlSchrottgrenzen(), 0);
+    writeText(xmlPath(), "<Messwertgrenzen><myData>\n  </myData>\n</Messwertgrenzen>");
+    scraplimits::SchrottgrenzenXMLLesen();
+    ASSERT_EQ(scraplimits::AnzahlSchrottgrenzen(), 1);
+    EXPECT_EQ(SchrottgrenzenListe[0].key(), QStringLiteral("."));
+}
+
 TEST_F(ScrapLimitList, BadFilesRaiseAClearErrorAndLeaveTheListEmpty) {
     attach();
     struct Case {

@@ -196,6 +196,25 @@ TEST_F(TextImport, TakeOverMatchesNamesExactlyInFileOrder) {
     EXPECT_FALSE(QFile::exists(xmlPath()));
 }
 
+// The editor's text box lies over its current cell: after the take-over it shows the limit
+// taken over, not the one before, which the write button would no longer write.
+TEST_F(TextImport, TheEditorsTextBoxShowsTheLimitTakenOver) {
+    editor->show();
+    editor->FlexGridSchrottgrenzen->setCurrentCell(1, 6);
+    ASSERT_EQ(editor->Text1->text(), QStringLiteral("10.1"));
+    import->tbx_Trennzeichen->setText(QStringLiteral(";"));
+    ASSERT_TRUE(import->readFile(file("D1;10.3;9.7\r\n")));
+    pick(0, 0);
+    pick(0, 1);
+    pick(0, 2);
+    ASSERT_TRUE(import->but_Uebernehmen_Click());
+    EXPECT_EQ(editorLimits(1), QStringList({"10.3", "9.7"}));
+    EXPECT_EQ(editor->Text1->text(), QStringLiteral("10.3"));
+    // Typing on goes on from what the box shows.
+    editor->Text1->setText(editor->Text1->text() + QStringLiteral("5"));
+    EXPECT_EQ(editorLimits(1), QStringList({"10.35", "9.7"}));
+}
+
 TEST_F(TextImport, RolesOutsideALaterImportAreRefused) {
     ASSERT_TRUE(import->readFile(file("D1,1,2,3\r\n")));
     pick(0, 0);
