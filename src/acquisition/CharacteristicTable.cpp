@@ -33,6 +33,10 @@ void resetRunState() {
     Zustand.KommentarText.clear();
     Zustand.ZuweisungName.clear();
     Zustand.ZuweisungWert.clear();
+    // A reading cut off before its evaluation (the host gone, event mode switched off) may
+    // have stopped inside a thickness-gage block; the next one starts outside any block, or
+    // it would take its dimensions for block lines up to the first block end.
+    Zustand.blnThicknessGageBlock = false;
     Zustand.blnMultiLine = false;
     skipOnError([] { Zustand.blnMultiLine = platform::toBool(settings::MultiLine()); });
     AnzOOT = 0;

@@ -131,6 +131,18 @@ void fctEndProgram() {
             view.setLamp(AnzKritisch > 0 ? Lamp::Critical : Lamp::Ok,
                          AnzKritisch > 0 ? LampYellow : LampGreen);
         }
+        // Before event mode goes off: switching it off runs the output, which ends an
+        // unattended run, and the operator must learn first what is missing from it.
+        line = 65;
+        if (!NichtGeleseneBefehle.isEmpty()) {
+            // A failing report must not keep the run from its output.
+            try {
+                ReportUnreadCommands();
+            } catch (const std::exception& e) {
+                core::ReportError(e, kModule, kProcedure, line, core::ErrorBox::LogOnly);
+            }
+            NichtGeleseneBefehle.clear();
+        }
         line = 70;
         if (blnEventModus) view.toggleEventMode();
         line = 80;
@@ -140,8 +152,6 @@ void fctEndProgram() {
                 if (!m.Warnung.isEmpty()) text += m.ID + QStringLiteral("\r\n");
             platform::MessageBoxes::show(text, platform::mb::Critical);
         }
-        line = 85;
-        if (!NichtGeleseneBefehle.isEmpty()) ReportUnreadCommands();
         line = 90;
         Zustand.blnThicknessGageBlock = false;
         blnNichtNumerisch = false;

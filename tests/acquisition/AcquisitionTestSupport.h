@@ -55,6 +55,9 @@ class FakeView : public acquisition::MainView {
     int toolbarEnables = 0;
     int listFills = 0;
     int eventToggles = 0;
+    // The message boxes shown when event mode was last switched off (which outputs and, in an
+    // unattended run, ends the program), or -1.
+    qsizetype boxesAtEventToggle = -1;
     // Thrown by fillCharacteristicList when set (a list fill that fails).
     bool failListFill = false;
 
@@ -126,6 +129,7 @@ class FakeView : public acquisition::MainView {
     void toggleEventMode() override {
         calls << QStringLiteral("toggleEventMode");
         ++eventToggles;
+        boxesAtEventToggle = platform::MessageBoxes::records().size();
     }
 };
 

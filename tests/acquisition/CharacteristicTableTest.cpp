@@ -78,12 +78,12 @@ TEST_F(CharacteristicTable, ResetEmptiesTheTableAndTheRunStateButNotTheCarriedVa
     for (const QString* s : {&Zustand.KopfID, &Zustand.KopfElement1, &Zustand.ZuweisungName,
                              &Zustand.ZuweisungWert, &Zustand.KommentarText})
         EXPECT_TRUE(s->isEmpty());
-    // Left alone by the reset: a header command sets them before any record uses them, and
-    // the evaluation ends the block.
+    // Left alone by the reset: a header command sets them before any record uses them.
     EXPECT_EQ(Zustand.KopfEinheit, "1");
     EXPECT_EQ(Zustand.KopfAusgabe, 2);
     EXPECT_TRUE(Zustand.blnKommentarDavor);
-    EXPECT_TRUE(Zustand.blnThicknessGageBlock);
+    // A reading starts outside any thickness-gage block, also after one cut off inside it.
+    EXPECT_FALSE(Zustand.blnThicknessGageBlock);
 }
 
 TEST_F(CharacteristicTable, MultiLineCopyIsFalseUnlessTheSettingReadsAsTrue) {

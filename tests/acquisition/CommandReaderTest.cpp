@@ -6,9 +6,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <functional>
 
 #include "AcquisitionTestSupport.h"
 #include "acquisition/CommandReader.h"
+#include "acquisition/Evaluation.h"
 #include "acquisition/HostMembers.h"
 #include "acquisition/ReaderSupport.h"
 #include "automation/Errors.h"
@@ -365,6 +367,47 @@ TEST_F(CommandReader, EveryReaderNamesTheCommandsItCouldNotReadAtTheEnd) {
     EXPECT_EQ(named, (QStringList{"SIZE1", "DIST1", "FCF1"}));
     // The rest of the read is evaluated as before.
     EXPECT_EQ(AnzOK + AnzKritisch + AnzOOT, 1);
+}
+
+// A read that ended without its evaluation inside a thickness-gage block (the host went away
+// there, or event mode was switched off) leaves no block behind: the next reading reads its
+// dimensions as they stand, whichever way it starts.
+TEST_F(CommandReader, AReadingCutOffInsideABlockLeavesNoBlockToTheNext) {
+    const char* const block = R"({"commands": [
+        {"type": 2119, "id": "TG1"},
+        {"type": 1000, "id": "HEAD", "dimension": {"unit": 1}},
+        {"type": 1002, "id": "HEAD", "dimension": {"axis": "X"}}]})";
+    const char* const plain = R"({"commands": [
+        {"type": 1005, "id": "DIA1", "dimension": {"nominal": 10, "measured": 10.01,
+         "plusTol": 0.1, "minusTol": 0.1}},
+        {"type": 213, "id": "END"}]})";
+    struct Restart {
+        const char* name;
+        std::function<void()> read;
+    };
+    const Restart restarts[] = {
+        {"read on demand", [] { ReadAllDimensions(); }},
+        {"event-mode run",
+         [this] {
+             ResetReaderRunState(PartProgName);
+             readEachCommand();
+             fctEndProgram();
+         }},
+    };
+    for (const Restart& r : restarts) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(attach(block));
+        ResetDimensionData();
+        readEachCommand();  // no evaluation follows: the reading was cut off
+        ASSERT_TRUE(Zustand.blnThicknessGageBlock);
+        ASSERT_TRUE(attach(plain));
+        r.read();
+        ASSERT_EQ(AnzahlDerMerkmale(), 1);
+        EXPECT_EQ(Merkmale[1].ID, "DIA1");
+        EXPECT_EQ(Merkmale[1].Achse, "M");
+        EXPECT_EQ(Merkmale[1].Typ, "D_LOCATION");
+        EXPECT_EQ(AnzOK, 1);
+    }
 }
 
 TEST_F(CommandReader, HostGoneMidWalkRaisesAfterPuttingTheDisplayBack) {

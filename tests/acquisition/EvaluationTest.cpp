@@ -226,6 +226,24 @@ TEST_F(Evaluation, EmptyEventModeRunStillReachesTheDispatch) {
     EXPECT_TRUE(debugLog()[0].contains("Error: 9 (Subscript out of range)"));
 }
 
+// Switching event mode off outputs the run and ends an unattended one: the commands missing
+// from that output are named before, as after a read on demand.
+TEST_F(Evaluation, EventModeNamesTheUnreadCommandsBeforeItsOutput) {
+    blnEventModus = true;
+    fill({record("X_LOCATION", 100, 10, -10, 100)});
+    NichtGeleseneBefehle = QStringList{"DIST1", "FCF1"};
+    fctEndProgram();
+    ASSERT_EQ(view.eventToggles, 1);
+    EXPECT_EQ(view.boxesAtEventToggle, 1);
+    ASSERT_EQ(boxTexts().size(), 1);
+    EXPECT_TRUE(boxTexts()[0].endsWith("\r\n\r\nDIST1\r\nFCF1")) << boxTexts()[0].toStdString();
+    QStringList named;
+    for (const QString& line : debugLog())
+        if (line.contains("could not be read; it is missing")) named << line.section(' ', 7, 7);
+    EXPECT_EQ(named, (QStringList{"DIST1", "FCF1"}));
+    EXPECT_TRUE(NichtGeleseneBefehle.isEmpty());
+}
+
 TEST_F(Evaluation, ValuesThatWereNoNumbersAreListedOnceAndTheFlagsCleared) {
     Merkmal bad = record("X_LOCATION", 1, 1, -1, 1);
     bad.ID = "POS1";
