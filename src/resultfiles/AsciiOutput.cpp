@@ -131,7 +131,12 @@ bool needsQuotes(QStringView text, QStringView sep) {
         const char16_t c = ch.unicode();
         if (c == u'"' || c == u'\r' || c == u'\n' || c == single) return true;
     }
-    return sep.size() > 1 && text.contains(sep);
+    if (sep.size() < 2) return false;
+    if (text.contains(sep)) return true;
+    // A separator that overlaps itself ("--", "||") also splits a field that ends in its
+    // beginning: "A-" before "--" reads as "A" and a next field starting with "-".
+    const QString end = text.right(sep.size() - 1).toString() + sep.toString();
+    return end.indexOf(sep) < end.size() - sep.size();
 }
 
 // The columns of a data line in file order, each with its position: the lowest column that

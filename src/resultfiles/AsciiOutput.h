@@ -46,7 +46,8 @@ enum AsciiColumn : int {
 QString AsciiColumnTitle(int column);
 
 // A field as it goes into the file: unchanged, or between double quotes (with every double
-// quote doubled) when it holds the separator, a double quote, CR or LF. So a comma decimal
+// quote doubled) when it holds the separator, a double quote, CR or LF, or ends in the
+// beginning of a separator that overlaps itself ("A-" before "--"). So a comma decimal
 // separator with the "," separator does not split a number.
 QString CsvField(const QString& text, const QString& separator);
 

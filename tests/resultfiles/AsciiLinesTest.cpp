@@ -239,6 +239,15 @@ TEST_F(AsciiLines, FieldsThatWouldSplitAreQuoted) {
         {"a,b", "", "a,b"},
         {"a | b", " | ", "\"a | b\""},
         {"a|b", " | ", "a|b"},
+        // A separator that overlaps itself would be found one character early.
+        {"PT-", "--", "\"PT-\""},
+        {"-", "--", "\"-\""},
+        {"-PT", "--", "-PT"},
+        {"A|", "||", "\"A|\""},
+        {"a;", "; ", "a;"},
+        {"x-;", "-;-", "\"x-;\""},
+        {"x-", "-;-", "x-"},
+        {"x-;-", "-;-", "\"x-;-\""},
         {"", ";", ""},
     };
     for (const Case& c : cases) {
@@ -249,6 +258,10 @@ TEST_F(AsciiLines, FieldsThatWouldSplitAreQuoted) {
     Merkmal m = sampleRecord();
     m.ID = "D;1";
     EXPECT_EQ(AsciiDataLine(layoutOf({{ColID, 1}}), m), "\"D;1\";X");
+    m.Element1 = "PT-";
+    m.Messwert = -3;
+    EXPECT_EQ(AsciiDataLine(layoutOf({{ColElement1, 1}, {ColMesswert, 2}}, "--"), m),
+              "\"PT-\"---3");
     EXPECT_EQ(AsciiHeaderLine(" ORDER ", "  12;34 ", ";"), "ORDER;\"12;34\"");
     EXPECT_EQ(AsciiHeaderLine("\tTAB ", "", ";"), "\tTAB;");
 }
