@@ -386,20 +386,14 @@ QString CsvField(const QString& text, const QString& separator) {
 }
 
 QString AsciiTitleLine(const AsciiLayout& layout) {
-    const QString& sep = layout.separator;
+    // The same columns as the data lines: where stored positions repeat, a title of a column
+    // that is not written would stand above another column's values.
+    const LinePlan plan(layout);
     QString line;
-    // Position 1: the highest column that holds it.
-    for (int c = AsciiColumnCount - 1; c >= 0; --c) {
-        if (layout.positions[static_cast<size_t>(c)] == 1) {
-            line += titleFields(c, sep);
-            break;
-        }
-    }
-    // Later positions: every column that holds it, in column order.
-    for (int p = 2; p <= MaxAsciiPosition; ++p) {
-        for (int c = 0; c < AsciiColumnCount; ++c) {
-            if (layout.positions[static_cast<size_t>(c)] == p) line += sep + titleFields(c, sep);
-        }
+    for (int i = 0; i < plan.count; ++i) {
+        const LinePlan::Entry& e = plan.entries[static_cast<size_t>(i)];
+        if (e.position > 1) line += layout.separator;
+        line += titleFields(e.column, layout.separator);
     }
     return line;
 }

@@ -59,7 +59,7 @@ struct AsciiLayout {
     bool merrinRegel = false;  // the customer sign rule
 };
 
-// The title line, without line end.
+// The title line, without line end: the titles of the columns the data lines carry.
 QString AsciiTitleLine(const AsciiLayout& layout);
 // The data line of one record, without line end.
 QString AsciiDataLine(const AsciiLayout& layout, const acquisition::Merkmal& record);

@@ -100,13 +100,18 @@ TEST_F(AsciiLines, ColumnLayouts) {
          "o.Tol.,u.Tol.,Toleranzüberschreitung,Min,Max,Einheit,Ausgabe,Element 1,Element 2,"
          "Bezug 1,Bezugslänge,Bonus Typ",
          "0.1,-0.1,0,10.04,10.06,MM,BEIDE,PLN1,,A,45,MMC"},
-        // Two columns on one position: the data line takes the lowest column; the title
-        // line the highest at position 1 and all of them later on.
+        // Two columns on one position: the lowest column is written, and its title stands
+        // above it, not that of a column without values.
         {"shared positions",
          {{ColNennwert, 1}, {ColOTol, 1}, {ColMesswert, 2}, {ColAbweichung, 2}},
          ";",
-         "o.Tol.;Messwert;Abweichung",
+         "Nennwert;Messwert",
          "10;10.05"},
+        {"shared positions after a gap",
+         {{ColMax, 3}, {ColMin, 3}, {ColEinheit, 2}, {ColID, 3}},
+         ";",
+         ";Einheit;ID;Achse",
+         ";MM;D1;X"},
     };
     const Merkmal record = sampleRecord();
     for (const LayoutCase& c : cases) {
