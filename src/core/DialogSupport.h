@@ -38,6 +38,18 @@ Form* loadedInstance(QPointer<Form>& loaded, Make make, Load load) {
     return loaded;
 }
 
+// Unloads a loaded form once, however it is closed: it stops being the loaded instance,
+// hides, and is deleted once the current event is over. False when it was unloading already.
+template <typename Form>
+bool unloadOnce(Form* form, bool& unloading, QPointer<Form>& loaded) {
+    if (unloading) return false;
+    unloading = true;
+    if (loaded == form) loaded = nullptr;
+    form->hide();
+    form->deleteLater();
+    return true;
+}
+
 // Gives a control its design name as object name, so code and tests find it; returns it.
 template <typename Widget>
 Widget* named(Widget* widget, const char* name) {

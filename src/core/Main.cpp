@@ -18,6 +18,7 @@
 #include "core/ApplicationStyle.h"
 #include "core/DataFolderAccess.h"
 #include "core/ExitStatus.h"
+#include "core/FontWarmUp.h"
 #include "core/Globals.h"
 #include "core/QuitWhenIdle.h"
 #include "platform/MessageBoxes.h"
@@ -145,6 +146,7 @@ int Main(int argc, char** argv, const std::function<void()>& showMainWindow) {
         printLine(AppTitle() + QStringLiteral(" is already running; this start does nothing."));
         return kExitAlreadyRunning;
     }
+    FontWarmUp fonts;
 
     platform::MessageBoxes::setDefaultTitle(AppTitle());
     g_previousMessageHandler = qInstallMessageHandler(onQtMessage);

@@ -165,13 +165,7 @@ void frm_About::lblWeb_Click() {
     }
 }
 
-void frm_About::unload() {
-    if (unloading_) return;
-    unloading_ = true;
-    if (loaded_ == this) loaded_ = nullptr;
-    hide();
-    deleteLater();
-}
+void frm_About::unload() { core::unloadOnce(this, unloading_, loaded_); }
 
 void frm_About::closeEvent(QCloseEvent* event) {
     // The close box ends the same way as OK.

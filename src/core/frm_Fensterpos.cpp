@@ -248,13 +248,7 @@ void frm_Fensterpos::cmd_CANCEL_Click() {
     ShowMainWindow();
 }
 
-void frm_Fensterpos::unload() {
-    if (unloading_) return;
-    unloading_ = true;
-    if (loaded_ == this) loaded_ = nullptr;
-    hide();
-    deleteLater();
-}
+void frm_Fensterpos::unload() { core::unloadOnce(this, unloading_, loaded_); }
 
 void frm_Fensterpos::closeEvent(QCloseEvent* event) {
     // The close box ends the same way as Cancel.

@@ -170,13 +170,7 @@ void frm_SelectFolder::cmdCancel_Click() {
     ShowMainWindow();
 }
 
-void frm_SelectFolder::unload() {
-    if (unloading_) return;
-    unloading_ = true;
-    if (loaded_ == this) loaded_ = nullptr;
-    hide();
-    deleteLater();
-}
+void frm_SelectFolder::unload() { core::unloadOnce(this, unloading_, loaded_); }
 
 void frm_SelectFolder::closeEvent(QCloseEvent* event) {
     if (!unloading_) cmdCancel_Click();

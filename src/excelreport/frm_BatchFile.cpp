@@ -333,11 +333,7 @@ bool frm_BatchFile::cmdCreateBatchFile_Click() {
 void frm_BatchFile::cmdCancel_Click() { CloseBatchFileForm(); }
 
 void frm_BatchFile::CloseBatchFileForm() {
-    if (closing_) return;
-    closing_ = true;
-    if (loaded_ == this) loaded_ = nullptr;
-    hide();
-    deleteLater();
+    if (!core::unloadOnce(this, closing_, loaded_)) return;
     core::ShowMainWindow();
     if (onClosed_) onClosed_();
 }

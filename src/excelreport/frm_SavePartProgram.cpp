@@ -149,11 +149,7 @@ bool frm_SavePartProgram::cmdOK_Click() {
 void frm_SavePartProgram::cmdCancel_Click() { closeDialog(); }
 
 void frm_SavePartProgram::closeDialog() {
-    if (closing_) return;
-    closing_ = true;
-    if (loaded_ == this) loaded_ = nullptr;
-    hide();
-    deleteLater();
+    if (!core::unloadOnce(this, closing_, loaded_)) return;
     core::ShowMainWindow();
     if (onClosed_) onClosed_();
 }

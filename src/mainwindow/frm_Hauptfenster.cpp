@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/FontWarmUp.h"
 #include "core/Language.h"
 #include "platform/Twips.h"
 #include "scraplimits/ScrapLimitCheck.h"
@@ -192,6 +193,8 @@ frm_Hauptfenster::frm_Hauptfenster(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QApplication::applicationName());
 
     buildMenus();
+    // The toolbar's pictures are the first texts measured.
+    core::FontWarmUp::await();
     buildToolbar();
     buildCentralArea();
 

@@ -514,13 +514,7 @@ void frm_ASCII_Setup::cmdImport_Click() {
     }
 }
 
-void frm_ASCII_Setup::unload() {
-    if (unloading_) return;
-    unloading_ = true;
-    if (loaded_ == this) loaded_ = nullptr;
-    hide();
-    deleteLater();
-}
+void frm_ASCII_Setup::unload() { core::unloadOnce(this, unloading_, loaded_); }
 
 void frm_ASCII_Setup::closeEvent(QCloseEvent* event) {
     if (!unloading_) CancelButton_Click();

@@ -730,13 +730,7 @@ void frm_Ausgabedatei_Setup::applyItems(const QStringList& items) {
     showOutputFilter();
 }
 
-void frm_Ausgabedatei_Setup::unload() {
-    if (unloading_) return;
-    unloading_ = true;
-    if (loaded_ == this) loaded_ = nullptr;
-    hide();
-    deleteLater();
-}
+void frm_Ausgabedatei_Setup::unload() { core::unloadOnce(this, unloading_, loaded_); }
 
 void frm_Ausgabedatei_Setup::closeEvent(QCloseEvent* event) {
     // The close box ends the same way as Cancel.

@@ -8,10 +8,14 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "MainWindowTestSupport.h"
 #include "core/AppStart.h"
 #include "core/ApplicationStyle.h"
+#include "core/FontWarmUp.h"
 #include "excelreport/ExcelConnection.h"
 #include "platform/ComError.h"
 #include "platform/IniFile.h"
@@ -77,6 +81,19 @@ TEST_F(StartUp, TheFirstPaintStartsNoHelperThreads) {
     EXPECT_FALSE(window->grab().isNull());
     EXPECT_EQ(threads(), before);
     QApplication::setStyle(previousStyle);
+}
+
+// Qt reading the font configuration while the helper thread still reads it would read it all a
+// second time: the window waits for the helper before it measures its first text.
+TEST_F(StartUp, TheWindowWaitsForTheFontConfigurationBeforeItsFirstText) {
+    std::atomic<bool> read{false};
+    core::FontWarmUp fonts([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        read = true;
+    });
+    noHost();
+    window = new frm_Hauptfenster;
+    EXPECT_TRUE(read);
 }
 
 TEST_F(StartUp, ExcelThatCannotBeHadSwitchesTheReportCommandsOff) {
