@@ -177,6 +177,7 @@ QList<SettingEntry> buildCatalogue() {
     }
     c.add("ASCIITrennzeichen", "ASCII", kAscii, kAscii, &ASCIITrennzeichen, n, text(","),
           text(","));
+    c.entries.back().keepsBlanks = true;
     c.add("CSV", kAscii, &CSV, n, text("1"), text("1"));
     c.add("TXT", kAscii, &TXT, n, text("0"), text("0"));
     c.add("ASCII_FuerAusgabeFilterVerwenden", kAscii, &ASCII_FuerAusgabeFilterVerwenden,
@@ -505,6 +506,7 @@ struct PlannedWrite {
     QString section;  // INI section, or registry subkey ("" = base key)
     QString key;
     QString value;
+    platform::KeepBlanks keep = platform::KeepBlanks::No;
 };
 
 struct WritePlan {
@@ -532,7 +534,8 @@ WritePlan planWrites(const std::vector<Step>& order, bool ini, HeaderCellForm fo
                 QString value = step.fixed ? *step.fixed : e.text();
                 if (step.numericText) value = numericText(value);
                 plan.writes.push_back(
-                    {line, false, ini ? e.iniSection : e.regSection, e.key, value});
+                    {line, false, ini ? e.iniSection : e.regSection, e.key, value,
+                     e.keepsBlanks ? platform::KeepBlanks::Yes : platform::KeepBlanks::No});
                 break;
             }
             case Step::Kind::HeaderCells: {
@@ -590,7 +593,7 @@ void executeIniPlan(const WritePlan& plan, int& line) {
             for (const QString& name : oldHeaderKeys(edit.keys(kReport), plan.headerKeys))
                 edit.write(kReport, name, std::nullopt);
         } else {
-            edit.write(w.section, w.key, w.value);
+            edit.write(w.section, w.key, w.value, w.keep);
         }
     }
     // A file that cannot be written fails at the first key, as a write per key did.

@@ -10,6 +10,7 @@
 #include "core/Globals.h"
 #include "platform/ComError.h"
 #include "platform/Conversions.h"
+#include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
 #include "resultfiles/FileNaming.h"
 #include "spreadsheet/Spreadsheet.h"
@@ -41,6 +42,16 @@ QString cellText(const QVariant& value) {
         return platform::generalDate(when);
     }
     return value.toString();
+}
+
+// A name longer than a file name may be (a long cell text, or the date in front of a name
+// that just fitted) would leave the report as the working copy, which the next run replaces:
+// the name is shortened before its extension until prefix and name fit.
+QString fittingName(const QString& prefix, const QString& name) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    return platform::FitNameLimit(prefix, name.left(name.size() - extension.size()), extension) +
+           extension;
 }
 
 spreadsheet::Application& app() {
@@ -141,11 +152,13 @@ QString RenameFile(const QString& path, const QString& newName) {
         if (newName.isEmpty() || newName.contains(QLatin1Char('/')))
             throw platform::ComError(52, QStringLiteral("Bad file name or number: ") + newName);
         const QDir folder = file.absoluteDir();
-        QString name = newName;
-        if (QFileInfo::exists(folder.filePath(newName))) {
+        QString name = fittingName(QString(), newName);
+        if (QFileInfo::exists(folder.filePath(name))) {
             const QDateTime now = resultfiles::currentDateTime();
-            name = now.toString(QStringLiteral("ddMMyyyy")) +
-                   now.toString(QStringLiteral("hhmmss")) + QStringLiteral("__________") + newName;
+            const QString prefix = now.toString(QStringLiteral("ddMMyyyy")) +
+                                   now.toString(QStringLiteral("hhmmss")) +
+                                   QStringLiteral("__________");
+            name = prefix + fittingName(prefix, newName);
         }
         const QString target = folder.filePath(name);
         if (QFileInfo::exists(target))

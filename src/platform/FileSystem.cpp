@@ -242,20 +242,26 @@ QByteArray ReadFileHead(const QString& path, qsizetype maxBytes) {
 // target: ".Report.xlsx.backup" has six letters after the dot too.
 const QLatin1String kTemporaryMark(".~");
 
+QString FitNameLimit(const QString& head, const QString& middle, const QString& tail) {
+    constexpr qsizetype kNameMax = 255;  // bytes, as Linux file systems count them
+    QString name = middle;
+    while (!name.isEmpty() && native(head + name + tail).size() > kNameMax)
+        name.chop(name.size() >= 2 && name.back().isLowSurrogate() &&
+                          name[name.size() - 2].isHighSurrogate()
+                      ? 2
+                      : 1);
+    return name;
+}
+
 namespace {
 
 // The name of a temporary file beside a target up to its six random characters:
 // <prefix><file name>.~, the file name shortened at a character where the whole would pass
 // the file system's limit of a name, so a target whose own name just fits can be written.
 QString temporaryStem(const QString& fileName, const QString& prefix) {
-    constexpr qsizetype kNameMax = 255;  // bytes, as Linux file systems count them
-    QString name = fileName;
-    while (!name.isEmpty() && native(prefix + name).size() + kTemporaryMark.size() + 6 > kNameMax)
-        name.chop(name.size() >= 2 && name.back().isLowSurrogate() &&
-                          name[name.size() - 2].isHighSurrogate()
-                      ? 2
-                      : 1);
-    return prefix + name + kTemporaryMark;
+    return prefix +
+           FitNameLimit(prefix, fileName, QString(kTemporaryMark) + QLatin1String("XXXXXX")) +
+           kTemporaryMark;
 }
 
 }  // namespace

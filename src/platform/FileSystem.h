@@ -55,6 +55,10 @@ void WriteFileAtomic(const QString& path, const QByteArray& bytes);
 // file: for a caller that writes later and must refuse a change now.
 void CheckWriteFileAtomic(const QString& path);
 
+// `middle` shortened, a whole character at a time from its end, until head + middle + tail
+// fits the file system's limit of a name (255 bytes); the shortened middle.
+QString FitNameLimit(const QString& head, const QString& middle, const QString& tail);
+
 // Removes the temporary files that an atomic save of `target` left beside it when it was
 // killed halfway: files in its folder named <prefix><target's file name>.~XXXXXX (six
 // characters), untouched for a minute or more, so a save running at the same time keeps

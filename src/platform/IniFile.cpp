@@ -159,37 +159,40 @@ qsizetype sectionEnd(const QStringList& lines, qsizetype h) {
 // enclosing quotes: a value of blanks only (a blank or a tab as the ASCII separator) or one
 // in quotes of its own would come back empty or without them, so it is written in double
 // quotes, which that reading removes again. Blanks around other text go on being dropped
-// on reading, as the program's readers of the file expect (a header cell " 7 " is row 7).
-QString iniValueText(const QString& value) {
+// on reading, as the program's readers of the file expect (a header cell " 7 " is row 7),
+// unless the writer asks to keep them.
+QString iniValueText(const QString& value, KeepBlanks keep) {
     if (value.isEmpty()) return value;
     const bool blanksOnly = trimBlanks(value).isEmpty();
+    const bool padded =
+        keep == KeepBlanks::Yes && (isBlank(value.front()) || isBlank(value.back()));
     const QChar q = value.front();
     const bool quoted =
         value.size() >= 2 && value.back() == q && (q == QLatin1Char('"') || q == QLatin1Char('\''));
-    return blanksOnly || quoted ? QLatin1Char('"') + value + QLatin1Char('"') : value;
+    return blanksOnly || padded || quoted ? QLatin1Char('"') + value + QLatin1Char('"') : value;
 }
 
 // The key's line: a line break in the value would end the line there and make the rest
 // a line of its own (another key, even another section), so such a value is refused.
-QString keyLine(const QString& key, const QString& value) {
+QString keyLine(const QString& key, const QString& value, KeepBlanks keep) {
     if (value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n')))
         throw ComError(err::InvalidCall, errorDescription(err::InvalidCall) +
                                              QStringLiteral(": the value of \"") + key +
                                              QStringLiteral("\" holds a line break"));
-    return key + QLatin1Char('=') + iniValueText(value);
+    return key + QLatin1Char('=') + iniValueText(value, keep);
 }
 
 // Applies one write to the lines; true when the file is to be written (a key set or
 // removed; a missing key removed, or a section missing for a removal, writes nothing).
 bool applyWrite(QStringList& lines, const QString& section, const QString& key,
-                const std::optional<QString>& value) {
+                const std::optional<QString>& value, KeepBlanks keep = KeepBlanks::No) {
     const QString wantedKey = trimBlanks(key);
     qsizetype h = findSection(lines, section);
     if (h < 0) {
         if (!value) return false;
         if (!lines.isEmpty() && !trimBlanks(lines.back()).isEmpty()) lines.append(QString());
         lines.append(QLatin1Char('[') + trimBlanks(section) + QLatin1Char(']'));
-        lines.append(keyLine(wantedKey, *value));
+        lines.append(keyLine(wantedKey, *value, keep));
         return true;
     }
     const qsizetype end = sectionEnd(lines, h);
@@ -197,7 +200,7 @@ bool applyWrite(QStringList& lines, const QString& section, const QString& key,
         const Line l = parseLine(lines[i]);
         if (l.kind != Line::Key || !sameName(l.name, wantedKey)) continue;
         if (value)
-            lines[i] = keyLine(l.name, *value);
+            lines[i] = keyLine(l.name, *value, keep);
         else
             lines.removeAt(i);
         return true;
@@ -206,7 +209,7 @@ bool applyWrite(QStringList& lines, const QString& section, const QString& key,
     // A new key goes after the section's last non-blank line, before blank separators.
     qsizetype at = end;
     while (at > h + 1 && trimBlanks(lines[at - 1]).isEmpty()) --at;
-    lines.insert(at, keyLine(wantedKey, *value));
+    lines.insert(at, keyLine(wantedKey, *value, keep));
     return true;
 }
 
@@ -301,9 +304,9 @@ IniEdit::IniEdit(QString path) : path_(std::move(path)) {
     bom_ = content.bom;
 }
 
-void IniEdit::write(const QString& section, const QString& key,
-                    const std::optional<QString>& value) {
-    if (applyWrite(lines_, section, key, value)) changed_ = true;
+void IniEdit::write(const QString& section, const QString& key, const std::optional<QString>& value,
+                    KeepBlanks keep) {
+    if (applyWrite(lines_, section, key, value, keep)) changed_ = true;
 }
 
 QStringList IniEdit::keys(const QString& section) const { return keysOf(lines_, section); }

@@ -73,6 +73,11 @@ class IniReadCache {
     IniReadCache& operator=(const IniReadCache&) = delete;
 };
 
+// Whether a value written with blanks at an end reads back with them. Reading drops them,
+// which the program's readers of most keys expect; a key whose blanks are part of its value
+// (the ASCII separator " ; ") is written in quotes, which that reading removes again.
+enum class KeepBlanks { No, Yes };
+
 // Many changes to one INI file made in memory and written in one replace: the file ends as
 // a series of IniFile::write calls would leave it, at the cost of one durable write instead
 // of one per key. The file is read when the edit starts.
@@ -82,7 +87,8 @@ class IniEdit {
     explicit IniEdit(QString path);
 
     // As IniFile::write and IniFile::keys, on the lines held.
-    void write(const QString& section, const QString& key, const std::optional<QString>& value);
+    void write(const QString& section, const QString& key, const std::optional<QString>& value,
+               KeepBlanks keep = KeepBlanks::No);
     QStringList keys(const QString& section) const;
 
     // Replaces the file with the lines held, when a write changed it (or would have

@@ -131,7 +131,12 @@ bool needsQuotes(QStringView text, QStringView sep) {
         const char16_t c = ch.unicode();
         if (c == u'"' || c == u'\r' || c == u'\n' || c == single) return true;
     }
-    return sep.size() > 1 && text.contains(sep);
+    if (sep.size() < 2) return false;
+    if (text.contains(sep)) return true;
+    // A separator that overlaps itself ("--", "||") also splits a field that ends in its
+    // beginning: "A-" before "--" reads as "A" and a next field starting with "-".
+    const QString end = text.right(sep.size() - 1).toString() + sep.toString();
+    return end.indexOf(sep) < end.size() - sep.size();
 }
 
 // The columns of a data line in file order, each with its position: the lowest column that
@@ -381,20 +386,14 @@ QString CsvField(const QString& text, const QString& separator) {
 }
 
 QString AsciiTitleLine(const AsciiLayout& layout) {
-    const QString& sep = layout.separator;
+    // The same columns as the data lines: where stored positions repeat, a title of a column
+    // that is not written would stand above another column's values.
+    const LinePlan plan(layout);
     QString line;
-    // Position 1: the highest column that holds it.
-    for (int c = AsciiColumnCount - 1; c >= 0; --c) {
-        if (layout.positions[static_cast<size_t>(c)] == 1) {
-            line += titleFields(c, sep);
-            break;
-        }
-    }
-    // Later positions: every column that holds it, in column order.
-    for (int p = 2; p <= MaxAsciiPosition; ++p) {
-        for (int c = 0; c < AsciiColumnCount; ++c) {
-            if (layout.positions[static_cast<size_t>(c)] == p) line += sep + titleFields(c, sep);
-        }
+    for (int i = 0; i < plan.count; ++i) {
+        const LinePlan::Entry& e = plan.entries[static_cast<size_t>(i)];
+        if (e.position > 1) line += layout.separator;
+        line += titleFields(e.column, layout.separator);
     }
     return line;
 }

@@ -46,7 +46,8 @@ enum AsciiColumn : int {
 QString AsciiColumnTitle(int column);
 
 // A field as it goes into the file: unchanged, or between double quotes (with every double
-// quote doubled) when it holds the separator, a double quote, CR or LF. So a comma decimal
+// quote doubled) when it holds the separator, a double quote, CR or LF, or ends in the
+// beginning of a separator that overlaps itself ("A-" before "--"). So a comma decimal
 // separator with the "," separator does not split a number.
 QString CsvField(const QString& text, const QString& separator);
 
@@ -58,7 +59,7 @@ struct AsciiLayout {
     bool merrinRegel = false;  // the customer sign rule
 };
 
-// The title line, without line end.
+// The title line, without line end: the titles of the columns the data lines carry.
 QString AsciiTitleLine(const AsciiLayout& layout);
 // The data line of one record, without line end.
 QString AsciiDataLine(const AsciiLayout& layout, const acquisition::Merkmal& record);

@@ -600,6 +600,37 @@ TEST_F(NamedOutput, CellTextsOfSeveralLinesNameOneFile) {
     }
 }
 
+// A name longer than the file system takes is shortened before its extension, also with
+// the date in front: the report never stays the working copy that the next run replaces.
+TEST_F(NamedOutput, LongCellTextsAreShortenedToAFileName) {
+    acquisition::ResultsFile.FileNamePattern = "File name=|Lot_|cell=A3|";
+    const QString cells[] = {QString(300, 'L'), QString(240, 'M'), QString(200, QChar(0xD8))};
+    for (const QString& cell : cells) {
+        SCOPED_TRACE(cell.size());
+        {
+            spreadsheet::Application app = spreadsheet::Application::create();
+            spreadsheet::Workbook book = app.Workbooks().Open(form_);
+            book.Worksheets().Item("Master").Range("A3").setValue(cell);
+            book.Save();
+            app.Quit();
+        }
+        runFile_.clear();
+        ASSERT_TRUE(write(form_));
+        ASSERT_TRUE(write(form_));
+        EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(QDir(data_).filePath("Tempfile.xlsx")));
+        ASSERT_EQ(runFile_.size(), 2);
+        for (const QString& line : runFile_) {
+            const QFileInfo output(line.mid(QStringLiteral("Excel=").size()));
+            EXPECT_TRUE(output.exists());
+            EXPECT_EQ(output.suffix(), "xlsx");
+            EXPECT_LE(QFile::encodeName(output.fileName()).size(), 255);
+            EXPECT_TRUE(output.fileName().contains("Lot_" + cell.left(100)));
+        }
+        EXPECT_TRUE(runFile_[1].contains("/09032026093015__________Lot_"));
+    }
+}
+
 TEST_F(NamedOutput, ColumnsLayoutIgnoresTheDirective) {
     core::blnZeilen = false;
     useLayout(columnsLayout(), {{"AnzahlDerKopfdatenZeilen", "0"},

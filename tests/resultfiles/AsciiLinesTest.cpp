@@ -100,13 +100,18 @@ TEST_F(AsciiLines, ColumnLayouts) {
          "o.Tol.,u.Tol.,Toleranzüberschreitung,Min,Max,Einheit,Ausgabe,Element 1,Element 2,"
          "Bezug 1,Bezugslänge,Bonus Typ",
          "0.1,-0.1,0,10.04,10.06,MM,BEIDE,PLN1,,A,45,MMC"},
-        // Two columns on one position: the data line takes the lowest column; the title
-        // line the highest at position 1 and all of them later on.
+        // Two columns on one position: the lowest column is written, and its title stands
+        // above it, not that of a column without values.
         {"shared positions",
          {{ColNennwert, 1}, {ColOTol, 1}, {ColMesswert, 2}, {ColAbweichung, 2}},
          ";",
-         "o.Tol.;Messwert;Abweichung",
+         "Nennwert;Messwert",
          "10;10.05"},
+        {"shared positions after a gap",
+         {{ColMax, 3}, {ColMin, 3}, {ColEinheit, 2}, {ColID, 3}},
+         ";",
+         ";Einheit;ID;Achse",
+         ";MM;D1;X"},
     };
     const Merkmal record = sampleRecord();
     for (const LayoutCase& c : cases) {
@@ -239,6 +244,15 @@ TEST_F(AsciiLines, FieldsThatWouldSplitAreQuoted) {
         {"a,b", "", "a,b"},
         {"a | b", " | ", "\"a | b\""},
         {"a|b", " | ", "a|b"},
+        // A separator that overlaps itself would be found one character early.
+        {"PT-", "--", "\"PT-\""},
+        {"-", "--", "\"-\""},
+        {"-PT", "--", "-PT"},
+        {"A|", "||", "\"A|\""},
+        {"a;", "; ", "a;"},
+        {"x-;", "-;-", "\"x-;\""},
+        {"x-", "-;-", "x-"},
+        {"x-;-", "-;-", "\"x-;-\""},
         {"", ";", ""},
     };
     for (const Case& c : cases) {
@@ -249,6 +263,10 @@ TEST_F(AsciiLines, FieldsThatWouldSplitAreQuoted) {
     Merkmal m = sampleRecord();
     m.ID = "D;1";
     EXPECT_EQ(AsciiDataLine(layoutOf({{ColID, 1}}), m), "\"D;1\";X");
+    m.Element1 = "PT-";
+    m.Messwert = -3;
+    EXPECT_EQ(AsciiDataLine(layoutOf({{ColElement1, 1}, {ColMesswert, 2}}, "--"), m),
+              "\"PT-\"---3");
     EXPECT_EQ(AsciiHeaderLine(" ORDER ", "  12;34 ", ";"), "ORDER;\"12;34\"");
     EXPECT_EQ(AsciiHeaderLine("\tTAB ", "", ";"), "\tTAB;");
 }

@@ -222,6 +222,24 @@ TEST_F(AsciiSetupDialog, OkStoresTheControls) {
     EXPECT_EQ(stored(kAscii, "ASCII_AusgabeOption"), "3");
 }
 
+// The separator as typed is the one the next start writes with, blanks at its ends
+// included; other keys keep losing them on reading.
+TEST_F(AsciiSetupDialog, TheSeparatorComesBackAsTyped) {
+    const QString separators[] = {" ; ", "\t;\t", " x", "x ", " ", "\t", ";", "\"", "' | '", ""};
+    for (const QString& separator : separators) {
+        SCOPED_TRACE(qPrintable("[" + separator + "]"));
+        dialog()->txt_ASCII->setText(separator);
+        core::DIR = " /data/out ";
+        dialog()->OKButton->click();
+        flushDeletes();
+        core::ASCIITrennzeichen = "#";
+        core::RegLesen();
+        EXPECT_EQ(core::ASCIITrennzeichen, separator);
+        EXPECT_EQ(core::DIR, "/data/out");
+        EXPECT_EQ(dialog()->txt_ASCII->text(), separator);
+    }
+}
+
 TEST_F(AsciiSetupDialog, TheFilterBoxActsAtOnceAndCancelKeepsOnlyThat) {
     auto* d = dialog();
     d->Check1[0]->click();
