@@ -132,7 +132,8 @@ void fctEndProgram() {
                          AnzKritisch > 0 ? LampYellow : LampGreen);
         }
         // Before event mode goes off: switching it off runs the output, which ends an
-        // unattended run, and the operator must learn first what is missing from it.
+        // unattended run, and the operator must learn first what is missing from it and
+        // which values in it stand for texts that were no numbers.
         line = 65;
         if (!NichtGeleseneBefehle.isEmpty()) {
             // A failing report must not keep the run from its output.
@@ -143,15 +144,15 @@ void fctEndProgram() {
             }
             NichtGeleseneBefehle.clear();
         }
-        line = 70;
-        if (blnEventModus) view.toggleEventMode();
-        line = 80;
+        line = 67;
         if (blnNichtNumerisch) {
             QString text = texts::messageBox(52) + QStringLiteral("\r\n\r\n");
             for (const Merkmal& m : Merkmale)
                 if (!m.Warnung.isEmpty()) text += m.ID + QStringLiteral("\r\n");
             platform::MessageBoxes::show(text, platform::mb::Critical);
         }
+        line = 70;
+        if (blnEventModus) view.toggleEventMode();
         line = 90;
         Zustand.blnThicknessGageBlock = false;
         blnNichtNumerisch = false;

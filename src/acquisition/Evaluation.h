@@ -30,8 +30,8 @@ double TolerancePercentage();
 // counts and the lamp, names the commands that could not be read (ReportUnreadCommands),
 // lists the records whose host values were not numbers, and clears blnThicknessGageBlock,
 // blnNichtNumerisch, NichtNumerischID and NichtGeleseneBefehle. In event mode it first
-// fills the characteristic list and, once the unread commands are named, switches event
-// mode off (which runs the output dispatch). An empty table gives 0/0/0 and the green lamp.
+// fills the characteristic list and, once both lists are shown, switches event mode off
+// (which runs the output dispatch). An empty table gives 0/0/0 and the green lamp.
 void fctEndProgram();
 
 // One Debug.log line per command of NichtGeleseneBefehle, and one message box (critical

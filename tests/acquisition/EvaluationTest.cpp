@@ -244,6 +244,25 @@ TEST_F(Evaluation, EventModeNamesTheUnreadCommandsBeforeItsOutput) {
     EXPECT_TRUE(NichtGeleseneBefehle.isEmpty());
 }
 
+// The values that were no numbers stand in the output as 0: an unattended run ends in that
+// output, so they are listed before it, after the commands that could not be read.
+TEST_F(Evaluation, EventModeListsTheValuesThatWereNoNumbersBeforeItsOutput) {
+    blnEventModus = true;
+    Merkmal bad = record("X_LOCATION", 1, 1, -1, 0);
+    bad.ID = "POS1";
+    bad.Warnung = "n/a";
+    fill({bad});
+    blnNichtNumerisch = true;
+    NichtGeleseneBefehle = QStringList{"DIST1"};
+    fctEndProgram();
+    ASSERT_EQ(view.eventToggles, 1);
+    EXPECT_EQ(view.boxesAtEventToggle, 2);
+    ASSERT_EQ(boxTexts().size(), 2);
+    EXPECT_TRUE(boxTexts()[0].endsWith("\r\n\r\nDIST1")) << boxTexts()[0].toStdString();
+    EXPECT_EQ(boxTexts()[1], "These values are not numbers:\r\n\r\nPOS1\r\n");
+    EXPECT_FALSE(blnNichtNumerisch);
+}
+
 TEST_F(Evaluation, ValuesThatWereNoNumbersAreListedOnceAndTheFlagsCleared) {
     Merkmal bad = record("X_LOCATION", 1, 1, -1, 1);
     bad.ID = "POS1";
