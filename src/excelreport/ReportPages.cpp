@@ -11,6 +11,7 @@
 #include "excelreport/ReportWriter.h"
 #include "platform/ComError.h"
 #include "platform/MessageBoxes.h"
+#include "spreadsheet/XlConstants.h"
 
 namespace excelreport {
 
@@ -30,6 +31,18 @@ spreadsheet::Worksheet findSheet(const QString& name) {
         return app().Worksheets().Item(name);
     } catch (const std::exception&) {
         return {};
+    }
+}
+
+// Makes a page that an earlier run left the active sheet. A page the user has hidden is shown
+// again: hidden it cannot be selected, and the run wrote its values on whatever sheet was
+// active (another page, the identities' record) while the page went without them.
+void selectPage(spreadsheet::Worksheet& page) {
+    try {
+        if (page.Visible() != spreadsheet::xl::SheetVisible)
+            page.setVisible(spreadsheet::xl::SheetVisible);
+        page.Select();
+    } catch (const std::exception&) {
     }
 }
 
@@ -92,10 +105,7 @@ bool NewReportPage(qint16 page, QString& sheetName) {
     bool ok = true;
     spreadsheet::Worksheet existing = findSheet(sheetName);
     if (existing) {
-        try {
-            existing.Select();
-        } catch (const std::exception&) {
-        }
+        selectPage(existing);
         blnSeiteGewaehlt = true;
     } else if (copyMaster({}, sheetName, page)) {
         blnSeiteAngelegt = true;
@@ -113,10 +123,7 @@ bool FurtherPage(ReportRun& run) {
     const QString name = PageSheetName(BerichtNr, run.page);
     spreadsheet::Worksheet existing = findSheet(name);
     if (existing) {
-        try {
-            existing.Select();
-        } catch (const std::exception&) {
-        }
+        selectPage(existing);
         run.lastSheet = name;
         return true;
     }

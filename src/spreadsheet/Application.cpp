@@ -480,6 +480,24 @@ void Worksheet::Select() {
     s->wb->activate(s.get());
 }
 
+int Worksheet::Visible() const {
+    auto s = live();
+    if (s->state.empty()) return xl::SheetVisible;
+    return s->state == "veryHidden" ? xl::SheetVeryHidden : xl::SheetHidden;
+}
+
+void Worksheet::setVisible(int state) {
+    auto s = live();
+    const char* const text = state == xl::SheetVisible      ? ""
+                             : state == xl::SheetHidden     ? "hidden"
+                             : state == xl::SheetVeryHidden ? "veryHidden"
+                                                            : nullptr;
+    if (!text)
+        raise(xl::ErrAppDefined,
+              QStringLiteral("Unable to set the Visible property of the Worksheet class"));
+    s->wb->setSheetState(s.get(), text);
+}
+
 void Worksheet::CopyAfter(const Worksheet& after) {
     auto s = live();
     auto a = after.live();

@@ -201,8 +201,13 @@ class Worksheet {
     // trailing apostrophe, "History", or a name another sheet has (ignoring case).
     // References to the sheet in formulas and names follow the new name.
     void setName(const QString& name);
-    // Makes it the active sheet of its workbook (which must be the active workbook).
+    // Makes it the active sheet of its workbook (which must be the active workbook); raises
+    // 1004 for a hidden sheet.
     void Select();
+    // xl::SheetVisible, xl::SheetHidden or xl::SheetVeryHidden.
+    int Visible() const;
+    // Raises 1004 for another value, and for hiding the workbook's last visible sheet.
+    void setVisible(int state);
     // Copy After:=after. The copy is named "<name> (2)" (or the next free number), placed
     // after the given sheet of the same workbook and made active. It carries the cells,
     // formats, merged cells, column widths, row heights, page setup, header and footer,

@@ -96,6 +96,11 @@ inline constexpr int Normal = -4143;
 inline constexpr int Maximized = -4137;
 inline constexpr int Minimized = -4140;
 
+// Worksheet visibility.
+inline constexpr int SheetVisible = -1;
+inline constexpr int SheetHidden = 0;
+inline constexpr int SheetVeryHidden = 2;
+
 // File formats for SaveAs.
 inline constexpr int OpenXMLWorkbook = 51;
 inline constexpr int OpenXMLWorkbookMacroEnabled = 52;

@@ -1,8 +1,10 @@
 #include "Model.h"
 #include "ReportWriterTestFixture.h"
+#include "TemplateBuilder.h"
 #include "acquisition/HostConnection.h"
 #include "excelreport/GdtSymbols.h"
 #include "excelreport/ReportRun.h"
+#include "spreadsheet/XlConstants.h"
 
 using namespace excelreporttest;
 
@@ -340,6 +342,50 @@ TEST_F(ReportRows, EveryPageCountsAllPagesOfItsReport) {
             EXPECT_EQ(book.text(sheet, "E2"), QString::number(c.pages)) << sheet.toStdString();
         }
         EXPECT_FALSE(book.sheetNames().contains(QString("Bericht1_Seite%1").arg(c.pages + 1)));
+    }
+}
+
+// A page of the report that the user has hidden is written all the same, and shown again. It
+// could not be selected hidden: the run wrote its values on the sheet that happened to be
+// active (the identities' record) and the page went without them, unnoticed.
+TEST_F(ReportRows, AHiddenPageTakesItsValuesAndIsShownAgain) {
+    struct Case {
+        const char* page;
+        const char* state;
+    };
+    const Case cases[] = {{"Bericht1_Seite1", "hidden"},
+                          {"Bericht1_Seite2", "hidden"},
+                          {"Bericht1_Seite1", "veryHidden"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.page << " " << c.state);
+        useLayout(rowsLayout());
+        const QString form = makeForm(QString("HiddenPage%1.xlsx").arg(&c - cases));
+        clearItems();
+        addItem("Bore 1", 10.0, 10.05);
+        addItem("Bore 2", 20.0, 20.0);
+        addItem("Bore 3", 30.0, 30.0);
+        addItem("Bore 4", 40.0, 40.0);  // on page 2
+        ASSERT_TRUE(write(form));
+        std::map<std::string, std::string> parts = spreadsheet::testing::readZip(form);
+        std::string& workbook = parts["xl/workbook.xml"];
+        const size_t at = workbook.find("name=\"" + std::string(c.page) + "\"");
+        ASSERT_NE(at, std::string::npos);
+        workbook.insert(at, "state=\"" + std::string(c.state) + "\" ");
+        spreadsheet::testing::writeZip(form, parts);
+
+        acquisition::Merkmale[1].Messwert = 10.07;
+        acquisition::Merkmale[4].Messwert = 40.07;
+        platform::MessageBoxes::clearRecords();
+        ASSERT_TRUE(write(form));
+        EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+        SavedBook book(form);
+        EXPECT_EQ(book.text("Bericht1_Seite1", "G10"), "10.07");
+        EXPECT_EQ(book.text("Bericht1_Seite2", "G10"), "40.07");
+        for (const QString& other : {QStringLiteral("Master"), QStringLiteral("UniqueIDs")}) {
+            EXPECT_TRUE(book.text(other, "F10").isEmpty()) << other.toStdString();
+            EXPECT_TRUE(book.text(other, "G10").isEmpty()) << other.toStdString();
+        }
+        EXPECT_EQ(book.sheet(QString::fromLatin1(c.page)).Visible(), spreadsheet::xl::SheetVisible);
     }
 }
 

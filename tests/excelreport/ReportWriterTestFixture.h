@@ -59,6 +59,9 @@ class SavedBook {
     spreadsheet::Range range(const QString& sheet, const QString& address) const {
         return book_.Worksheets().Item(sheet).Range(address);
     }
+    spreadsheet::Worksheet sheet(const QString& name) const {
+        return book_.Worksheets().Item(name);
+    }
     QStringList sheetNames() const {
         QStringList names;
         spreadsheet::Sheets sheets = book_.Worksheets();

@@ -7,7 +7,9 @@
 
 #include "TemplateBuilder.h"
 #include "TestSupport.h"
+#include "platform/ComError.h"
 #include "spreadsheet/Spreadsheet.h"
+#include "spreadsheet/XlConstants.h"
 
 using namespace spreadsheet;
 using namespace spreadsheet::testing;
@@ -143,6 +145,33 @@ TEST_F(Instances, DeletingTheActiveSheetActivatesItsNeighbourAndDropsItsNames) {
     wb.SaveAs(out);
     std::string wbXml = readZip(out)["xl/workbook.xml"];
     EXPECT_EQ(wbXml.find("Master (2)"), std::string::npos);
+    EXPECT_EQ(packageProblems(out), std::vector<std::string>{});
+    app.Quit();
+}
+
+TEST_F(Instances, SheetsAreHiddenAndShownAgainAndOneStaysVisible) {
+    Application app = Application::create();
+    Workbook wb = app.Workbooks().Open(templ);
+    Worksheet master = wb.Worksheets().Item("Master");
+    Worksheet data = wb.Worksheets().Item("Data");
+    data.Select();
+    data.setVisible(xl::SheetVeryHidden);
+    EXPECT_EQ(data.Visible(), xl::SheetVeryHidden);
+    EXPECT_EQ(app.ActiveSheet(), master);  // a hidden sheet passes the activation on
+    EXPECT_THROW(data.Select(), platform::ComError);
+    EXPECT_THROW(master.setVisible(xl::SheetHidden), platform::ComError);  // the last one
+    EXPECT_THROW(master.setVisible(1), platform::ComError);
+    EXPECT_EQ(master.Visible(), xl::SheetVisible);
+    QString out = dir.filePath("hidden.xlsx");
+    wb.SaveAs(out);
+    EXPECT_NE(readZip(out)["xl/workbook.xml"].find("state=\"veryHidden\""), std::string::npos);
+    data.setVisible(xl::SheetHidden);
+    EXPECT_EQ(data.Visible(), xl::SheetHidden);
+    data.setVisible(xl::SheetVisible);
+    data.Select();
+    EXPECT_EQ(app.ActiveSheet(), data);
+    wb.Save();
+    EXPECT_EQ(readZip(out)["xl/workbook.xml"].find("state="), std::string::npos);
     EXPECT_EQ(packageProblems(out), std::vector<std::string>{});
     app.Quit();
 }

@@ -900,6 +900,29 @@ void WorkbookImpl::renameSheet(SheetImpl* s, const QString& newName) {
     touched(false);
 }
 
+void WorkbookImpl::setSheetState(SheetImpl* s, const std::string& state) {
+    if (s->state == state) return;
+    if (!state.empty()) {
+        int visible = 0;
+        for (const auto& o : sheets)
+            if (o->state.empty() && o.get() != s) ++visible;
+        if (visible == 0)
+            raise(xl::ErrAppDefined,
+                  QStringLiteral("A workbook must contain at least one visible sheet."));
+    }
+    s->state = state;
+    if (active == s && !state.empty()) {
+        for (const auto& o : sheets) {
+            if (!o->chart && o->state.empty()) {
+                active = o.get();
+                break;
+            }
+        }
+    }
+    wbDirty_ = true;
+    touched(false);
+}
+
 void WorkbookImpl::deleteSheet(SheetImpl* s) {
     int visible = 0;
     for (const auto& o : sheets)

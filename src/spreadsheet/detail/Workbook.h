@@ -66,6 +66,9 @@ class WorkbookImpl {
     SheetImpl* copySheet(SheetImpl* src, SheetImpl* after);
     void deleteSheet(SheetImpl* s);
     void renameSheet(SheetImpl* s, const QString& newName);
+    // "", "hidden" or "veryHidden"; raises 1004 for hiding the last visible sheet. A hidden
+    // active sheet passes the activation on, as a deleted one does.
+    void setSheetState(SheetImpl* s, const std::string& state);
     // A sheet of this name other than `except`, worksheets and chart sheets alike.
     bool nameTaken(const QString& name, const SheetImpl* except) const;
     // Raises 1004 when the name is not allowed for s.
