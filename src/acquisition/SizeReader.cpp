@@ -50,7 +50,8 @@ void readToleranceFields(const Object& c, Merkmal& m) {
 // tables are metric; an inch program's nominal and deviations are converted by the lookup.
 void readIsoTolerances(const Object& c, Merkmal& m) {
     const QString fit = FieldText(c, field::SizeFit);
-    if (!fit.isEmpty()) {
+    // A fit of blanks only names none, as blanks around a designation are no part of it.
+    if (!fit.trimmed().isEmpty()) {
         const LengthUnit unit =
             FieldInteger(c, field::Unit) == UnitInch ? LengthUnit::Inch : LengthUnit::Millimetre;
         const FitTolerance t = ReadFitTolerance(fit, m.Nennwert, unit);

@@ -115,6 +115,25 @@ TEST_F(SizeReader, IsoFitsComeFromTheTables) {
     }
 }
 
+// A fit field holding blanks only names no fit: the size keeps the tolerances of its fields.
+// It was looked up as a designation without a grade, and the size was reported and dropped.
+TEST_F(SizeReader, AFitOfBlanksOnlyLeavesTheToleranceFields) {
+    for (const char* fit : {" ", "  ", "\\t"}) {
+        SCOPED_TRACE(fit);
+        restart();
+        read(acqtest::programOf(QStringLiteral(R"([{"type": 1320, "id": "BORE", "dimension": {},
+            "fields": {"58/0": 1, "166/0": 8, "1049/0": 8.004, "1050/0": 8.006, "1045": ["GG"],
+                       "1046": [], "1047/0": "%1", "1043/0": 0.02, "1044/0": 0.01}}])")
+                                    .arg(QString::fromLatin1(fit))));
+        EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+        ASSERT_EQ(AnzahlDerMerkmale(), 2);
+        for (const Merkmal& m : Merkmale) {
+            EXPECT_DOUBLE_EQ(m.OTol, 0.02);
+            EXPECT_DOUBLE_EQ(m.UTol, -0.01);  // field 1044 holds the amount
+        }
+    }
+}
+
 TEST_F(SizeReader, InchProgramGetsItsFitInInches) {
     // 0.315 in = 8.001 mm: H7 is +0.015 mm = +0.00059 in. Looked up in inches as millimetres
     // the size would fall in the row up to 3 mm (+10 um).
