@@ -902,14 +902,7 @@ void WorkbookImpl::renameSheet(SheetImpl* s, const QString& newName) {
 
 void WorkbookImpl::setSheetState(SheetImpl* s, const std::string& state) {
     if (s->state == state) return;
-    if (!state.empty()) {
-        int visible = 0;
-        for (const auto& o : sheets)
-            if (o->state.empty() && o.get() != s) ++visible;
-        if (visible == 0)
-            raise(xl::ErrAppDefined,
-                  QStringLiteral("A workbook must contain at least one visible sheet."));
-    }
+    if (!state.empty()) checkAnotherStaysVisible(s);
     s->state = state;
     if (active == s && !state.empty()) {
         for (const auto& o : sheets) {
@@ -923,13 +916,14 @@ void WorkbookImpl::setSheetState(SheetImpl* s, const std::string& state) {
     touched(false);
 }
 
-void WorkbookImpl::deleteSheet(SheetImpl* s) {
-    int visible = 0;
+void WorkbookImpl::checkAnotherStaysVisible(const SheetImpl* s) const {
     for (const auto& o : sheets)
-        if (o->state.empty() && o.get() != s) ++visible;
-    if (visible == 0)
-        raise(xl::ErrAppDefined,
-              QStringLiteral("A workbook must contain at least one visible sheet."));
+        if (o->state.empty() && o.get() != s) return;
+    raise(xl::ErrAppDefined, QStringLiteral("A workbook must contain at least one visible sheet."));
+}
+
+void WorkbookImpl::deleteSheet(SheetImpl* s) {
+    checkAnotherStaysVisible(s);
     int idx = indexOf(s);
     names_.erase(std::remove_if(names_.begin(), names_.end(),
                                 [&](const DefinedName& n) { return n.scope == s; }),

@@ -73,6 +73,8 @@ class WorkbookImpl {
     bool nameTaken(const QString& name, const SheetImpl* except) const;
     // Raises 1004 when the name is not allowed for s.
     void checkSheetName(const SheetImpl* s, const QString& name) const;
+    // Raises 1004 when no sheet but s is visible: hiding or deleting it would leave none.
+    void checkAnotherStaysVisible(const SheetImpl* s) const;
 
     void save(const QString& path, FileFormat format);
     // Removes the notes (and threaded comments) of the cells in rect.
