@@ -148,6 +148,33 @@ TEST_F(ToolbarState, IsCopiedAndLoadedBackInModes4And5Only) {
     }
 }
 
+TEST_F(ToolbarState, AHostWhoseTwoFoldersAreOneKeepsItsFileThroughEveryRead) {
+    // The work folder as the host names it: the settings folder itself, spelt otherwise, or
+    // reached through a link.
+    for (const char* spelling : {"same", "trailing slash", "link"}) {
+        SCOPED_TRACE(spelling);
+        TearDown();
+        SetUp();
+        QString work = settingsFolder;
+        if (QByteArray(spelling) == "trailing slash") work += "/";
+        if (QByteArray(spelling) == "link") {
+            work = tmp_->filePath("talvex/linked");
+            ASSERT_TRUE(QFile::link(settingsFolder, work));
+        }
+        startHost();
+        sim.host->settings().mode = 5;
+        sim.host->settings().settingsFolder = settingsFolder;
+        sim.host->settings().workFolder = work;
+        load();
+        for (int read = 1; read <= 2; ++read) {
+            EXPECT_TRUE(window->Werte_lesen()) << read;
+            EXPECT_EQ(sim.host->loadedToolbarState(), work + "/gbarstate.dat");
+            EXPECT_EQ(testsupport::readBytes(settingsFolder + "/gbarstate.dat"), "toolbar state");
+        }
+        EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+    }
+}
+
 TEST_F(ToolbarState, AMissingToolbarStateFileStopsTheReadBeforeItBegins) {
     QFile::remove(settingsFolder + "/gbarstate.dat");
     readIn(5, 0);
