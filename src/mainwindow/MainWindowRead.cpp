@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <exception>
 
+#include "acquisition/CharacteristicTable.h"
 #include "acquisition/CommandReader.h"
 #include "acquisition/HostConnection.h"
 #include "core/AdvFunctions.h"
@@ -106,6 +107,11 @@ bool frm_Hauptfenster::Werte_lesen() {
             } catch (const std::exception&) {
             }
         }
+        // The read empties the table before it clears the window; cut off in between (the
+        // host gone before its commands were counted), the list would go on showing lines
+        // without records, and every click, marking and output would fail on them.
+        if (lst_MM_ID->count() != acquisition::AnzahlDerMerkmale())
+            acquisition::ClearResultDisplay();
         core::ReportError(e, kModule, QStringLiteral("Werte_lesen"), line);
     }
     return false;

@@ -97,6 +97,33 @@ TEST_F(ReadOnDemand, WithoutHostItTellsWhyAndChangesNothing) {
     EXPECT_EQ(listLines(), QStringList{"kept"});
 }
 
+TEST_F(ReadOnDemand, AReadCutOffBeforeItCountsLeavesNoLinesWithoutRecords) {
+    readProgram();
+    window->cmdMarkAll->click();
+    // The host goes right after the second read has asked for its mode: the next call, the
+    // number of its commands, fails.
+    sim.host->setCallSink([&](const hostsim::CallRecord& c) {
+        if (c.role == "application" && c.member == "29") sim.host->shutDown();
+    });
+    sim.host->setRecording(true);
+    window->Toolbar1_ButtonClick(2);
+    ASSERT_EQ(boxTexts().size(), 1);
+    EXPECT_TRUE(boxTexts().at(0).contains("in procedure Werte_lesen, line 50."));
+    EXPECT_EQ(acquisition::AnzahlDerMerkmale(), 0);
+    EXPECT_TRUE(listLines().isEmpty());
+    EXPECT_TRUE(valueRow(1).isEmpty());
+    EXPECT_TRUE(window->vlstComment->lines().isEmpty());
+    // The output button says there is nothing to write, instead of failing on a line.
+    platform::MessageBoxes::clearRecords();
+    core::DIR = tmp_->filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(core::DIR));
+    core::SelectFolder = QStringLiteral("False");
+    window->Toolbar1_ButtonClick(5);
+    ASSERT_EQ(boxTexts().size(), 1);
+    EXPECT_TRUE(boxTexts().at(0).startsWith(boxText(45))) << boxTexts().at(0).toStdString();
+    EXPECT_TRUE(QDir(core::DIR).entryList(QDir::Files).isEmpty());
+}
+
 class ToolbarState : public ReadOnDemand {
   protected:
     void SetUp() override {
