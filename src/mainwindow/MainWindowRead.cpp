@@ -2,8 +2,10 @@
 // kept in the host modes that need it.
 
 #include <QApplication>
+#include <QFileInfo>
 #include <exception>
 
+#include "acquisition/CharacteristicTable.h"
 #include "acquisition/CommandReader.h"
 #include "acquisition/HostConnection.h"
 #include "core/AdvFunctions.h"
@@ -40,6 +42,13 @@ QList<automation::HostWindow> topLevelWindows() {
     return windows;
 }
 
+// Two paths that name one existing file (the same text, or through another spelling or a
+// link).
+bool sameExistingFile(const QString& a, const QString& b) {
+    const QString first = QFileInfo(a).canonicalFilePath();
+    return !first.isEmpty() && first == QFileInfo(b).canonicalFilePath();
+}
+
 }  // namespace
 
 bool frm_Hauptfenster::Werte_lesen() {
@@ -61,8 +70,13 @@ bool frm_Hauptfenster::Werte_lesen() {
         if (keepsToolbarState) {
             const QString source = app.get(AppSettingsFolder).toText() + kToolbarState;
             const QString target = app.get(AppWorkFolder).toText() + kToolbarState;
-            platform::CopyFile(source, target, true);
-            workingCopy = target;
+            // A host whose two folders are one has no working copy to make: the file there is
+            // its own, and deleting it after the read would lose it, and every later read
+            // would stop for want of it.
+            if (!sameExistingFile(source, target)) {
+                platform::CopyFile(source, target, true);
+                workingCopy = target;
+            }
         }
         line = 50;
         acquisition::ReadAllDimensions();
@@ -74,7 +88,7 @@ bool frm_Hauptfenster::Werte_lesen() {
                 app.call(AppMaximise);
             const QString again = app.get(AppWorkFolder).toText() + kToolbarState;
             TvxObjekte.TvxPartProg.call(PpLoadToolbarState, {again});
-            platform::DeleteFile(again, true);
+            if (!workingCopy.isEmpty()) platform::DeleteFile(again, true);
             workingCopy.clear();
         }
         line = 70;
@@ -93,6 +107,11 @@ bool frm_Hauptfenster::Werte_lesen() {
             } catch (const std::exception&) {
             }
         }
+        // The read empties the table before it clears the window; cut off in between (the
+        // host gone before its commands were counted), the list would go on showing lines
+        // without records, and every click, marking and output would fail on them.
+        if (lst_MM_ID->count() != acquisition::AnzahlDerMerkmale())
+            acquisition::ClearResultDisplay();
         core::ReportError(e, kModule, QStringLiteral("Werte_lesen"), line);
     }
     return false;

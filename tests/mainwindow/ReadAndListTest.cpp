@@ -6,6 +6,8 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <array>
+#include <random>
 
 #include "MainWindowTestSupport.h"
 #include "acquisition/MainView.h"
@@ -95,6 +97,33 @@ TEST_F(ReadOnDemand, WithoutHostItTellsWhyAndChangesNothing) {
     EXPECT_EQ(listLines(), QStringList{"kept"});
 }
 
+TEST_F(ReadOnDemand, AReadCutOffBeforeItCountsLeavesNoLinesWithoutRecords) {
+    readProgram();
+    window->cmdMarkAll->click();
+    // The host goes right after the second read has asked for its mode: the next call, the
+    // number of its commands, fails.
+    sim.host->setCallSink([&](const hostsim::CallRecord& c) {
+        if (c.role == "application" && c.member == "29") sim.host->shutDown();
+    });
+    sim.host->setRecording(true);
+    window->Toolbar1_ButtonClick(2);
+    ASSERT_EQ(boxTexts().size(), 1);
+    EXPECT_TRUE(boxTexts().at(0).contains("in procedure Werte_lesen, line 50."));
+    EXPECT_EQ(acquisition::AnzahlDerMerkmale(), 0);
+    EXPECT_TRUE(listLines().isEmpty());
+    EXPECT_TRUE(valueRow(1).isEmpty());
+    EXPECT_TRUE(window->vlstComment->lines().isEmpty());
+    // The output button says there is nothing to write, instead of failing on a line.
+    platform::MessageBoxes::clearRecords();
+    core::DIR = tmp_->filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(core::DIR));
+    core::SelectFolder = QStringLiteral("False");
+    window->Toolbar1_ButtonClick(5);
+    ASSERT_EQ(boxTexts().size(), 1);
+    EXPECT_TRUE(boxTexts().at(0).startsWith(boxText(45))) << boxTexts().at(0).toStdString();
+    EXPECT_TRUE(QDir(core::DIR).entryList(QDir::Files).isEmpty());
+}
+
 class ToolbarState : public ReadOnDemand {
   protected:
     void SetUp() override {
@@ -144,6 +173,33 @@ TEST_F(ToolbarState, IsCopiedAndLoadedBackInModes4And5Only) {
                   c.calls.isEmpty() ? QString() : workFolder + "/gbarstate.dat");
         EXPECT_FALSE(QFile::exists(workFolder + "/gbarstate.dat"));
         EXPECT_EQ(listLines().size(), 4);
+        EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+    }
+}
+
+TEST_F(ToolbarState, AHostWhoseTwoFoldersAreOneKeepsItsFileThroughEveryRead) {
+    // The work folder as the host names it: the settings folder itself, spelt otherwise, or
+    // reached through a link.
+    for (const char* spelling : {"same", "trailing slash", "link"}) {
+        SCOPED_TRACE(spelling);
+        TearDown();
+        SetUp();
+        QString work = settingsFolder;
+        if (QByteArray(spelling) == "trailing slash") work += "/";
+        if (QByteArray(spelling) == "link") {
+            work = tmp_->filePath("talvex/linked");
+            ASSERT_TRUE(QFile::link(settingsFolder, work));
+        }
+        startHost();
+        sim.host->settings().mode = 5;
+        sim.host->settings().settingsFolder = settingsFolder;
+        sim.host->settings().workFolder = work;
+        load();
+        for (int read = 1; read <= 2; ++read) {
+            EXPECT_TRUE(window->Werte_lesen()) << read;
+            EXPECT_EQ(sim.host->loadedToolbarState(), work + "/gbarstate.dat");
+            EXPECT_EQ(testsupport::readBytes(settingsFolder + "/gbarstate.dat"), "toolbar state");
+        }
         EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
     }
 }
@@ -235,6 +291,79 @@ TEST_F(Marking, AnEmptyListAsksNothingAndSelectsNothing) {
     window->cmdMarkAll->click();
     EXPECT_TRUE(selectedRows().isEmpty());
     EXPECT_TRUE(boxTexts().isEmpty());
+}
+
+// The buttons change the selection in one step; line by line, as the operator expects, is
+// the reference. Random lists (none, one, two lines and longer ones; every status, class and
+// marking), random presses, Yes and No answers and the operator's own clicks between them.
+TEST_F(Marking, EveryPressSelectsAsLineByLineWould) {
+    using acquisition::Merkmal;
+    noHost();
+    load();
+    std::mt19937 random(7);
+    const QString classes[] = {"BEIDE", "PROTOKOLL", "STATISTIK", "KEINE", "beide", ""};
+    const struct {
+        QPushButton* frm_Hauptfenster::*button;
+        bool asks;
+        bool (*condition)(const Merkmal&);  // null: every line (All) or none (Delete)
+    } buttons[] = {
+        {&frm_Hauptfenster::cmdMarkAll, false, nullptr},
+        {&frm_Hauptfenster::cmdMarkDelete, false, nullptr},
+        {&frm_Hauptfenster::cmdMarkAT, true, [](const Merkmal& m) { return m.ATol != 0; }},
+        {&frm_Hauptfenster::cmdMarkOK, true,
+         [](const Merkmal& m) { return m.ATol == 0 && !m.Kritisch; }},
+        {&frm_Hauptfenster::cmdMarkKritisch, true, [](const Merkmal& m) { return m.Kritisch; }},
+        {&frm_Hauptfenster::cmdMarkMarked, false, [](const Merkmal& m) {
+             return m.Markierung && (m.Ausgabe == "BEIDE" || m.Ausgabe == "PROTOKOLL");
+         }}};
+    for (int list = 0; list < 60; ++list) {
+        const int lines = std::array{0, 1, 2, 3, 31, 200}[random() % 6];
+        window->clearCharacteristicList();
+        acquisition::Merkmale.clear();
+        for (int i = 0; i < lines; ++i) {
+            Merkmal& m = acquisition::Merkmale.append();
+            m.ID = QStringLiteral("D%1").arg(i);
+            m.ATol = std::array{0.0, 0.5, -0.25, 0.0}[random() % 4];
+            m.Kritisch = m.ATol == 0.0 && random() % 3 == 0;
+            m.Markierung = random() % 2;
+            m.Ausgabe = classes[random() % 6];
+        }
+        window->WerteInListeEintragen();
+        std::vector<bool> expected(static_cast<size_t>(lines), false);
+        for (int press = 0; press < 25; ++press) {
+            SCOPED_TRACE(testing::Message() << "list " << list << ", press " << press);
+            const size_t pick = random() % (std::size(buttons) + 1);
+            if (pick == std::size(buttons)) {
+                // The operator clicks a line in or out of the selection.
+                if (lines == 0) continue;
+                const int line = static_cast<int>(random() % lines);
+                expected[line] = !expected[line];
+                window->lst_MM_ID->item(line)->setSelected(expected[line]);
+                continue;
+            }
+            const auto& b = buttons[pick];
+            const bool anySelected = std::count(expected.begin(), expected.end(), true) > 0;
+            const bool yes = random() % 2;
+            platform::MessageBoxes::clearRecords();
+            platform::MessageBoxes::setScript({yes ? "Yes" : "No"});
+            const bool clears = b.button == &frm_Hauptfenster::cmdMarkDelete ||
+                                b.button == &frm_Hauptfenster::cmdMarkMarked ||
+                                (b.asks && anySelected && yes);
+            for (int i = 0; i < lines; ++i) {
+                if (clears) expected[i] = false;
+                if (!b.condition ? b.button == &frm_Hauptfenster::cmdMarkAll
+                                 : b.condition(acquisition::Merkmale[i + 1]))
+                    expected[i] = true;
+            }
+            (window->*b.button)->click();
+            QList<int> rows;
+            for (int i = 0; i < lines; ++i)
+                if (expected[i]) rows << i;
+            ASSERT_EQ(selectedRows(), rows) << (window->*b.button)->objectName().toStdString();
+            ASSERT_EQ(window->selectedItems(), expected);
+            ASSERT_EQ(platform::MessageBoxes::records().size(), b.asks && anySelected ? 1 : 0);
+        }
+    }
 }
 
 // Thirty distances D0 .. D29: every third one above its tolerance.
