@@ -17,10 +17,11 @@ QString g_executableName;
 std::function<void(int)> g_endProgram;
 std::function<void()> g_beforeEnd;
 
-QString runningExecutableName() {
-    const QFileInfo exe(QStringLiteral("/proc/self/exe"));
-    return QFileInfo(exe.symLinkTarget()).completeBaseName();
+QString runningProgramFileName() {
+    return ProgramFileName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
 }
+
+QString runningExecutableName() { return QFileInfo(runningProgramFileName()).completeBaseName(); }
 
 }  // namespace
 
@@ -36,6 +37,18 @@ QString executableName() {
     return g_executableName.isEmpty() ? runningExecutableName() : g_executableName;
 }
 void setExecutableName(const QString& name) { g_executableName = name; }
+
+QString executableFileName() {
+    return g_executableName.isEmpty() ? runningProgramFileName() : g_executableName;
+}
+
+QString ProgramFileName(const QString& linkTarget) {
+    const QString replaced = QStringLiteral(" (deleted)");
+    const QString file = linkTarget.endsWith(replaced) && !QFileInfo::exists(linkTarget)
+                             ? linkTarget.chopped(replaced.size())
+                             : linkTarget;
+    return QFileInfo(file).fileName();
+}
 
 bool debugModeOn() { return blnDebugmode; }
 void setDebugMode(bool on) { blnDebugmode = on; }

@@ -22,6 +22,14 @@ void setProgramFolder(const QString& folder);
 // executable's; an empty value restores that default.
 QString executableName();
 void setExecutableName(const QString& name);
+// The program file's name as it is, dots and all ("mensarix", "mensarix-2.1"): the file a
+// start script must run. Defaults to the running executable's; setExecutableName sets it too.
+QString executableFileName();
+
+// The name of the program file that a link to the running executable (/proc/self/exe)
+// points to. The kernel appends " (deleted)" once the file has been replaced while the
+// program runs (an update); the file now in its place is the program.
+QString ProgramFileName(const QString& linkTarget);
 
 // The start-up checkpoints are on (the argument text "Debugmode").
 bool debugModeOn();

@@ -296,7 +296,7 @@ bool frm_BatchFile::cmdCreateBatchFile_Click() {
     }
 
     const QStringList lines =
-        BatchFileLines(chosen, BatchProgramFile(core::programFolder(), core::executableName()));
+        BatchFileLines(chosen, BatchProgramFile(core::programFolder(), core::executableFileName()));
     const QString proposal = ProposedBatchFileName(chosen.firstForm);
     const qsizetype slash = proposal.lastIndexOf(QLatin1Char('/'));
     const QString folder = slash < 0 ? QStringLiteral("/") : proposal.left(slash + 1);

@@ -90,9 +90,14 @@ bool SingleInstance::acquired() const { return lock_->isLocked(); }
 
 void SingleInstance::release() { lock_->unlock(); }
 
-QString SingleInstance::runtimeFolder() {
+QString SingleInstance::runtimeFolder(const QString& sessionFolders) {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir(runtime).exists()) return runtime;
+    // A start without the session's environment (a scheduler, a remote shell) looks where the
+    // user's session keeps its runtime files, so that it sees an instance running there.
+    const QFileInfo session(sessionFolders + QLatin1Char('/') + QString::number(::getuid()));
+    if (session.isDir() && !session.isSymLink() && session.ownerId() == ::getuid())
+        return session.filePath();
     return QDir::tempPath() + QStringLiteral("/mensarix-%1").arg(::getuid());
 }
 

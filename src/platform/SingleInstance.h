@@ -8,7 +8,8 @@ class QLockFile;
 namespace platform {
 
 // The previous-instance test: a lock file in the runtime folder ($XDG_RUNTIME_DIR, else
-// the temporary folder). The first process that acquires the lock is "the" instance
+// the user's session runtime folder /run/user/<uid> when there is one, else the temporary
+// folder). The first process that acquires the lock is "the" instance
 // for as long as it runs; a lock left by a process that died is taken over.
 class SingleInstance {
   public:
@@ -36,7 +37,8 @@ class SingleInstance {
     const QString& errorText() const { return error_; }
 
     const QString& lockPath() const { return lockPath_; }
-    static QString runtimeFolder();
+    // sessionFolders: where the sessions' runtime folders lie, one per user id.
+    static QString runtimeFolder(const QString& sessionFolders = QStringLiteral("/run/user"));
 
   private:
     QString lockPath_;

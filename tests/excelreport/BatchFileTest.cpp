@@ -160,6 +160,24 @@ TEST_F(BatchFileTest, ProgramInTheRootFolderGetsNoDoubledSlash) {
     EXPECT_EQ(excelreport::BatchProgramFile("/opt/m", "mensarix"), "/opt/m/mensarix");
 }
 
+// The script runs the program file as it is named: a name with dots keeps all of them, and
+// a program file that an update replaced while the program ran is the file now in its place.
+TEST_F(BatchFileTest, ScriptStartsTheProgramFileAsItIsNamed) {
+    const QString folder = QFileInfo(data_).absolutePath() + "/prog";
+    QDir().mkpath(folder);
+    writeBytes(folder + "/kept (deleted)", "a program file of that very name");
+    const std::vector<std::pair<QString, QString>> cases{
+        {"/opt/m/mensarix", "mensarix"},
+        {"/opt/m/mensarix-2.1", "mensarix-2.1"},
+        {"/opt/m.2/mensarix.bin", "mensarix.bin"},
+        {"/opt/m/mensarix (deleted)", "mensarix"},
+        {"/opt/m/mensarix-2.1 (deleted)", "mensarix-2.1"},
+        {folder + "/kept (deleted)", "kept (deleted)"},
+    };
+    for (const auto& [target, name] : cases)
+        EXPECT_EQ(core::ProgramFileName(target), name) << qPrintable(target);
+}
+
 TEST_F(BatchFileTest, ProposedNameReplacesTheFormsExtension) {
     const std::vector<std::pair<QString, QString>> cases{
         {"/f/Report.xlsx", "/f/Report.bat"},

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSysInfo>
 
@@ -66,6 +67,40 @@ TEST(SingleInstance, RuntimeFolderFromEnvironment) {
     testsupport::ScopedEnv env("XDG_RUNTIME_DIR", dir.path().toUtf8());
     EXPECT_EQ(SingleInstance::runtimeFolder(), dir.path());
     EXPECT_EQ(SingleInstance("x").lockPath(), dir.filePath("x.lock"));
+}
+
+// A start from a scheduler or a remote shell has no XDG_RUNTIME_DIR: it must still find the
+// lock of an instance that runs in the user's session, whose runtime folder is the one of the
+// user's id below the sessions' folder.
+TEST(SingleInstance, StartWithoutTheSessionsEnvironmentLooksInTheSessionsFolder) {
+    QTemporaryDir dir;
+    const QString sessions = dir.filePath("user");
+    const QString own = sessions + "/" + QString::number(::getuid());
+    const QString elsewhere = dir.filePath("elsewhere");
+    QDir().mkpath(elsewhere);
+    const QString temporary = QDir::tempPath() + "/mensarix-" + QString::number(::getuid());
+    struct Case {
+        const char* name;
+        QByteArray environment;  // XDG_RUNTIME_DIR; empty: unset
+        bool sessionFolder;      // the user's session runtime folder exists
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {"environment wins", elsewhere.toUtf8(), true, elsewhere},
+        {"no environment: the session's folder", {}, true, own},
+        {"environment names no folder: the session's folder", "/nonexistent/run", true, own},
+        {"no session either: the temporary folder", {}, false, temporary},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.sessionFolder)
+            QDir().mkpath(own);
+        else
+            QDir(sessions).removeRecursively();
+        testsupport::ScopedEnv env("XDG_RUNTIME_DIR", c.environment);  // restored at the end
+        if (c.environment.isEmpty()) qunsetenv("XDG_RUNTIME_DIR");
+        EXPECT_EQ(SingleInstance::runtimeFolder(sessions), c.expected);
+    }
 }
 
 }  // namespace
