@@ -145,12 +145,13 @@ QString DebugLogPath() { return logFolder() + QStringLiteral("/Debug.log"); }
 
 void writeDebugFile(const QString& text, const QString& module, const QString& procedure,
                     int line) {
-    const QString path = DebugLogPath();
     if (DebugLogPause.count() > 0) std::this_thread::sleep_for(DebugLogPause);
+    appendDebugLogLine(DebugLogEntry(QDateTime::currentDateTime(), text, module, procedure, line));
+}
+
+void appendDebugLogLine(const QString& line) {
     try {
-        const QString entry =
-            DebugLogEntry(QDateTime::currentDateTime(), text, module, procedure, line);
-        platform::AppendToFile(path, platform::TextCodec::encodeAnsi(entry + kCrLf),
+        platform::AppendToFile(DebugLogPath(), platform::TextCodec::encodeAnsi(line + kCrLf),
                                platform::AppendSync::Write);
     } catch (const platform::ComError& e) {
         platform::MessageBoxes::show(
