@@ -53,10 +53,9 @@ QString logFolder() { return WorkingDir.isEmpty() ? platform::ProgramFolder() : 
 }  // namespace
 
 QString ErrorMessage(long number, const QString& description, const QString& procedure, int line) {
+    // One pass: a "%1" inside the description (a file name) is text, not a place for the line.
     return QStringLiteral("Error %1 (%2) in procedure %3, line %4.")
-        .arg(number)
-        .arg(description, procedure)
-        .arg(line);
+        .arg(QString::number(number), description, procedure, QString::number(line));
 }
 
 void ReportError(long number, const QString& description, const QString& module,
