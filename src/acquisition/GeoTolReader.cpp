@@ -283,12 +283,10 @@ void reportRowFailure(const std::exception& error, int line) {
     ErrorNumberAndText(error, number, description);
     // The host gone or out of time: the report goes out without the ID.
     const QString id = UnreadCommandId(cmd(), error, QString());
-    platform::MessageBoxes::show(QStringLiteral("Error %1 (%2), <ID=%3> in procedure "
-                                                "getGeoTolValues, line %4.")
-                                     .arg(number)
-                                     .arg(description, id)
-                                     .arg(line),
-                                 platform::mb::OKOnly);
+    platform::MessageBoxes::show(
+        QStringLiteral("Error %1 (%2), <ID=%3> in procedure getGeoTolValues, line %4.")
+            .arg(QString::number(number), description, id, QString::number(line)),
+        platform::mb::OKOnly);
     core::writeDebugFile(QStringLiteral("%1 (%2)").arg(number).arg(description), kModule,
                          QStringLiteral("getGeoTolValues"), line);
 }

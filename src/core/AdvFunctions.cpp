@@ -53,10 +53,9 @@ QString logFolder() { return WorkingDir.isEmpty() ? platform::ProgramFolder() : 
 }  // namespace
 
 QString ErrorMessage(long number, const QString& description, const QString& procedure, int line) {
+    // One pass: a "%1" inside the description (a file name) is text, not a place for the line.
     return QStringLiteral("Error %1 (%2) in procedure %3, line %4.")
-        .arg(number)
-        .arg(description, procedure)
-        .arg(line);
+        .arg(QString::number(number), description, procedure, QString::number(line));
 }
 
 void ReportError(long number, const QString& description, const QString& module,
@@ -145,12 +144,13 @@ QString DebugLogPath() { return logFolder() + QStringLiteral("/Debug.log"); }
 
 void writeDebugFile(const QString& text, const QString& module, const QString& procedure,
                     int line) {
-    const QString path = DebugLogPath();
     if (DebugLogPause.count() > 0) std::this_thread::sleep_for(DebugLogPause);
+    appendDebugLogLine(DebugLogEntry(QDateTime::currentDateTime(), text, module, procedure, line));
+}
+
+void appendDebugLogLine(const QString& line) {
     try {
-        const QString entry =
-            DebugLogEntry(QDateTime::currentDateTime(), text, module, procedure, line);
-        platform::AppendToFile(path, platform::TextCodec::encodeAnsi(entry + kCrLf),
+        platform::AppendToFile(DebugLogPath(), platform::TextCodec::encodeAnsi(line + kCrLf),
                                platform::AppendSync::Write);
     } catch (const platform::ComError& e) {
         platform::MessageBoxes::show(

@@ -49,6 +49,10 @@ bool MakeDirectory(const QString& path, bool raiseOnFailure);
 // data folder is not known yet), after a short pause. A failure shows the rule's
 // message for "writeDebugFile" and logs nothing.
 void writeDebugFile(const QString& text, const QString& module, const QString& procedure, int line);
+// Appends one line as it stands (the line end is added) to Debug.log. A failure shows
+// writeDebugFile's message and goes no further: a log that cannot be written never stops
+// the work that logs.
+void appendDebugLogLine(const QString& line);
 // The Debug.log entry for a moment, without line end. Line breaks inside become blanks,
 // so every entry stays one line.
 QString DebugLogEntry(const QDateTime& when, const QString& text, const QString& module,

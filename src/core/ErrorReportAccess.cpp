@@ -26,12 +26,7 @@ ErrorBox toErrorBox(BoxStyle style) {
 
 }  // namespace
 
-QString ErrorReport::message() const {
-    return QStringLiteral("Error %1 (%2) in procedure %3, line %4.")
-        .arg(number)
-        .arg(description, procedure)
-        .arg(line);
-}
+QString ErrorReport::message() const { return ErrorMessage(number, description, procedure, line); }
 
 void reportError(long number, const QString& description, const QString& module,
                  const QString& procedure, int line, BoxStyle style) {

@@ -19,8 +19,7 @@ QString UnattendedEndText(const QString& reason, int status) {
     QString option = Startoptionen[1];
     if (option.isEmpty()) option = SplitStartOptions(CommandLineArguments).value(0);
     return QStringLiteral("Start option %1: %2, the program ends (exit status %3)")
-        .arg(option, reason)
-        .arg(status);
+        .arg(option, reason, QString::number(status));
 }
 
 void LogUnattendedEnd(const QString& reason, const QString& module, const QString& procedure,

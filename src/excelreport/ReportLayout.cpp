@@ -166,9 +166,8 @@ void appendNewIniFileLine() {
     const QString line = platform::generalDate(QDateTime::currentDateTime()) +
                          QStringLiteral(" - V") + QString::number(v.major) + QLatin1Char('.') +
                          QString::number(v.minor) + QLatin1Char('.') + QString::number(v.revision) +
-                         QStringLiteral(" - Info: New ini file created.\r\n");
-    platform::AppendToFile(QDir(core::WorkingDir).filePath(QStringLiteral("Debug.log")),
-                           platform::TextCodec::encodeAnsi(line), platform::AppendSync::Write);
+                         QStringLiteral(" - Info: New ini file created.");
+    core::appendDebugLogLine(line);
 }
 
 // Line 39 of the message texts; before a language file supplies it, its English text.

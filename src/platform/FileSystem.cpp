@@ -355,13 +355,18 @@ void AppendToFile(const QString& path, const QByteArray& bytes, AppendSync sync)
     if (!FolderExists(parentFolder(path)))
         throw ComError(err::PathNotFound, errorDescription(err::PathNotFound), path);
     const bool existed = EntryExists(path);
-    const int fd =
-        ::open(native(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    // The open never waits: a pipe in the file's place without a reader would hold it, and
+    // with it an unattended run, for good; it fails instead. Once open, the write waits as
+    // always (a reader there takes the whole line).
+    const int fd = ::open(native(path).constData(),
+                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) raiseErrno(errno, path, false);
-    // The bytes are appended whole or not at all: a write that fails halfway (a full disk)
-    // cuts the file back to where it ended, so no half record stays behind.
+    if (const int flags = ::fcntl(fd, F_GETFL); flags != -1)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     struct stat before;
     const bool sized = ::fstat(fd, &before) == 0;
+    // The bytes are appended whole or not at all: a write that fails halfway (a full disk)
+    // cuts the file back to where it ended, so no half record stays behind.
     if (!writeAll(fd, bytes) || (sync == AppendSync::Disk && ::fsync(fd) != 0)) {
         const int e = errno;
         if (sized && ::ftruncate(fd, before.st_size) == 0) ::fsync(fd);

@@ -180,9 +180,9 @@ QString hiveFile(const QString& folder, const QString& root) {
 }
 
 ComError damaged(const QString& file, int line) {
-    return ComError(
-        err::PathFileAccessError,
-        QStringLiteral("The registry file \"%1\" is damaged (line %2).").arg(file).arg(line));
+    return ComError(err::PathFileAccessError,
+                    QStringLiteral("The registry file \"%1\" is damaged (line %2).")
+                        .arg(file, QString::number(line)));
 }
 
 std::optional<RegValue> parseData(const QString& data) {

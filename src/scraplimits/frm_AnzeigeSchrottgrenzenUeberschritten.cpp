@@ -424,9 +424,7 @@ bool frm_AnzeigeSchrottgrenzenUeberschritten::cmd_SchrottGraenzenSchreiben_Click
                 platform::MessageBoxes::show(
                     QStringLiteral("\"%1\" in row %2 (%3) is not a number. The scrap limits "
                                    "were not written.")
-                        .arg(cell)
-                        .arg(j)
-                        .arg(grid->TextMatrix(0, columns[k])),
+                        .arg(cell, QString::number(j), grid->TextMatrix(0, columns[k])),
                     platform::mb::OKOnly + platform::mb::Exclamation);
                 return false;
             }

@@ -341,6 +341,16 @@ TEST_F(GeoTolReader, LineOfMultiLineValuesDoesNotCarryOverFromTheCommandBefore) 
     EXPECT_DOUBLE_EQ(Merkmale[4].Messwert, alone);
 }
 
+// A command ID holding "%1" is named as it is, and the line keeps its place.
+TEST_F(GeoTolReader, FailingRowNamesAnIdWithPercentMarkersAsItIs) {
+    read(acqtest::programOf(R"([
+        {"type": 1302, "id": "FL%1AT", "dimension": {}, "fields": {"1066/1": 12,
+          "3": ["PLN1", "PLN2"], "1065": ["1"], "328@SEG=1": ["0.01", "a\nb"]}}])"));
+    ASSERT_EQ(platform::MessageBoxes::records().size(), 1);
+    EXPECT_EQ(platform::MessageBoxes::records().at(0).text,
+              "Error 13 (Type mismatch), <ID=FL%1AT> in procedure getGeoTolValues, line 40.");
+}
+
 TEST_F(GeoTolReader, FailingRowIsReportedWithTheCommandIdAndEndsTheCommand) {
     read(acqtest::programOf(R"([
         {"type": 1302, "id": "FLAT3", "dimension": {}, "fields": {"1066/1": 12,

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 
 #include "CoreTestSupport.h"
+#include "core/ErrorReportAccess.h"
+#include "core/ExitStatus.h"
 #include "platform/ComError.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
@@ -90,6 +92,24 @@ TEST_F(ErrorRule, OtherExceptionsGetNumbers) {
     EXPECT_EQ(boxes[0].text, "Error 9 (Subscript out of range) in procedure p, line 10.");
     EXPECT_EQ(boxes[0].icon, platform::MsgIcon::None);
     EXPECT_EQ(boxes[1].text, "Error 5 (boom) in procedure p, line 20.");
+}
+
+// A description or reason naming a file whose name holds "%1", "%2F" or "%3" (a name taken
+// over from an address) is shown as it is, and the line or status keeps its own place.
+TEST_F(ErrorRule, PercentMarkersInTextsStayText) {
+    const QString names[] = {"/forms/R%1.xlsx", "/forms/a%2Fb%3A.cfg", "100%"};
+    for (const QString& name : names) {
+        const QString description = "File not found: " + name;
+        const QString expected = "Error 53 (" + description + ") in procedure ReadFile, line 20.";
+        EXPECT_EQ(core::ErrorMessage(53, description, "ReadFile", 20), expected);
+        const core::ErrorReport report{53,         description, "mdl_FileEncoding",
+                                       "ReadFile", 20,          core::BoxStyle::Critical};
+        EXPECT_EQ(report.message(), expected);
+        core::Startoptionen.set(1, "A");
+        EXPECT_EQ(core::UnattendedEndText("the report description " + name + " cannot be read", 1),
+                  "Start option A: the report description " + name +
+                      " cannot be read, the program ends (exit status 1)");
+    }
 }
 
 TEST_F(ErrorRule, UnwritableLogShowsItsOwnMessageOnly) {

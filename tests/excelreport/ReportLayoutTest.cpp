@@ -249,6 +249,18 @@ TEST_F(ReportLayout, MissingIniImportsTheExampleAndLogsTheNewFile) {
     EXPECT_TRUE(excelreport::EXCELInstallationGefunden);
 }
 
+// A Debug.log that cannot take the line (a folder in its place, a full disk) only costs the
+// line: the new settings file is still made and read, so a first start goes on.
+TEST_F(ReportLayout, NewIniFileLineThatCannotBeLoggedDoesNotStopTheRead) {
+    provideExample(descriptionLines({}));
+    ASSERT_TRUE(QDir(data_).mkdir("Debug.log"));
+    ASSERT_TRUE(read());
+    EXPECT_TRUE(QFile::exists(core::GetIniFileName()));
+    EXPECT_EQ(core::FormIDColum, "B");
+    EXPECT_EQ(boxTexts(), QStringList{"Error 75 (Path/File access error) in procedure "
+                                      "writeDebugFile, line 40."});
+}
+
 TEST_F(ReportLayout, TheExampleLeavesTheOperatorsHeaderDataNames) {
     const QString headerData = resultfiles::HeaderDataPath();
     resultfiles::WriteHeaderDataNames(headerData, {"PARTNO", "ORDER"});

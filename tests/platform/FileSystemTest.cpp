@@ -144,6 +144,28 @@ TEST_F(FileSystemTest, PipesAndDevicesThatDoNotEndRaise) {
     }
 }
 
+// An append never waits for a pipe in the file's place (a log tailed through one whose reader
+// has gone): without a reader it raises at once; with one it hands the bytes over.
+TEST_F(FileSystemTest, AppendToAPipeNeverWaits) {
+    const QByteArray fifo = QFile::encodeName(p("fifo"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    for (const AppendSync sync : {AppendSync::Write, AppendSync::Disk}) {
+        try {
+            AppendToFile(p("fifo"), "line\r\n", sync);
+            ADD_FAILURE() << "no error";
+        } catch (const ComError& e) {
+            EXPECT_EQ(e.number(), 75);
+        }
+    }
+    const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    AppendToFile(p("fifo"), "line\r\n", AppendSync::Write);
+    char got[16] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 6);
+    EXPECT_STREQ(got, "line\r\n");
+    ::close(reader);
+}
+
 int openDescriptorCount() {
     int count = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))

@@ -156,6 +156,18 @@ TEST_F(RegistryTest, DamagedHiveIsReportedAndNeverOverwritten) {
     }
     EXPECT_THROW(reg.RegWrite("HKCU\\SOFTWARE\\X\\new", QString("v")), ComError);
     EXPECT_EQ(testsupport::readBytes(dir.filePath("HKEY_CURRENT_USER.reg")), damaged);
+
+    // The message names the file as it is, also one whose folder holds a "%1".
+    const QString folder = dir.filePath("reg%1");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    testsupport::writeBytes(folder + "/HKEY_CURRENT_USER.reg", damaged);
+    try {
+        Registry(folder).RegRead("HKCU\\SOFTWARE\\X\\open");
+        FAIL();
+    } catch (const ComError& e) {
+        EXPECT_EQ(e.description(), "The registry file \"" + folder +
+                                       "/HKEY_CURRENT_USER.reg\" is damaged (line 2).");
+    }
 }
 
 // A batch: the same hive files as writing value by value, written when the outermost

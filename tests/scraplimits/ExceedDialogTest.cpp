@@ -256,6 +256,17 @@ TEST_F(ExceedDialog, WriteBackRefusesATextThatIsNoNumber) {
     EXPECT_EQ(Dialog::instances().size(), 1);
 }
 
+// A typed text holding "%1" is quoted as it is, and the row keeps its number.
+TEST_F(ExceedDialog, WriteBackQuotesATypedTextWithPercentMarkersAsItIs) {
+    writeText(xmlPath(), fileOf({}));
+    Dialog* d = open();
+    grid->setTextMatrix(1, 7, QStringLiteral("9%1"));
+    EXPECT_FALSE(d->cmd_SchrottGraenzenSchreiben_Click());
+    ASSERT_EQ(boxTexts().size(), 1);
+    EXPECT_TRUE(boxTexts()[0].startsWith(QStringLiteral("\"9%1\" in row 1 (")))
+        << qPrintable(boxTexts()[0]);
+}
+
 // A limit or shift value typed with either decimal separator means that decimal under any
 // locale, as the scrap-limit file reads it; never a group separator that makes 10.5 into 105.
 TEST_F(ExceedDialog, TypedDecimalsMeanTheSameUnderEveryLocale) {
