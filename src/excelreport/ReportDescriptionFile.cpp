@@ -245,8 +245,12 @@ bool Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(QString& file) 
         }
         apply(description);
         core::RegistryPfad = core::RegistryBasis + QStringLiteral("ExcelReportSettings\\");
-        // In an unknown store mode there is no store to write to.
-        if (knownStoreMode()) core::RegSchreiben();
+        // In an unknown store mode there is no store to write to. A store that refuses the
+        // description keeps the old one, which the report would then be written with.
+        if (knownStoreMode() && !core::RegSchreiben()) {
+            g_problem = file + QStringLiteral(": the settings could not be stored");
+            return false;
+        }
         return true;
     } catch (const platform::ComError& e) {
         g_problem = file + QStringLiteral(": ") + e.description();

@@ -180,6 +180,20 @@ TEST_F(ReportDescriptionFile, BlankLinesAtTheEndAreNoNames) {
     }
 }
 
+// A settings store that refuses the description keeps the old one, which the report would
+// be written with: the import must not report success (an unattended run ends with its
+// error instead).
+TEST_F(ReportDescriptionFile, StoreThatCannotBeWrittenFailsTheImport) {
+    writeLines(path("R.cfg"), descriptionLines({"Order"}));
+    QDir().mkpath(core::GetIniFileName());  // in the settings file's place: a folder
+    QString file = path("R.cfg");
+    EXPECT_FALSE(excelreport::Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(file));
+    EXPECT_EQ(excelreport::DescriptionProblem(), file + ": the settings could not be stored");
+    const QList<core::ErrorReport> reports = core::recordedErrorReports();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0].procedure, "RegSchreiben");
+}
+
 TEST_F(ReportDescriptionFile, ASecondMarkerIsAName) {
     writeLines(path("R.cfg"), descriptionLines({"Order", "[Kopfdaten]", "Part"}));
     QString file = path("R.cfg");
