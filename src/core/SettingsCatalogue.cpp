@@ -693,7 +693,7 @@ void RegLesen() {
     }
 }
 
-void RegSchreiben() {
+bool RegSchreiben() {
     int line = 10;
     try {
         requireKnownStoreMode();
@@ -713,9 +713,11 @@ void RegSchreiben() {
             if (!plan.writes.empty()) line = plan.writes.front().line;
             batch.commit();
         }
+        return true;
     } catch (const platform::ComError& e) {
         reportError(e.number(), e.description(), kModule, QStringLiteral("RegSchreiben"), line,
                     BoxStyle::NoIcon);
+        return false;
     }
 }
 

@@ -120,10 +120,26 @@ void apply(const ReportDescription& d) {
 
 }  // namespace
 
+QStringList DescriptionHeaderNames(const QStringList& lines) {
+    const qsizetype marker = lines.indexOf(kHeaderDataMarker);
+    if (marker < 0) return {};
+    const QStringList names = lines.mid(marker + 1);
+    // Before the marker: 22 lines, two per name, the running number and 0, 2, 6 or 10 more.
+    const auto fits = [marker](qsizetype n) {
+        const qsizetype rest = marker - 2 * n;
+        return rest == 23 || rest == 25 || rest == 29 || rest == 33;
+    };
+    qsizetype named = names.size();
+    while (named > 0 && names[named - 1].trimmed().isEmpty()) --named;
+    for (qsizetype n = named; n < names.size(); ++n)
+        if (fits(n)) return names.mid(0, n);
+    return names;
+}
+
 ReportDescription ParseReportDescription(const QStringList& lines) {
     ReportDescription d;
     const qsizetype marker = lines.indexOf(kHeaderDataMarker);
-    if (marker >= 0) d.names = lines.mid(marker + 1);
+    d.names = DescriptionHeaderNames(lines);
     const int n = static_cast<int>(d.names.size());
 
     LineReader in(lines);
@@ -229,8 +245,12 @@ bool Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(QString& file) 
         }
         apply(description);
         core::RegistryPfad = core::RegistryBasis + QStringLiteral("ExcelReportSettings\\");
-        // In an unknown store mode there is no store to write to.
-        if (knownStoreMode()) core::RegSchreiben();
+        // In an unknown store mode there is no store to write to. A store that refuses the
+        // description keeps the old one, which the report would then be written with.
+        if (knownStoreMode() && !core::RegSchreiben()) {
+            g_problem = file + QStringLiteral(": the settings could not be stored");
+            return false;
+        }
         return true;
     } catch (const platform::ComError& e) {
         g_problem = file + QStringLiteral(": ") + e.description();
@@ -247,9 +267,7 @@ qint16 ZahlDerKopfZeilenErmitteln(const QString& file) {
         line = 10;
         if (!core::FileExistsNonEmpty(file)) return 0;
         line = 20;
-        const QStringList lines = readLines(file);
-        const qsizetype marker = lines.indexOf(kHeaderDataMarker);
-        const QStringList names = marker >= 0 ? lines.mid(marker + 1) : QStringList();
+        const QStringList names = DescriptionHeaderNames(readLines(file));
         line = 30;
         resultfiles::WriteHeaderDataNames(resultfiles::HeaderDataPath(), names);
         line = 40;

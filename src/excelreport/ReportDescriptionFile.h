@@ -34,6 +34,12 @@ struct ReportDescription {
     QStringList names;  // the header-data names after the marker
 };
 
+// The header-data names of a description's lines: the lines after the first marker. Blank
+// lines at the end of a hand-edited file are no names where the lines before the marker
+// hold the cells of fewer names; counted as names, they would move the header-data cells,
+// the running number and the program-header and page cells to the wrong lines.
+QStringList DescriptionHeaderNames(const QStringList& lines);
+
 // Reads a description from the lines of a file. A malformed file (a missing line, a row
 // that is not a 16-bit integer, an orientation that is not a boolean, the marker not where
 // the counts put it) raises platform::ComError whose description names the line.
@@ -47,7 +53,7 @@ ReportDescription ParseReportDescription(const QStringList& lines);
 // gives false, with the settings, HeaderData.cfg and LastUsedConfig left as they were, and
 // DescriptionProblem() saying which file and what is wrong. On success the names go to
 // HeaderData.cfg, the path becomes LastUsedConfig (stored, and shown in the main window's
-// caption).
+// caption). A store that cannot be written gives false too (the store reported why).
 bool Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(QString& file);
 
 // Why the last import or report-layout reading refused a description: "<file or store>:

@@ -234,9 +234,12 @@ bool holdsLayout(const QString& start, const QString& end, const QString& column
     return platform::Val(start) != 0 || platform::Val(end) != 0 || !columns.trimmed().isEmpty();
 }
 
-// The non-empty lines of the INI file's report section.
+// The non-empty lines of the INI file's report section. Of a key given twice (a hand-edited
+// file) only the first line counts: the settings store reads and the design dialog shows and
+// changes that one, and a later line would put the values into cells nobody sees set.
 QStringList iniSection(const QStringList& lines) {
     QStringList section;
+    QSet<QString> keys;
     bool inSection = false;
     for (const QString& line : lines) {
         if (line == QLatin1String("[ExcelReportSettings]")) {
@@ -245,6 +248,13 @@ QStringList iniSection(const QStringList& lines) {
         }
         if (!inSection || line.isEmpty()) continue;
         if (line.startsWith(QLatin1Char('['))) break;
+        if (line.contains(QLatin1Char('='))) {
+            const QString key = line.section(QLatin1Char('='), 0, 0).trimmed().toLower();
+            if (!key.isEmpty() && !key.startsWith(QLatin1Char(';'))) {
+                if (keys.contains(key)) continue;
+                keys.insert(key);
+            }
+        }
         section.append(line);
     }
     return section;

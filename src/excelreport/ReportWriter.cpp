@@ -1,6 +1,7 @@
 #include "excelreport/ReportWriter.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 
 #include "acquisition/CharacteristicTable.h"
@@ -91,6 +92,14 @@ bool isBinaryWorkbook(const QString& path) {
     }
 }
 
+// Whether an open workbook is the form file. File names here tell letter case apart:
+// "report.xlsx" open beside the form "Report.xlsx" is another file, and the report must not
+// go into it. A relative or untidy form path names the same file as its absolute form.
+bool sameWorkbookFile(const QString& fullName, const QString& templatePath) {
+    if (!QFileInfo(fullName).isAbsolute()) return false;  // never saved: no file at all
+    return QDir::cleanPath(fullName) == QDir::cleanPath(QFileInfo(templatePath).absoluteFilePath());
+}
+
 // Step 8: the report workbook, found among the open ones or opened. False after message 29,
 // which names the form (`form`: the operator's, also when a working copy of it is opened)
 // and, for a binary .xls form, says that this format is not supported.
@@ -105,7 +114,7 @@ bool openReportWorkbook(const QString& templatePath, const QString& form,
         spreadsheet::Workbooks books = core::xlApp->Workbooks();
         for (int i = 1; i <= books.Count(); ++i) {
             spreadsheet::Workbook book = books.Item(i);
-            if (book.FullName().toUpper() == templatePath.toUpper()) {
+            if (sameWorkbookFile(book.FullName(), templatePath)) {
                 core::xlWorkbook = std::make_shared<spreadsheet::Workbook>(book);
                 book.Activate();
                 break;

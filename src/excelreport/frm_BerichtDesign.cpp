@@ -54,12 +54,7 @@ bool textIsTrue(const QString& text) {
 QStringList headerNamesOf(const QString& file) {
     const std::optional<QString> text = core::ReadFile(file);
     if (!text) return {};
-    const QStringList lines = platform::splitLines(*text);
-    const qsizetype marker = lines.indexOf(kHeaderDataMarker);
-    if (marker < 0) return {};
-    QStringList names = lines.mid(marker + 1);
-    while (!names.isEmpty() && names.last().isEmpty()) names.removeLast();
-    return names;
+    return DescriptionHeaderNames(platform::splitLines(*text));
 }
 
 }  // namespace
@@ -976,7 +971,7 @@ void frm_BerichtDesign::RefreshData() {
         resetGridEditBox();
         // The names follow the first marker, as the import reads them.
         const qsizetype marker = CfgZeilen.indexOf(kHeaderDataMarker);
-        const QStringList names = marker >= 0 ? CfgZeilen.mid(marker + 1) : QStringList();
+        const QStringList names = DescriptionHeaderNames(CfgZeilen);
         const int n = static_cast<int>(names.size());
         line = 20;
         platform::FlexGrid* main = resultfiles::frm_Kopfdaten::headerGrid();

@@ -312,9 +312,19 @@ int openReplacement(const QString& path, QByteArray& tmpl, mode_t& mode, bool& e
     return fd;
 }
 
+// The file a replace is to change: a symbolic link names a file elsewhere (a form kept in a
+// shared folder), and putting the new file in the link's place would leave that file as it
+// was and cut the link.
+QString replacedFile(const QString& path) {
+    QFileInfo info(path);
+    for (int hops = 0; hops < 40 && info.isSymLink(); ++hops) info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? path : info.filePath();
+}
+
 }  // namespace
 
-void CheckWriteFileAtomic(const QString& path) {
+void CheckWriteFileAtomic(const QString& link) {
+    const QString path = replacedFile(link);
     QByteArray tmpl;
     mode_t mode = 0;
     bool existed = false;
@@ -323,7 +333,8 @@ void CheckWriteFileAtomic(const QString& path) {
     ::unlink(tmpl.constData());
 }
 
-void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
+void WriteFileAtomic(const QString& link, const QByteArray& bytes) {
+    const QString path = replacedFile(link);
     RemoveStaleTemporaries(path, QStringLiteral("."));
     QByteArray tmpl;
     mode_t mode = 0;

@@ -146,6 +146,54 @@ TEST_F(ReportDescriptionFile, GroupsCutShortByTheMarkerReadAsNotUsed) {
     }
 }
 
+// Blank lines at the end of a hand-edited file are no header-data names: counted as names
+// they moved the header-data cells, the running number and the page cells to other lines.
+// An empty name whose cells the file holds stays a name.
+TEST_F(ReportDescriptionFile, BlankLinesAtTheEndAreNoNames) {
+    struct Case {
+        const char* what;
+        QStringList names;
+        int groups;
+        QStringList blankLines;
+    };
+    const std::vector<Case> cases{
+        {"two blank lines", {"Order", "Part"}, 3, {"", ""}},
+        {"one blank line", {"Order", "Part"}, 3, {""}},
+        {"three blank lines of blanks", {"Order", "Part"}, 3, {" ", "", "  "}},
+        {"two blank lines, groups cut short", {"Order", "Part"}, 1, {"", ""}},
+        {"an empty last name with its cells", {"Order", ""}, 3, {}},
+        {"an empty last name and a blank line", {"Order", ""}, 3, {""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeLines(path("R.cfg"), descriptionLines(c.names, c.groups) + c.blankLines);
+        QString file = path("R.cfg");
+        ASSERT_TRUE(excelreport::Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(file))
+            << qPrintable(excelreport::DescriptionProblem());
+        EXPECT_EQ(core::AnzahlDerKopfdatenZeilen, "2");
+        EXPECT_EQ(core::Kopfdaten(1, 2), "2");
+        EXPECT_EQ(core::Kopfdaten(2, 2), "VM");
+        EXPECT_EQ(core::LfdNr, "A");
+        EXPECT_EQ(core::ZeileProgrammName, "1");
+        EXPECT_EQ(core::SeitenAnzahlZeile, c.groups == 3 ? "60" : "NotUsed");
+        EXPECT_EQ(resultfiles::ReadHeaderDataNames(resultfiles::HeaderDataPath()), c.names);
+    }
+}
+
+// A settings store that refuses the description keeps the old one, which the report would
+// be written with: the import must not report success (an unattended run ends with its
+// error instead).
+TEST_F(ReportDescriptionFile, StoreThatCannotBeWrittenFailsTheImport) {
+    writeLines(path("R.cfg"), descriptionLines({"Order"}));
+    QDir().mkpath(core::GetIniFileName());  // in the settings file's place: a folder
+    QString file = path("R.cfg");
+    EXPECT_FALSE(excelreport::Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(file));
+    EXPECT_EQ(excelreport::DescriptionProblem(), file + ": the settings could not be stored");
+    const QList<core::ErrorReport> reports = core::recordedErrorReports();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0].procedure, "RegSchreiben");
+}
+
 TEST_F(ReportDescriptionFile, ASecondMarkerIsAName) {
     writeLines(path("R.cfg"), descriptionLines({"Order", "[Kopfdaten]", "Part"}));
     QString file = path("R.cfg");

@@ -715,6 +715,38 @@ TEST_F(ReportDesignDialogTest, SavedNamesInAnotherScriptComeBackWhole) {
     EXPECT_EQ(resultfiles::ReadHeaderDataNames(resultfiles::HeaderDataPath()), names);
 }
 
+// Blank lines at the end of a hand-edited file are no header-data names: the dialog shows the
+// same design as for the file without them, and OK stores it.
+TEST_F(ReportDesignDialogTest, LoadTakesBlankLinesAtTheEndForNoNames) {
+    const QStringList names{"Order", "Part"};
+    for (const QStringList& blankLines : {QStringList{""}, QStringList{"", " "}}) {
+        SCOPED_TRACE(blankLines.size());
+        const QString file = path("Blank.cfg");
+        writeLines(file, descriptionLines(names) + blankLines);
+        frm_BerichtDesign::showModeless();
+        frm_BerichtDesign* d = frm_BerichtDesign::instance();
+        platform::MessageBoxes::clearRecords();
+        platform::CommonDialog::setScript({file});
+        d->cmdLoad_Click();
+        EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+        ASSERT_EQ(d->MSFlexGrid1->Rows(), 3);
+        EXPECT_EQ(d->MSFlexGrid1->TextMatrix(2, 0), " Part");
+        EXPECT_EQ(d->MSFlexGrid1->TextMatrix(2, 1), "2");
+        EXPECT_EQ(d->MSFlexGrid1->TextMatrix(2, 2), "VM");
+        EXPECT_EQ(box("CtxtLfdNr")->text(), "A");
+        EXPECT_EQ(box("ZtxtProgrammnameZeile")->text(), "1");
+        EXPECT_EQ(box("ZtxtSeitenAnzahlZeile")->text(), "60");
+        EXPECT_EQ(resultfiles::ReadHeaderDataNames(resultfiles::HeaderDataPath()), names);
+        ASSERT_TRUE(d->cmdOK_Click()) << boxTexts().join('|').toStdString();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        forgetDesign();
+        core::RegLesen();
+        EXPECT_EQ(core::AnzahlDerKopfdatenZeilen, "2");
+        EXPECT_EQ(core::LfdNr, "A");
+        EXPECT_EQ(core::Kopfdaten(2, 2), "VM");
+    }
+}
+
 // Load checks the lines first: a file that is not a description is refused and changes
 // nothing; a cancelled dialog changes nothing either.
 TEST_F(ReportDesignDialogTest, LoadRefusesWhatIsNoDescription) {

@@ -163,6 +163,31 @@ TEST_F(ReportLayout, IniLayoutSetsSettingsFlagsAndLists) {
     EXPECT_TRUE(boxTexts().isEmpty());
 }
 
+// A key given twice in a hand-edited file: the layout takes the line the settings store reads
+// (and the design dialog shows and changes), the first; a later one is not seen.
+TEST_F(ReportLayout, IniKeyGivenTwiceCountsOnceAsTheStoreReadsIt) {
+    const struct {
+        const char* key;
+        QString later;  // the second line
+        std::function<QString()> value;
+    } cases[] = {
+        {"FormIDColum", "FormIDColum=X", [] { return core::FormIDColum; }},
+        {"FormStartRow", "FormStartRow=9", [] { return QString::number(core::FormStartRow); }},
+        {"FormMeasColums", "FormMeasColums=F1", [] { return core::FormMeasColums; }},
+        {"Kopfdaten_2_1", "kopfdaten_2_1 = Q", [] { return excelreport::KopfdatenSpalten[1]; }},
+        {"LfdNr", "LfdNr=7", [] { return excelreport::LfdNrZelle; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        writeIni();
+        QString text = platform::TextCodec::decodeAnsi(readBytes(core::GetIniFileName()));
+        text.replace("[ASCIISettings]", c.later + "\r\n[ASCIISettings]");
+        writeBytes(core::GetIniFileName(), platform::TextCodec::encodeAnsi(text));
+        ASSERT_TRUE(read()) << qPrintable(excelreport::DescriptionProblem());
+        EXPECT_EQ(c.value(), core::ReadIni("ExcelReportSettings", c.key));
+    }
+}
+
 TEST_F(ReportLayout, IniWithoutTheSectionClearsTheStartingCellsOnly) {
     writeIni({}, false);
     core::FormIDColum = "B";

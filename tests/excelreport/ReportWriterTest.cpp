@@ -239,6 +239,48 @@ TEST_F(ReportWriter, FormAlreadyOpenInExcelIsUsedAndStaysOpen) {
     excel.Quit();
 }
 
+// An open workbook is the form only when it is the same file: one whose name differs in
+// letter case is another file, and the report must not go into it and be saved there.
+TEST_F(ReportWriter, AnOpenWorkbookIsTheFormOnlyWhenItIsTheSameFile) {
+    useLayout(rowsLayout());
+    QDir().mkpath(QDir(data_).filePath("forms"));
+    const QString form = makeForm("forms/Report.xlsx");
+    const QString other = makeForm("forms/report.xlsx");
+    struct Case {
+        const char* name;
+        QString open;       // the workbook open in Excel before the run
+        QString template_;  // the form the run is given
+        bool written;       // the run writes the form
+    };
+    const std::vector<Case> cases{
+        {"same file, untidy path", form, QDir(data_).filePath("forms/x/../Report.xlsx"), true},
+        {"name in another letter case", other, form, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearItems();
+        runFile_.clear();
+        platform::MessageBoxes::clearRecords();
+        addItem("A", 1, 2.5);
+        const QByteArray formBefore = readBytes(form);
+        const QByteArray otherBefore = readBytes(other);
+        spreadsheet::Application excel = spreadsheet::Application::create();
+        excel.Workbooks().Open(c.open);
+        excelreport::setExcelBackend({{}, [excel] { return excel; }, {}});
+        EXPECT_EQ(write(c.template_), c.written) << boxTexts().join(" | ").toStdString();
+        EXPECT_EQ(readBytes(other), otherBefore);
+        EXPECT_EQ(readBytes(form) != formBefore, c.written);
+        if (!c.written) {
+            ASSERT_FALSE(boxTexts().isEmpty());
+            EXPECT_TRUE(boxTexts().last().startsWith(msg(29)));
+            EXPECT_TRUE(runFile_.isEmpty());
+        }
+        EXPECT_EQ(excel.Workbooks().Count(), 1);  // the workbook open before stays open
+        excel.Quit();
+        excelreport::setExcelBackend({});
+    }
+}
+
 TEST_F(ReportWriter, KeepsWhatTheTemplateHolds) {
     // A form with drawings, names, a table and formulas, rows 6 to 8, values in column C.
     useLayout(rowsLayout(), {{"FormStartRow", "6"},

@@ -229,6 +229,36 @@ TEST_F(FileSystemTest, AtomicWriteReplacesWholeFileAndKeepsMode) {
     EXPECT_EQ(readBytes(p("log.txt")), QByteArray("ab"));
 }
 
+// Writing through a symbolic link (a form kept in a shared folder) changes the file the link
+// names, and the link stays a link to it.
+TEST_F(FileSystemTest, AtomicWriteThroughALinkChangesTheFileItNames) {
+    struct Case {
+        const char* name;
+        QString link;
+        QString linkTarget;  // as the link holds it
+        QString file;        // the file that must take the content
+    };
+    const std::vector<Case> cases{
+        {"relative link", p("rel.txt"), "folder/shared.txt", p("folder/shared.txt")},
+        {"absolute link", p("abs.txt"), p("folder/shared.txt"), p("folder/shared.txt")},
+        {"link to a link", p("chain.txt"), p("abs.txt"), p("folder/shared.txt")},
+        {"link to a file not yet there", p("dangling.txt"), p("folder/new.txt"),
+         p("folder/new.txt")},
+    };
+    writeBytes(p("folder/shared.txt"), "old");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::symlink(QFile::encodeName(c.linkTarget).constData(),
+                            QFile::encodeName(c.link).constData()),
+                  0);
+        CheckWriteFileAtomic(c.link);
+        WriteFileAtomic(c.link, c.name);
+        EXPECT_EQ(readBytes(c.file), QByteArray(c.name));
+        EXPECT_TRUE(QFileInfo(c.link).isSymLink());
+        EXPECT_EQ(readBytes(c.link), QByteArray(c.name));
+    }
+}
+
 // A save killed halfway leaves its hidden temporary beside the target; the next save of that
 // target removes it, and leaves alone other files (a user's own hidden backup among them) and
 // a save that is running right now.
