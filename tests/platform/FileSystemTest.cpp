@@ -259,6 +259,21 @@ TEST_F(FileSystemTest, AtomicWriteThroughALinkChangesTheFileItNames) {
     }
 }
 
+// A link another user put into a folder the program writes is not followed: the save
+// replaces the link and leaves the file it named alone.
+TEST_F(FileSystemTest, AtomicWriteReplacesALinkOfAnotherUserInsteadOfFollowingIt) {
+    writeBytes(p("folder/theirs.txt"), "theirs");
+    const QByteArray link = QFile::encodeName(p("planted.txt"));
+    ASSERT_EQ(::symlink(QFile::encodeName(p("folder/theirs.txt")).constData(), link.constData()),
+              0);
+    if (::lchown(link.constData(), ::geteuid() + 1, static_cast<gid_t>(-1)) != 0)
+        GTEST_SKIP() << "giving a link to another user needs root";
+    WriteFileAtomic(p("planted.txt"), "ours");
+    EXPECT_EQ(readBytes(p("folder/theirs.txt")), "theirs");
+    EXPECT_FALSE(QFileInfo(p("planted.txt")).isSymLink());
+    EXPECT_EQ(readBytes(p("planted.txt")), "ours");
+}
+
 // A save killed halfway leaves its hidden temporary beside the target; the next save of that
 // target removes it, and leaves alone other files (a user's own hidden backup among them) and
 // a save that is running right now.
