@@ -42,10 +42,16 @@ constexpr std::array<QStringList LanguageTables::*, LanguageTables::kSectionCoun
 };
 
 LanguageMenuTicker g_ticker;
-// The language whose file the working copy holds: the chosen one, English in its place,
-// or, when neither file was there, the chosen one as the best guess for a copy left by an
-// earlier run.
+// The language whose file the working copy at g_workingCopyPath holds: the chosen one,
+// English in its place, or, when neither file was there, what this run installed there
+// last, else the chosen one as the best guess for a copy left by an earlier run.
 QString g_workingCopyLanguage;
+QString g_workingCopyPath;
+
+void workingCopyHolds(const QString& language) {
+    g_workingCopyLanguage = language;
+    g_workingCopyPath = ResourceDllPfad;
+}
 
 // Lines end at CR LF and, for files edited on Linux, at a lone LF; a lone CR is part of
 // the text. A last line without a line end is kept.
@@ -230,13 +236,13 @@ void subChangeLanguageFile(const QString& name) {
         ResourceDllPfad = workingFolder + QStringLiteral("resource.dll");
         line = 60;
         const QString source = findFile(languageFiles, name + QStringLiteral(".dll"));
-        g_workingCopyLanguage = name;
         if (!source.isEmpty()) {
             line = 70;
             if (!CopyLanguageFile(source, ResourceDllPfad)) {
                 endWithoutLanguageFile(line);
                 return;
             }
+            workingCopyHolds(name);
         } else {
             line = 80;
             platform::MessageBoxes::show(QStringLiteral("Language file ") + languageFiles + name +
@@ -250,9 +256,11 @@ void subChangeLanguageFile(const QString& name) {
                     endWithoutLanguageFile(line);
                     return;
                 }
-                g_workingCopyLanguage = QStringLiteral("English");
+                workingCopyHolds(QStringLiteral("English"));
+            } else if (g_workingCopyPath != ResourceDllPfad) {
+                // Without English.dll the working copy of an earlier run is loaded, if any.
+                workingCopyHolds(name);
             }
-            // Without English.dll the working copy of an earlier run is loaded, if any.
         }
         line = 110;
         if (!fctLoadLanguageFile()) {

@@ -200,6 +200,23 @@ TEST_F(LanguageTest, WithoutAnyFileTheEarlierWorkingCopyIsLoaded) {
     EXPECT_EQ(core::languageLine(core::LanguageStrings.Version_2_0_2, 2), "earlier");
 }
 
+// The working copy still holds the Czech file when neither French.dll nor English.dll is
+// there: it is read as the Czech file it is, not in French's code page.
+TEST_F(LanguageTest, WithoutAnyFileTheWorkingCopyIsReadInTheCodePageOfItsLanguage) {
+    // Windows-1250 0xF8 is "ř", Windows-1252 0xF8 is "ø".
+    writeBytes(languageFiles_ + "Czech.dll", (kV202 + "\r\n").toLatin1() + "\xF8\r\n");
+    core::subChangeLanguageFile("Czech");
+    ASSERT_EQ(core::languageLine(core::LanguageStrings.Version_2_0_2, 2), QString::fromUtf8("ř"));
+    QFile::remove(languageFiles_ + "Czech.dll");
+    for (const char* next : {"French", "Czech", "Spanish"}) {
+        SCOPED_TRACE(next);
+        core::subChangeLanguageFile(next);
+        EXPECT_TRUE(core::blnLanguageLoaded);
+        EXPECT_EQ(core::languageLine(core::LanguageStrings.Version_2_0_2, 2),
+                  QString::fromUtf8("ř"));
+    }
+}
+
 TEST_F(LanguageTest, WithoutAnyFileOrWorkingCopyTheLoadFails) {
     core::subChangeLanguageFile("Polish");
     // The warning, the file reader's own report of the missing working copy, then the
