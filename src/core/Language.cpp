@@ -134,6 +134,9 @@ QString languageLine(const QStringList& section, int line) {
 void setLanguageMenuTicker(LanguageMenuTicker ticker) { g_ticker = std::move(ticker); }
 
 bool parseLanguageText(const QString& text, LanguageTables& tables) {
+    // A text without a single line end (empty, or its line ends lost or turned into lone CRs)
+    // is no language file, whatever a last unterminated line would hold.
+    if (!text.contains(QLatin1Char('\n'))) return false;
     const QStringList lines = splitLanguageLines(text);
     if (lines.size() > kMaxLines) throw platform::runtimeError(platform::err::Overflow);
     const QStringList& headers = languageSectionHeaders();
@@ -154,7 +157,7 @@ bool parseLanguageText(const QString& text, LanguageTables& tables) {
         else
             section.append(line);
     }
-    return !lines.isEmpty();
+    return true;
 }
 
 bool fctLoadLanguageFile() {

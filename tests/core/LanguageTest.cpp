@@ -82,6 +82,8 @@ TEST_F(LanguageTest, ParserCases) {
          {{kV202Index, {"", kV202}}, {kV431Index, {"", kV431}}}},
         {"no header at all", "text\r\n", true, {}},
         {"empty text", "", false, {}},
+        {"one line without line end", kV202, false, {}},
+        {"carriage returns alone end no line", kV202 + "\rA\rB\r", false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
