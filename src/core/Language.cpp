@@ -42,10 +42,16 @@ constexpr std::array<QStringList LanguageTables::*, LanguageTables::kSectionCoun
 };
 
 LanguageMenuTicker g_ticker;
-// The language whose file the working copy holds: the chosen one, English in its place,
-// or, when neither file was there, the chosen one as the best guess for a copy left by an
-// earlier run.
+// The language whose file the working copy at g_workingCopyPath holds: the chosen one,
+// English in its place, or, when neither file was there, what this run installed there
+// last, else the chosen one as the best guess for a copy left by an earlier run.
 QString g_workingCopyLanguage;
+QString g_workingCopyPath;
+
+void workingCopyHolds(const QString& language) {
+    g_workingCopyLanguage = language;
+    g_workingCopyPath = ResourceDllPfad;
+}
 
 // Lines end at CR LF and, for files edited on Linux, at a lone LF; a lone CR is part of
 // the text. A last line without a line end is kept.
@@ -128,6 +134,9 @@ QString languageLine(const QStringList& section, int line) {
 void setLanguageMenuTicker(LanguageMenuTicker ticker) { g_ticker = std::move(ticker); }
 
 bool parseLanguageText(const QString& text, LanguageTables& tables) {
+    // A text without a single line end (empty, or its line ends lost or turned into lone CRs)
+    // is no language file, whatever a last unterminated line would hold.
+    if (!text.contains(QLatin1Char('\n'))) return false;
     const QStringList lines = splitLanguageLines(text);
     if (lines.size() > kMaxLines) throw platform::runtimeError(platform::err::Overflow);
     const QStringList& headers = languageSectionHeaders();
@@ -148,7 +157,7 @@ bool parseLanguageText(const QString& text, LanguageTables& tables) {
         else
             section.append(line);
     }
-    return !lines.isEmpty();
+    return true;
 }
 
 bool fctLoadLanguageFile() {
@@ -230,13 +239,13 @@ void subChangeLanguageFile(const QString& name) {
         ResourceDllPfad = workingFolder + QStringLiteral("resource.dll");
         line = 60;
         const QString source = findFile(languageFiles, name + QStringLiteral(".dll"));
-        g_workingCopyLanguage = name;
         if (!source.isEmpty()) {
             line = 70;
             if (!CopyLanguageFile(source, ResourceDllPfad)) {
                 endWithoutLanguageFile(line);
                 return;
             }
+            workingCopyHolds(name);
         } else {
             line = 80;
             platform::MessageBoxes::show(QStringLiteral("Language file ") + languageFiles + name +
@@ -250,9 +259,11 @@ void subChangeLanguageFile(const QString& name) {
                     endWithoutLanguageFile(line);
                     return;
                 }
-                g_workingCopyLanguage = QStringLiteral("English");
+                workingCopyHolds(QStringLiteral("English"));
+            } else if (g_workingCopyPath != ResourceDllPfad) {
+                // Without English.dll the working copy of an earlier run is loaded, if any.
+                workingCopyHolds(name);
             }
-            // Without English.dll the working copy of an earlier run is loaded, if any.
         }
         line = 110;
         if (!fctLoadLanguageFile()) {

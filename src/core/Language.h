@@ -81,8 +81,8 @@ bool fctLoadLanguageFile();
 
 // The parser: every section found in `text` replaces its table in `tables`; the others
 // are kept. Lines end at CR LF or LF (a lone CR is text); a last line without a line end
-// counts. False for a text without a single line. Raises error 6 for more than 32767
-// lines in the text or in one section.
+// counts. False, and nothing stored, for a text without any line end. Raises error 6 for
+// more than 32767 lines in the text or in one section.
 bool parseLanguageText(const QString& text, LanguageTables& tables);
 
 }  // namespace core

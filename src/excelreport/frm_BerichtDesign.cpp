@@ -408,18 +408,30 @@ void frm_BerichtDesign::SetOrientationCaptions(int index) {
 }
 
 void frm_BerichtDesign::OptRow_Click(int Index) {
+    // Runs from a click, so nothing may leave it. A language file short of a line costs that
+    // caption (with the error report) or the question's wording, never the change itself.
+    const auto captions = [this, Index] {
+        try {
+            SetOrientationCaptions(Index);
+        } catch (const std::exception& e) {
+            core::ReportError(e, kForm, QStringLiteral("OptRow_Click"), 0, core::ErrorBox::NoIcon);
+        }
+    };
     if (blnKeineRueckfrage) {
-        SetOrientationCaptions(Index);
+        captions();
         return;
     }
     QString question = QStringLiteral("Change the report orientation? The design is emptied.");
     if (core::blnLanguageLoaded) {
-        const QStringList& s = core::LanguageStrings.frm_ReportDesignSetup;
-        question = core::languageLine(s, 51) + QLatin1Char('\n') + core::languageLine(s, 52);
+        try {
+            const QStringList& s = core::LanguageStrings.frm_ReportDesignSetup;
+            question = core::languageLine(s, 51) + QLatin1Char('\n') + core::languageLine(s, 52);
+        } catch (const std::exception&) {
+        }
     }
     if (platform::MessageBoxes::show(question, platform::mb::YesNo + platform::mb::Question,
                                      QString(), this) == platform::MsgResult::Yes) {
-        SetOrientationCaptions(Index);
+        captions();
         ResetReportDesign();
         return;
     }
@@ -430,9 +442,13 @@ void frm_BerichtDesign::OptRow_Click(int Index) {
 
 void frm_BerichtDesign::ResetReportDesign() {
     if (blnKeineRueckfrage) return;
-    QString title = core::blnLanguageLoaded
-                        ? core::languageLine(core::LanguageStrings.frm_ReportDesignSetup, 5)
-                        : QStringLiteral("Berichtskonfiguration");
+    QString title = QStringLiteral("Berichtskonfiguration");
+    if (core::blnLanguageLoaded) {
+        try {
+            title = core::languageLine(core::LanguageStrings.frm_ReportDesignSetup, 5);
+        } catch (const std::exception&) {
+        }
+    }
     setWindowTitle(title + QStringLiteral("   ---   "));
     const QString caption = ReportCaption();
     setMainCaption(caption.left(caption.size() - core::LastUsedConfig.size()));

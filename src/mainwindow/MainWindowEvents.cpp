@@ -211,7 +211,7 @@ void frm_Hauptfenster::TvxEvents_OnObjectExecuted(const automation::Object& part
                 // values come from the host again, and so do the captions and the labels.
                 if (acquisition::blnImportModus) {
                     acquisition::blnImportModus = false;
-                    applyProgramCaptions();
+                    refreshProgramCaptions();
                     acquisition::GetTvxHeaderData();
                 }
                 startEventRun();
@@ -299,6 +299,14 @@ void frm_Hauptfenster::applyProgramCaptions() {
     setProgramCaptions(core::languageLine(t, first), fields);
 }
 
+void frm_Hauptfenster::refreshProgramCaptions() {
+    // Captions only: switching event mode, its next run and the live sheet go on without them.
+    try {
+        applyProgramCaptions();
+    } catch (const std::exception&) {
+    }
+}
+
 QString frm_Hauptfenster::eventModeMarker() const {
     return core::languageLine(core::LanguageStrings.StatusBar, 13);
 }
@@ -308,7 +316,7 @@ void frm_Hauptfenster::EventToggleOnline() {
     try {
         acquisition::blnImportModus = false;
         line = 20;
-        applyProgramCaptions();
+        refreshProgramCaptions();
         line = 30;
         // Switching off needs no host: a host that went away cannot keep a run from its end.
         if (eventMode_.isOn()) {

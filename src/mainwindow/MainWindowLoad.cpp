@@ -328,7 +328,14 @@ void frm_Hauptfenster::CheckSomeSettings() {
         }
         line = 50;
         checkpoint(8);
-        SetLanguageTexts();
+        // A language file short of a line the window reads costs the texts from that line on,
+        // not the rest of the start-up: the header-data names, which every report takes its
+        // header data by, and the Excel version still come.
+        try {
+            SetLanguageTexts();
+        } catch (const std::exception& e) {
+            core::ReportError(e, kModule, QStringLiteral("CheckSomeSettings"), line);
+        }
         line = 60;
         if (platform::toBool(core::KillEXCELProcesIfOpen)) {
             core::ReleaseExcelObjects();

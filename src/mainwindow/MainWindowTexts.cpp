@@ -141,7 +141,13 @@ void frm_Hauptfenster::SetLanguage(const QString& name) {
     try {
         core::Language = name;
         core::subChangeLanguageFile(core::Language);
-        core::WriteAppIni(appIniPath_);
+        try {
+            core::WriteAppIni(appIniPath_);
+        } catch (const std::exception& e) {
+            // The choice is not kept for the next start, but the tables hold the new language
+            // now: the window takes it too rather than stay apart from every window opened next.
+            core::ReportError(e, kModule, QStringLiteral("SetLanguage"), 0);
+        }
         SetLanguageTexts();
     } catch (const std::exception& e) {
         // A language file that lacks a line of the main window: the texts set before it

@@ -91,7 +91,7 @@ bool frm_Hauptfenster::openNeighbour(const std::function<bool(std::function<void
 
 void frm_Hauptfenster::ShowOnlineSheet() {
     acquisition::blnImportModus = false;
-    applyProgramCaptions();
+    refreshProgramCaptions();
     // The main window hides only when the sheet took over; the sheet brings it back.
     const bool opened = openNeighbour(mainwindow::neighbourWindows().liveSheet,
                                       QStringLiteral("frm_Online"), [this] {

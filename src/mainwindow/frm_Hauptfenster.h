@@ -344,6 +344,8 @@ class frm_Hauptfenster : public QMainWindow,
     void showValueRow(int recordIndex, bool afterClick, const QString& lineText);
     void selectByStatus(bool (*condition)(const acquisition::Merkmal&));
     void applyProgramCaptions();
+    // The same outside the language texts: a line the language file lacks keeps the captions.
+    void refreshProgramCaptions();
     QString eventModeMarker() const;
     void tickMenu(const QString& current);
 

@@ -82,6 +82,8 @@ TEST_F(LanguageTest, ParserCases) {
          {{kV202Index, {"", kV202}}, {kV431Index, {"", kV431}}}},
         {"no header at all", "text\r\n", true, {}},
         {"empty text", "", false, {}},
+        {"one line without line end", kV202, false, {}},
+        {"carriage returns alone end no line", kV202 + "\rA\rB\r", false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,6 +200,23 @@ TEST_F(LanguageTest, WithoutAnyFileTheEarlierWorkingCopyIsLoaded) {
     ASSERT_EQ(platform::MessageBoxes::records().size(), 1);  // the warning only
     EXPECT_TRUE(core::blnLanguageLoaded);
     EXPECT_EQ(core::languageLine(core::LanguageStrings.Version_2_0_2, 2), "earlier");
+}
+
+// The working copy still holds the Czech file when neither French.dll nor English.dll is
+// there: it is read as the Czech file it is, not in French's code page.
+TEST_F(LanguageTest, WithoutAnyFileTheWorkingCopyIsReadInTheCodePageOfItsLanguage) {
+    // Windows-1250 0xF8 is "ř", Windows-1252 0xF8 is "ø".
+    writeBytes(languageFiles_ + "Czech.dll", (kV202 + "\r\n").toLatin1() + "\xF8\r\n");
+    core::subChangeLanguageFile("Czech");
+    ASSERT_EQ(core::languageLine(core::LanguageStrings.Version_2_0_2, 2), QString::fromUtf8("ř"));
+    QFile::remove(languageFiles_ + "Czech.dll");
+    for (const char* next : {"French", "Czech", "Spanish"}) {
+        SCOPED_TRACE(next);
+        core::subChangeLanguageFile(next);
+        EXPECT_TRUE(core::blnLanguageLoaded);
+        EXPECT_EQ(core::languageLine(core::LanguageStrings.Version_2_0_2, 2),
+                  QString::fromUtf8("ř"));
+    }
 }
 
 TEST_F(LanguageTest, WithoutAnyFileOrWorkingCopyTheLoadFails) {

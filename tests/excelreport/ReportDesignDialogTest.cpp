@@ -485,6 +485,39 @@ TEST_F(ReportDesignDialogTest, OrientationChangeAsksAndResets) {
     EXPECT_FALSE(core::blnZeilen);
 }
 
+// A language file whose section of this dialog ends before the captions of the characteristics
+// in columns: changing the orientation still asks (in the built-in words), changes and empties
+// the design, and the missing captions are reported instead of ending the program.
+TEST_F(ReportDesignDialogTest, ASectionShortOfTheOrientationLinesStillChangesTheOrientation) {
+    storeDesign();
+    for (int i = 0; i <= 40; ++i)
+        core::LanguageStrings.frm_ReportDesignSetup.append(QString("R%1").arg(i));
+    for (int i = 0; i <= 60; ++i)
+        core::LanguageStrings.frm_MainWindow.append(QString("M%1").arg(i));
+    core::blnLanguageLoaded = true;
+    frm_BerichtDesign* d = frm_BerichtDesign::instance();
+    ASSERT_TRUE(d->OptRow[1]->isChecked());
+    platform::MessageBoxes::reset();
+
+    platform::MessageBoxes::setScript({"Yes"});
+    EXPECT_NO_THROW(d->OptRow[0]->setChecked(true));
+    EXPECT_TRUE(d->OptRow[0]->isChecked());
+    EXPECT_EQ(d->label("Label1")->text(), "R19");
+    EXPECT_TRUE(box("CtxtID")->text().isEmpty());
+
+    platform::MessageBoxes::setScript({"Yes"});
+    EXPECT_NO_THROW(d->OptRow[1]->setChecked(true));
+    EXPECT_TRUE(d->OptRow[1]->isChecked());
+    const auto boxes = platform::MessageBoxes::records();
+    ASSERT_EQ(boxes.size(), 3);
+    EXPECT_EQ(boxes[0].text, "Change the report orientation? The design is emptied.");
+    EXPECT_EQ(boxes[1].text, boxes[0].text);
+    EXPECT_TRUE(
+        boxes[2].text.startsWith("Error 9 (Subscript out of range) in procedure "
+                                 "OptRow_Click"))
+        << boxes[2].text.toStdString();
+}
+
 // The header-data grid is edited in place: the box lies over the current cell, the keys move
 // it as a flex grid's edit box moves, and the cell left takes the box's text.
 TEST_F(ReportDesignDialogTest, GridBoxMovesWithTheKeysAndWritesBackTheCellLeft) {

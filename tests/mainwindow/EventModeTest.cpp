@@ -336,6 +336,30 @@ TEST_F(EventMode, AnImportWhileOnGivesWayToTheNextExecutionAsARunOfTheHost) {
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
 }
 
+// A language file whose main-window section ends before the part-program captions (line 30):
+// the captions stay as they are, and event mode still switches, and its next run after a
+// K-field import is a run of the host alone, not added to the imported table.
+TEST_F(EventMode, AMainWindowSectionShortOfTheProgramCaptionsLeavesThemAndStillRuns) {
+    switchOn();
+    platform::CommonDialog::setScript({QStringLiteral(MENSARIX_EXAMPLES_DIR "/bracket.dfq")});
+    window->Toolbar1_ButtonClick(10);
+    ASSERT_EQ(listLines().size(), 6);
+    const QString importFrame = window->Frame3->title();
+    core::LanguageStrings.frm_MainWindow = core::LanguageStrings.frm_MainWindow.mid(0, 30);
+
+    sim.host->execute();
+    ASSERT_TRUE(waitUntilOff());
+    EXPECT_EQ(listLines(), (QStringList{"DIST1.M", "DIST2.M", "DIST3.M", "DIST4.M"}));
+    EXPECT_EQ(dispatches(), QStringList{"OOT=2 OK=1 Critical=1"});
+    EXPECT_EQ(window->Frame3->title(), importFrame);
+
+    window->Toolbar1_ButtonClick(1);
+    EXPECT_TRUE(isOn());
+    window->Toolbar1_ButtonClick(1);
+    EXPECT_FALSE(isOn());
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+}
+
 // A writer that shows a message box (the form's program has changed, a file cannot be
 // closed ...) lets the event loop run until the operator answers. Meanwhile the host may
 // execute the part program in event mode: the run must wait until the output is over, not

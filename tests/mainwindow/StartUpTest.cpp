@@ -207,6 +207,52 @@ TEST_F(StartUp, HeaderDataNamesFillTheHeaderGrid) {
     EXPECT_EQ(window->FlexGridKopfdaten->ColWidth(0), 1905);  // 1900 twips on whole pixels
 }
 
+// A language file that ends a section before a line the main window reads stops the window's
+// texts with the error report, and the start-up goes on: the header-data names (which the
+// reports take their header data by) and Excel's version are still read.
+TEST_F(StartUp, ALanguageFileShortOfAWindowLineStillFillsTheHeaderGrid) {
+    const struct {
+        const char* header;
+        int firstLineCut;  // this line and every later one of the section go
+    } cases[] = {
+        {"[Language Strings For frm_MainWindow]", 75},
+        {"[Language Strings For frm_MainWindow]", 3},
+        {"[Language Strings For StatusBar]", 12},
+        {"[Language Strings For Checking scrap limit]", 44},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.header) + " from line " + std::to_string(c.firstLineCut));
+        TearDown();
+        SetUp();
+        const QString program = tmp_->filePath("program");
+        QDir().mkpath(program + "/LanguageFiles");
+        QList<QByteArray> lines =
+            testsupport::readBytes(
+                QStringLiteral(MENSARIX_PROGRAM_DIR "/LanguageFiles/English.dll"))
+                .split('\n');
+        const qsizetype header = lines.indexOf(QByteArray(c.header) + "\r");
+        ASSERT_GT(header, 0);
+        qsizetype end = header + 1;
+        while (end < lines.size() && !core::languageSectionHeaders().contains(
+                                         QString::fromLatin1(lines.at(end).trimmed())))
+            ++end;
+        lines.remove(header + c.firstLineCut - 1, end - (header + c.firstLineCut - 1));
+        testsupport::writeBytes(program + "/LanguageFiles/English.dll", lines.join('\n'));
+        core::setProgramFolder(program);
+        noHost();
+        writeDataFile("HeaderData.cfg", "OPERATOR\r\nMACHINE\r\n");
+        load();
+        EXPECT_EQ(boxTexts(), QStringList({"Error 9 (Subscript out of range) in procedure "
+                                           "CheckSomeSettings, line 50."}));
+        EXPECT_TRUE(endStatuses.empty());
+        ASSERT_EQ(window->FlexGridKopfdaten->Rows(), 3);
+        EXPECT_EQ(window->FlexGridKopfdaten->TextMatrix(1, 0), " OPERATOR");
+        EXPECT_EQ(window->FlexGridKopfdaten->TextMatrix(2, 0), " MACHINE");
+        EXPECT_EQ(core::ExcelVersion, "16.0");
+        EXPECT_FALSE(window->Menue_SchrottgrenzenEinrichten->isVisible());
+    }
+}
+
 TEST_F(StartUp, HeaderOffLeavesTheHeaderFrameAsDesigned) {
     noHost();
     writeDataFile("HeaderData.cfg", "OPERATOR\r\n");

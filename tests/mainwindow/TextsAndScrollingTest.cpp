@@ -133,6 +133,21 @@ TEST_F(Texts, TheLanguageSwitchStoresTheChoiceAndReappliesTheTexts) {
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
 }
 
+// The choice cannot be kept for the next start: the user is told, and the window still
+// takes the texts of the language that every other window now shows.
+TEST_F(Texts, ASwitchWhoseAppIniCannotBeWrittenStillReappliesTheTexts) {
+    noHost();
+    load();
+    QFile::remove(dataFolder() + "/app.ini");
+    ASSERT_TRUE(QDir().mkpath(dataFolder() + "/app.ini"));
+    window->menuGerman->trigger();
+    EXPECT_EQ(boxTexts(),
+              QStringList({"Error 70 (Permission denied) in procedure SetLanguage, line 0."}));
+    EXPECT_TRUE(window->menuGerman->isChecked());
+    EXPECT_EQ(window->Frame2->title(), mainText(63));
+    EXPECT_EQ(window->Menue_Datei->title(), mainText(3));
+}
+
 TEST_F(Texts, ALanguageFileThatEndsEarlyStopsTheTextsThereWithAMessage) {
     // A program folder of its own, with a Polish file whose main-window section ends
     // after line 74.
