@@ -159,6 +159,16 @@ QString RenameFile(const QString& path, const QString& newName) {
                                    now.toString(QStringLiteral("hhmmss")) +
                                    QStringLiteral("__________");
             name = prefix + fittingName(prefix, newName);
+            // A further run within the same second (the second report of ALO, a quick batch)
+            // finds that name taken too; failing here would leave its report as the working
+            // copy, which the next run replaces. It takes the first free number instead.
+            const qsizetype dot = newName.lastIndexOf(QLatin1Char('.'));
+            const QString base = dot > 0 ? newName.left(dot) : newName;
+            const QString extension = dot > 0 ? newName.mid(dot) : QString();
+            for (int n = 2; n <= 999 && QFileInfo::exists(folder.filePath(name)); ++n) {
+                const QString tail = QStringLiteral(" (%1)").arg(n) + extension;
+                name = prefix + platform::FitNameLimit(prefix, base, tail) + tail;
+            }
         }
         const QString target = folder.filePath(name);
         if (QFileInfo::exists(target))

@@ -541,6 +541,22 @@ TEST_F(NamedOutput, FillsACopyNamedFromTheDirective) {
     EXPECT_EQ(runFile_.last(), "Excel=" + dated);
 }
 
+// Runs within one second (the second report of ALO, a quick batch) each keep their report
+// under a name of their own; the third used to stay the working copy that the next run replaced.
+TEST_F(NamedOutput, RunsWithinOneSecondEachKeepTheirReport) {
+    for (int run = 0; run < 4; ++run) ASSERT_TRUE(write(form_));
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(data_).filePath("Tempfile.xlsx")));
+    const QString dated = QDir(data_).filePath("09032026093015__________Lot_4711_A");
+    const QStringList expected{"Excel=" + QDir(data_).filePath("Lot_4711_A.xlsx"),
+                               "Excel=" + dated + ".xlsx", "Excel=" + dated + " (2).xlsx",
+                               "Excel=" + dated + " (3).xlsx"};
+    EXPECT_EQ(runFile_, expected);
+    for (const QString& line : expected)
+        EXPECT_TRUE(QFileInfo::exists(line.mid(QStringLiteral("Excel=").size())))
+            << line.toStdString();
+}
+
 TEST_F(NamedOutput, NameKeepsOnlyWhatTheRunFileCanWrite) {
     struct CodePage {
         CodePage() { qputenv("MENSARIX_ANSI_CODEPAGE", "WINDOWS-1252"); }
