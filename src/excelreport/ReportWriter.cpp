@@ -153,6 +153,21 @@ bool openReportWorkbook(const QString& templatePath, const QString& form,
     }
 }
 
+// The dated name names the run's second only: a second run within that second (a quick
+// batch of OOT runs) would replace the first run's report, and both run-file blocks would
+// name the one file left. It takes the first free number instead.
+QString firstFreeDatedPath(const QString& datedPath) {
+    if (!platform::EntryExists(datedPath)) return datedPath;
+    const qsizetype dot = datedPath.lastIndexOf(QLatin1Char('.'));
+    const QString base = datedPath.left(dot);
+    const QString extension = datedPath.mid(dot);
+    for (int n = 2; n <= 999; ++n) {
+        const QString candidate = base + QStringLiteral(" (%1)").arg(n) + extension;
+        if (!platform::EntryExists(candidate)) return candidate;
+    }
+    throw platform::ComError(58, QStringLiteral("File already exists: ") + datedPath);
+}
+
 // Step 14. False when the save dialog was cancelled.
 bool saveReport(QString& templatePath, bool separateFile, const ReportRun& run,
                 const QString& fileTime) {
@@ -172,7 +187,8 @@ bool saveReport(QString& templatePath, bool separateFile, const ReportRun& run,
         }
         book.SaveAs(*chosen);
     } else if (separateFile) {
-        templatePath = SeparateFilePath(templatePath, platform::shortDate(run.runDate), fileTime);
+        templatePath = firstFreeDatedPath(
+            SeparateFilePath(templatePath, platform::shortDate(run.runDate), fileTime));
         book.SaveAs(templatePath);
     } else {
         book.Save();

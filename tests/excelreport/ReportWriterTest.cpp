@@ -174,6 +174,32 @@ TEST_F(ReportWriter, SeparateFileGetsADatedNameAndLeavesTheFormAlone) {
     EXPECT_EQ(book.text("Bericht1_Seite1", "F10"), "1.5");
 }
 
+// A quick batch of OOT runs within one second: each run keeps its own dated report, and the
+// run file names each run's own file.
+TEST_F(ReportWriter, RunsWithinOneSecondKeepTheirOwnDatedReports) {
+    useLayout(rowsLayout());
+    const QString form = makeForm("Sep.xlsx");
+    const QString dated =
+        excelreport::SeparateFilePath(form, platform::shortDate(QDate(2026, 3, 9)), "09-30-15");
+    const QString base = dated.left(dated.size() - 5);
+    const QStringList expected{dated, base + " (2).xlsx", base + " (3).xlsx"};
+    QStringList written;
+    for (int run = 0; run < expected.size(); ++run) {
+        clearItems();
+        addItem("A", 1, 1.5 + run);
+        QString path = form;
+        ASSERT_TRUE(excelreport::Excel_Formular_schreiben(path, true));
+        written << path;
+    }
+    EXPECT_EQ(written, expected);
+    for (int run = 0; run < expected.size(); ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_EQ(runFile_.at(run), "Excel=" + expected.at(run));
+        SavedBook book(expected.at(run));
+        EXPECT_EQ(book.text("Bericht1_Seite1", "F10"), QString::number(1.5 + run));
+    }
+}
+
 // The clock passes a second while the run starts: the time cell and the dated name still
 // show one second, the one the run began in, without its fraction.
 TEST_F(ReportWriter, TimeCellAndDatedNameShowTheSameWholeSecond) {
