@@ -186,6 +186,8 @@ bool saveReport(QString& templatePath, bool separateFile, const ReportRun& run,
             return false;
         }
         book.SaveAs(*chosen);
+        // The form stays as it was: the status line and the run file name the file written.
+        templatePath = book.FullName();
     } else if (separateFile) {
         templatePath = firstFreeDatedPath(
             SeparateFilePath(templatePath, platform::shortDate(run.runDate), fileTime));

@@ -245,6 +245,10 @@ TEST_F(ReportWriter, ReadOnlyFormAsksForTheSaveName) {
     EXPECT_EQ(readBytes(form), before);
     SavedBook book(*saveName_);
     EXPECT_EQ(book.text("Bericht1_Seite1", "F10"), "1.5");
+    // The run file and the status line name the file written, not the untouched form.
+    EXPECT_EQ(runFile_, QStringList({"Excel=" + *saveName_}));
+    EXPECT_EQ(view_.statuses.last(),
+              excelreport::reportStatus(2) + " " + *saveName_ + " " + excelreport::reportStatus(3));
 }
 
 TEST_F(ReportWriter, FormAlreadyOpenInExcelIsUsedAndStaysOpen) {
