@@ -155,6 +155,20 @@ bool openReportWorkbook(const QString& templatePath, const QString& form,
 }
 
 // Step 14. False when the save dialog was cancelled.
+// Runs within one second (a quick batch, the second report of ALO right after an OOT run) get
+// the same dated name; saving over it would lose the earlier run's report, so a taken name
+// gets the first free number instead.
+QString freeDatedPath(const QString& path) {
+    if (!QFileInfo::exists(path)) return path;
+    const QFileInfo file(path);
+    const QString stem = file.absolutePath() + QLatin1Char('/') + file.completeBaseName();
+    const QString extension = QLatin1Char('.') + file.suffix();
+    QString candidate = path;
+    for (int n = 2; n <= 999 && QFileInfo::exists(candidate); ++n)
+        candidate = stem + QStringLiteral(" (%1)").arg(n) + extension;
+    return candidate;
+}
+
 bool saveReport(QString& templatePath, bool separateFile, const ReportRun& run,
                 const QString& fileTime) {
     spreadsheet::Workbook book = core::xlApp->ActiveWorkbook();
@@ -173,7 +187,8 @@ bool saveReport(QString& templatePath, bool separateFile, const ReportRun& run,
         }
         book.SaveAs(*chosen);
     } else if (separateFile) {
-        templatePath = SeparateFilePath(templatePath, platform::shortDate(run.runDate), fileTime);
+        templatePath = freeDatedPath(
+            SeparateFilePath(templatePath, platform::shortDate(run.runDate), fileTime));
         book.SaveAs(templatePath);
     } else {
         book.Save();

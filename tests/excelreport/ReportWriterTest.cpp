@@ -174,6 +174,31 @@ TEST_F(ReportWriter, SeparateFileGetsADatedNameAndLeavesTheFormAlone) {
     EXPECT_EQ(book.text("Bericht1_Seite1", "F10"), "1.5");
 }
 
+// Separate reports within one second (a quick batch of OOT runs) each keep their own file;
+// the later ones used to be saved over the earlier ones under the same dated name.
+TEST_F(ReportWriter, SeparateReportsWithinOneSecondEachKeepTheirFile) {
+    useLayout(rowsLayout());
+    const QString form = makeForm("Sep.xlsx");
+    const QString dated =
+        excelreport::SeparateFilePath(form, platform::shortDate(QDate(2026, 3, 9)), "09-30-15");
+    const QString stem = dated.chopped(QStringLiteral(".xlsx").size());
+    const QStringList expected{dated, stem + " (2).xlsx", stem + " (3).xlsx"};
+    const double values[] = {1.5, 2.5, 3.5};
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        clearItems();
+        addItem("A", 1, values[run]);
+        QString path = form;
+        ASSERT_TRUE(excelreport::Excel_Formular_schreiben(path, true));
+        EXPECT_EQ(path, expected[run]);
+    }
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        SavedBook book(expected[run]);
+        EXPECT_EQ(book.text("Bericht1_Seite1", "F10"), QString::number(values[run]));
+    }
+}
+
 // The clock passes a second while the run starts: the time cell and the dated name still
 // show one second, the one the run began in, without its fraction.
 TEST_F(ReportWriter, TimeCellAndDatedNameShowTheSameWholeSecond) {
