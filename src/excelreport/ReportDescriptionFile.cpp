@@ -118,6 +118,92 @@ void apply(const ReportDescription& d) {
     core::SeitenAnzahlZeile = d.SeitenAnzahlZeile;
 }
 
+// What an import changes before it writes the store, kept so that a store refusing the
+// description leaves the layout, HeaderData.cfg and LastUsedConfig as they were: new header-data
+// names beside the old layout in the store would go into the wrong cells of every report.
+class ImportUndo {
+  public:
+    ImportUndo()
+        : headerDataPath_(resultfiles::HeaderDataPath()),
+          lastUsedConfig_(core::LastUsedConfig),
+          cells_(core::Kopfdaten),
+          cellCount_(core::AnzahlDerKopfdatenZeilen) {
+        // A file that cannot be read now is left to the import as before, not put back.
+        try {
+            headerDataKept_ = platform::FileExists(headerDataPath_);
+            if (headerDataKept_) headerData_ = platform::ReadAllBytes(headerDataPath_);
+            headerDataKnown_ = true;
+        } catch (const std::exception&) {
+        }
+        layout_.FormATolColum = core::FormATolColum;
+        layout_.FormDevColum = core::FormDevColum;
+        layout_.FormIDColum = core::FormIDColum;
+        layout_.FormCommentColum = core::FormCommentColum;
+        layout_.CommentLength = core::CommentLength;
+        layout_.FormNominalColum = core::FormNominalColum;
+        layout_.FormOTolColum = core::FormOTolColum;
+        layout_.FormMeasColums = core::FormMeasColums;
+        layout_.FormSymbolColum = core::FormSymbolColum;
+        layout_.FormUTolColum = core::FormUTolColum;
+        layout_.FormEndRow = core::FormEndRow;
+        layout_.FormStartRow = core::FormStartRow;
+        layout_.blnZeilen = core::blnZeilen;
+        layout_.FormDateRow = core::FormDateRow;
+        layout_.FormTimeRow = core::FormTimeRow;
+        layout_.Element1Colum = core::Element1Colum;
+        layout_.Element2Colum = core::Element2Colum;
+        layout_.Element3Colum = core::Element3Colum;
+        layout_.Bezug1Colum = core::Bezug1Colum;
+        layout_.Bezug2Colum = core::Bezug2Colum;
+        layout_.Bezug3Colum = core::Bezug3Colum;
+        layout_.EinheitColum = core::EinheitColum;
+        layout_.LfdNr = core::LfdNr;
+        layout_.ZeileProgrammName = core::ZeileProgrammName;
+        layout_.SpalteProgrammName = core::SpalteProgrammName;
+        layout_.ZeileZeichnungsnummer = core::ZeileZeichnungsnummer;
+        layout_.SpalteZeichnungsnummer = core::SpalteZeichnungsnummer;
+        layout_.ZeileAenderungsstand = core::ZeileAenderungsstand;
+        layout_.SpalteAenderungsstand = core::SpalteAenderungsstand;
+        layout_.SeitennummerSpalte = core::SeitennummerSpalte;
+        layout_.SeitennummerZeile = core::SeitennummerZeile;
+        layout_.SeitenAnzahlSpalte = core::strSeitenAnzahlSpalte;
+        layout_.SeitenAnzahlZeile = core::SeitenAnzahlZeile;
+    }
+
+    // Puts everything back; a file that cannot be put back is logged, the rest still is.
+    void restore(const QString& procedure) const {
+        apply(layout_);
+        core::Kopfdaten = cells_;
+        core::AnzahlDerKopfdatenZeilen = cellCount_;
+        core::LastUsedConfig = lastUsedConfig_;
+        try {
+            StoreLastUsedConfig();
+        } catch (const std::exception& e) {
+            core::ReportError(e, kModule, procedure, 0, core::ErrorBox::LogOnly);
+        }
+        if (g_captionSetter) g_captionSetter(ReportCaption());
+        if (!headerDataKnown_) return;
+        try {
+            if (headerDataKept_)
+                platform::WriteFileAtomic(headerDataPath_, headerData_);
+            else if (platform::FileExists(headerDataPath_))
+                platform::DeleteFile(headerDataPath_, true);
+        } catch (const std::exception& e) {
+            core::ReportError(e, kModule, procedure, 0, core::ErrorBox::LogOnly);
+        }
+    }
+
+  private:
+    QString headerDataPath_;
+    bool headerDataKnown_ = false;
+    bool headerDataKept_ = false;
+    QByteArray headerData_;
+    QString lastUsedConfig_;
+    core::HeaderDataCells cells_;
+    QString cellCount_;
+    ReportDescription layout_;
+};
+
 }  // namespace
 
 QStringList DescriptionHeaderNames(const QStringList& lines) {
@@ -239,7 +325,9 @@ bool Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(QString& file) 
                                  kModule, procedure, 0);
             return false;
         }
+        const ImportUndo undo;
         if (ZahlDerKopfZeilenErmitteln(file) != description.names.size()) {
+            undo.restore(procedure);
             g_problem = file + QStringLiteral(": the header-data names could not be written");
             return false;
         }
@@ -248,6 +336,7 @@ bool Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(QString& file) 
         // In an unknown store mode there is no store to write to. A store that refuses the
         // description keeps the old one, which the report would then be written with.
         if (knownStoreMode() && !core::RegSchreiben()) {
+            undo.restore(procedure);
             g_problem = file + QStringLiteral(": the settings could not be stored");
             return false;
         }

@@ -53,7 +53,8 @@ ReportDescription ParseReportDescription(const QStringList& lines);
 // gives false, with the settings, HeaderData.cfg and LastUsedConfig left as they were, and
 // DescriptionProblem() saying which file and what is wrong. On success the names go to
 // HeaderData.cfg, the path becomes LastUsedConfig (stored, and shown in the main window's
-// caption). A store that cannot be written gives false too (the store reported why).
+// caption). A store that cannot be written gives false too (the store reported why), with
+// the settings, HeaderData.cfg and LastUsedConfig put back as they were.
 bool Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(QString& file);
 
 // Why the last import or report-layout reading refused a description: "<file or store>:

@@ -154,21 +154,22 @@ bool openReportWorkbook(const QString& templatePath, const QString& form,
     }
 }
 
-// Step 14. False when the save dialog was cancelled.
-// Runs within one second (a quick batch, the second report of ALO right after an OOT run) get
-// the same dated name; saving over it would lose the earlier run's report, so a taken name
-// gets the first free number instead.
-QString freeDatedPath(const QString& path) {
-    if (!QFileInfo::exists(path)) return path;
-    const QFileInfo file(path);
-    const QString stem = file.absolutePath() + QLatin1Char('/') + file.completeBaseName();
-    const QString extension = QLatin1Char('.') + file.suffix();
-    QString candidate = path;
-    for (int n = 2; n <= 999 && QFileInfo::exists(candidate); ++n)
-        candidate = stem + QStringLiteral(" (%1)").arg(n) + extension;
-    return candidate;
+// The dated name names the run's second only: a second run within that second (a quick
+// batch of OOT runs) would replace the first run's report, and both run-file blocks would
+// name the one file left. It takes the first free number instead.
+QString firstFreeDatedPath(const QString& datedPath) {
+    if (!platform::EntryExists(datedPath)) return datedPath;
+    const qsizetype dot = datedPath.lastIndexOf(QLatin1Char('.'));
+    const QString base = datedPath.left(dot);
+    const QString extension = datedPath.mid(dot);
+    for (int n = 2; n <= 999; ++n) {
+        const QString candidate = base + QStringLiteral(" (%1)").arg(n) + extension;
+        if (!platform::EntryExists(candidate)) return candidate;
+    }
+    throw platform::ComError(58, QStringLiteral("File already exists: ") + datedPath);
 }
 
+// Step 14. False when the save dialog was cancelled.
 bool saveReport(QString& templatePath, bool separateFile, const ReportRun& run,
                 const QString& fileTime) {
     spreadsheet::Workbook book = core::xlApp->ActiveWorkbook();
@@ -186,8 +187,10 @@ bool saveReport(QString& templatePath, bool separateFile, const ReportRun& run,
             return false;
         }
         book.SaveAs(*chosen);
+        // The form stays as it was: the status line and the run file name the file written.
+        templatePath = book.FullName();
     } else if (separateFile) {
-        templatePath = freeDatedPath(
+        templatePath = firstFreeDatedPath(
             SeparateFilePath(templatePath, platform::shortDate(run.runDate), fileTime));
         book.SaveAs(templatePath);
     } else {

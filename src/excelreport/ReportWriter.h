@@ -51,9 +51,10 @@ QString SaveDialogFilter(const QString& excelVersion);
 QString SeparateFilePath(const QString& templatePath, const QString& dateText,
                          const QString& timeText);
 
-// One run. templatePath: the form; replaced by the dated path of a separate-file save or
-// by the working copy of a named output. separateFile: save a dated copy, and unselected
-// items take no place. True when the workbook was saved.
+// One run. templatePath: the form; replaced by the file chosen for a read-only form, by the
+// dated path of a separate-file save (with " (2)", " (3)" ... before the extension when that
+// name is taken) or by the working copy of a named output. separateFile: save a dated copy,
+// and unselected items take no place. True when the workbook was saved.
 bool Excel_Formular_schreiben(QString& templatePath, bool separateFile);
 
 }  // namespace excelreport

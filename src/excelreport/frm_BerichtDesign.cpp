@@ -971,7 +971,6 @@ void frm_BerichtDesign::cmdLoad_Click() {
         }
         line = 90;
         MSFlexGrid1->setRows(1);
-        if (platform::FlexGrid* main = resultfiles::frm_Kopfdaten::headerGrid()) main->setRows(1);
         RefreshData();
     } catch (const std::exception& e) {
         core::ReportError(e, kForm, QStringLiteral("cmdLoad_Click"), line,
@@ -990,13 +989,12 @@ void frm_BerichtDesign::RefreshData() {
         const QStringList names = DescriptionHeaderNames(CfgZeilen);
         const int n = static_cast<int>(names.size());
         line = 20;
-        platform::FlexGrid* main = resultfiles::frm_Kopfdaten::headerGrid();
         MSFlexGrid1->setRows(n + 1);
-        if (main) main->setRows(n + 1);
-        for (int k = 1; k <= n; ++k) {
+        for (int k = 1; k <= n; ++k)
             MSFlexGrid1->setTextMatrix(k, 0, QStringLiteral(" ") + names.at(k - 1));
-            if (main) main->setTextMatrix(k, 0, QStringLiteral(" ") + names.at(k - 1));
-        }
+        // The values read so far stay beside their names in the main window.
+        if (platform::FlexGrid* main = resultfiles::frm_Kopfdaten::headerGrid())
+            resultfiles::SetHeaderGridNames(*main, names);
         resultfiles::WriteHeaderDataNames(resultfiles::HeaderDataPath(), names);
         core::AnzahlDerKopfdatenZeilen = QString::number(n);
         line = 30;

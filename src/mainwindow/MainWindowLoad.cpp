@@ -385,6 +385,9 @@ void frm_Hauptfenster::loadHeaderDataNames() {
     FlexGridKopfdaten->setColWidth(0, 1900);
     FlexGridKopfdaten->setColWidth(1, 3128);
     FlexGridKopfdaten->setColAlignment(1, Qt::AlignLeft);
+    // The grid holds exactly the names of the file: the empty row it is designed with would
+    // give every CSV file a header line of no name and no value.
+    FlexGridKopfdaten->setRows(1);
     const QString path = core::WorkingDir + QStringLiteral("/HeaderData.cfg");
     const bool exists = platform::FileExists(path);
     checkpoint(7);

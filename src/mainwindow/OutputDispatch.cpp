@@ -14,6 +14,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/TextCodec.h"
 #include "resultfiles/AsciiOutput.h"
+#include "resultfiles/HeaderDataFile.h"
 #include "scraplimits/ScrapLimitCheck.h"
 
 namespace mainwindow {
@@ -160,6 +161,7 @@ void OutputDispatch::StartoptionenAuswerten() {
                                       line);
                         return;
                     }
+                    FollowImportedHeaderDataNames(view_);
                     line = 70;
                     produced = writers_.writeExcelReport(core::Startoptionen[2],
                                                          word == QLatin1String("OOT"));
@@ -324,6 +326,26 @@ void AktuelleKopfInformationenAnzeigen(DispatchView& view, const QString& descri
         core::ReportError(error, kModule, QStringLiteral("AktuelleKopfInformationenAnzeigen"),
                           line);
     }
+}
+
+void FollowImportedHeaderDataNames(DispatchView& view) {
+    QStringList names;
+    try {
+        // A start-up that did not fill the grid (HEADER off) leaves it alone here too.
+        if (!platform::toBool(core::HeaderBeimStart)) return;
+        names = resultfiles::ReadHeaderDataNames(resultfiles::HeaderDataPath());
+    } catch (const std::exception&) {
+        return;  // no names written: the grid stays as the start-up filled it
+    }
+    constexpr int kColumns = 2;
+    QList<QStringList> rows;
+    for (int row = 1; row < view.headerGridRows(); ++row)
+        rows.append({view.headerGridText(row, 0), view.headerGridText(row, 1)});
+    rows = resultfiles::HeaderRowsForNames(rows, names, kColumns);
+    view.setHeaderGridRows(static_cast<int>(rows.size()) + 1);
+    for (int row = 1; row <= rows.size(); ++row)
+        for (int column = 0; column < kColumns; ++column)
+            view.setHeaderGridText(row, column, rows.at(row - 1).at(column));
 }
 
 void EndWithoutHost(DispatchView& view) {

@@ -32,6 +32,7 @@ class DispatchView {
     virtual int headerGridRows() const = 0;
     virtual void setHeaderGridRows(int rows) = 0;
     virtual void setHeaderGridText(int row, int column, const QString& text) = 0;
+    virtual QString headerGridText(int row, int column) const = 0;
 
     // Unloads the main window, which ends the program with this exit status.
     virtual void endProgram(int exitStatus) = 0;
@@ -171,6 +172,13 @@ QString ReportDescriptionPath(const QString& path);
 // then every line after the first "[Kopfdaten]" line becomes a row, unchanged. Errors follow
 // the common rule (rows added before stay).
 void AktuelleKopfInformationenAnzeigen(DispatchView& view, const QString& descriptionFile);
+
+// After an unattended run imported a report-form description: the header grid, when the
+// start-up filled it from HeaderData.cfg, takes the names the import has just written there,
+// each value going with its name. The description's header-data cells are numbered by its own
+// names, and the values of the run were filled by the names of the description imported
+// before; without this a value would land in the cell of the name that had its row.
+void FollowImportedHeaderDataNames(DispatchView& view);
 
 // Start option A, M or O, or an unrecognised word, found no host: logs the reason in
 // Debug.log and ends the program, with a non-zero status for A, M and O.

@@ -6,6 +6,7 @@
 #include "core/Globals.h"
 #include "platform/ComError.h"
 #include "platform/FileSystem.h"
+#include "platform/RuntimeErrors.h"
 #include "platform/TextCodec.h"
 
 namespace mainwindow {
@@ -92,22 +93,33 @@ void OIDateiFilesSchreiben(const QString& file, const QString& kind) {
     try {
         if (!platform::FolderExists(OIFilesFolder())) return;
         line = 20;
-        const QStringList lines = platform::splitLines(
-            platform::TextCodec::decodeByBom(platform::ReadAllBytes(LastRunFilePath())));
+        const QByteArray bytes = platform::ReadAllBytes(LastRunFilePath());
+        const QStringList lines = platform::splitLines(platform::TextCodec::decodeByBom(bytes));
         // An empty file or an empty last line has no key: nothing to record under.
         const QString key = lines.isEmpty() ? QString() : RunFileLineKey(lines.last());
         line = 30;
+        QStringList record;
         if (kind == QLatin1String("Excel")) {
             if (key == QLatin1String("Critical"))
-                appendLines({QStringLiteral("File OK=") + file});
+                record = {QStringLiteral("File OK=") + file};
             else if (key == QLatin1String("File OK"))
-                appendLines({QStringLiteral("File OOT=") + file});
+                record = {QStringLiteral("File OOT=") + file};
         } else if (kind == QLatin1String("ASCII")) {
             line = 40;
             if (key == QLatin1String("Critical"))
-                appendLines(
-                    {QStringLiteral("File OK=") + file, QStringLiteral("File OOT=no file")});
+                record = {QStringLiteral("File OK=") + file, QStringLiteral("File OOT=no file")};
         }
+        if (record.isEmpty()) return;
+        line = 50;
+        // A path in a folder whose name the code page cannot hold would be recorded with "?"
+        // in place of those letters, naming a file that is not there: the record fails.
+        if (platform::TextCodec::detectBom(bytes) == platform::Bom::None &&
+            platform::TextCodec::decodeAnsi(platform::TextCodec::encodeAnsi(file)) != file)
+            throw platform::ComError(
+                platform::err::BadFileNameOrNumber,
+                platform::errorDescription(platform::err::BadFileNameOrNumber) +
+                    QStringLiteral(": the run file's code page cannot hold the path ") + file);
+        appendLines(record);
     } catch (const std::exception& error) {
         ++g_failedRecords;
         core::ReportError(error, kModule, QStringLiteral("OIDateiFilesSchreiben"), line);

@@ -29,7 +29,8 @@ void WriteLastRunFile();
 // kind "Excel" appends "File OK=<file>" after "Critical", "File OOT=<file>" after
 // "File OK"; kind "ASCII" appends "File OK=<file>" and "File OOT=no file" after
 // "Critical"; anything else appends nothing. An empty file or an empty last line appends
-// nothing. Other failures (a missing file, a refused write) follow the common error rule.
+// nothing. Other failures (a missing file, a refused write, a path the ANSI code page of
+// a run file without byte-order mark cannot hold) follow the common error rule.
 void OIDateiFilesSchreiben(const QString& file, const QString& kind);
 // How many of those records failed so far in this process: an unattended run compares it
 // before and after its outputs, since a result file the run file does not name is not

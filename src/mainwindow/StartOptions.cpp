@@ -83,6 +83,8 @@ void frm_Hauptfenster::StartoptionQ() {
                                                 QStringLiteral("\" cannot be imported, no report"));
         return;
     }
+    // The file's header keys fill the rows of the names the description has just written.
+    mainwindow::FollowImportedHeaderDataNames(*this);
     acquisition::ImportStavra(kFieldFile);
     if (excelForm.isEmpty()) {
         mainwindow::EndWithoutOutput(

@@ -312,21 +312,24 @@ int openReplacement(const QString& path, QByteArray& tmpl, mode_t& mode, bool& e
     return fd;
 }
 
-// Whether the symbolic link `path` was made by the user the program runs as.
-bool ownLink(const QString& path) {
+// Whether the symbolic link `path` was made by the user the program runs as or by the
+// administrator (who links a shared form into an operator's forms folder, and could change
+// any file anyway).
+bool trustedLink(const QString& path) {
     struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && st.st_uid == ::geteuid();
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 &&
+           (st.st_uid == ::geteuid() || st.st_uid == 0);
 }
 
 // The file a replace is to change: a symbolic link names a file elsewhere (a form kept in a
 // shared folder), and putting the new file in the link's place would leave that file as it
-// was and cut the link. Only the user's own links are followed: one that another user put
-// into a folder the program writes would make it overwrite a file of that user's choosing,
-// so such a link is replaced by the file, as any file is.
+// was and cut the link. Only the user's own links and the administrator's are followed: one
+// that another user put into a folder the program writes would make it overwrite a file of
+// that user's choosing, so such a link is replaced by the file, as any file is.
 QString replacedFile(const QString& path) {
     QFileInfo info(path);
     for (int hops = 0; hops < 40 && info.isSymLink(); ++hops) {
-        if (!ownLink(info.filePath())) return path;
+        if (!trustedLink(info.filePath())) return path;
         info.setFile(info.symLinkTarget());
     }
     return info.isSymLink() ? path : info.filePath();

@@ -47,8 +47,9 @@ QByteArray ReadFileHead(const QString& path, qsizetype maxBytes);
 // folder, which then takes the file's place, so a failed write leaves the old file as
 // it was. The new content and its place in the folder are on the disk before it returns, so
 // a power failure afterwards keeps it. Temporary files of this target left by an
-// interrupted save are removed first. A symbolic link is followed: the file it names takes
-// the new content, and the link stays.
+// interrupted save are removed first. A symbolic link of the user's own or the
+// administrator's is followed: the file it names takes the new content, and the link stays;
+// another user's link is replaced by the file.
 // Raises 76 when the folder is missing, 70 for a file the user may not write
 // or a folder that refuses the new file, 61 on a full disk.
 void WriteFileAtomic(const QString& path, const QByteArray& bytes);

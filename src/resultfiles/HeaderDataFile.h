@@ -4,8 +4,13 @@
 // of FlexGridKopfdaten), in the ANSI code page, every line ended by CR LF. An empty line is
 // an empty name; an empty list is a file of 0 bytes.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+namespace platform {
+class FlexGrid;
+}
 
 namespace resultfiles {
 
@@ -29,5 +34,17 @@ void WriteHeaderDataNames(const QString& path, const QStringList& names);
 
 // A name as the grids show it in column 0: one blank in front.
 QString HeaderGridName(const QString& name);
+
+// The rows of a header grid from row 1 on, each with its `columns` cells from column 0, once
+// its names are `names`: row k holds name k as the grid shows it, and the other cells go with
+// their name. A name kept or moved keeps its value and cells, a new name starts empty, so that
+// removing or reordering names never leaves a value beside another name. Names are compared
+// without the blanks around them, as the readers compare them; a name listed twice takes the
+// rows of that name in their order.
+QList<QStringList> HeaderRowsForNames(const QList<QStringList>& rows, const QStringList& names,
+                                      int columns);
+
+// The same on a grid whose row 0 is its heading.
+void SetHeaderGridNames(platform::FlexGrid& grid, const QStringList& names);
 
 }  // namespace resultfiles

@@ -580,24 +580,23 @@ void frm_Ausgabedatei_Setup::OKButton_Click() {
     TolProzent = txtTolProzent->text();
     MINIMIZE = checkText(chkMinimize);
 
-    if (!chkUseFilter_Output->isChecked()) {
-        useOutputFilter = false;
-        OutputOption = QStringLiteral("2");
-    } else {
-        useOutputFilter = true;
-        if (rbtBeide->isChecked())
-            OutputOption = QStringLiteral("1");
-        else if (rbtProtokoll->isChecked())
-            OutputOption = QStringLiteral("2");
-        else if (rbtStatistik->isChecked())
-            OutputOption = QStringLiteral("3");
-    }
+    useOutputFilter = chkUseFilter_Output->isChecked();
+    OutputOption = useOutputFilter ? shownOutputOption() : QStringLiteral("2");
 
     RegSchreiben();
     unload();
 }
 
 void frm_Ausgabedatei_Setup::CancelButton_Click() { unload(); }
+
+QString frm_Ausgabedatei_Setup::shownOutputOption() const {
+    if (chkUseFilter_Output->isChecked()) {
+        if (rbtBeide->isChecked()) return QStringLiteral("1");
+        if (rbtProtokoll->isChecked()) return QStringLiteral("2");
+        if (rbtStatistik->isChecked()) return QStringLiteral("3");
+    }
+    return core::OutputOption;
+}
 
 OutputSettingsItems frm_Ausgabedatei_Setup::itemsFromControls() const {
     OutputSettingsItems items;
@@ -619,7 +618,9 @@ OutputSettingsItems frm_Ausgabedatei_Setup::itemsFromControls() const {
     items.scrapLimitCheck = checkValue(chkUseSchrottgrenzenTest);
     items.merrinRegel = checkValue(chkMerrinRegel);
     items.useOutputFilter = chkUseFilter_Output->isChecked();
-    items.outputOption = core::OutputOption;
+    // The option shown, not the one stored: choosing an option changes no setting before OK,
+    // and a file exported then would carry the old choice to the next station.
+    items.outputOption = shownOutputOption();
     return items;
 }
 

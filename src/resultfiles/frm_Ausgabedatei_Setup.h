@@ -141,6 +141,9 @@ class frm_Ausgabedatei_Setup : public QDialog {
     // The filter box and options as load sets them from useOutputFilter and OutputOption.
     void showOutputFilter();
     void chooseOutputOption();
+    // With the filter box ticked, the first chosen of the three options ("1", "2", "3");
+    // otherwise, or with none chosen, OutputOption as it stands.
+    QString shownOutputOption() const;
     void applyItems(const QStringList& items);
     bool tolerancePercentageAccepted();
 

@@ -61,12 +61,8 @@ QString notWritten(const QString& path, const platform::ComError& e) {
            e.description();
 }
 
-// Row 0 stays the grid's heading; the values in column 1 stay in their rows.
 void fillGrid(platform::FlexGrid* grid, const QStringList& names) {
-    if (!grid) return;
-    grid->setRows(static_cast<int>(names.size()) + 1);
-    for (qsizetype k = 0; k < names.size(); ++k)
-        grid->setTextMatrix(static_cast<int>(k) + 1, 0, HeaderGridName(names.at(k)));
+    if (grid) SetHeaderGridNames(*grid, names);
 }
 
 }  // namespace

@@ -20,15 +20,21 @@ class ReportDescriptionFile : public ExcelReportFixture {
         core::Kopfdaten(1, 1) = "9";
         writeBytes(resultfiles::HeaderDataPath(), "Old\r\n");
     }
-    void expectCurrentStateKept() {
+    // storeUntouched: no settings file has been written (false where a folder stands in its
+    // place to make the store refuse the import).
+    void expectCurrentStateKept(bool storeUntouched = true) {
         EXPECT_EQ(core::FormIDColum, "old");
         EXPECT_EQ(core::FormStartRow, 7);
         EXPECT_EQ(core::LastUsedConfig, "/old.cfg");
         EXPECT_EQ(core::AnzahlDerKopfdatenZeilen, "1");
         EXPECT_EQ(core::Kopfdaten(1, 1), "9");
         EXPECT_EQ(headerData(), QByteArray("Old\r\n"));
-        EXPECT_FALSE(QFile::exists(core::GetIniFileName()));
-        EXPECT_TRUE(captions_.isEmpty());
+        if (storeUntouched) {
+            EXPECT_FALSE(QFile::exists(core::GetIniFileName()));
+            EXPECT_TRUE(captions_.isEmpty());
+        } else {
+            EXPECT_TRUE(captions_.isEmpty() || !captions_.last().contains("R.cfg"));
+        }
     }
 };
 
@@ -192,6 +198,19 @@ TEST_F(ReportDescriptionFile, StoreThatCannotBeWrittenFailsTheImport) {
     const QList<core::ErrorReport> reports = core::recordedErrorReports();
     ASSERT_EQ(reports.size(), 1);
     EXPECT_EQ(reports[0].procedure, "RegSchreiben");
+}
+
+// A store that refuses the description leaves the layout, HeaderData.cfg and the last
+// description as they were: new header-data names beside the old layout in the store would
+// put every report's header data into the wrong cells, and the caption would name a
+// description that was never stored.
+TEST_F(ReportDescriptionFile, StoreThatCannotBeWrittenLeavesTheCurrentLayout) {
+    writeLines(path("R.cfg"), descriptionLines({"Order", "Part"}));
+    giveCurrentState();
+    QDir().mkpath(core::GetIniFileName());  // in the settings file's place: a folder
+    QString file = path("R.cfg");
+    EXPECT_FALSE(excelreport::Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(file));
+    expectCurrentStateKept(false);
 }
 
 TEST_F(ReportDescriptionFile, ASecondMarkerIsAName) {

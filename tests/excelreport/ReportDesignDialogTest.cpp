@@ -17,6 +17,7 @@
 #include "platform/FlexGrid.h"
 #include "platform/MessageBoxes.h"
 #include "resultfiles/HeaderDataFile.h"
+#include "resultfiles/frm_Kopfdaten.h"
 
 namespace {
 
@@ -922,6 +923,29 @@ TEST_F(ReportDesignDialogTest, SaveWritesNothingItShouldNot) {
     EXPECT_FALSE(d->cmdSaveAs_Click());
     EXPECT_EQ(boxTexts().size(), 1);
     EXPECT_EQ(core::LastUsedConfig, used);
+}
+
+// Loading a description gives the main window the description's header-data names; the
+// values already read there stay beside their own names (new names start empty).
+TEST_F(ReportDesignDialogTest, LoadKeepsTheMainWindowsValuesBesideTheirNames) {
+    platform::FlexGrid main;
+    main.setCols(2);
+    main.setRows(3);
+    main.setTextMatrix(1, 0, " Order");
+    main.setTextMatrix(1, 1, "4711");
+    main.setTextMatrix(2, 0, " Operator");
+    main.setTextMatrix(2, 1, "Smith");
+    resultfiles::frm_Kopfdaten::setHeaderGridHook([&main] { return &main; });
+    writeLines(path("In.cfg"), descriptionLines({"Operator", "Machine", "Order"}));
+    frm_BerichtDesign::showModeless();
+    platform::CommonDialog::setScript({path("In.cfg")});
+    frm_BerichtDesign::instance()->cmdLoad_Click();
+    resultfiles::frm_Kopfdaten::setHeaderGridHook({});
+    QList<QStringList> rows;
+    for (int row = 1; row < main.Rows(); ++row)
+        rows.append({main.TextMatrix(row, 0), main.TextMatrix(row, 1)});
+    EXPECT_EQ(rows,
+              (QList<QStringList>{{" Operator", "Smith"}, {" Machine", ""}, {" Order", "4711"}}));
 }
 
 }  // namespace

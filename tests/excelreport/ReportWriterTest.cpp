@@ -174,28 +174,29 @@ TEST_F(ReportWriter, SeparateFileGetsADatedNameAndLeavesTheFormAlone) {
     EXPECT_EQ(book.text("Bericht1_Seite1", "F10"), "1.5");
 }
 
-// Separate reports within one second (a quick batch of OOT runs) each keep their own file;
-// the later ones used to be saved over the earlier ones under the same dated name.
-TEST_F(ReportWriter, SeparateReportsWithinOneSecondEachKeepTheirFile) {
+// A quick batch of OOT runs within one second: each run keeps its own dated report, and the
+// run file names each run's own file.
+TEST_F(ReportWriter, RunsWithinOneSecondKeepTheirOwnDatedReports) {
     useLayout(rowsLayout());
     const QString form = makeForm("Sep.xlsx");
     const QString dated =
         excelreport::SeparateFilePath(form, platform::shortDate(QDate(2026, 3, 9)), "09-30-15");
-    const QString stem = dated.chopped(QStringLiteral(".xlsx").size());
-    const QStringList expected{dated, stem + " (2).xlsx", stem + " (3).xlsx"};
-    const double values[] = {1.5, 2.5, 3.5};
-    for (int run = 0; run < 3; ++run) {
-        SCOPED_TRACE(run);
+    const QString base = dated.left(dated.size() - 5);
+    const QStringList expected{dated, base + " (2).xlsx", base + " (3).xlsx"};
+    QStringList written;
+    for (int run = 0; run < expected.size(); ++run) {
         clearItems();
-        addItem("A", 1, values[run]);
+        addItem("A", 1, 1.5 + run);
         QString path = form;
         ASSERT_TRUE(excelreport::Excel_Formular_schreiben(path, true));
-        EXPECT_EQ(path, expected[run]);
+        written << path;
     }
-    for (int run = 0; run < 3; ++run) {
+    EXPECT_EQ(written, expected);
+    for (int run = 0; run < expected.size(); ++run) {
         SCOPED_TRACE(run);
-        SavedBook book(expected[run]);
-        EXPECT_EQ(book.text("Bericht1_Seite1", "F10"), QString::number(values[run]));
+        EXPECT_EQ(runFile_.at(run), "Excel=" + expected.at(run));
+        SavedBook book(expected.at(run));
+        EXPECT_EQ(book.text("Bericht1_Seite1", "F10"), QString::number(1.5 + run));
     }
 }
 
@@ -244,6 +245,10 @@ TEST_F(ReportWriter, ReadOnlyFormAsksForTheSaveName) {
     EXPECT_EQ(readBytes(form), before);
     SavedBook book(*saveName_);
     EXPECT_EQ(book.text("Bericht1_Seite1", "F10"), "1.5");
+    // The run file and the status line name the file written, not the untouched form.
+    EXPECT_EQ(runFile_, QStringList({"Excel=" + *saveName_}));
+    EXPECT_EQ(view_.statuses.last(),
+              excelreport::reportStatus(2) + " " + *saveName_ + " " + excelreport::reportStatus(3));
 }
 
 TEST_F(ReportWriter, FormAlreadyOpenInExcelIsUsedAndStaysOpen) {

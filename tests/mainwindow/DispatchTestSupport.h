@@ -61,6 +61,9 @@ class FakeDispatchView : public mainwindow::DispatchView {
     void setHeaderGridText(int row, int column, const QString& text) override {
         headerRows[row - 1][column] = text;
     }
+    QString headerGridText(int row, int column) const override {
+        return headerRows[row - 1][column];
+    }
     void endProgram(int exitStatus) override { events << QStringLiteral("end:%1").arg(exitStatus); }
     void refresh() override { events << QStringLiteral("refresh"); }
     QWidget* window() override { return nullptr; }

@@ -402,6 +402,53 @@ TEST_F(Dispatch, HeaderNamesComeFromTheFileTheImportReads) {
     EXPECT_EQ(view.headerRows[0][0], "FROM_CFG");
 }
 
+// A batch run reads its header values under the names of the description imported before
+// (HeaderData.cfg at start), then imports its own description, whose header cells go by its
+// own names. The grid takes those names and each value goes with its name, so that no value
+// reaches the cell of another name; with HEADER off at start, or no names written, the grid
+// stays as it was.
+TEST_F(Dispatch, AnImportedDescriptionsNamesTakeTheirValuesAlong) {
+    const QList<QStringList> read = {{" Order", "4711"}, {" Operator", "Smith"}};
+    struct Case {
+        const char* name;
+        const char* headerAtStart;
+        const char* written;  // HeaderData.cfg after the import; nullptr: none
+        QList<QStringList> rows;
+    };
+    const Case cases[] = {
+        {"other order, a new name",
+         "1",
+         "Operator\r\nMachine\r\nOrder\r\n",
+         {{" Operator", "Smith"}, {" Machine", ""}, {" Order", "4711"}}},
+        {"a name dropped", "1", "Operator\r\n", {{" Operator", "Smith"}}},
+        {"no names", "1", "", {}},
+        {"header off at start", "0", "Operator\r\n", read},
+        {"no file written", "1", nullptr, read},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString cfg = core::WorkingDir + QStringLiteral("/HeaderData.cfg");
+        QFile::remove(cfg);
+        if (c.written) {
+            QFile f(cfg);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.written);
+        }
+        core::HeaderBeimStart = QString::fromLatin1(c.headerAtStart);
+        view.events.clear();
+        view.selected.clear();
+        view.items = 0;
+        acquisition::Merkmale.clear();
+        addRecord("BEIDE");
+        view.headerRows = read;
+        setOptions({"A", "R.xlsx", "R.cfg"});
+        dispatch.StartoptionenAuswerten();
+        EXPECT_EQ(view.events,
+                  QStringList({"runblock", "import:R.cfg", "report:R.xlsx:all[0]", "end:0"}));
+        EXPECT_EQ(view.headerRows, c.rows);
+    }
+}
+
 TEST_F(Dispatch, MissingDescriptionReportsFileNotFoundAndKeepsTheHeadingRow) {
     view.headerRows = {{"OLD", "1"}};
     mainwindow::AktuelleKopfInformationenAnzeigen(view, tmp_.filePath("missing.cfg"));

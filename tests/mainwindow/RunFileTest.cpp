@@ -170,6 +170,47 @@ TEST_F(RunFile, NewBlockStartsOnALineOfItsOwn) {
     }
 }
 
+// A result file in a folder whose name the run file's code page cannot hold: recorded with
+// "?" the line would name a file that is not there, so the record fails and says so.
+TEST_F(RunFile, PathTheCodePageCannotHoldIsNotRecorded) {
+    struct CodePage {
+        CodePage() { qputenv("MENSARIX_ANSI_CODEPAGE", "WINDOWS-1252"); }
+        ~CodePage() { qunsetenv("MENSARIX_ANSI_CODEPAGE"); }
+    } codePage;
+    makeFolder();
+    const QString russian = QString::fromUtf8("/data/\xd0\xa0\xd0\xb5\xd0\xb7/r.csv");
+    const QString german = QString::fromUtf8(
+        "/data/Gr\xc3\xb6\xc3\x9f"
+        "e/r.csv");
+    const QByteArray block = "New Part\r\nCritical=0\r\n";
+    const struct {
+        const char* what;
+        QByteArray before;
+        QString file;
+        QByteArray appended;  // empty: the record fails
+    } cases[] = {
+        {"held by the code page", block, german,
+         "File OK=/data/Gr\xf6\xdf"
+         "e/r.csv\r\nFile OOT=no file\r\n"},
+        {"not held by the code page", block, russian, ""},
+        {"file with a UTF-8 mark", "\xEF\xBB\xBF" + block, russian,
+         "File OK=" + russian.toUtf8() + "\r\nFile OOT=no file\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::MessageBoxes::clearRecords();
+        writeBytes(c.before);
+        const int failedBefore = mainwindow::FailedRunFileRecords();
+        mainwindow::OIDateiFilesSchreiben(c.file, "ASCII");
+        EXPECT_EQ(bytes(), c.before + c.appended);
+        EXPECT_EQ(mainwindow::FailedRunFileRecords() - failedBefore, c.appended.isEmpty() ? 1 : 0);
+        EXPECT_EQ(boxTexts().size(), c.appended.isEmpty() ? 1 : 0);
+        if (c.appended.isEmpty() && !boxTexts().isEmpty()) {
+            EXPECT_TRUE(boxTexts()[0].startsWith("Error 52 (")) << boxTexts()[0].toStdString();
+        }
+    }
+}
+
 TEST_F(RunFile, MissingFileInAnExistingFolderIsReported) {
     makeFolder();
     mainwindow::OIDateiFilesSchreiben("/a.csv", "ASCII");

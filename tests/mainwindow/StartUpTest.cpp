@@ -253,6 +253,20 @@ TEST_F(StartUp, ALanguageFileShortOfAWindowLineStillFillsTheHeaderGrid) {
     }
 }
 
+// Without names (no file, or an empty one) the grid keeps only its heading: the CSV writer
+// writes a header-data line for every row below it.
+TEST_F(StartUp, WithoutHeaderDataNamesTheHeaderGridHasOnlyItsHeading) {
+    for (const bool emptyFile : {false, true}) {
+        SCOPED_TRACE(emptyFile ? "empty file" : "no file");
+        noHost();
+        if (emptyFile) writeDataFile("HeaderData.cfg", "");
+        load();
+        EXPECT_EQ(window->FlexGridKopfdaten->Rows(), 1);
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(StartUp, HeaderOffLeavesTheHeaderFrameAsDesigned) {
     noHost();
     writeDataFile("HeaderData.cfg", "OPERATOR\r\n");

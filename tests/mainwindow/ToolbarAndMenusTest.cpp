@@ -46,14 +46,18 @@ class RecordingWriters : public mainwindow::OutputWriters {
         calls << QStringLiteral("ascii");
         return true;
     }
+    std::function<void()> onImport;  // what the import writes besides the settings
+    std::function<void()> onReport;
     bool importReportDescription(const QString& file) override {
         calls << QStringLiteral("description:") + file;
+        if (onImport) onImport();
         excelreport::setDescriptionProblem(importResult ? QString() : importProblem);
         return importResult;
     }
     bool writeExcelReport(const QString& templatePath, bool outOfTolerance) override {
         calls << QStringLiteral("report:%1:%2").arg(templatePath).arg(outOfTolerance);
         if (selection) selectedWhenWriting = selection();
+        if (onReport) onReport();
         return reportResult;
     }
     bool checkScrapLimits() override {
@@ -540,6 +544,26 @@ TEST_F(StartOptionQ, AFailedDescriptionShowsLineNineAndEndsWithoutOutput) {
     EXPECT_TRUE(lastDebugLogLine().contains(
         "Start option Q: the report-form description \"\" cannot be imported"))
         << lastDebugLogLine().toStdString();
+}
+
+// The description names its header data in another order than the one imported before it:
+// the file's header keys fill the rows of the new names, so each value reaches the report
+// cell of its own key.
+TEST_F(StartOptionQ, TheKFieldHeaderValuesFollowTheNamesOfTheImportedDescription) {
+    QDir().mkpath(dataFolder());
+    testsupport::writeBytes(dataFolder() + "/HeaderData.cfg", "K1004\r\nK1001\r\n");
+    writers.onImport = [this] {
+        testsupport::writeBytes(dataFolder() + "/HeaderData.cfg", "K1001\r\nK1002\r\nK1004\r\n");
+    };
+    QList<QStringList> atReport;
+    writers.onReport = [&] {
+        for (int row = 1; row < window->FlexGridKopfdaten->Rows(); ++row)
+            atReport.append({window->FlexGridKopfdaten->TextMatrix(row, 0),
+                             window->FlexGridKopfdaten->TextMatrix(row, 1)});
+    };
+    loadQ(kExampleKField, "/forms/R.xlsx", "/forms/R.cfg");
+    EXPECT_EQ(atReport, (QList<QStringList>{
+                            {" K1001", "Z-4711-03"}, {" K1002", "Bracket 4711"}, {" K1004", "C"}}));
 }
 
 TEST_F(StartOptionQ, AKFieldFileBecomesAReportOfAllItsCharacteristics) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -272,6 +273,55 @@ TEST_F(FileSystemTest, AtomicWriteReplacesALinkOfAnotherUserInsteadOfFollowingIt
     EXPECT_EQ(readBytes(p("folder/theirs.txt")), "theirs");
     EXPECT_FALSE(QFileInfo(p("planted.txt")).isSymLink());
     EXPECT_EQ(readBytes(p("planted.txt")), "ours");
+}
+
+// Whose links a save follows, seen by an operator's program: its own and the administrator's
+// (a shared form linked into the operator's forms folder) are followed, another user's link
+// is replaced. Set up as root, the save runs in a child that has become the operator.
+TEST_F(FileSystemTest, AtomicWriteFollowsOnlyTheLinksOfTheUserAndTheAdministrator) {
+    if (::geteuid() != 0) GTEST_SKIP() << "links of several users need root";
+    constexpr uid_t kOperator = 60001;
+    constexpr uid_t kOtherUser = 60002;
+    struct Case {
+        const char* name;
+        uid_t linkOwner;
+        bool followed;
+    };
+    const std::vector<Case> cases{
+        {"the operator's own link", kOperator, true},
+        {"the administrator's link", 0, true},
+        {"another user's link", kOtherUser, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString form = p("folder/form.txt");
+        const QString link = p("linked.txt");
+        QFile::remove(link);
+        writeBytes(form, "form");
+        ASSERT_EQ(
+            ::symlink(QFile::encodeName(form).constData(), QFile::encodeName(link).constData()), 0);
+        for (const QString& path : {dir.path(), p("folder"), form})
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kOperator, kOperator), 0);
+        ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), c.linkOwner, c.linkOwner), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setegid(kOperator) != 0 || ::seteuid(kOperator) != 0) ::_exit(2);
+            try {
+                WriteFileAtomic(link, "report");
+            } catch (...) {
+                ::_exit(3);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(readBytes(form), c.followed ? "report" : "form");
+        EXPECT_EQ(QFileInfo(link).isSymLink(), c.followed);
+        EXPECT_EQ(readBytes(link), "report");
+    }
 }
 
 // A save killed halfway leaves its hidden temporary beside the target; the next save of that

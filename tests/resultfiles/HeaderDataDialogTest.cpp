@@ -92,8 +92,8 @@ TEST_F(HeaderDataDialog, LoadsTheNamesAndOkWritesThemBackUnchanged) {
     EXPECT_FALSE(frm_Kopfdaten::isLoaded());
     EXPECT_EQ(readBytes(cfg()), "Operator\r\n\r\nMachine \r\n");
     EXPECT_EQ(gridColumn(*headerGrid, 0), (QStringList{"Name", " Operator", " ", " Machine "}));
-    // The values stay in their rows until the next reading refills them.
-    EXPECT_EQ(gridColumn(*headerGrid, 1), (QStringList{"", "value1", "value2", ""}));
+    // None of the names was in the grid before: no value of another name stays beside them.
+    EXPECT_EQ(gridColumn(*headerGrid, 1), (QStringList{"", "", "", ""}));
     // Opened from the main window: the report-design grid is not touched.
     EXPECT_EQ(gridColumn(*designGrid, 0), (QStringList{"Name", " old1", " old2"}));
     EXPECT_EQ(core::AnzahlDerKopfdatenZeilen, "3");
@@ -111,7 +111,39 @@ TEST_F(HeaderDataDialog, OkFromTheReportDesignDialogFillsItsGridToo) {
     EXPECT_FALSE(frm_Kopfdaten::isLoaded());
     for (platform::FlexGrid* g : {headerGrid.get(), designGrid.get()}) {
         EXPECT_EQ(gridColumn(*g, 0), (QStringList{"Name", " A", " B", " C"}));
-        EXPECT_EQ(gridColumn(*g, 1), (QStringList{"", "value1", "value2", ""}));
+        EXPECT_EQ(gridColumn(*g, 1), (QStringList{"", "", "", ""}));
+    }
+}
+
+// The grids start with old1 = value1 and old2 = value2. Whatever OK does to the names, a value
+// stays beside its own name and never beside another one.
+TEST_F(HeaderDataDialog, OkKeepsEveryValueBesideItsOwnName) {
+    struct Case {
+        const char* file;
+        QStringList values;
+    };
+    const Case cases[] = {
+        {"old2\r\nold1\r\n", {"", "value2", "value1"}},
+        {"old2\r\n", {"", "value2"}},
+        {"new\r\nold1\r\nold2\r\n", {"", "", "value1", "value2"}},
+        {"old1 \r\n", {"", "value1"}},
+        {"old1\r\nold1\r\n", {"", "value1", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        for (platform::FlexGrid* g : {headerGrid.get(), designGrid.get()}) {
+            g->setRows(3);
+            g->setTextMatrix(1, 0, " old1");
+            g->setTextMatrix(1, 1, "value1");
+            g->setTextMatrix(2, 0, " old2");
+            g->setTextMatrix(2, 1, "value2");
+        }
+        writeBytes(cfg(), c.file);
+        resultfiles::blnKopfdatenVomHauptfenster = false;
+        ASSERT_TRUE(dialog()->cmdOK_Click());
+        flushDeletes();
+        for (platform::FlexGrid* g : {headerGrid.get(), designGrid.get()})
+            EXPECT_EQ(gridColumn(*g, 1), c.values);
     }
 }
 

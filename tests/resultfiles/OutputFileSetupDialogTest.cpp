@@ -461,6 +461,45 @@ TEST_F(OutputSetup, ExportThenImportRestoresEveryControl) {
     EXPECT_FALSE(QFile::exists(core::GetIniFileName()));
 }
 
+// An option chosen before Export goes into the file as shown, though OutputOption itself
+// changes only on OK; the file then brings that option back.
+TEST_F(OutputSetup, ExportCarriesTheFilterOptionShown) {
+    struct Case {
+        const char* stored;
+        QRadioButton* frm_Ausgabedatei_Setup::*chosen;
+        const char* exported;
+    } const cases[] = {
+        {"2", &frm_Ausgabedatei_Setup::rbtStatistik, "3"},
+        {"3", &frm_Ausgabedatei_Setup::rbtBeide, "1"},
+        {"1", &frm_Ausgabedatei_Setup::rbtProtokoll, "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exported);
+        core::useOutputFilter = true;
+        core::OutputOption = c.stored;
+        frm_Ausgabedatei_Setup* d = dialog();
+        (d->*c.chosen)->click();
+        const QString file = tempFile(QStringLiteral("Option%1.cfg").arg(c.exported));
+        platform::CommonDialog::setScript({file});
+        d->cmdExport_Click();
+        const QStringList items = resultfiles::readOutputSettingsFile(file);
+        ASSERT_EQ(items.size(), 21);
+        EXPECT_EQ(items[19], "TRUE");
+        EXPECT_EQ(items[20], c.exported);
+        EXPECT_EQ(core::OutputOption, c.stored);
+        d->close();
+
+        core::OutputOption = c.stored;
+        d = dialog();
+        platform::CommonDialog::setScript({file});
+        d->cmdImport_Click();
+        EXPECT_TRUE(platform::MessageBoxes::records().isEmpty());
+        EXPECT_TRUE((d->*c.chosen)->isChecked());
+        EXPECT_EQ(core::OutputOption, c.exported);
+        d->close();
+    }
+}
+
 TEST_F(OutputSetup, ImportRefusesABadFileAndChangesNothing) {
     loadLanguage("English");
     // A valid file to spoil item by item.
