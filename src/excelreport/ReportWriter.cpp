@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "acquisition/CharacteristicTable.h"
@@ -261,10 +262,12 @@ bool Excel_Formular_schreiben(QString& templatePath, bool separateFile) {
     }
 
     QString extension;
+    QString workingCopy;
     const bool namedOutput = acquisition::ResultsFile.blnAktiv && core::blnZeilen;
     if (namedOutput) {
         extension = NamedOutputExtension(templatePath);
         templatePath = PrepareNamedOutput(templatePath, extension);
+        workingCopy = templatePath;
     }
 
     trace(QStringLiteral("Formular_Einstellungen_aus_Registrierung_lesen <begin>"));
@@ -359,6 +362,9 @@ bool Excel_Formular_schreiben(QString& templatePath, bool separateFile) {
             // The status line and the run file name the file the report now is.
             const QString renamed = RenameFile(templatePath, outputName);
             if (!renamed.isEmpty()) templatePath = renamed;
+            // A separate report (the second one of ALO) was saved under a name of its own, so
+            // the working copy is still the blank form: nothing names it, it is not left over.
+            if (templatePath != workingCopy) QFile::remove(workingCopy);
         }
 
         line = 180;

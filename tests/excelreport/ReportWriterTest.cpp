@@ -587,6 +587,23 @@ TEST_F(NamedOutput, RunsWithinOneSecondEachKeepTheirReport) {
             << line.toStdString();
 }
 
+// ALO writes the whole report and then a separate one of the out-of-tolerance values; the
+// separate one is saved under a name of its own, which left the working copy behind as a
+// blank form beside the reports.
+TEST_F(NamedOutput, BothReportsOfALOLeaveNoWorkingCopy) {
+    ASSERT_TRUE(write(form_));
+    ASSERT_TRUE(write(form_, true));
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(data_).filePath("Tempfile.xlsx")));
+    const QStringList expected{
+        "Excel=" + QDir(data_).filePath("Lot_4711_A.xlsx"),
+        "Excel=" + QDir(data_).filePath("09032026093015__________Lot_4711_A.xlsx")};
+    EXPECT_EQ(runFile_, expected);
+    EXPECT_EQ(
+        QDir(data_).entryList({"*.xlsx"}, QDir::Files),
+        QStringList({"09032026093015__________Lot_4711_A.xlsx", "Lot_4711_A.xlsx", "Report.xlsx"}));
+}
+
 TEST_F(NamedOutput, NameKeepsOnlyWhatTheRunFileCanWrite) {
     struct CodePage {
         CodePage() { qputenv("MENSARIX_ANSI_CODEPAGE", "WINDOWS-1252"); }
