@@ -4,12 +4,33 @@
 #include "ScrapLimitTestSupport.h"
 #include "platform/ComError.h"
 
+#include <optional>
+
 namespace scraptest {
 namespace {
 
 using scraplimits::SchrottgrenzenListe;
 
 class ScrapLimitList : public ScrapFixture {};
+
+// The file read back without the merge holds one entry, `name` (on `axis` when given); the
+// operator widens its upper limit, and the next check's merge keeps the wider limit by its key.
+void expectOneEntryWhoseWidenedLimitIsKept(const QString& name,
+                                           const std::optional<QString>& axis = {}) {
+    scraplimits::blnOhneAbgleich = true;
+    scraplimits::SchrottgrenzenXMLLesen();
+    ASSERT_EQ(scraplimits::AnzahlSchrottgrenzen(), 1);
+    EXPECT_EQ(SchrottgrenzenListe[0].Merkmalsname, name);
+    if (axis) {
+        EXPECT_EQ(SchrottgrenzenListe[0].Richtung, *axis);
+    }
+    SchrottgrenzenListe[0].ObereSchrottgrenze = 10.5;
+    scraplimits::SchrottgrenzenXMLSchreiben(QStringLiteral("AusAuflistung"));
+    scraplimits::blnOhneAbgleich = false;
+    scraplimits::SchrottgrenzenXMLLesen();
+    ASSERT_EQ(scraplimits::AnzahlSchrottgrenzen(), 1);
+    EXPECT_DOUBLE_EQ(SchrottgrenzenListe[0].ObereSchrottgrenze, 10.5);
+}
 
 TEST_F(ScrapLimitList, FileLiesBesideThePartProgramWithAnUpperCaseExtension) {
     // The part program's extension is lower case here; the file's is upper case anyway.
@@ -80,16 +101,7 @@ TEST_F(ScrapLimitList, NamesOutsideLatin1TravelAsCharacterReferences) {
         EXPECT_EQ(bytes.count('?'), 2);  // the declaration's own, no lost character
 
         // The operator widens the limit; the next check must find it by the same name.
-        scraplimits::blnOhneAbgleich = true;
-        scraplimits::SchrottgrenzenXMLLesen();
-        ASSERT_EQ(scraplimits::AnzahlSchrottgrenzen(), 1);
-        EXPECT_EQ(SchrottgrenzenListe[0].Merkmalsname, c.name);
-        SchrottgrenzenListe[0].ObereSchrottgrenze = 10.5;
-        scraplimits::SchrottgrenzenXMLSchreiben(QStringLiteral("AusAuflistung"));
-        scraplimits::blnOhneAbgleich = false;
-        scraplimits::SchrottgrenzenXMLLesen();
-        ASSERT_EQ(scraplimits::AnzahlSchrottgrenzen(), 1);
-        EXPECT_DOUBLE_EQ(SchrottgrenzenListe[0].ObereSchrottgrenze, 10.5);
+        expectOneEntryWhoseWidenedLimitIsKept(c.name);
     }
 }
 
@@ -210,18 +222,8 @@ TEST_F(ScrapLimitList, TextsOfBlanksAndLineEndsReadBackAsWritten) {
         attach();
         addCharacteristic(name, axis, 10, 0.1, -0.1, 10.05);
         scraplimits::SchrottgrenzenXMLSchreiben(QStringLiteral("AusProgramm"));
-        scraplimits::blnOhneAbgleich = true;
-        scraplimits::SchrottgrenzenXMLLesen();
-        ASSERT_EQ(scraplimits::AnzahlSchrottgrenzen(), 1);
-        EXPECT_EQ(SchrottgrenzenListe[0].Merkmalsname, name);
-        EXPECT_EQ(SchrottgrenzenListe[0].Richtung, axis);
         // The operator's wider limit is the one the merge keeps.
-        SchrottgrenzenListe[0].ObereSchrottgrenze = 10.5;
-        scraplimits::SchrottgrenzenXMLSchreiben(QStringLiteral("AusAuflistung"));
-        scraplimits::blnOhneAbgleich = false;
-        scraplimits::SchrottgrenzenXMLLesen();
-        ASSERT_EQ(scraplimits::AnzahlSchrottgrenzen(), 1);
-        EXPECT_DOUBLE_EQ(SchrottgrenzenListe[0].ObereSchrottgrenze, 10.5);
+        expectOneEntryWhoseWidenedLimitIsKept(name, axis);
     }
     // Layout alone is still neither a record nor a field.
     scraplimits::blnOhneAbgleich = true;
