@@ -159,20 +159,11 @@ QString RenameFile(const QString& path, const QString& newName) {
                                    now.toString(QStringLiteral("hhmmss")) +
                                    QStringLiteral("__________");
             name = prefix + fittingName(prefix, newName);
-            // A further run within the same second (the second report of ALO, a quick batch)
-            // finds that name taken too; failing here would leave its report as the working
-            // copy, which the next run replaces. It takes the first free number instead.
-            const qsizetype dot = newName.lastIndexOf(QLatin1Char('.'));
-            const QString base = dot > 0 ? newName.left(dot) : newName;
-            const QString extension = dot > 0 ? newName.mid(dot) : QString();
-            for (int n = 2; n <= 999 && QFileInfo::exists(folder.filePath(name)); ++n) {
-                const QString tail = QStringLiteral(" (%1)").arg(n) + extension;
-                name = prefix + platform::FitNameLimit(prefix, base, tail) + tail;
-            }
         }
-        const QString target = folder.filePath(name);
-        if (QFileInfo::exists(target))
-            throw platform::ComError(58, QStringLiteral("File already exists: ") + target);
+        // A further run within the same second (the second report of ALO, a quick batch)
+        // finds the dated name taken too; failing here would leave its report as the working
+        // copy, which the next run replaces.
+        const QString target = platform::FirstFreeNumberedPath(folder.filePath(name));
         if (!QFile::rename(path, target))
             throw platform::ComError(75, QStringLiteral("Path/File access error: ") + target);
         return target;

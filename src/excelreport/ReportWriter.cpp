@@ -154,21 +154,6 @@ bool openReportWorkbook(const QString& templatePath, const QString& form,
     }
 }
 
-// The dated name names the run's second only: a second run within that second (a quick
-// batch of OOT runs) would replace the first run's report, and both run-file blocks would
-// name the one file left. It takes the first free number instead.
-QString firstFreeDatedPath(const QString& datedPath) {
-    if (!platform::EntryExists(datedPath)) return datedPath;
-    const qsizetype dot = datedPath.lastIndexOf(QLatin1Char('.'));
-    const QString base = datedPath.left(dot);
-    const QString extension = datedPath.mid(dot);
-    for (int n = 2; n <= 999; ++n) {
-        const QString candidate = base + QStringLiteral(" (%1)").arg(n) + extension;
-        if (!platform::EntryExists(candidate)) return candidate;
-    }
-    throw platform::ComError(58, QStringLiteral("File already exists: ") + datedPath);
-}
-
 // Step 14. False when the save dialog was cancelled.
 bool saveReport(QString& templatePath, bool separateFile, const ReportRun& run,
                 const QString& fileTime) {
@@ -190,7 +175,10 @@ bool saveReport(QString& templatePath, bool separateFile, const ReportRun& run,
         // The form stays as it was: the status line and the run file name the file written.
         templatePath = book.FullName();
     } else if (separateFile) {
-        templatePath = firstFreeDatedPath(
+        // The dated name names the run's second only: a further run within it (a quick batch
+        // of OOT runs) would replace the earlier run's report, which both run-file blocks
+        // would then name.
+        templatePath = platform::FirstFreeNumberedPath(
             SeparateFilePath(templatePath, platform::shortDate(run.runDate), fileTime));
         book.SaveAs(templatePath);
     } else {

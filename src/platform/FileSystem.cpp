@@ -253,6 +253,21 @@ QString FitNameLimit(const QString& head, const QString& middle, const QString& 
     return name;
 }
 
+QString FirstFreeNumberedPath(const QString& path) {
+    if (!EntryExists(path)) return path;
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    for (int n = 2; n <= 999; ++n) {
+        const QString tail = QStringLiteral(" (%1)").arg(n) + extension;
+        const QString candidate = info.dir().filePath(FitNameLimit(QString(), base, tail) + tail);
+        if (!EntryExists(candidate)) return candidate;
+    }
+    throw ComError(58, QStringLiteral("File already exists: ") + path);
+}
+
 namespace {
 
 // The name of a temporary file beside a target up to its six random characters:

@@ -61,6 +61,12 @@ void CheckWriteFileAtomic(const QString& path);
 // fits the file system's limit of a name (255 bytes); the shortened middle.
 QString FitNameLimit(const QString& head, const QString& middle, const QString& tail);
 
+// `path` when nothing is there, else the first free of "<name> (2)<extension>" up to
+// "<name> (999)<extension>" in its folder, the name shortened before the number to what a
+// file name holds; raises 58 when all are taken. For names that tell runs apart only to the
+// second, so that a further run within it does not replace or lose the earlier one's file.
+QString FirstFreeNumberedPath(const QString& path);
+
 // Removes the temporary files that an atomic save of `target` left beside it when it was
 // killed halfway: files in its folder named <prefix><target's file name>.~XXXXXX (six
 // characters), untouched for a minute or more, so a save running at the same time keeps
