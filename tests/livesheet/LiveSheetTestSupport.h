@@ -20,6 +20,7 @@
 #include "Model.h"
 #include "acquisition/HostConnection.h"
 #include "core/AdvFunctions.h"
+#include "core/DataFolderAccess.h"
 #include "core/Globals.h"
 #include "core/Language.h"
 #include "core/SettingsGlobals.h"
@@ -120,6 +121,22 @@ class LiveSheet : public ::testing::Test {
         EXPECT_TRUE(QFile::remove(file));
         EXPECT_TRUE(QDir().mkdir(file));
         return file;
+    }
+
+    // Makes room for the blocked copy again and ends the program at once, as its end does
+    // after a failed save: the end saves the rows not saved yet, and the program ends with 1.
+    // `ends` holds the statuses the test's end handler took; `lost` says what a missing copy
+    // means.
+    void expectTheEndSavesTheRows(const QString& file, const std::vector<int>& ends,
+                                  const char* lost) {
+        ASSERT_TRUE(QDir().rmdir(file));
+        core::endProgramAtOnce(1);
+        core::setEndProgramHandler({});
+        EXPECT_EQ(ends, std::vector<int>{1});
+        ASSERT_TRUE(QFileInfo(file).isFile()) << lost;
+        QStringList columnA;
+        for (const Row& r : savedRows(file)) columnA << r.a;
+        EXPECT_EQ(columnA, (QStringList{"Characteristic", "D1", ""}));
     }
 
     static bool waitFor(const std::function<bool()>& condition, int ms = 5000) {

@@ -235,12 +235,7 @@ TEST_F(LiveSheet, RowsOfAFailedSaveAreSavedAtTheEnd) {
         QFile log(core::DebugLogPath());
         return log.open(QIODevice::ReadOnly) && log.readAll().contains("saveSheetCopy");
     }));
-    ASSERT_TRUE(QDir().rmdir(file));
-    core::endProgramAtOnce(1);
-    core::setEndProgramHandler({});
-    EXPECT_EQ(ends, std::vector<int>{1});
-    ASSERT_TRUE(QFileInfo(file).isFile()) << "the rows of the failed save are lost";
-    EXPECT_EQ(columnA(savedRows(file)), (QStringList{"Characteristic", "D1", ""}));
+    expectTheEndSavesTheRows(file, ends, "the rows of the failed save are lost");
 }
 
 // A sheet stopped while its copy could not be saved (the disk was full at the end of the
@@ -264,12 +259,7 @@ TEST_F(LiveSheet, RowsOfASheetStoppedWhileItsSaveFailedAreSavedAtTheEnd) {
         else
             sim.host->endExecution(program(), 0);
         ASSERT_TRUE(waitFor(closed, 3000));
-        ASSERT_TRUE(QDir().rmdir(file));
-        core::endProgramAtOnce(1);
-        core::setEndProgramHandler({});
-        EXPECT_EQ(ends, std::vector<int>{1});
-        ASSERT_TRUE(QFileInfo(file).isFile()) << "the rows of the stopped sheet are lost";
-        EXPECT_EQ(columnA(savedRows(file)), (QStringList{"Characteristic", "D1", ""}));
+        expectTheEndSavesTheRows(file, ends, "the rows of the stopped sheet are lost");
     }
 }
 

@@ -37,6 +37,16 @@ class EventMode : public MainWindowRun {
         ASSERT_TRUE(window->eventMode().isOn()) << boxTexts().join('|').toStdString();
     }
     bool isOn() const { return window->eventMode().isOn(); }
+    // A fresh start with event mode on: the operator's button without start options, the
+    // start option O (which switches it on itself) otherwise.
+    void switchOnAfresh(const QStringList& arguments) {
+        TearDown();
+        SetUp();
+        startHost();
+        load(arguments);
+        if (arguments.isEmpty()) window->Toolbar1_ButtonClick(1);
+        ASSERT_TRUE(isOn());
+    }
     bool waitUntilOff() {
         return waitFor([&] { return !window->eventMode().isOn(); });
     }
@@ -83,12 +93,8 @@ TEST_F(EventMode, AnAbortedRunAsksFirstAndNoEndsTheProgram) {
     } cases[] = {{{}, "No", {0}, 0}, {{}, "Yes", {}, 1}, {{"O"}, "No", {1}, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString() + " " + c.answer);
-        TearDown();
-        SetUp();
-        startHost();
-        load(c.arguments);
-        if (c.arguments.isEmpty()) window->Toolbar1_ButtonClick(1);
-        ASSERT_TRUE(isOn());
+        switchOnAfresh(c.arguments);
+        if (HasFatalFailure()) return;
         platform::MessageBoxes::setScript({c.answer});
         sim.host->execute(2);
         ASSERT_TRUE(waitFor([&] { return !platform::MessageBoxes::records().isEmpty(); }));
@@ -486,12 +492,8 @@ TEST_F(EventMode, AnotherProgramOpenedAfterTheEndStillOutputsTheEndedRun) {
     } cases[] = {{{}, {}}, {{"O"}, {0}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        TearDown();
-        SetUp();
-        startHost();
-        load(c.arguments);
-        if (c.arguments.isEmpty()) window->Toolbar1_ButtonClick(1);
-        ASSERT_TRUE(isOn());
+        switchOnAfresh(c.arguments);
+        if (HasFatalFailure()) return;
         platform::MessageBoxes::setScript({"Yes"});
         sim.host->execute(2);
         ASSERT_TRUE(waitFor([&] { return window->Timer_Schrottgraenze->isActive(); }));
