@@ -298,7 +298,8 @@ QString CheckDescriptionValues(const ReportDescription& d) {
     return QString();
 }
 
-bool Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(QString& file) {
+bool Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(QString& file,
+                                                                 bool keepHeaderDataFile) {
     const QString procedure =
         QStringLiteral("Formular_Einstellungen_aus_Datei_in_Registrierung_speichern");
     g_problem.clear();
@@ -326,7 +327,7 @@ bool Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(QString& file) 
             return false;
         }
         const ImportUndo undo;
-        if (ZahlDerKopfZeilenErmitteln(file) != description.names.size()) {
+        if (ZahlDerKopfZeilenErmitteln(file, keepHeaderDataFile) != description.names.size()) {
             undo.restore(procedure);
             g_problem = file + QStringLiteral(": the header-data names could not be written");
             return false;
@@ -350,7 +351,7 @@ bool Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(QString& file) 
     }
 }
 
-qint16 ZahlDerKopfZeilenErmitteln(const QString& file) {
+qint16 ZahlDerKopfZeilenErmitteln(const QString& file, bool keepHeaderDataFile) {
     int line = 0;
     try {
         line = 10;
@@ -358,7 +359,8 @@ qint16 ZahlDerKopfZeilenErmitteln(const QString& file) {
         line = 20;
         const QStringList names = DescriptionHeaderNames(readLines(file));
         line = 30;
-        resultfiles::WriteHeaderDataNames(resultfiles::HeaderDataPath(), names);
+        if (!keepHeaderDataFile)
+            resultfiles::WriteHeaderDataNames(resultfiles::HeaderDataPath(), names);
         line = 40;
         core::LastUsedConfig = file;
         // Without a settings file the import's write-all stores it with the rest.

@@ -54,8 +54,10 @@ ReportDescription ParseReportDescription(const QStringList& lines);
 // DescriptionProblem() saying which file and what is wrong. On success the names go to
 // HeaderData.cfg, the path becomes LastUsedConfig (stored, and shown in the main window's
 // caption). A store that cannot be written gives false too (the store reported why), with
-// the settings, HeaderData.cfg and LastUsedConfig put back as they were.
-bool Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(QString& file);
+// the settings, HeaderData.cfg and LastUsedConfig put back as they were. With
+// keepHeaderDataFile, HeaderData.cfg is not written at all (the operator's own names stay).
+bool Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(QString& file,
+                                                                 bool keepHeaderDataFile = false);
 
 // Why the last import or report-layout reading refused a description: "<file or store>:
 // <what is wrong>"; empty after one that succeeded.
@@ -68,8 +70,9 @@ QString CheckDescriptionValues(const ReportDescription& description);
 
 // Writes the names after the file's first "[Kopfdaten]" line to HeaderData.cfg, sets and
 // stores LastUsedConfig and sets the main window's caption; the number of names. A missing
-// or empty file gives 0 and changes nothing; an error is reported and gives 0.
-qint16 ZahlDerKopfZeilenErmitteln(const QString& file);
+// or empty file gives 0 and changes nothing; an error is reported and gives 0. With
+// keepHeaderDataFile the names are counted but HeaderData.cfg is left as it is.
+qint16 ZahlDerKopfZeilenErmitteln(const QString& file, bool keepHeaderDataFile = false);
 
 // Stores LastUsedConfig alone: into the settings INI file only when one exists (a file
 // holding this one key would pass for a complete one at the next start), into the registry

@@ -192,15 +192,11 @@ bool fallback(bool newIniFile, QString& templatePath) {
         return false;
     }
     // The example stands in for a missing layout only: the operator's own header-data names
-    // must not give way to the example's, so an existing HeaderData.cfg is put back.
-    const QString headerData = resultfiles::HeaderDataPath();
-    const bool keepHeaderData = core::FileExistsNonEmpty(headerData);
-    const QStringList ownNames =
-        keepHeaderData ? resultfiles::ReadHeaderDataNames(headerData) : QStringList();
+    // must not give way to the example's. They are never overwritten: putting them back
+    // afterwards would fail on a full disk and leave the example's names in their place.
+    const bool keepHeaderData = core::FileExistsNonEmpty(resultfiles::HeaderDataPath());
     // The example must import whole; a damaged one leaves no usable layout.
-    bool ok = Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(example);
-    if (keepHeaderData && resultfiles::ReadHeaderDataNames(headerData) != ownNames)
-        resultfiles::WriteHeaderDataNames(headerData, ownNames);
+    bool ok = Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(example, keepHeaderData);
     if (newIniFile) appendNewIniFileLine();
     if (ok) {
         // Derive the used flags and lists from the imported settings at once.
