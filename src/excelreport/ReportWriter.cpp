@@ -188,6 +188,35 @@ bool saveReport(QString& templatePath, bool separateFile, const ReportRun& run,
     return true;
 }
 
+// The files a named-output run made that no one names when the run fails: the working copy
+// and the dated report saved from it (a separate report). Removed when the run fails before
+// its report is finished, so no failed run leaves them behind; the next run makes its own.
+class NamedOutputLeftovers {
+  public:
+    NamedOutputLeftovers(const QString& workingCopy, const QString& report, bool separateFile)
+        : workingCopy_(workingCopy), report_(report), separateFile_(separateFile) {}
+    NamedOutputLeftovers(const NamedOutputLeftovers&) = delete;
+    NamedOutputLeftovers& operator=(const NamedOutputLeftovers&) = delete;
+    ~NamedOutputLeftovers() {
+        if (!armed_ || workingCopy_.isEmpty()) return;
+        QFile::remove(workingCopy_);
+        // Only the working copy's own dated copy: a name the operator chose is never touched.
+        const QFileInfo copy(workingCopy_);
+        const QFileInfo report(report_);
+        if (separateFile_ && !core::blnFormularReadOnly && report_ != workingCopy_ &&
+            report.absolutePath() == copy.absolutePath() &&
+            report.fileName().startsWith(copy.completeBaseName() + QStringLiteral("__")))
+            QFile::remove(report_);
+    }
+    void keep() { armed_ = false; }
+
+  private:
+    const QString& workingCopy_;
+    const QString& report_;
+    bool separateFile_;
+    bool armed_ = true;
+};
+
 }  // namespace
 
 void setReportHooks(ReportHooks hooks) { hooksStore() = std::move(hooks); }
@@ -257,6 +286,7 @@ bool Excel_Formular_schreiben(QString& templatePath, bool separateFile) {
         templatePath = PrepareNamedOutput(templatePath, extension);
         workingCopy = templatePath;
     }
+    NamedOutputLeftovers leftovers(workingCopy, templatePath, separateFile);
 
     trace(QStringLiteral("Formular_Einstellungen_aus_Registrierung_lesen <begin>"));
     if (!readReportLayout(templatePath)) return false;
@@ -330,6 +360,8 @@ bool Excel_Formular_schreiben(QString& templatePath, bool separateFile) {
             line = 150;
             outputName = FinishNamedOutput(extension);
         }
+        // The report is whole from here on: whatever fails later, it is not removed.
+        leftovers.keep();
 
         line = 160;
         bool closed = false;

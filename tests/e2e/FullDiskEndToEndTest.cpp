@@ -3,10 +3,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "EndToEnd.h"
 
 namespace {
+
+// The program folder of the build (beside the executable): its examples.
+QString programFolder() { return QFileInfo(QStringLiteral(MENSARIX_EXE)).absolutePath(); }
 
 QString contentOf(const QString& path) {
     QFile f(path);
@@ -45,6 +49,37 @@ TEST_F(FullDiskEndToEnd, AFirstStartKeepsTheOperatorsHeaderDataNamesWhereverTheD
         startProgram({"A"});
         ASSERT_TRUE(waitForProgram(60000)) << output().toStdString();
         EXPECT_EQ(contentOf(dataFolder() + "/HeaderData.cfg"), QString::fromLatin1(ownNames));
+    }
+}
+
+// The example part program asks for a named report; the disk of the form's folder fills at
+// each write in turn. A run that fails leaves the form folder as it was: no working copy of
+// the form, no dated copy of it, and the form itself untouched.
+TEST_F(FullDiskEndToEnd, ANamedReportThatCannotBeWrittenLeavesNoWorkingCopy) {
+    startSim({"--step", "execute", MENSARIX_EXAMPLES_DIR "/bracket.json"});
+    const QString forms = dir_.filePath("forms");
+    QDir().mkpath(forms);
+    QFile::copy(programFolder() + "/Examples/Example_Report_Rows.xlsx", forms + "/Report.xlsx");
+    QFile::copy(programFolder() + "/Examples/Example_Report_Rows.cfg", forms + "/Report.cfg");
+    const QString form = contentOf(forms + "/Report.xlsx");
+    for (const char* reports : {"ALL", "OOT"}) {
+        for (int writes = 0; writes <= 3; ++writes) {
+            SCOPED_TRACE(std::string(reports) + " after " + std::to_string(writes) + " writes");
+            fullDisk(forms, writes);
+            startProgram({"A", forms + "/Report.xlsx", forms + "/Report.cfg", reports});
+            ASSERT_TRUE(waitForProgram(60000)) << output().toStdString();
+            EXPECT_EQ(contentOf(forms + "/Report.xlsx"), form);
+            QStringList left = QDir(forms).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+            left.removeAll("Report.cfg");
+            left.removeAll("Report.xlsx");
+            // A run that got through leaves its report, and nothing else.
+            if (program_.exitCode() == 0) {
+                EXPECT_EQ(left.size(), 1) << left.join('|').toStdString();
+                for (const QString& name : left) QFile::remove(forms + "/" + name);
+            } else {
+                EXPECT_TRUE(left.isEmpty()) << left.join('|').toStdString();
+            }
+        }
     }
 }
 
