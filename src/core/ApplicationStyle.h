@@ -15,7 +15,8 @@ namespace core {
 //
 // The frame of a group box is a picture with a centre of one translucent colour, stretched over
 // the whole box: blending it was a tenth of the start's instructions. Where the picture allows,
-// its centre is filled with that colour and only its rim is drawn as a picture.
+// each line of its sides and its centre are filled as single colours; only its corners are drawn
+// as pictures.
 class ApplicationStyle : public QProxyStyle {
   public:
     using QProxyStyle::QProxyStyle;
