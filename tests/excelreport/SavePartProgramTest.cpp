@@ -160,4 +160,21 @@ TEST_F(SavePartProgramTest, ShortProgramNamesKeepTheCopyInTheProgramsFolder) {
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
 }
 
+// The window is modeless: when the host has another program open by OK, that program is
+// neither saved nor copied under the name of the one shown.
+TEST_F(SavePartProgramTest, AnotherProgramOpenedMeanwhileIsNotCopiedUnderTheShownName) {
+    attach(folder_ + "/Welle.prg");
+    auto* d = frm_SavePartProgram::instance();
+    d->txtPartNumber->setText("7");
+    const QJsonObject other{{"name", "Nabe"}, {"path", folder_ + "/Nabe.prg"}};
+    sim_.host->openProgram(
+        sim_.host->loadProgramJson(QJsonDocument(other).toJson(), QString(), false));
+    ASSERT_TRUE(acquisition::CheckTvxConnection(false));
+    EXPECT_FALSE(d->cmdOK_Click());
+    EXPECT_TRUE(frm_SavePartProgram::isLoaded());
+    EXPECT_EQ(QDir(folder_).entryList(QDir::Files), QStringList{});
+    ASSERT_EQ(boxTexts().size(), 1);
+    EXPECT_TRUE(boxTexts()[0].contains(folder_ + "/Nabe")) << boxTexts()[0].toStdString();
+}
+
 }  // namespace
