@@ -30,6 +30,7 @@ void resetRunState() {
     Zustand.KopfElement1.clear();
     Zustand.KopfElement2.clear();
     Zustand.KopfElement3.clear();
+    Zustand.blnKopfUngelesen = false;
     Zustand.KommentarText.clear();
     Zustand.ZuweisungName.clear();
     Zustand.ZuweisungWert.clear();

@@ -129,6 +129,9 @@ struct LeseZustand {
     QString KopfID, KopfElement1, KopfElement2, KopfElement3;
     QString KopfEinheit;
     qint32 KopfAusgabe = 0;
+    // The last header command could not be read: the cache holds an earlier header's ID,
+    // features, class and unit, which the lines of this one must not be written under.
+    bool blnKopfUngelesen = false;
     QString KommentarText;                 // comment line being stored, before cleaning
     QString ZuweisungName, ZuweisungWert;  // last assignment
     QString HEADERLauf;  // copy of the setting HEADER; "1" lets assignments fill the header grid

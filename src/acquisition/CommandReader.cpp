@@ -27,6 +27,15 @@ using automation::Object;
 const QString kModule = QStringLiteral("mdl_MERKMALE_LESEN");
 const QString kCrLf = QStringLiteral("\r\n");
 
+// The current command fills the header cache: when it fails, undoing it leaves the cache of
+// the header before it, which its lines must not take.
+bool headerCommand = false;
+
+void readHeader(qint32 type) {
+    headerCommand = true;
+    ReadHeaderCache(type);
+}
+
 bool isOneOf(qint32 code, std::initializer_list<qint32> codes) {
     for (qint32 c : codes)
         if (c == code) return true;
@@ -122,7 +131,7 @@ void readDimension(const Object& cmd, qint32 type) {
     }
     if (isOneOf(type, {1200, 1113, 1000, 404})) {
         Zustand.MerkmalNrImBefehl = 0;
-        ReadHeaderCache(type);
+        readHeader(type);
     }
     if (type >= 405 && type <= 408) AppendTemperatureRecord(type);
     const Object& dim = TvxObjekte.TvxDimension;
@@ -135,6 +144,7 @@ void readDimension(const Object& cmd, qint32 type) {
         const int runs =
             AxisReaderRuns(settings::MerrinRegel(), type, useNeue, axis,
                            settings::blnAusgabeOhneAchsen(), settings::blnAusgabeMitAchsen());
+        if (runs > 0) RequireHeaderCache();
         for (int i = 0; i < runs; ++i) AchsenLesen();
     }
     if (!isOneOf(type, {404, 405, 406, 407, 408, 1000, 1001, 1200, 1201}) && !headerLine &&
@@ -186,7 +196,7 @@ void readCommand(int& line) {
         TvxObjekte.TvxDimension = cmd.getObject(command::Dimension);
         Zustand.blnKommentarDavor = true;
         if (type == 1000)
-            ReadHeaderCache(type);
+            readHeader(type);
         else if (isOneOf(type, {1002, 1003, 1004, 1106}))
             AppendBlockRecord(type);
     }
@@ -252,10 +262,14 @@ int AxisReaderRuns(bool merrinRegel, qint32 typeCode, qint16 useNeueEinstellung,
 void ReadDimensions() {
     const CommandCheckpoint checkpoint;
     int line = 0;
+    headerCommand = false;
     try {
         readCommand(line);
     } catch (const std::exception& e) {
         checkpoint.rollBack();
+        // The lines after a header that could not be read are not read either (see
+        // RequireHeaderCache); a header that is read again makes them readable.
+        if (headerCommand) Zustand.blnKopfUngelesen = true;
         logFailedCommand(e, line);
         NoteUnreadCommand(TvxObjekte.TvxCmd, e);
     }

@@ -5,7 +5,9 @@
 #include "acquisition/ReaderSupport.h"
 #include "acquisition/TypeNames.h"
 #include "automation/Object.h"
+#include "platform/ComError.h"
 #include "platform/Conversions.h"
+#include "platform/RuntimeErrors.h"
 
 namespace acquisition {
 
@@ -81,6 +83,13 @@ void ReadHeaderCache(qint32 typeCode) {
     Zustand.KopfAusgabe = dim().get(dimension::Output).toInt32();
     Zustand.KopfEinheit =
         typeCode == 404 ? EinheitCelsius : QString::number(dim().get(dimension::Unit).toInt32());
+    Zustand.blnKopfUngelesen = false;
+}
+
+void RequireHeaderCache() {
+    if (Zustand.blnKopfUngelesen)
+        throw platform::ComError(platform::err::InvalidCall,
+                                 QStringLiteral("Its header command could not be read"));
 }
 
 void AppendGageRecord() {
@@ -104,6 +113,7 @@ void AppendGageRecord() {
 }
 
 void AppendBlockRecord(qint32 typeCode) {
+    RequireHeaderCache();
     if (typeCode == 1106) Zustand.KopfID = cmd().get(command::Id).toText();
     Merkmal& m = startNumberedRecord(true);
     m.ID = Zustand.KopfID;
@@ -116,6 +126,7 @@ void AppendBlockRecord(qint32 typeCode) {
 }
 
 void AppendTemperatureRecord(qint32 typeCode) {
+    RequireHeaderCache();
     Merkmal& m = startNumberedRecord();
     m.ID = Zustand.KopfID;
     switch (typeCode) {
@@ -154,6 +165,7 @@ void AppendTemperatureRecord(qint32 typeCode) {
 }
 
 void AppendAxisLineRecord(qint32 typeCode) {
+    RequireHeaderCache();
     Merkmal& m = startNumberedRecord();
     m.ID = Zustand.KopfID;
     m.Achse = dimText(dimension::Axis);

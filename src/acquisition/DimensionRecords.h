@@ -29,6 +29,9 @@ void LinkComment(Merkmal& record, bool always = false);
 // Header commands (1000, 1113, 1200, 404): caches ID, features, output code and unit code
 // ("C" for a READ_TEMPERATURE header) for the records that follow.
 void ReadHeaderCache(qint32 typeCode);
+// Raises when the last header command could not be read (blnKopfUngelesen): a record that
+// takes its ID and features from the cache would carry another characteristic's name.
+void RequireHeaderCache();
 // DISTANCE_GAGE (2117, 2121): values from the command's fields.
 void AppendGageRecord();
 // X/Y/Z_LOCATION or 3D_DISTANCE inside a thickness-gage block.

@@ -229,19 +229,21 @@ void FCFReadFeauther() {
             GetFcfSymbolTypeName(c.call(command::FieldInteger, {field::FrameSymbol, 1}).toInt16());
         const bool withAxes = FrameWithAxes();
         const FCFParameter counts = FCFParameterAktuell;
-        for (qint16 i = 1; i <= counts.AnzElemente; ++i) {
+        // The counters are wider than the counts: a 16-bit one would wrap after a count of
+        // 32767 and never leave the loop.
+        for (int i = 1; i <= counts.AnzElemente; ++i) {
             line = 20;
             Merkmal& m = record.begin(c);
             readFeatureRecord(m, i, typeName, withAxes);
             record.finish();
             // The axis records of a feature follow its feature record directly.
             line = 30;
-            if (withAxes && typeName == kTrueDiam) PositionsAchsenBezuege(i);
+            if (withAxes && typeName == kTrueDiam) PositionsAchsenBezuege(static_cast<qint16>(i));
         }
         line = 40;
         if (withAxes && hasDatumRecords(typeName)) {
-            for (qint16 j = 1; j <= counts.AnzBezuege; ++j)
-                PositionsDurchmesserBezuege(j, typeName);
+            for (int j = 1; j <= counts.AnzBezuege; ++j)
+                PositionsDurchmesserBezuege(static_cast<qint16>(j), typeName);
         }
     } catch (const std::exception& e) {
         record.discard();

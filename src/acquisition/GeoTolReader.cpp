@@ -390,6 +390,7 @@ bool IsNumericValue(const QString& text) {
 }
 
 QString CheckValue(const QString& text, int lineIndex) {
+    bool emptyLine = false;
     try {
         if (text.isEmpty()) return platform::formatFiveDecimals(0.0);
         const QStringList lines = text.split(QLatin1Char('\n'));
@@ -414,14 +415,20 @@ QString CheckValue(const QString& text, int lineIndex) {
                 chosen = lines.last();
             }
             if (!IsNumericValue(chosen)) chosen = lines.last();
+            emptyLine = chosen.isEmpty();
         }
         // Rounded in every locale; a chosen line that is no number goes on as it is.
-        return IsNumericValue(chosen) ? platform::formatFiveDecimals(HostTextValue(chosen))
-                                      : chosen;
+        if (!emptyLine)
+            return IsNumericValue(chosen) ? platform::formatFiveDecimals(HostTextValue(chosen))
+                                          : chosen;
     } catch (const std::exception& e) {
         core::ReportError(e, kModule, QStringLiteral("CheckValue"), 0, core::ErrorBox::LogOnly);
         return QString();
     }
+    // An empty line converts to no number, like any other line that is none; returned as "",
+    // it would pass for the 0 of a trapped error, and a value the host left out would be
+    // stored as a measured 0.
+    throw platform::runtimeError(platform::err::TypeMismatch);
 }
 
 QString GetToleranceValue(qint32 field, qint32 index, const QString& qualifier) {

@@ -55,8 +55,8 @@ QString GetAxisTypeName(const QString& axis);
 // and, once per record ID, puts the text into the newest record's Warnung. Of a text of
 // several lines (separated by line feeds) the line `lineIndex` is taken while
 // LetzteAchsZeile is 1 or more, else the last line; the last line also when the chosen one is
-// no number (then returned unchanged, so that its conversion fails). A trapped error is
-// logged and gives "".
+// no number (then returned unchanged, so that its conversion fails; an empty one raises 13
+// at once, the conversion's error). A trapped error is logged and gives "".
 QString CheckValue(const QString& text, int lineIndex);
 // The text reads as a number in the host's number format.
 bool IsNumericValue(const QString& text);

@@ -12,6 +12,11 @@ namespace core {
 // eight threads started and some 250 thread switches, a sixth of the processor time of the
 // start. Each strip is clipped and small enough to stay on the painting thread; the pixels are
 // the same.
+//
+// The frame of a group box is a picture with a centre of one translucent colour, stretched over
+// the whole box: blending it was a tenth of the start's instructions. Where the picture allows,
+// each line of its sides and its centre are filled as single colours; only its corners are drawn
+// as pictures.
 class ApplicationStyle : public QProxyStyle {
   public:
     using QProxyStyle::QProxyStyle;
@@ -20,6 +25,10 @@ class ApplicationStyle : public QProxyStyle {
                        const QWidget* widget = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+
+  private:
+    bool drawGroupBoxFrame(const QStyleOption* option, QPainter* painter,
+                           const QWidget* widget) const;
 };
 
 }  // namespace core

@@ -242,7 +242,9 @@ void frm_Fensterpos::cmd_CANCEL_Click() {
         const std::optional<double> top = positionValue(txt_POS_TOP->text());
         if (movable(left)) pos.setX(platform::twipsToPixels(*left));
         if (movable(top)) pos.setY(platform::twipsToPixels(*top));
-        main->move(pos);
+        // A typed place where no screen is would leave the operator without the main
+        // window, and with it without the way back to this dialog.
+        main->move(ReachablePosition(pos, main->size()));
     }
     unload();
     ShowMainWindow();

@@ -14,8 +14,11 @@ QString PartProgramFile(const automation::Object& partProgram) {
 }
 
 QString ProgramPathWithoutExtension(const QString& programFile) {
+    // A file name shorter than an extension loses only its own characters: cutting into
+    // the folder would put the copy into the folder above, under a name nobody chose.
+    const qsizetype nameLength = programFile.size() - programFile.lastIndexOf(QLatin1Char('/')) - 1;
     QString base = programFile;
-    base.chop(4);
+    base.chop(qMin<qsizetype>(4, nameLength));
     return base;
 }
 

@@ -13,7 +13,8 @@ namespace excelreport {
 // only the file name here).
 QString PartProgramFile(const automation::Object& partProgram);
 
-// The part program's path without its last four characters (its extension with the dot).
+// The part program's path without its last four characters (its extension with the dot);
+// a file name of fewer characters is dropped whole, the folder is kept.
 QString ProgramPathWithoutExtension(const QString& programFile);
 
 // The copy's full path from its pieces: the path without extension, "__", the date,

@@ -136,6 +136,18 @@ bool frm_SavePartProgram::cmdOK_Click() {
         return false;
     }
     try {
+        // The window is modeless: the host may have another program open by now, whose
+        // content must not go into a copy named after the one shown.
+        const QString current =
+            ProgramPathWithoutExtension(PartProgramFile(acquisition::TvxObjekte.TvxPartProg));
+        if (current != lblProgramName->text()) {
+            platform::MessageBoxes::show(
+                QStringLiteral("The part program has changed since this window was opened:\r\n"
+                               "%1\r\n%2\r\nNothing was saved. Please open the window again.")
+                    .arg(lblProgramName->text(), current),
+                platform::mb::Exclamation);
+            return false;
+        }
         SaveDatedCopy(acquisition::TvxObjekte.TvxPartProg, copyPath());
     } catch (const std::exception& e) {
         core::ReportError(e, kForm, QStringLiteral("cmdOK_Click"), 30,

@@ -8,7 +8,6 @@
 #include <QPalette>
 #include <QPointer>
 #include <QProgressBar>
-#include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QToolTip>
@@ -54,22 +53,6 @@
 namespace {
 
 const QString kModule = QStringLiteral("frm_Hauptfenster");
-
-// A position stored under another arrangement of screens (a monitor since removed, a
-// larger desktop) would open the window where nobody can see or reach it: such a window
-// opens at the top left of the primary screen instead. A window partly off an edge stays
-// where it was stored.
-QPoint reachablePosition(QPoint stored, QSize size) {
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    if (!primary) return stored;
-    const QRect frame(stored, size);
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        const QRect seen = frame.intersected(screen->availableGeometry());
-        if (seen.width() >= qMin(100, size.width()) && seen.height() >= qMin(30, size.height()))
-            return stored;
-    }
-    return primary->availableGeometry().topLeft();
-}
 
 // Runs one statement whose failure is passed over (the statement-by-statement error
 // ignoring of the registry branch, MainPos and the closing exit).
@@ -405,9 +388,9 @@ void frm_Hauptfenster::loadHeaderDataNames() {
 
 void frm_Hauptfenster::MainPos() {
     ignoringErrors([this] {
-        move(reachablePosition(QPoint(platform::twipsToPixels(core::FensterLeft),
-                                      platform::twipsToPixels(core::FensterTop)),
-                               size()));
+        move(core::ReachablePosition(QPoint(platform::twipsToPixels(core::FensterLeft),
+                                            platform::twipsToPixels(core::FensterTop)),
+                                     size()));
     });
     ignoringErrors([this] { core::WindowOnTop(this, core::AlwaysOnTop == 1); });
 }

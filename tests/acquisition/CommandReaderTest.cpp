@@ -369,6 +369,82 @@ TEST_F(CommandReader, EveryReaderNamesTheCommandsItCouldNotReadAtTheEnd) {
     EXPECT_EQ(AnzOK + AnzKritisch + AnzOOT, 1);
 }
 
+// A header command that cannot be read leaves the cache of the header before it. The lines
+// that would take their name from it are not read either, so that no value appears under
+// another characteristic's name; the next header that is read makes its lines readable again.
+TEST_F(CommandReader, LinesOfAHeaderThatCouldNotBeReadAreNotNamedAfterAnEarlierHeader) {
+    struct Case {
+        const char* name;
+        const char* commands;  // after a header LOC1 that is read, with one axis line
+        QStringList records;   // ID/Achse/Element1 of each record after LOC1's
+        QStringList unread;
+    };
+    const Case cases[] = {
+        {"axis lines",
+         R"({"type": 1000, "id": "LOC2", "dimension": {"features": ["CIR2"],
+               "members": {"22": "x"}}},
+             {"type": 1002, "id": "LOC2", "dimension": {"headerLine": true, "axis": "X"}},
+             {"type": 1003, "id": "LOC2", "dimension": {"headerLine": true, "axis": "Y"}},
+             {"type": 1001, "id": "END2"},
+             {"type": 1002, "id": "D1", "dimension": {"axis": "X"}}]})",
+         {"D1/X/"},
+         {"LOC2"}},
+        {"header failing after its cache was filled",
+         R"({"type": 1000, "id": "LOC2", "dimension": {"features": ["CIR2"],
+               "members": {"30": "x"}}},
+             {"type": 1002, "id": "LOC2", "dimension": {"headerLine": true, "axis": "X"}},
+             {"type": 1001, "id": "END2"}]})",
+         {},
+         {"LOC2"}},
+        {"axis reader lines",
+         R"({"type": 1200, "id": "TP2", "dimension": {"features": ["CIR2"],
+               "members": {"25": "x"}}},
+             {"type": 1202, "id": "TP2", "dimension": {"axisLine": true, "axis": "X"}},
+             {"type": 1201, "id": "END2"}]})",
+         {},
+         {"TP2"}},
+        {"temperatures",
+         R"({"type": 404, "id": "TEMP", "dimension": {"members": {"22": "x"}}},
+             {"type": 405, "id": "TEMP", "dimension": {"nominal": 20}},
+             {"type": 409, "id": "END2"}]})",
+         {},
+         {"TEMP"}},
+        {"thickness-gage block",
+         R"({"type": 2119, "id": "TG"},
+             {"type": 1000, "id": "TH", "dimension": {"members": {"25": "x"}}},
+             {"type": 1002, "id": "TH", "dimension": {"axis": "X"}},
+             {"type": 213, "id": "END2"}]})",
+         {},
+         {"TH"}},
+        {"a header read again",
+         R"({"type": 1000, "id": "LOC2", "dimension": {"members": {"22": "x"}}},
+             {"type": 1002, "id": "LOC2", "dimension": {"headerLine": true, "axis": "X"}},
+             {"type": 1001, "id": "END2"},
+             {"type": 1000, "id": "LOC3", "dimension": {"features": ["CIR3"]}},
+             {"type": 1002, "id": "LOC3", "dimension": {"headerLine": true, "axis": "X"}},
+             {"type": 1001, "id": "END3"}]})",
+         {"LOC3/X/CIR3"},
+         {"LOC2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(attach(QStringLiteral(R"({"commands": [
+            {"type": 1000, "id": "LOC1", "dimension": {"features": ["CIR1"]}},
+            {"type": 1002, "id": "LOC1", "dimension": {"headerLine": true, "axis": "X"}},
+            {"type": 1001, "id": "END1"},)") +
+                           QString::fromUtf8(c.commands)));
+        ResetDimensionData();
+        readEachCommand();
+        QStringList records;
+        for (const Merkmal& m : Merkmale) records << m.ID + "/" + m.Achse + "/" + m.Element1;
+        ASSERT_FALSE(records.isEmpty());
+        EXPECT_EQ(records.takeFirst(), "LOC1/X/CIR1");
+        EXPECT_EQ(records, c.records);
+        EXPECT_EQ(NichtGeleseneBefehle, c.unread);
+        NichtGeleseneBefehle.clear();
+    }
+}
+
 // A read that ended without its evaluation inside a thickness-gage block (the host went away
 // there, or event mode was switched off) leaves no block behind: the next reading reads its
 // dimensions as they stand, whichever way it starts.

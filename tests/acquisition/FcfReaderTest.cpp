@@ -95,6 +95,20 @@ TEST_F(FcfReader, CountThatNeverEndsOverflowsAndGivesZeroCounts) {
               QStringList{"Error 6 (Overflow) in procedure FCFParameterLesen, line 10."});
 }
 
+// The largest count a frame can have is read to its end and no further: a frame of 32767
+// features gives 32767 records, and the host is never asked for a feature beyond them (entry
+// -32768 holds a value that is no number, which would stop the frame with an error).
+TEST_F(FcfReader, LargestFeatureCountEndsAfterItsLastFeature) {
+    current(acqtest::programOf(R"([{"type": 184, "id": "FCF_MANY", "fields": {"708/1": 10,
+        "662": [0.01], "662/-32768": "stop"}}])"));
+    FCFParameterAktuell = FCFParameter{};
+    FCFParameterAktuell.AnzElemente = 32767;
+    FCFReadFeauther();
+    EXPECT_EQ(AnzahlDerMerkmale(), 32767);
+    EXPECT_DOUBLE_EQ(Merkmale[1].Messwert, 0.01);
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('\n').toStdString();
+}
+
 // A true-position frame of two holes, with three axis entries per hole and three datums, the
 // third of which the host marks as none (False).
 const QString kPositionFrame = QStringLiteral(R"([

@@ -351,6 +351,52 @@ TEST_F(GeoTolReader, FailingRowNamesAnIdWithPercentMarkersAsItIs) {
               "Error 13 (Type mismatch), <ID=FL%1AT> in procedure getGeoTolValues, line 40.");
 }
 
+// A value text of several lines whose chosen line is empty (the host left the value out, or
+// ended the text with a line feed) is no number: the row is reported, not stored with 0.
+TEST_F(GeoTolReader, EmptyChosenLineOfSeveralIsReportedNotReadAsZero) {
+    struct Case {
+        const char* what;
+        bool withAxes;
+        const char* command;
+        QStringList axes;  // the rows read before the failing one
+        int line;
+    };
+    const Case cases[] = {
+        {"segment row, text ending in a line feed",
+         false,
+         R"({"type": 1302, "id": "G", "dimension": {}, "fields": {"1066/1": 12, "3": ["PLN1"],
+           "1065": ["1"], "328@SEG=1": ["0.1\n"], "1043@SEG=1": ["0.05"]}})",
+         {},
+         40},
+        {"position row, last line empty",
+         false,
+         R"({"type": 1303, "id": "G", "dimension": {}, "fields": {"1066/1": 7, "3": ["CIR1"],
+           "1065": ["1"], "1230@SEG=1": ["CIR1"], "1133@SEG=1": ["0.01\n0.02\n"],
+           "1134@SEG=1": ["0.1"]}})",
+         {},
+         50},
+        {"axis row, its line empty",
+         true,
+         R"({"type": 1303, "id": "G", "dimension": {}, "fields": {"1066/1": 7, "3": ["CIR1"],
+           "1065": ["1"], "1230@SEG=1": ["CIR1"], "1131@SEG=1": ["X\nY\nTP"],
+           "1133@SEG=1": ["1\n2\n"], "1134@SEG=1": ["0.1"]}})",
+         {"X", "Y"},
+         60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        if (c.withAxes) withAxes();
+        read(acqtest::programOf(QStringLiteral("[%1]").arg(QString::fromUtf8(c.command))));
+        EXPECT_EQ(axes(), c.axes);
+        EXPECT_EQ(boxTexts(),
+                  QStringList{QStringLiteral("Error 13 (Type mismatch), <ID=G> in procedure "
+                                             "getGeoTolValues, line %1.")
+                                  .arg(c.line)});
+        EXPECT_EQ(NichtGeleseneBefehle, QStringList{"G"});
+    }
+}
+
 TEST_F(GeoTolReader, FailingRowIsReportedWithTheCommandIdAndEndsTheCommand) {
     read(acqtest::programOf(R"([
         {"type": 1302, "id": "FLAT3", "dimension": {}, "fields": {"1066/1": 12,

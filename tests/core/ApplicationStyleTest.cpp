@@ -1,4 +1,6 @@
-// The application's style draws what the platform's style draws, pixel for pixel.
+// The application's style draws what the platform's style draws, pixel for pixel; a group box's
+// frame within one level of each colour, since the platform blends its stretched picture with
+// rounding of its own.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,8 @@
 #include <QStyleFactory>
 #include <QTableWidget>
 #include <QToolBar>
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -22,13 +26,28 @@ namespace {
 
 struct Case {
     const char* name;
+    int tolerance;                   // levels any colour channel of a pixel may differ by
     std::function<QWidget*()> make;  // the widget whose own drawing is compared
     std::function<QWidget*(QWidget*)> top = [](QWidget* w) { return w; };
 };
 
-QImage render(QWidget* top, QWidget* styled, QStyle* style) {
+int largestDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size() || a.format() != b.format()) return 256;
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            largest = std::max(
+                {largest, std::abs(qRed(p[x]) - qRed(q[x])), std::abs(qGreen(p[x]) - qGreen(q[x])),
+                 std::abs(qBlue(p[x]) - qBlue(q[x])), std::abs(qAlpha(p[x]) - qAlpha(q[x]))});
+    }
+    return largest;
+}
+
+QImage render(QWidget* top, QWidget* styled, QStyle* style, QImage::Format format) {
     styled->setStyle(style);
-    QImage image(top->size(), QImage::Format_ARGB32_Premultiplied);
+    QImage image(top->size(), format);
     image.fill(Qt::magenta);
     top->render(&image);
     return image;
@@ -36,7 +55,7 @@ QImage render(QWidget* top, QWidget* styled, QStyle* style) {
 
 TEST(ApplicationStyle, DrawsTheSamePixelsAsThePlatformStyle) {
     const Case cases[] = {
-        {"group box with children side by side",
+        {"group box with children side by side", 1,
          [] {
              auto* box = new QGroupBox(QStringLiteral("Programmdaten"));
              auto* grid = new QGridLayout(box);
@@ -48,20 +67,42 @@ TEST(ApplicationStyle, DrawsTheSamePixelsAsThePlatformStyle) {
              box->resize(589, 517);
              return box;
          }},
-        {"group box, short",
+        {"group box without a title, taller than a band of rows", 1,
+         [] {
+             auto* box = new QGroupBox;
+             box->resize(250, 301);
+             return box;
+         }},
+        {"checkable group box, inside a window", 1,
+         [] {
+             auto* window = new QWidget;
+             auto* box = new QGroupBox(QStringLiteral("Ausgabe"), window);
+             box->setCheckable(true);
+             box->setGeometry(7, 11, 300, 129);
+             window->resize(320, 150);
+             return box;
+         },
+         [](QWidget* box) { return box->window(); }},
+        {"group box, as small as its rim", 1,
+         [] {
+             auto* box = new QGroupBox;
+             box->resize(13, 16);
+             return box;
+         }},
+        {"group box, short", 1,
          [] {
              auto* box = new QGroupBox(QStringLiteral("Kopf"));
              box->resize(393, 23);
              return box;
          }},
-        {"horizontal progress bar",
+        {"horizontal progress bar", 0,
          [] {
              auto* bar = new QProgressBar;
              bar->setValue(37);
              bar->resize(491, 22);
              return bar;
          }},
-        {"vertical progress bar",
+        {"vertical progress bar", 0,
          [] {
              auto* bar = new QProgressBar;
              bar->setOrientation(Qt::Vertical);
@@ -69,7 +110,7 @@ TEST(ApplicationStyle, DrawsTheSamePixelsAsThePlatformStyle) {
              bar->resize(22, 300);
              return bar;
          }},
-        {"main window toolbar",
+        {"main window toolbar", 0,
          [] {
              auto* window = new QMainWindow;
              auto* bar = window->addToolBar(QStringLiteral("Toolbar1"));
@@ -79,7 +120,7 @@ TEST(ApplicationStyle, DrawsTheSamePixelsAsThePlatformStyle) {
              return bar;
          },
          [](QWidget* bar) { return bar->window(); }},
-        {"vertical toolbar",
+        {"vertical toolbar", 0,
          [] {
              auto* window = new QMainWindow;
              auto* bar = new QToolBar(QStringLiteral("Toolbar2"));
@@ -98,10 +139,15 @@ TEST(ApplicationStyle, DrawsTheSamePixelsAsThePlatformStyle) {
         std::unique_ptr<QStyle> plain(QStyleFactory::create(QStringLiteral("Fusion")));
         std::unique_ptr<QStyle> ours(
             new core::ApplicationStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
-        const QImage expected = render(top.get(), styled, plain.get());
-        const QImage actual = render(top.get(), styled, ours.get());
+        // Translucent and opaque targets take different blending paths.
+        for (const QImage::Format format :
+             {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+            const QImage expected = render(top.get(), styled, plain.get(), format);
+            const QImage actual = render(top.get(), styled, ours.get(), format);
+            EXPECT_LE(largestDifference(actual, expected), c.tolerance)
+                << c.name << ", format " << format;
+        }
         styled->setStyle(nullptr);
-        EXPECT_TRUE(actual == expected) << c.name;
     }
 }
 

@@ -1,11 +1,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeView>
 
 #include "DialogTestSupport.h"
@@ -357,6 +359,7 @@ TEST_F(PositionDialog, ReadCurrentPositionAndAPlaceBeyondTheLargestPosition) {
 }
 
 TEST_F(PositionDialog, CancelMovesTheMainWindowWithoutStoring) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     struct Case {
         const char* name;
         std::function<void(core::frm_Fensterpos*)> act;
@@ -391,6 +394,26 @@ TEST_F(PositionDialog, CancelMovesTheMainWindowWithoutStoring) {
              d->cmd_CANCEL->click();
          },
          {platform::twipsToPixels(450), 66}},
+        {"a typed place above and left of every screen: the top left of the screen",
+         [](core::frm_Fensterpos* d) {
+             d->txt_POS_TOP->setText("-30000");
+             d->txt_POS_LEFT->setText("-30000");
+             d->cmd_CANCEL->click();
+         },
+         screen.topLeft()},
+        {"a typed place right of every screen: the top left of the screen",
+         [](core::frm_Fensterpos* d) {
+             d->txt_POS_LEFT->setText("99999999");
+             d->cmd_CANCEL->click();
+         },
+         screen.topLeft()},
+        {"a typed place partly off an edge stays",
+         [](core::frm_Fensterpos* d) {
+             d->txt_POS_TOP->setText("-300");
+             d->txt_POS_LEFT->setText("-300");
+             d->cmd_CANCEL->click();
+         },
+         {-20, -20}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

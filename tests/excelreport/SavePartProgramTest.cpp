@@ -136,4 +136,45 @@ TEST_F(SavePartProgramTest, CancelSavesNothing) {
     EXPECT_FALSE(QFile::exists(program));
 }
 
+// Whatever the length of the program's file name, the copy lies beside the program: a name
+// shorter than an extension loses only its own characters, never a part of the folder.
+TEST_F(SavePartProgramTest, ShortProgramNamesKeepTheCopyInTheProgramsFolder) {
+    const std::vector<std::pair<QString, QString>> cases{
+        {"Welle.prg", "Welle"}, {"ABCDE", "A"}, {"ABCD", ""}, {"A.P", ""}, {"X", ""},
+    };
+    for (const auto& [name, kept] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(excelreport::ProgramPathWithoutExtension("/p/" + name), "/p/" + kept);
+        const QString program = folder_ + "/" + name;
+        attach(program);
+        auto* d = frm_SavePartProgram::instance();
+        d->txtPartNumber->setText("7");
+        ASSERT_TRUE(d->cmdOK_Click());
+        const QString copy = folder_ + "/" + kept + "__05-03-2024__14-07-09__7.sav";
+        EXPECT_EQ(readBytes(copy), readBytes(program));
+        EXPECT_EQ(QDir(QFileInfo(folder_).absolutePath()).entryList({"*.sav"}, QDir::Files),
+                  QStringList{});
+        QFile::remove(copy);
+        acquisition::TvxDisconnect();
+    }
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+}
+
+// The window is modeless: when the host has another program open by OK, that program is
+// neither saved nor copied under the name of the one shown.
+TEST_F(SavePartProgramTest, AnotherProgramOpenedMeanwhileIsNotCopiedUnderTheShownName) {
+    attach(folder_ + "/Welle.prg");
+    auto* d = frm_SavePartProgram::instance();
+    d->txtPartNumber->setText("7");
+    const QJsonObject other{{"name", "Nabe"}, {"path", folder_ + "/Nabe.prg"}};
+    sim_.host->openProgram(
+        sim_.host->loadProgramJson(QJsonDocument(other).toJson(), QString(), false));
+    ASSERT_TRUE(acquisition::CheckTvxConnection(false));
+    EXPECT_FALSE(d->cmdOK_Click());
+    EXPECT_TRUE(frm_SavePartProgram::isLoaded());
+    EXPECT_EQ(QDir(folder_).entryList(QDir::Files), QStringList{});
+    ASSERT_EQ(boxTexts().size(), 1);
+    EXPECT_TRUE(boxTexts()[0].contains(folder_ + "/Nabe")) << boxTexts()[0].toStdString();
+}
+
 }  // namespace
