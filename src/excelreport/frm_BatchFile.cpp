@@ -59,6 +59,8 @@ frm_BatchFile::frm_BatchFile() : QDialog(nullptr) {
     lblTabelle1 = named(new QLabel(frXls1), "lblTabelle1");
     lblTabelle2 = named(new QLabel(frXls2), "lblTabelle2");
     lblKonfig = named(new QLabel(frCfg), "lblKonfig");
+    // File names as they stand, never as markup.
+    for (QLabel* l : {lblTabelle1, lblTabelle2, lblKonfig}) l->setTextFormat(Qt::PlainText);
     cmdSelectTabelle1 =
         named(new QPushButton(QStringLiteral("Tabelle wählen"), frXls1), "cmdSelectTabelle1");
     cmdSelectTabelle2 =

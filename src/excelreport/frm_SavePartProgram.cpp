@@ -58,6 +58,7 @@ frm_SavePartProgram::frm_SavePartProgram() : QDialog(nullptr) {
     Label3 = named(new QLabel(QStringLiteral("Uhrzeit"), Frame1), "Label3");
     Label4 = named(new QLabel(QStringLiteral("Teilekennung"), Frame1), "Label4");
     lblProgramName = named(new QLabel(Frame1), "lblProgramName");
+    lblProgramName->setTextFormat(Qt::PlainText);  // the host's program name as it stands
     lblDate = named(new QLabel(Frame1), "lblDate");
     lblTime = named(new QLabel(Frame1), "lblTime");
     txtPartNumber = named(new QLineEdit(Frame1), "txtPartNumber");

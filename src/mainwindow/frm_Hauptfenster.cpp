@@ -158,6 +158,8 @@ QGroupBox* frame(const QString& name, const QString& caption, QWidget* parent) {
 QLabel* label(const QString& name, const QString& caption, QWidget* parent) {
     auto* l = new QLabel(caption, parent);
     l->setObjectName(name);
+    // Program, file and drawing names from the host are shown as they stand, never as markup.
+    l->setTextFormat(Qt::PlainText);
     return l;
 }
 

@@ -100,6 +100,7 @@ StatusBarPanels::StatusBarPanels(int panels, QWidget* parent) : QStatusBar(paren
     setSizeGripEnabled(true);
     for (int i = 0; i < panels; ++i) {
         auto* label = new QLabel(this);
+        label->setTextFormat(Qt::PlainText);  // file names and host texts, never markup
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
         label->setObjectName(QStringLiteral("Panel%1").arg(i + 1));

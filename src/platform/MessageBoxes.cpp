@@ -123,8 +123,44 @@ QString recordLine(const MessageBoxRecord& r) {
              toString(r.answer), escapeField(r.text));
 }
 
+QMessageBox::StandardButton standardButtonOf(MsgResult a) {
+    switch (a) {
+        case MsgResult::OK:
+            return QMessageBox::Ok;
+        case MsgResult::Cancel:
+            return QMessageBox::Cancel;
+        case MsgResult::Abort:
+            return QMessageBox::Abort;
+        case MsgResult::Retry:
+            return QMessageBox::Retry;
+        case MsgResult::Ignore:
+            return QMessageBox::Ignore;
+        case MsgResult::Yes:
+            return QMessageBox::Yes;
+        case MsgResult::No:
+            return QMessageBox::No;
+    }
+    return QMessageBox::Ok;
+}
+
 MsgResult askPerson(const MessageBoxRecord& r, QWidget* parent) {
     QMessageBox box(parent);
+    MessageBoxes::prepare(box, r);
+    box.exec();
+    const QList<MsgResult> answers = buttonsOf(r.buttons);
+    for (MsgResult a : answers)
+        if (box.clickedButton() && box.clickedButton() == box.button(standardButtonOf(a))) return a;
+    // Closed with Escape or the close box: Cancel when the box has it, else its default.
+    if (answers.contains(MsgResult::Cancel)) return MsgResult::Cancel;
+    return answers[qBound(1, r.defaultButton, static_cast<int>(answers.size())) - 1];
+}
+
+}  // namespace
+
+void MessageBoxes::prepare(QMessageBox& box, const MessageBoxRecord& r) {
+    // Messages carry names, paths and texts from files and the host: shown as they stand,
+    // never read as markup (a "<" in a name would otherwise hide text or load a resource).
+    box.setTextFormat(Qt::PlainText);
     box.setText(r.text);
     box.setWindowTitle(r.title);
     switch (r.icon) {
@@ -145,49 +181,13 @@ MsgResult askPerson(const MessageBoxRecord& r, QWidget* parent) {
             break;
     }
     const QList<MsgResult> answers = buttonsOf(r.buttons);
-    QList<QAbstractButton*> buttons;
-    for (MsgResult a : answers) {
-        QMessageBox::StandardButton sb = QMessageBox::Ok;
-        switch (a) {
-            case MsgResult::OK:
-                sb = QMessageBox::Ok;
-                break;
-            case MsgResult::Cancel:
-                sb = QMessageBox::Cancel;
-                break;
-            case MsgResult::Abort:
-                sb = QMessageBox::Abort;
-                break;
-            case MsgResult::Retry:
-                sb = QMessageBox::Retry;
-                break;
-            case MsgResult::Ignore:
-                sb = QMessageBox::Ignore;
-                break;
-            case MsgResult::Yes:
-                sb = QMessageBox::Yes;
-                break;
-            case MsgResult::No:
-                sb = QMessageBox::No;
-                break;
-        }
-        buttons << box.addButton(sb);
-    }
+    QList<QPushButton*> buttons;
+    for (MsgResult a : answers) buttons << box.addButton(standardButtonOf(a));
     const int def = qBound(1, r.defaultButton, static_cast<int>(buttons.size()));
-    box.setDefaultButton(qobject_cast<QPushButton*>(buttons[def - 1]));
+    box.setDefaultButton(buttons[def - 1]);
     if (r.systemModal) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
-    const qsizetype clicked = buttons.indexOf(box.clickedButton());
-    if (clicked < 0) {
-        // Closed with Escape or the close box: Cancel when the box has it, else its only button.
-        if (answers.contains(MsgResult::Cancel)) return MsgResult::Cancel;
-        return answers.size() == 1 ? answers.front() : answers[def - 1];
-    }
-    return answers[clicked];
 }
-
-}  // namespace
 
 QString toString(MsgIcon icon) {
     switch (icon) {

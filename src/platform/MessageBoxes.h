@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+class QMessageBox;
 class QWidget;
 
 namespace platform {
@@ -94,6 +95,10 @@ class MessageBoxes {
 
     static QList<MessageBoxRecord> records();
     static void clearRecords();
+
+    // Sets up a shown box for a record: its text as plain text, title, icon, buttons and
+    // default button.
+    static void prepare(QMessageBox& box, const MessageBoxRecord& record);
 
     // Parses one record line of the record file (for tests that read the file).
     static bool parseRecordLine(const QString& line, MessageBoxRecord& record);

@@ -186,6 +186,7 @@ frm_Ausgabedatei_Setup::frm_Ausgabedatei_Setup()
                                 "optUseDefaultFolder");
     Label1 = named(new QLabel(text("Gew\xC3\xA4hltes Verzeichnis:"), Frame1), "Label1");
     Label_Verzeichnis = named(new QLabel(Frame1), "Label_Verzeichnis");
+    Label_Verzeichnis->setTextFormat(Qt::PlainText);  // a folder name as it stands
     Label_Verzeichnis->setWordWrap(true);
     Label_Verzeichnis->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label_Verzeichnis->setFrameShape(QFrame::StyledPanel);

@@ -96,6 +96,28 @@ TEST_F(StartUp, TheWindowWaitsForTheFontConfigurationBeforeItsFirstText) {
     EXPECT_TRUE(read);
 }
 
+// Program, file and drawing names come from the host and may look like markup.
+TEST_F(StartUp, TheProgramsNamesAreShownAsTheyStand) {
+    noHost();
+    load({}, true);
+    const QString name = QStringLiteral("<b>BRACKET</b> <img src=\"x.png\"> & <i>2</i>");
+    const acquisition::ProgramLabel labels[] = {
+        acquisition::ProgramLabel::FileName, acquisition::ProgramLabel::ProgramName,
+        acquisition::ProgramLabel::Revision, acquisition::ProgramLabel::DrawingNumber};
+    QLabel* shown[] = {window->lblTvxFileName, window->lblProgName, window->lblIndex,
+                       window->lblZgNr};
+    for (int i = 0; i < 4; ++i) {
+        window->setProgramLabel(labels[i], name);
+        EXPECT_EQ(shown[i]->textFormat(), Qt::PlainText) << i;
+        EXPECT_EQ(shown[i]->text(), name) << i;
+    }
+    window->StatusBar1->setPanelText(1, name);
+    const auto* panel = window->StatusBar1->findChild<QLabel*>(QStringLiteral("Panel1"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->textFormat(), Qt::PlainText);
+    EXPECT_EQ(window->StatusBar1->panelText(1), name);
+}
+
 TEST_F(StartUp, ExcelThatCannotBeHadSwitchesTheReportCommandsOff) {
     // An Excel process runs but neither it nor a new Excel can be had, and none is registered.
     excelreport::setExcelBackend(
