@@ -191,9 +191,8 @@ void frm_Hauptfenster::TimerPPIsOpen_Timer() {
 
 bool frm_Hauptfenster::isCurrentPartProgram(const automation::Object& partProg) const {
     const QString path = partProg.get(PpFullPath).toText();
-    // Too short to carry an extension: no program of ours.
-    if (path.size() < 4) return false;
-    return acquisition::PathLessExtension(path) == acquisition::PartProgName;
+    // The whole path: programs that differ only in their extension are different programs.
+    return !path.isEmpty() && path == acquisition::PartProgPath;
 }
 
 void frm_Hauptfenster::TvxEvents_OnObjectExecuted(const automation::Object& partProg,

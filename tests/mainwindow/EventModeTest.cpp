@@ -55,6 +55,12 @@ class EventMode : public MainWindowRun {
     hostsim::PartProgram& other() {
         return sim.host->loadProgramJson(QByteArray(kOther), QString(), false);
     }
+    // The other program at another path.
+    hostsim::PartProgram& other(const QString& path) {
+        QString json = QString::fromUtf8(kOther);
+        json.replace(QStringLiteral("/parts/OTHER.PRG"), path);
+        return sim.host->loadProgramJson(json.toUtf8(), QString(), false);
+    }
 };
 
 TEST_F(EventMode, SwitchOnExecuteAndTheEndOfExecutionEvaluatesAndSwitchesOff) {
@@ -185,18 +191,30 @@ TEST_F(EventMode, TheEndOfAnExecutionGivenUpAfterAQzvCommentLetsTheNextOneRun) {
 }
 
 TEST_F(EventMode, EventsOfAnotherProgramAreIgnored) {
-    switchOn();
-    hostsim::PartProgram& program = other();
-    sim.host->executeCommand(program, 0);
-    sim.host->endExecution(program, 0);
-    settle(250);
-    EXPECT_TRUE(isOn());
-    EXPECT_EQ(acquisition::AnzahlDerMerkmale(), 0);
-    EXPECT_TRUE(dispatches().isEmpty());
+    // The running program is /parts/BLOCK.PRG; the others differ in their name, only in
+    // their extension, or only in the letter case of it.
+    for (const char* path : {"/parts/OTHER.PRG", "/parts/BLOCK.PRH", "/parts/BLOCK.PRG2",
+                             "/parts/BLOCK.prg", "/parts/BLOCK_PRG"}) {
+        SCOPED_TRACE(path);
+        TearDown();
+        SetUp();
+        switchOn();
+        if (HasFatalFailure()) return;
+        hostsim::PartProgram& program = other(QString::fromUtf8(path));
+        sim.host->executeCommand(program, 0);
+        sim.host->endExecution(program, 0);
+        settle(250);
+        EXPECT_TRUE(isOn());
+        EXPECT_EQ(acquisition::AnzahlDerMerkmale(), 0);
+        EXPECT_EQ(acquisition::Zustand.BefehleGelesen, 0);
+        EXPECT_TRUE(dispatches().isEmpty());
 
-    sim.host->execute();
-    ASSERT_TRUE(waitUntilOff());
-    EXPECT_EQ(acquisition::AnzahlDerMerkmale(), 4);
+        sim.host->execute();
+        ASSERT_TRUE(waitUntilOff());
+        EXPECT_EQ(acquisition::AnzahlDerMerkmale(), 4);
+        EXPECT_EQ(listLines(), (QStringList{"DIST1.M", "DIST2.M", "DIST3.M", "DIST4.M"}));
+        EXPECT_EQ(dispatches().size(), 1);
+    }
 }
 
 TEST_F(EventMode, TheButtonAgainSwitchesOffAtOnceWithoutEvaluation) {
