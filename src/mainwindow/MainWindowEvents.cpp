@@ -367,7 +367,7 @@ void frm_Hauptfenster::startEventRun() {
     setLamp(acquisition::Lamp::Critical, acquisition::LampYellowOff);
     setLamp(acquisition::Lamp::OutOfTolerance, acquisition::LampRedOff);
     const int commands = acquisition::Zustand.AnzahlBefehle;
-    acquisition::ResetReaderRunState(acquisition::PartProgName);
+    acquisition::ResetReaderRunState(acquisition::PartProgPath);
     acquisition::Zustand.AnzahlBefehle = commands;
 }
 

@@ -217,6 +217,45 @@ TEST_F(EventMode, EventsOfAnotherProgramAreIgnored) {
     }
 }
 
+// The "CREATE ASN/COA RESULTS FILE" directive read from a program stays with that program:
+// an event-mode run of another one, also of one whose path differs only in its extension,
+// runs without it.
+TEST_F(EventMode, TheResultsFileDirectiveGoesWithItsOwnProgramOnly) {
+    const char* withDirective = R"({"name": "BLOCK", "path": "/parts/BLOCK.PRG", "commands": [
+      {"comment": {"kind": 3, "text": "CREATE ASN/COA RESULTS FILE\r\nSheet\r\nFile"}},
+      {"type": 1106, "id": "DIST1", "dimension": {"nominal": 10, "measured": 10.0}}]})";
+    const struct {
+        const char* path;  // of the program that runs in event mode
+        bool directive;
+    } cases[] = {{"/parts/BLOCK.PRG", true},
+                 {"/parts/BLOCK.PRH", false},
+                 {"/parts/BLOCK_PRG", false},
+                 {"/parts/OTHER.PRG", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        TearDown();
+        SetUp();
+        startHost(QString::fromUtf8(withDirective));
+        load();
+        window->Toolbar1_ButtonClick(2);
+        ASSERT_TRUE(acquisition::ResultsFile.blnAktiv);
+        if (QString::fromUtf8(c.path) != "/parts/BLOCK.PRG") {
+            sim.host->openProgram(other(QString::fromUtf8(c.path)));
+            settle(100);
+        }
+        window->Toolbar1_ButtonClick(1);
+        ASSERT_TRUE(isOn()) << boxTexts().join('|').toStdString();
+        ASSERT_EQ(acquisition::PartProgPath, c.path);
+        EXPECT_EQ(acquisition::ResultsFile.blnAktiv, c.directive);
+        EXPECT_EQ(acquisition::ResultsFile.SheetNamePattern, c.directive ? "Sheet" : "");
+
+        sim.host->execute();
+        ASSERT_TRUE(waitUntilOff());
+        EXPECT_EQ(acquisition::ResultsFile.blnAktiv, c.directive);
+        EXPECT_EQ(dispatches().size(), 2);
+    }
+}
+
 TEST_F(EventMode, TheButtonAgainSwitchesOffAtOnceWithoutEvaluation) {
     switchOn();
     sim.host->execute(0, 2);  // two commands and the end would come; take only the commands
