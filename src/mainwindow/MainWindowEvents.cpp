@@ -198,6 +198,9 @@ bool frm_Hauptfenster::isCurrentPartProgram(const automation::Object& partProg) 
 void frm_Hauptfenster::TvxEvents_OnObjectExecuted(const automation::Object& partProg,
                                                   const automation::Object& cmmd) {
     if (holdWhileBusy({partProg, cmmd, 0})) return;
+    // A box the reader shows runs the event loop: the host's events that arrive meanwhile
+    // wait until this command is read, and then come in their order.
+    const Busy busy(*this);
     try {
         if (!isCurrentPartProgram(partProg)) return;
         // A run ended by a "QZV" comment takes none of the commands executed after it, whose

@@ -774,4 +774,42 @@ TEST_F(EventMode, TheNextExecutionBeforeTheEvaluationIsNotAddedToTheEndedRun) {
     }
 }
 
+// A box the reader shows in the middle of a command (a member the host could not answer)
+// runs the event loop until the operator answers it. The host's events that arrive
+// meanwhile wait until that command is read, and then come in their order: the rest of the
+// run is neither read into the middle of that command nor evaluated before it.
+TEST_F(EventMode, EventsArrivingWhileACommandIsReadWaitUntilItIsRead) {
+    const struct {
+        const char* name;
+        std::function<void(hostsim::Host&)> run;
+    } cases[] = {
+        {"the whole run at once", [](hostsim::Host& host) { host.execute(); }},
+        {"an aborted run answered Yes", [](hostsim::Host& host) { host.execute(2); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        switchOn();
+        if (HasFatalFailure()) return;
+        platform::MessageBoxes::setScript({"Yes"});
+        bool waited = false;
+        // Stands in for the box: the event loop runs while DIST2 is being read.
+        sim.host->setCallSink([&](const hostsim::CallRecord& call) {
+            if (waited || call.result != automation::Variant("DIST2")) return;
+            waited = true;
+            QTest::qWait(150);
+        });
+        c.run(*sim.host);
+        ASSERT_TRUE(waitUntilOff());
+        settle(150);
+        sim.host->setCallSink({});
+        ASSERT_TRUE(waited);
+        EXPECT_EQ(listLines(), (QStringList{"DIST1.M", "DIST2.M", "DIST3.M", "DIST4.M"}));
+        EXPECT_EQ(acquisition::Zustand.BefehleGelesen, 5);
+        EXPECT_EQ(acquisition::AnzahlDerMerkmale(), 4);
+        EXPECT_EQ(dispatches(), QStringList{"OOT=2 OK=1 Critical=1"});
+    }
+}
+
 }  // namespace
