@@ -152,8 +152,9 @@ bool frm_Hauptfenster::deferWhileBusy(QTimer* timer) {
 void frm_Hauptfenster::releaseHeldEvents() {
     std::vector<HeldEvent> events = std::exchange(heldEvents_, {});
     for (size_t i = 0; i < events.size(); ++i) {
-        // A handler may make the window busy again: the rest waits once more, in order.
-        if (busy_ > 0) {
+        // A handler may make the window busy again, or have held events that came during a
+        // box of its own: the rest waits once more, in front of those, in order.
+        if (busy_ > 0 || !heldEvents_.empty()) {
             heldEvents_.insert(heldEvents_.begin(), std::make_move_iterator(events.begin() + i),
                                std::make_move_iterator(events.end()));
             return;

@@ -777,14 +777,43 @@ TEST_F(EventMode, TheNextExecutionBeforeTheEvaluationIsNotAddedToTheEndedRun) {
 // A box the reader shows in the middle of a command (a member the host could not answer)
 // runs the event loop until the operator answers it. The host's events that arrive
 // meanwhile wait until that command is read, and then come in their order: the rest of the
-// run is neither read into the middle of that command nor evaluated before it.
+// run is neither read into the middle of that command nor evaluated before it, also when a
+// command handed on after the box shows a box of its own.
 TEST_F(EventMode, EventsArrivingWhileACommandIsReadWaitUntilItIsRead) {
+    using Host = hostsim::Host;
+    int opened = 0;
+    const auto box = [&opened] {
+        ++opened;
+        QTest::qWait(150);
+    };
     const struct {
         const char* name;
-        std::function<void(hostsim::Host&)> run;
+        std::function<void(Host&)> run;  // what the host sends at first
+        // What happens while the command of this ID is read (the first time).
+        std::function<void(Host&, const QString&)> whileReading;
+        int boxes;
     } cases[] = {
-        {"the whole run at once", [](hostsim::Host& host) { host.execute(); }},
-        {"an aborted run answered Yes", [](hostsim::Host& host) { host.execute(2); }},
+        {"the whole run at once", [](Host& host) { host.execute(); },
+         [&](Host&, const QString& id) {
+             if (id == "DIST2") box();
+         },
+         1},
+        {"an aborted run answered Yes", [](Host& host) { host.execute(2); },
+         [&](Host&, const QString& id) {
+             if (id == "DIST2") box();
+         },
+         1},
+        {"a second box after the first, while the end of the execution arrives",
+         [](Host& host) {
+             for (int i = 0; i < 5; ++i) host.executeCommand(*host.activeProgram(), i);
+         },
+         [&](Host& host, const QString& id) {
+             if (id == "DIST2") box();
+             if (id != "DIST3") return;
+             host.endExecution(*host.activeProgram(), 0);
+             box();
+         },
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -793,18 +822,21 @@ TEST_F(EventMode, EventsArrivingWhileACommandIsReadWaitUntilItIsRead) {
         switchOn();
         if (HasFatalFailure()) return;
         platform::MessageBoxes::setScript({"Yes"});
-        bool waited = false;
-        // Stands in for the box: the event loop runs while DIST2 is being read.
+        opened = 0;
+        QStringList read;
+        // Stands in for the box: the event loop runs while the command is being read.
         sim.host->setCallSink([&](const hostsim::CallRecord& call) {
-            if (waited || call.result != automation::Variant("DIST2")) return;
-            waited = true;
-            QTest::qWait(150);
+            if (call.result.kind() != automation::VariantKind::Text) return;
+            const QString id = call.result.toText();
+            if (!id.startsWith("DIST") || read.contains(id)) return;
+            read << id;
+            c.whileReading(*sim.host, id);
         });
         c.run(*sim.host);
         ASSERT_TRUE(waitUntilOff());
         settle(150);
         sim.host->setCallSink({});
-        ASSERT_TRUE(waited);
+        ASSERT_EQ(opened, c.boxes);
         EXPECT_EQ(listLines(), (QStringList{"DIST1.M", "DIST2.M", "DIST3.M", "DIST4.M"}));
         EXPECT_EQ(acquisition::Zustand.BefehleGelesen, 5);
         EXPECT_EQ(acquisition::AnzahlDerMerkmale(), 4);
