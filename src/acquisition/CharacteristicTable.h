@@ -112,8 +112,9 @@ struct ResultsFileDirective {
     bool blnAktiv = false;
     QString SheetNamePattern;  // second comment line, unchanged
     QString FileNamePattern;   // third comment line, unchanged ("" with two lines)
-    // The part program (PartProgName) whose comment carried the directive, so that a later
-    // event-mode run of another program does not inherit it.
+    // The part program (its full path, PartProgPath) whose comment carried the directive, so
+    // that a later event-mode run of another program, also one that differs only in its
+    // extension, does not inherit it.
     QString PartProgram;
 };
 inline ResultsFileDirective ResultsFile;
@@ -165,8 +166,8 @@ void ResetDimensionData();
 
 // The part of the reset that event mode repeats when it switches on: the settings copies,
 // the reader counters and cached texts, the counts and the emptied tables. ResultsFile is
-// kept only when it belongs to `partProgram` (the program about to run); a directive of
-// another program is dropped.
+// kept only when it belongs to `partProgram` (the full path of the program about to run); a
+// directive of another program is dropped.
 void ResetReaderRunState(const QString& partProgram);
 
 // Empties the main window's result display: white value grid, lamps off, value columns of

@@ -78,7 +78,7 @@ void readKeywordComment(const Object& comment) {
     ResultsFile.blnAktiv = true;
     ResultsFile.SheetNamePattern = lines.at(1);
     if (lines.size() >= 3) ResultsFile.FileNamePattern = lines.at(2);
-    ResultsFile.PartProgram = PartProgName;
+    ResultsFile.PartProgram = PartProgPath;
 }
 
 // Lower case letter for letter: a capital dotted I becomes "i", one letter, where a full

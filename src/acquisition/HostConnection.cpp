@@ -105,7 +105,8 @@ bool TvxMrLoaded() {
         TvxObjekte.TvxCommands = TvxObjekte.TvxPartProg.getObject(program::CommandList);
         if (TvxObjekte.TvxCommands.isNothing()) return false;
         line = 50;
-        PartProgName = PathLessExtension(TvxObjekte.TvxPartProg.get(program::FullPath).toText());
+        PartProgPath = TvxObjekte.TvxPartProg.get(program::FullPath).toText();
+        PartProgName = PathLessExtension(PartProgPath);
         return true;
     } catch (const std::exception& e) {
         report(e, QStringLiteral("TvxMrLoaded"), line);

@@ -30,6 +30,10 @@ inline TvxReferences TvxObjekte;
 inline bool blnTvxVerbunden = false;
 // Full path of the active part program less its extension (the last four characters).
 inline QString PartProgName;
+// Full path of the active part program, extension included. Two programs that differ only
+// in their extension share PartProgName; whether a host event, a directive or a live sheet
+// belongs to the active program is decided on this one.
+inline QString PartProgPath;
 
 // The oldest host version that is served.
 constexpr int MinimumTvxVersion = 2015;
@@ -51,7 +55,7 @@ bool IsTvxRunning();
 // the attach reports failure). Failures are reported and leave the program unattached.
 bool TvxConnect();
 // True when an active part program with a non-empty name and a command list exists; sets
-// TvxPartProg, TvxCommands and PartProgName.
+// TvxPartProg, TvxCommands, PartProgName and PartProgPath.
 bool TvxMrLoaded();
 // Attaches, looks for a part program, refreshes the header labels and, with
 // `blnMitMeldung`, explains a failure in a message box.

@@ -253,6 +253,7 @@ void frm_Online::Form_Load() {
         if (core::AlwaysOnTop == 1) core::WindowOnTop(this, false);
         line = 40;
         strPartProgOnline = acquisition::PartProgName;
+        strPartProgPathOnline = acquisition::PartProgPath;
         line = 50;
         // Subscribed before the sheet exists: no event of the run is missed.
         subscribe();
@@ -497,9 +498,15 @@ void frm_Online::AppEvents_OnEndExecution(const automation::Object& partProgram,
         checkHost();
         return;
     }
-    // Normal and aborted ends alike stop the sheet of this part program.
-    if (acquisition::PathLessExtension(file) == strPartProgOnline && core::IsFormLoaded(kForm))
-        cmdStopOnline_Click();
+    // Normal and aborted ends alike stop the sheet of this part program; a program that
+    // differs only in its extension is another one.
+    if (!file.isEmpty() && file == strPartProgPathOnline) {
+        if (core::IsFormLoaded(kForm)) cmdStopOnline_Click();
+        return;
+    }
+    // The run of another program locked the buttons, and its end does not close the sheet:
+    // the operator must still be able to stop it.
+    if (!unloading_) cmdStopOnline->setEnabled(true);
 }
 
 }  // namespace livesheet

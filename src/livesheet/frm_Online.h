@@ -60,7 +60,8 @@ class frm_Online : public QWidget {
     spreadsheet::Application xlAppOnline;  // Nothing after Stop
     spreadsheet::Workbook xlBookOnline;
     std::unique_ptr<automation::EventSubscription> AppEvents;  // none while paused
-    QString strPartProgOnline;
+    QString strPartProgOnline;      // PartProgName at the load: names the sheet's copy
+    QString strPartProgPathOnline;  // PartProgPath at the load: the sheet's own program
 
     // Running: drops the subscription and shows the paused caption. Paused: subscribes
     // again and shows the running caption.

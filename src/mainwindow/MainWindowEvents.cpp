@@ -152,8 +152,9 @@ bool frm_Hauptfenster::deferWhileBusy(QTimer* timer) {
 void frm_Hauptfenster::releaseHeldEvents() {
     std::vector<HeldEvent> events = std::exchange(heldEvents_, {});
     for (size_t i = 0; i < events.size(); ++i) {
-        // A handler may make the window busy again: the rest waits once more, in order.
-        if (busy_ > 0) {
+        // A handler may make the window busy again, or have held events that came during a
+        // box of its own: the rest waits once more, in front of those, in order.
+        if (busy_ > 0 || !heldEvents_.empty()) {
             heldEvents_.insert(heldEvents_.begin(), std::make_move_iterator(events.begin() + i),
                                std::make_move_iterator(events.end()));
             return;
@@ -191,14 +192,16 @@ void frm_Hauptfenster::TimerPPIsOpen_Timer() {
 
 bool frm_Hauptfenster::isCurrentPartProgram(const automation::Object& partProg) const {
     const QString path = partProg.get(PpFullPath).toText();
-    // Too short to carry an extension: no program of ours.
-    if (path.size() < 4) return false;
-    return acquisition::PathLessExtension(path) == acquisition::PartProgName;
+    // The whole path: programs that differ only in their extension are different programs.
+    return !path.isEmpty() && path == acquisition::PartProgPath;
 }
 
 void frm_Hauptfenster::TvxEvents_OnObjectExecuted(const automation::Object& partProg,
                                                   const automation::Object& cmmd) {
     if (holdWhileBusy({partProg, cmmd, 0})) return;
+    // A box the reader shows runs the event loop: the host's events that arrive meanwhile
+    // wait until this command is read, and then come in their order.
+    const Busy busy(*this);
     try {
         if (!isCurrentPartProgram(partProg)) return;
         // A run ended by a "QZV" comment takes none of the commands executed after it, whose
@@ -368,7 +371,7 @@ void frm_Hauptfenster::startEventRun() {
     setLamp(acquisition::Lamp::Critical, acquisition::LampYellowOff);
     setLamp(acquisition::Lamp::OutOfTolerance, acquisition::LampRedOff);
     const int commands = acquisition::Zustand.AnzahlBefehle;
-    acquisition::ResetReaderRunState(acquisition::PartProgName);
+    acquisition::ResetReaderRunState(acquisition::PartProgPath);
     acquisition::Zustand.AnzahlBefehle = commands;
 }
 

@@ -182,6 +182,7 @@ void frm_Hauptfenster::Menue_Window_Pos_Click() { core::frm_Fensterpos::showMode
 
 void frm_Hauptfenster::Menue_SchrottgrenzenEinrichten_Click() {
     acquisition::PartProgName.clear();
+    acquisition::PartProgPath.clear();
     if (!acquisition::CheckTvxConnection(true)) return;
     const bool opened = openNeighbour(mainwindow::neighbourWindows().scrapLimitEditor,
                                       QStringLiteral("frm_Schrottgrenzen"), [this] { show(); });

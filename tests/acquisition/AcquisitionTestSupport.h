@@ -251,6 +251,7 @@ class AcquisitionFixture : public ::testing::Test {
         acquisition::TvxDisconnect();
         acquisition::blnTvxVerbunden = false;
         acquisition::PartProgName.clear();
+        acquisition::PartProgPath.clear();
         acquisition::setMainView(&view);
         core::setEndProgramHandler([this](int status) { endStatuses.push_back(status); });
     }

@@ -182,7 +182,7 @@ TEST_F(CommandReader, ResultsFileDirective) {
         EXPECT_EQ(ResultsFile.blnAktiv, c.active);
         EXPECT_EQ(ResultsFile.SheetNamePattern, c.sheet);
         EXPECT_EQ(ResultsFile.FileNamePattern, c.file);
-        EXPECT_EQ(ResultsFile.PartProgram, c.active ? "/parts/P1" : "");
+        EXPECT_EQ(ResultsFile.PartProgram, c.active ? "/parts/P1.PRG" : "");
     }
 }
 
@@ -194,22 +194,27 @@ TEST_F(CommandReader, DirectiveIsNotTakenInEventMode) {
 }
 
 TEST_F(CommandReader, EventModeKeepsTheDirectiveOfTheSameProgramOnly) {
-    ASSERT_TRUE(attach(keywordComment("CREATE ASN/COA RESULTS FILE\r\nS\r\nF")));
-    ReadAllDimensions();
-    ASSERT_TRUE(ResultsFile.blnAktiv);
+    // Another program opened in the host, also one whose path differs from the directive's
+    // program only in its extension: its run never takes the old directive.
+    for (const char* otherPath : {"/parts/OTHER.PRG", "/parts/P1.PRH", "/parts/P1_PRG"}) {
+        SCOPED_TRACE(otherPath);
+        ASSERT_TRUE(attach(keywordComment("CREATE ASN/COA RESULTS FILE\r\nS\r\nF")));
+        ReadAllDimensions();
+        ASSERT_TRUE(ResultsFile.blnAktiv);
 
-    // Event mode on the same program: the directive stays.
-    ResetReaderRunState(PartProgName);
-    EXPECT_TRUE(ResultsFile.blnAktiv);
+        // Event mode on the same program: the directive stays.
+        ResetReaderRunState(PartProgPath);
+        EXPECT_TRUE(ResultsFile.blnAktiv);
 
-    // Another program opened in the host: its run never takes the old directive.
-    hostsim::PartProgram& other =
-        sim_.host->loadProgramJson(R"({"path": "/parts/OTHER.PRG", "commands": []})", "", false);
-    sim_.host->openProgram(other);
-    ASSERT_TRUE(CheckTvxConnection(false));
-    ResetReaderRunState(PartProgName);
-    EXPECT_FALSE(ResultsFile.blnAktiv);
-    EXPECT_TRUE(ResultsFile.SheetNamePattern.isEmpty());
+        hostsim::PartProgram& other = sim_.host->loadProgramJson(
+            QStringLiteral(R"({"path": "%1", "commands": []})").arg(otherPath).toUtf8(), "", false);
+        sim_.host->openProgram(other);
+        ASSERT_TRUE(CheckTvxConnection(false));
+        ASSERT_EQ(PartProgPath, otherPath);
+        ResetReaderRunState(PartProgPath);
+        EXPECT_FALSE(ResultsFile.blnAktiv);
+        EXPECT_TRUE(ResultsFile.SheetNamePattern.isEmpty());
+    }
 }
 
 TEST_F(CommandReader, AssignmentFillsTheFirstMatchingHeaderRow) {
@@ -465,7 +470,7 @@ TEST_F(CommandReader, AReadingCutOffInsideABlockLeavesNoBlockToTheNext) {
         {"read on demand", [] { ReadAllDimensions(); }},
         {"event-mode run",
          [this] {
-             ResetReaderRunState(PartProgName);
+             ResetReaderRunState(PartProgPath);
              readEachCommand();
              fctEndProgram();
          }},

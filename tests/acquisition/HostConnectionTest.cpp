@@ -124,6 +124,7 @@ TEST_F(HostConnection, PartProgramFoundShowsItsHeaderTexts) {
     EXPECT_TRUE(attach(kProgram));
     EXPECT_TRUE(boxTexts().isEmpty());
     EXPECT_EQ(PartProgName, "/parts/BRACKET");
+    EXPECT_EQ(PartProgPath, "/parts/BRACKET.PRG");
     EXPECT_FALSE(TvxObjekte.TvxCommands.isNothing());
     EXPECT_EQ(view.labels[ProgramLabel::FileName], "BRACKET.PRG");
     EXPECT_EQ(view.labels[ProgramLabel::ProgramName], "Bracket 4711");
@@ -147,6 +148,7 @@ TEST_F(HostConnection, DisconnectKeepsTheAttachFlagAndTheProgramName) {
     EXPECT_TRUE(TvxObjekte.TvxPartProg.isNothing());
     EXPECT_TRUE(blnTvxVerbunden);
     EXPECT_EQ(PartProgName, "/parts/BRACKET");
+    EXPECT_EQ(PartProgPath, "/parts/BRACKET.PRG");
 }
 
 TEST_F(HostConnection, EveryCheckPicksUpTheProgramOpenNow) {
@@ -156,6 +158,7 @@ TEST_F(HostConnection, EveryCheckPicksUpTheProgramOpenNow) {
     sim_.host->openProgram(other);
     EXPECT_TRUE(CheckTvxConnection(false));
     EXPECT_EQ(PartProgName, "/parts/SHAFT");
+    EXPECT_EQ(PartProgPath, "/parts/SHAFT.PRG");
     EXPECT_EQ(view.labels[ProgramLabel::FileName], "SHAFT.PRG");
 }
 

@@ -94,6 +94,7 @@ class LiveSheet : public ::testing::Test {
         acquisition::TvxDisconnect();
         acquisition::setHostConnector(nullptr);
         acquisition::PartProgName.clear();
+        acquisition::PartProgPath.clear();
         core::LanguageStrings.frm_ExcelOnline.clear();
         platform::MessageBoxes::reset();
         sim = {};

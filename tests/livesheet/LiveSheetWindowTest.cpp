@@ -40,6 +40,7 @@ TEST_F(LiveSheet, StartCreatesTheSheetWithItsHeaderAndLaysOutBothWindows) {
     EXPECT_EQ(window->cmdPause->text(), "Pause taking values");
     EXPECT_EQ(window->cmdPause->toolTip(), "Pause or resume");
     EXPECT_EQ(window->strPartProgOnline, "/parts/BLOCK");
+    EXPECT_EQ(window->strPartProgPathOnline, "/parts/BLOCK.PRG");
     spreadsheet::Application app = window->xlAppOnline;
     ASSERT_FALSE(app.isNothing());
     EXPECT_TRUE(app.Visible());
@@ -126,6 +127,51 @@ TEST_F(LiveSheet, TheEndOfAnotherPartProgramLeavesTheSheetOpen) {
     QTest::qWait(100);
     EXPECT_TRUE(livesheet::frm_Online::isLoaded());
     EXPECT_EQ(stops, 0);
+}
+
+// The sheet belongs to the program loaded in the host at its start, its whole path: a run of
+// another one, also of one that differs only in its extension, neither stops it nor leaves
+// it locked. Its own program's end still stops it.
+TEST_F(LiveSheet, TheRunOfAnotherPartProgramLeavesTheSheetOpenAndStoppable) {
+    for (const char* otherPath : {"/parts/OTHER.PRG", "/parts/BLOCK.PRH", "/parts/BLOCK.PRG2"}) {
+        SCOPED_TRACE(otherPath);
+        TearDown();
+        SetUp();
+        startHost(QString::fromUtf8(kThree));
+        hostsim::PartProgram& other = sim.host->loadProgramJson(
+            QStringLiteral(R"({"name": "OTHER", "path": "%1", "commands": [
+              {"type": 1106, "id": "X1", "dimension": {"nominal": 1, "measured": 1.0}}]})")
+                .arg(otherPath)
+                .toUtf8(),
+            QString(), false);
+        const QPointer<livesheet::frm_Online> window = open();
+        ASSERT_NE(window, nullptr);
+        sim.host->executeCommand(other, 0);
+        ASSERT_TRUE(waitFor([&] { return window && !window->cmdStopOnline->isEnabled(); }));
+        sim.host->endExecution(other, 0);
+        ASSERT_TRUE(waitFor([&] { return !window || window->cmdStopOnline->isEnabled(); }));
+        QTest::qWait(50);
+        ASSERT_TRUE(window && livesheet::frm_Online::isLoaded()) << "stopped by another program";
+        EXPECT_EQ(stops, 0);
+        ASSERT_TRUE(window->cmdStopOnline->isEnabled()) << "the sheet can no longer be stopped";
+
+        // Stopped by the operator, as its button is offered again.
+        window->cmdStopOnline->click();
+        EXPECT_TRUE(closed());
+        EXPECT_EQ(stops, 1);
+    }
+    // The end of its own program stops it, also after a run of another one.
+    TearDown();
+    SetUp();
+    startHost(QString::fromUtf8(kThree));
+    hostsim::PartProgram& other = sim.host->loadProgramJson(
+        R"({"name": "BLOCK", "path": "/parts/BLOCK.PRH", "commands": []})", QString(), false);
+    open();
+    sim.host->endExecution(other, 0);
+    sim.host->executeCommand(program(), 0);
+    sim.host->endExecution(program(), 0);
+    ASSERT_TRUE(waitFor(closed));
+    EXPECT_EQ(stops, 1);
 }
 
 TEST_F(LiveSheet, OpeningTwiceGivesTwoInstancesAndTheFirstKeepsItsSheet) {

@@ -55,6 +55,12 @@ class EventMode : public MainWindowRun {
     hostsim::PartProgram& other() {
         return sim.host->loadProgramJson(QByteArray(kOther), QString(), false);
     }
+    // The other program at another path.
+    hostsim::PartProgram& other(const QString& path) {
+        QString json = QString::fromUtf8(kOther);
+        json.replace(QStringLiteral("/parts/OTHER.PRG"), path);
+        return sim.host->loadProgramJson(json.toUtf8(), QString(), false);
+    }
 };
 
 TEST_F(EventMode, SwitchOnExecuteAndTheEndOfExecutionEvaluatesAndSwitchesOff) {
@@ -185,18 +191,69 @@ TEST_F(EventMode, TheEndOfAnExecutionGivenUpAfterAQzvCommentLetsTheNextOneRun) {
 }
 
 TEST_F(EventMode, EventsOfAnotherProgramAreIgnored) {
-    switchOn();
-    hostsim::PartProgram& program = other();
-    sim.host->executeCommand(program, 0);
-    sim.host->endExecution(program, 0);
-    settle(250);
-    EXPECT_TRUE(isOn());
-    EXPECT_EQ(acquisition::AnzahlDerMerkmale(), 0);
-    EXPECT_TRUE(dispatches().isEmpty());
+    // The running program is /parts/BLOCK.PRG; the others differ in their name, only in
+    // their extension, or only in the letter case of it.
+    for (const char* path : {"/parts/OTHER.PRG", "/parts/BLOCK.PRH", "/parts/BLOCK.PRG2",
+                             "/parts/BLOCK.prg", "/parts/BLOCK_PRG"}) {
+        SCOPED_TRACE(path);
+        TearDown();
+        SetUp();
+        switchOn();
+        if (HasFatalFailure()) return;
+        hostsim::PartProgram& program = other(QString::fromUtf8(path));
+        sim.host->executeCommand(program, 0);
+        sim.host->endExecution(program, 0);
+        settle(250);
+        EXPECT_TRUE(isOn());
+        EXPECT_EQ(acquisition::AnzahlDerMerkmale(), 0);
+        EXPECT_EQ(acquisition::Zustand.BefehleGelesen, 0);
+        EXPECT_TRUE(dispatches().isEmpty());
 
-    sim.host->execute();
-    ASSERT_TRUE(waitUntilOff());
-    EXPECT_EQ(acquisition::AnzahlDerMerkmale(), 4);
+        sim.host->execute();
+        ASSERT_TRUE(waitUntilOff());
+        EXPECT_EQ(acquisition::AnzahlDerMerkmale(), 4);
+        EXPECT_EQ(listLines(), (QStringList{"DIST1.M", "DIST2.M", "DIST3.M", "DIST4.M"}));
+        EXPECT_EQ(dispatches().size(), 1);
+    }
+}
+
+// The "CREATE ASN/COA RESULTS FILE" directive read from a program stays with that program:
+// an event-mode run of another one, also of one whose path differs only in its extension,
+// runs without it.
+TEST_F(EventMode, TheResultsFileDirectiveGoesWithItsOwnProgramOnly) {
+    const char* withDirective = R"({"name": "BLOCK", "path": "/parts/BLOCK.PRG", "commands": [
+      {"comment": {"kind": 3, "text": "CREATE ASN/COA RESULTS FILE\r\nSheet\r\nFile"}},
+      {"type": 1106, "id": "DIST1", "dimension": {"nominal": 10, "measured": 10.0}}]})";
+    const struct {
+        const char* path;  // of the program that runs in event mode
+        bool directive;
+    } cases[] = {{"/parts/BLOCK.PRG", true},
+                 {"/parts/BLOCK.PRH", false},
+                 {"/parts/BLOCK_PRG", false},
+                 {"/parts/OTHER.PRG", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        TearDown();
+        SetUp();
+        startHost(QString::fromUtf8(withDirective));
+        load();
+        window->Toolbar1_ButtonClick(2);
+        ASSERT_TRUE(acquisition::ResultsFile.blnAktiv);
+        if (QString::fromUtf8(c.path) != "/parts/BLOCK.PRG") {
+            sim.host->openProgram(other(QString::fromUtf8(c.path)));
+            settle(100);
+        }
+        window->Toolbar1_ButtonClick(1);
+        ASSERT_TRUE(isOn()) << boxTexts().join('|').toStdString();
+        ASSERT_EQ(acquisition::PartProgPath, c.path);
+        EXPECT_EQ(acquisition::ResultsFile.blnAktiv, c.directive);
+        EXPECT_EQ(acquisition::ResultsFile.SheetNamePattern, c.directive ? "Sheet" : "");
+
+        sim.host->execute();
+        ASSERT_TRUE(waitUntilOff());
+        EXPECT_EQ(acquisition::ResultsFile.blnAktiv, c.directive);
+        EXPECT_EQ(dispatches().size(), 2);
+    }
 }
 
 TEST_F(EventMode, TheButtonAgainSwitchesOffAtOnceWithoutEvaluation) {
@@ -714,6 +771,76 @@ TEST_F(EventMode, TheNextExecutionBeforeTheEvaluationIsNotAddedToTheEndedRun) {
         EXPECT_EQ(dispatches(), QStringList{"OOT=2 OK=1 Critical=1"});
         EXPECT_EQ(platform::MessageBoxes::records().size(), c.questions)
             << boxTexts().join('|').toStdString();
+    }
+}
+
+// A box the reader shows in the middle of a command (a member the host could not answer)
+// runs the event loop until the operator answers it. The host's events that arrive
+// meanwhile wait until that command is read, and then come in their order: the rest of the
+// run is neither read into the middle of that command nor evaluated before it, also when a
+// command handed on after the box shows a box of its own.
+TEST_F(EventMode, EventsArrivingWhileACommandIsReadWaitUntilItIsRead) {
+    using Host = hostsim::Host;
+    int opened = 0;
+    const auto box = [&opened] {
+        ++opened;
+        QTest::qWait(150);
+    };
+    const struct {
+        const char* name;
+        std::function<void(Host&)> run;  // what the host sends at first
+        // What happens while the command of this ID is read (the first time).
+        std::function<void(Host&, const QString&)> whileReading;
+        int boxes;
+    } cases[] = {
+        {"the whole run at once", [](Host& host) { host.execute(); },
+         [&](Host&, const QString& id) {
+             if (id == "DIST2") box();
+         },
+         1},
+        {"an aborted run answered Yes", [](Host& host) { host.execute(2); },
+         [&](Host&, const QString& id) {
+             if (id == "DIST2") box();
+         },
+         1},
+        {"a second box after the first, while the end of the execution arrives",
+         [](Host& host) {
+             for (int i = 0; i < 5; ++i) host.executeCommand(*host.activeProgram(), i);
+         },
+         [&](Host& host, const QString& id) {
+             if (id == "DIST2") box();
+             if (id != "DIST3") return;
+             host.endExecution(*host.activeProgram(), 0);
+             box();
+         },
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        switchOn();
+        if (HasFatalFailure()) return;
+        platform::MessageBoxes::setScript({"Yes"});
+        opened = 0;
+        QStringList read;
+        // Stands in for the box: the event loop runs while the command is being read.
+        sim.host->setCallSink([&](const hostsim::CallRecord& call) {
+            if (call.result.kind() != automation::VariantKind::Text) return;
+            const QString id = call.result.toText();
+            if (!id.startsWith("DIST") || read.contains(id)) return;
+            read << id;
+            c.whileReading(*sim.host, id);
+        });
+        c.run(*sim.host);
+        ASSERT_TRUE(waitUntilOff());
+        settle(150);
+        sim.host->setCallSink({});
+        ASSERT_EQ(opened, c.boxes);
+        EXPECT_EQ(listLines(), (QStringList{"DIST1.M", "DIST2.M", "DIST3.M", "DIST4.M"}));
+        EXPECT_EQ(acquisition::Zustand.BefehleGelesen, 5);
+        EXPECT_EQ(acquisition::AnzahlDerMerkmale(), 4);
+        EXPECT_EQ(dispatches(), QStringList{"OOT=2 OK=1 Critical=1"});
     }
 }
 

@@ -132,6 +132,7 @@ class MainWindowRun : public ::testing::Test {
         acquisition::blnEventModus = false;
         acquisition::blnImportModus = false;
         acquisition::PartProgName.clear();
+        acquisition::PartProgPath.clear();
         mainwindow::blnLaufAbgebrochen = false;
     }
 

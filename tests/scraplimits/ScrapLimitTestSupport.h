@@ -76,6 +76,7 @@ class ScrapFixture : public ::testing::Test {
         acquisition::Merkmale.clear();
         acquisition::TvxDisconnect();
         acquisition::PartProgName.clear();
+        acquisition::PartProgPath.clear();
         scraplimits::SchrottgrenzenListe.clear();
         scraplimits::Ueberschreitungen.clear();
         scraplimits::blnOhneAbgleich = false;
