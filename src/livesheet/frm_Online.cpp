@@ -425,11 +425,19 @@ void frm_Online::saveIfUnsaved() {
 
 bool frm_Online::saveSheetCopy() {
     saveTimer_.stop();
-    setUnsaved(false);
     lastSave_.start();
-    if (xlBookOnline.isNothing()) return false;
+    if (xlBookOnline.isNothing()) {
+        setUnsaved(false);
+        return false;
+    }
+    // A stop signal that comes meanwhile waits for the save and then saves what is still
+    // unsaved: ended midway, the program would leave the rows of this save unsaved (at the
+    // first save no copy at all) and the unfinished file beside the copy.
+    core::holdEndSignals(true);
     try {
-        return writeCopy(xlBookOnline, g_lastSheetFile, strPartProgOnline);
+        const bool saved = writeCopy(xlBookOnline, g_lastSheetFile, strPartProgOnline);
+        setUnsaved(false);
+        return saved;
     } catch (const std::exception& e) {
         // Still unsaved: the end of the program tries again, when there may be room.
         setUnsaved(true);

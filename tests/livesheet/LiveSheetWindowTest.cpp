@@ -1,15 +1,52 @@
 // The live-sheet window: its start, pause and resume, Stop, the end of execution, the host
 // going away, a load that fails.
 
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QPushButton>
+#include <atomic>
+#include <climits>
+#include <cstring>
 
 #include "LiveSheetTestSupport.h"
 #include "core/DataFolderAccess.h"
 #include "core/Main.h"
 #include "core/WindowOnTop.h"
 #include "platform/RuntimeErrors.h"
+
+// A stop signal that comes while a copy is being written: the flush of a file below the armed
+// folder raises SIGTERM once the copy's new content is written, before it takes the copy's
+// place, and leaves a marker file to show that it came.
+namespace {
+std::atomic<bool> g_signalAtFlush{false};
+char g_flushFolder[PATH_MAX];
+char g_flushMarker[PATH_MAX];
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    using Fsync = int (*)(int);
+    static const Fsync real = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
+    if (g_signalAtFlush.load()) {
+        char link[64];
+        char target[PATH_MAX];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        const ssize_t n = ::readlink(link, target, sizeof target - 1);
+        struct stat st {};
+        if (n > 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            target[n] = '\0';
+            if (std::strncmp(target, g_flushFolder, std::strlen(g_flushFolder)) == 0 &&
+                g_signalAtFlush.exchange(false)) {
+                ::close(::open(g_flushMarker, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+                ::raise(SIGTERM);
+            }
+        }
+    }
+    return real(fd);
+}
 
 namespace {
 
@@ -315,6 +352,79 @@ TEST_F(LiveSheet, AStopSignalSavesTheUnsavedRowsFirst) {
             copies.push_back(columnA(savedRows(folder.filePath(name))));
         EXPECT_EQ(std::count(copies.begin(), copies.end(), QStringList{"Characteristic", "D1", ""}),
                   1);
+    }
+    if (own) {
+        qunsetenv(kShared);
+        if (tmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", tmp);
+    }
+}
+
+// A stop signal that comes while the copy is being saved (the first save at the start, a save
+// when the events pause, the save at Stop) waits for that save and then ends the program: the
+// copy is whole, holds every row shown, and nothing half-written stays beside it.
+TEST_F(LiveSheet, AStopSignalDuringASaveWaitsForItAndKeepsEveryRow) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The signal ends a process of its own that runs this test again up to its case: both
+    // share one folder through the environment.
+    const char* kShared = "LIVESHEET_SIGNAL_DURING_SAVE_FOLDER";
+    std::unique_ptr<QTemporaryDir> own;
+    QString shared = qEnvironmentVariable(kShared);
+    const QByteArray tmp = qgetenv("TMPDIR");
+    if (shared.isEmpty()) {
+        own = std::make_unique<QTemporaryDir>();
+        shared = own->path();
+        qputenv(kShared, shared.toUtf8());
+        QDir().mkpath(shared + "/tmp");
+        qputenv("TMPDIR", (shared + "/tmp").toUtf8());
+    }
+    enum class When { FirstSave, IdleSave, SaveAtStop };
+    const struct {
+        const char* name;
+        When when;
+        QStringList rows;
+    } cases[] = {
+        {"first save", When::FirstSave, {"Characteristic"}},
+        {"idle save", When::IdleSave, {"Characteristic", "D1", ""}},
+        {"save at stop", When::SaveAtStop, {"Characteristic", "D1", "", "D2", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::WorkingDir = shared + "/" + c.name;
+        const QString folder = core::WorkingDir + "/LiveSheet";
+        const QString marker = shared + "/" + c.name + ".signalled";
+        QDir().mkpath(folder);
+        startHost(QString::fromUtf8(kThree));
+        const auto run = [&] {
+            core::keepWorkAtEndSignals();
+            livesheet::frm_Online::SaveGap =
+                std::chrono::milliseconds(c.when == When::IdleSave ? 0 : 60000);
+            qstrncpy(g_flushFolder, QFile::encodeName(QDir(folder).canonicalPath() + "/"),
+                     sizeof g_flushFolder);
+            qstrncpy(g_flushMarker, QFile::encodeName(marker), sizeof g_flushMarker);
+            g_signalAtFlush = c.when == When::FirstSave;
+            livesheet::frm_Online* window = open();
+            if (c.when != When::FirstSave) {
+                g_signalAtFlush = true;
+                sim.host->executeCommand(program(), 0);
+            }
+            if (c.when == When::SaveAtStop) {
+                sim.host->executeCommand(program(), 1);
+                waitFor([] { return livesheet::frm_Online::rows().intZeile == 5; });
+                window->cmdStopOnline->setEnabled(true);
+                window->cmdStopOnline_Click();
+            }
+            QTest::qWait(5000);
+            std::_Exit(7);
+        };
+        EXPECT_EXIT(run(), testing::KilledBySignal(SIGTERM), "");
+        EXPECT_TRUE(QFileInfo::exists(marker)) << "no signal came during a save";
+        const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString();
+        ASSERT_TRUE(files[0].endsWith(".xlsx")) << files[0].toStdString();
+        EXPECT_EQ(columnA(savedRows(folder + "/" + files[0])), c.rows);
     }
     if (own) {
         qunsetenv(kShared);
