@@ -1,7 +1,10 @@
 // The rows each executed or added command writes, read back from the kept workbook.
 
+#include <QLocale>
+#include <clocale>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "LiveSheetTestSupport.h"
 #include "acquisition/ReaderHandOver.h"
@@ -308,6 +311,78 @@ TEST(LiveSheetNumbers, HostValuesAreRoundedAsTheFormatShowsThem) {
             }
         }
     }
+}
+
+// A value text from the host is read the same whatever locale the program runs in: "." and
+// "," both serve as the decimal separator, digits grouped in threes are read as grouped, and
+// a separator without digits, or anything else, is no number (an empty cell) rather than a
+// different number.
+TEST(LiveSheetNumbers, HostTextsReadTheSameUnderEveryLocale) {
+    const double none = std::nan("");
+    const struct {
+        const char* text;
+        double expected;  // NaN: no number
+    } cases[] = {
+        {"1.5", 1.5},
+        {"1,5", 1.5},
+        {"-1,5", -1.5},
+        {"+1,5", 1.5},
+        {",5", 0.5},
+        {"5,", 5},
+        {"1,500", 1.5},
+        {"1.500", 1.5},
+        {"2,67505", 2.6751},
+        {"1,5E-3", 0.0015},
+        {"1.5e3", 1500},
+        {"1.234,5", 1234.5},
+        {"1,234.5", 1234.5},
+        {"-1.234,56789", -1234.5679},
+        {"1.234.567", 1234567},
+        {"1,234,567", 1234567},
+        {"-0", 0},
+        {"-0,0", 0},
+        {"-0.00001", 0},
+        {"-0,00004", 0},
+        {",", none},
+        {".", none},
+        {"-", none},
+        {"-,", none},
+        {"-.", none},
+        {",,", none},
+        {"", none},
+        {"  ", none},
+        {"1.2.3", none},
+        {"1,2.3", none},
+        {"12,34.5", none},
+        {"1.234,5,6", none},
+        {"1,234.5e3", none},
+        {"1 500,5", none},
+        {"1,5abc", none},
+    };
+    const QLocale before;
+    const std::string ctype = std::setlocale(LC_ALL, nullptr);
+    for (const char* name : {"C", "de_DE", "cs_CZ", "en_US"}) {
+        SCOPED_TRACE(name);
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        // The system's own locale too, where it is installed; numbers in C form as the
+        // program keeps them.
+        const bool system = std::setlocale(LC_ALL, (std::string(name) + ".UTF-8").c_str());
+        std::setlocale(LC_NUMERIC, "C");
+        for (const auto& c : cases) {
+            const std::optional<double> got =
+                livesheet::RoundedHostNumber(automation::Variant(QString::fromUtf8(c.text)), 4);
+            if (std::isnan(c.expected)) {
+                EXPECT_FALSE(got.has_value()) << c.text << " read as " << got.value_or(0);
+                continue;
+            }
+            ASSERT_TRUE(got.has_value()) << c.text;
+            EXPECT_EQ(*got, c.expected) << c.text;
+            EXPECT_FALSE(std::signbit(*got) && *got == 0) << c.text << " read as -0";
+        }
+        if (system) std::setlocale(LC_ALL, ctype.c_str());
+    }
+    std::setlocale(LC_ALL, ctype.c_str());
+    QLocale::setDefault(before);
 }
 
 }  // namespace
