@@ -227,6 +227,49 @@ TEST_F(LiveSheet, AFullDiskIsToldToTheOperatorOnce) {
     EXPECT_EQ(QString::fromLatin1(log.readAll()).count("Disk full: " + file), 1);
 }
 
+// The copy's folder vanishes mid-run (removed, its drive gone and back): the next save makes
+// it again, and the copy holds every row. A folder that cannot be made again is told to the
+// operator, once, and the rows wait for the end of the program.
+TEST_F(LiveSheet, ACopyWhoseFolderVanishedIsMadeAgainOrTheOperatorIsTold) {
+    std::vector<int> ends;
+    core::setEndProgramHandler([&ends](int status) { ends.push_back(status); });
+    startHost(QString::fromUtf8(kThree));
+    open();
+    const QString file = livesheet::frm_Online::lastSheetFile();
+    const QString folder = QFileInfo(file).absolutePath();
+    sim.host->executeCommand(program(), 0);
+    ASSERT_TRUE(waitFor([] { return livesheet::frm_Online::rows().intZeile == 3; }));
+    QTest::qWait(20);
+
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    sim.host->executeCommand(program(), 1);
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(file); }, 2000)) << "the copy is gone";
+    EXPECT_EQ(columnA(savedRows(file)), (QStringList{"Characteristic", "D1", "", "D2", ""}));
+    EXPECT_TRUE(platform::MessageBoxes::records().isEmpty());
+
+    // A file in the folder's place: the folder cannot be made again.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    {
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    sim.host->executeCommand(program(), 2);
+    ASSERT_TRUE(waitFor([] { return !platform::MessageBoxes::records().isEmpty(); }, 2000));
+    QTest::qWait(20);
+    const auto records = platform::MessageBoxes::records();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].text,
+              "Error 76 (Path not found: " + folder + ") in procedure saveSheetCopy, line 0.");
+    EXPECT_EQ(records[0].icon, platform::MsgIcon::Critical);
+
+    ASSERT_TRUE(QFile::remove(folder));
+    core::endProgramAtOnce(1);
+    core::setEndProgramHandler({});
+    EXPECT_EQ(ends, std::vector<int>{1});
+    EXPECT_EQ(columnA(savedRows(file)),
+              (QStringList{"Characteristic", "D1", "", "D2", "", "D3", ""}));
+}
+
 // The copy is saved when the events pause, but not more often than SaveGap; rows not saved
 // yet are saved at Stop and when the program ends at once.
 TEST_F(LiveSheet, TheCopyFollowsAtMostOncePerGapAndAlwaysAtStopAndAtTheEnd) {
