@@ -200,7 +200,12 @@ frm_Online::frm_Online() : QWidget(nullptr, Qt::Tool | Qt::MSWindowsFixedSizeDia
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { saveIfUnsaved(); });
 }
 
-frm_Online::~frm_Online() { core::holdEndSignals(!g_unsavedCopies.empty()); }
+frm_Online::~frm_Online() {
+    // A window stopped before a second start goes only after it: the rows of the new sheet
+    // still hold a stop signal back.
+    const bool newSheetUnsaved = loaded_ && loaded_ != this && loaded_->unsaved_;
+    core::holdEndSignals(newSheetUnsaved || !g_unsavedCopies.empty());
+}
 
 void frm_Online::fitButtons() {
     // Both buttons as wide as the widest of their texts (the pause button shows two in

@@ -345,7 +345,8 @@ TEST_F(LiveSheet, RowsOfASheetStoppedWhileItsSaveFailedAreSavedAtTheEnd) {
 
 // A stop signal (the session ends, a script stops the program) while rows are unsaved: the
 // rows go into the copy first, then the signal ends the program. Also for a sheet already
-// stopped whose last save failed, once there is room again.
+// stopped whose last save failed, once there is room again, and for the sheet of a second
+// start after Stop, once the first window has gone.
 TEST_F(LiveSheet, AStopSignalSavesTheUnsavedRowsFirst) {
     // The signal ends a process of its own, started afresh (no fork of a process with
     // threads); it runs this test again up to its case, so both share one data folder.
@@ -366,7 +367,8 @@ TEST_F(LiveSheet, AStopSignalSavesTheUnsavedRowsFirst) {
     const struct {
         const char* name;
         bool stoppedWhileBlocked;
-    } cases[] = {{"running", false}, {"stopped", true}};
+        bool startedAgain = false;
+    } cases[] = {{"running", false}, {"stopped", true}, {"started again", false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         core::WorkingDir = shared + "/" + c.name;
@@ -375,6 +377,10 @@ TEST_F(LiveSheet, AStopSignalSavesTheUnsavedRowsFirst) {
         livesheet::frm_Online* window = open();
         const auto run = [&] {
             core::keepWorkAtEndSignals();
+            if (c.startedAgain) {
+                window->cmdStopOnline_Click();
+                open();
+            }
             const QString file = c.stoppedWhileBlocked ? blockSavesOfTheCopy() : QString();
             sim.host->executeCommand(program(), 0);
             if (c.stoppedWhileBlocked) sim.host->endExecution(program(), 0);
@@ -382,6 +388,8 @@ TEST_F(LiveSheet, AStopSignalSavesTheUnsavedRowsFirst) {
                 return livesheet::frm_Online::rows().intZeile == 3;
             });
             if (c.stoppedWhileBlocked) QDir().rmdir(file);
+            // The stopped window goes once the events are done.
+            if (c.startedAgain) QTest::qWait(20);
             ::raise(SIGTERM);
             QTest::qWait(5000);
             std::_Exit(7);
