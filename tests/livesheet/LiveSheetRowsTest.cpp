@@ -256,6 +256,31 @@ TEST_F(LiveSheet, AddedCommandsWriteRowsWithThreeDecimals) {
     EXPECT_TRUE(livesheet::frm_Online::instance()->cmdPause->isEnabled());
 }
 
+// The value texts of a geometric tolerance reach the kept copy as the same numbers under
+// every locale the program runs in.
+TEST_F(LiveSheet, GeometricToleranceTextsGiveTheSameRowsUnderEveryLocale) {
+    const QLocale before;
+    const double none = std::nan("");
+    for (const char* name : {"C", "de_DE", "cs_CZ"}) {
+        SCOPED_TRACE(name);
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        startHost(QString::fromUtf8(R"({"name": "P", "path": "/parts/P.PRG", "commands": [
+          {"type": 1302, "id": "GT1", "dimension": {}, "fields": {
+            "1066/1": 12, "3": ["F1", "F2"], "1065": ["1"],
+            "328@SEG=1": ["0,012345", "1,5"], "340@SEG=1": ["1.234,5", "-0,00004"],
+            "1043@SEG=1": ["0,05", "1,000"], "1044@SEG=1": ["-0", "2.5e-2"],
+            "324@SEG=1": [",", "0.0004"], "344@SEG=1": [".", "x"]}}]})"));
+        open();
+        sim.host->execute();
+        ASSERT_TRUE(waitFor(closed));
+        const std::vector<Row> rows = savedRows();
+        ASSERT_EQ(rows.size(), 4u);
+        expectValues(rows[2], {0, 0.01235, 1234.5, 0.05, 0, none, none}, "first feature");
+        expectValues(rows[3], {0, 1.5, 0, 1, 0.025, 0.0004, none}, "second feature");
+    }
+    QLocale::setDefault(before);
+}
+
 TEST(LiveSheetTypeText, JoinsTheStoredFeatures) {
     const struct {
         const char* e1;
