@@ -1,8 +1,10 @@
 #include "livesheet/LiveSheetRows.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <string>
 
 #include "acquisition/FcfReader.h"
 #include "acquisition/HostConnection.h"
@@ -40,6 +42,64 @@ struct SheetFull {};
 // or a number: the leading apostrophe keeps it as typed.
 QString textEntry(const QString& text) {
     return text.isEmpty() ? QString() : QStringLiteral("'") + text;
+}
+
+// A value text of the host as a number, read the same under every locale: the host writes
+// "." but a value typed in the user's format may carry ",". One separator, "." or ",", is the
+// decimal separator ("1,5" and "1.5" are both 1.5, with an exponent or not); with more, digits
+// grouped in threes by one of them, the other one, once and last, the decimal separator
+// ("1.234,5" and "1,234.5" are both 1234.5). Anything else, a separator without digits among
+// it, is no number: an empty cell is better than a number the host did not mean.
+std::optional<double> hostTextNumber(const QString& value) {
+    const QString text = value.trimmed();
+    const qsizetype commas = text.count(QLatin1Char(','));
+    const qsizetype points = text.count(QLatin1Char('.'));
+    double number = 0;
+    if (commas + points <= 1) {
+        QString c = text;
+        c.replace(QLatin1Char(','), QLatin1Char('.'));
+        if (!automation::parseDouble(c, &number)) return std::nullopt;
+        return number;
+    }
+    // Grouped: the decimal separator, when there is one, is the last separator and the only
+    // one of its kind.
+    const qsizetype lastSeparator =
+        std::max(text.lastIndexOf(QLatin1Char(',')), text.lastIndexOf(QLatin1Char('.')));
+    QChar group = text[lastSeparator];
+    QChar decimal;
+    if (commas > 0 && points > 0) {
+        decimal = group;
+        group = decimal == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
+        if (text.count(decimal) != 1) return std::nullopt;
+    }
+    std::string c;
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+        c += static_cast<char>(text[i++].unicode());
+    auto digits = [&] {
+        qsizetype n = 0;
+        for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9');
+             ++i, ++n)
+            c += static_cast<char>(text[i].unicode());
+        return n;
+    };
+    const qsizetype lead = digits();
+    if (lead < 1 || lead > 3) return std::nullopt;
+    while (i < text.size() && text[i] == group) {
+        ++i;
+        if (digits() != 3) return std::nullopt;
+    }
+    if (!decimal.isNull()) {
+        if (i >= text.size() || text[i] != decimal) return std::nullopt;
+        ++i;
+        c += '.';
+        digits();
+    }
+    if (i != text.size()) return std::nullopt;
+    if (!automation::parseDouble(QString::fromLatin1(c.data(), static_cast<qsizetype>(c.size())),
+                                 &number))
+        return std::nullopt;
+    return number;
 }
 
 }  // namespace
@@ -89,9 +149,9 @@ std::optional<double> RoundedHostNumber(const Variant& value, int decimals) {
             case automation::VariantKind::Object:
                 return std::nullopt;
             case automation::VariantKind::Text: {
-                const QString text = value.toText().trimmed();
-                // The host writes "."; a value typed in the user's format is read as such.
-                if (!automation::parseDouble(text, &number)) number = platform::toDouble(text);
+                const std::optional<double> read = hostTextNumber(value.toText());
+                if (!read) return std::nullopt;
+                number = *read;
                 break;
             }
             default:

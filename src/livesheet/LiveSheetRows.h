@@ -29,8 +29,9 @@ QString JoinTypeText(const QString& typeText, const QString& separator, const QS
 std::optional<QString> ExecutedTypeText(qint32 typeCode);
 
 // A host value as a number rounded to `decimals` places (half away from zero, as a number
-// format rounds): numbers and booleans as they are, texts in the host's ("." ) or else the
-// user's number format. nullopt for Empty and for a text that is no number.
+// format rounds): numbers and booleans as they are, texts with "." or "," as the decimal
+// separator (digits grouped in threes by the other one), the same under every locale.
+// nullopt for Empty and for a text that is no number.
 std::optional<double> RoundedHostNumber(const automation::Variant& value, int decimals);
 
 class LiveSheetRows {

@@ -23,6 +23,7 @@
 #include "core/SettingsGlobals.h"
 #include "core/WindowOnTop.h"
 #include "platform/ComError.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageBoxes.h"
 #include "platform/RuntimeErrors.h"
 #include "spreadsheet/XlConstants.h"
@@ -57,12 +58,24 @@ QString g_lastSheetFile;
 
 int px(int twips) { return twips / 15; }
 
+// Makes the folder of the copy when it is missing (it may have been removed, or its drive
+// gone and back, since the last save); raises "Path not found" with the folder's name when it
+// cannot be made.
+void makeCopyFolder(const QString& folder) {
+    core::MakeDirectory(folder, false);
+    if (!platform::FolderExists(folder))
+        throw platform::ComError(
+            platform::err::PathNotFound,
+            platform::errorDescription(platform::err::PathNotFound) + QStringLiteral(": ") + folder,
+            folder);
+}
+
 // A file for the copy of a new live sheet: "<program>_<date>_<time>.xlsx" in the data
 // folder's "LiveSheet" folder, numbered when a sheet of the same second is there already.
 QString newSheetFile(const QString& partProgram) {
     QString folder = core::WorkingDir.isEmpty() ? core::getWorkingDir() : core::WorkingDir;
     folder += QStringLiteral("/LiveSheet");
-    if (!core::MakeDirectory(folder, false)) return QString();
+    makeCopyFolder(folder);
     QString base = QFileInfo(partProgram).fileName();
     if (base.isEmpty()) base = QStringLiteral("LiveSheet");
     const QDateTime now = QDateTime::currentDateTime();
@@ -75,18 +88,17 @@ QString newSheetFile(const QString& partProgram) {
 }
 
 // Saves `book` as its copy: into `file`, or a new file named for the part program when
-// none was saved yet (`file` then names it). False when no file can be made for it; a
-// failing save raises.
-bool writeCopy(spreadsheet::Workbook& book, QString& file, const QString& partProgram) {
+// none was saved yet (`file` then names it). A failing save raises. The workbook holds every
+// row, so a copy whose folder went is saved whole into the folder made again.
+void writeCopy(spreadsheet::Workbook& book, QString& file, const QString& partProgram) {
     if (file.isEmpty()) {
         const QString path = newSheetFile(partProgram);
-        if (path.isEmpty()) return false;
         book.SaveAs(path);
         file = path;
     } else {
+        makeCopyFolder(QFileInfo(file).absolutePath());
         book.SaveAs(file);
     }
-    return true;
 }
 
 // Sheets stopped while rows of theirs were not saved (the disk was full): the end of the
@@ -188,7 +200,12 @@ frm_Online::frm_Online() : QWidget(nullptr, Qt::Tool | Qt::MSWindowsFixedSizeDia
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { saveIfUnsaved(); });
 }
 
-frm_Online::~frm_Online() { core::holdEndSignals(!g_unsavedCopies.empty()); }
+frm_Online::~frm_Online() {
+    // A window stopped before a second start goes only after it: the rows of the new sheet
+    // still hold a stop signal back.
+    const bool newSheetUnsaved = loaded_ && loaded_ != this && loaded_->unsaved_;
+    core::holdEndSignals(newSheetUnsaved || !g_unsavedCopies.empty());
+}
 
 void frm_Online::fitButtons() {
     // Both buttons as wide as the widest of their texts (the pause button shows two in
@@ -426,11 +443,19 @@ void frm_Online::saveIfUnsaved() {
 
 bool frm_Online::saveSheetCopy() {
     saveTimer_.stop();
-    setUnsaved(false);
     lastSave_.start();
-    if (xlBookOnline.isNothing()) return false;
+    if (xlBookOnline.isNothing()) {
+        setUnsaved(false);
+        return false;
+    }
+    // A stop signal that comes meanwhile waits for the save and then saves what is still
+    // unsaved: ended midway, the program would leave the rows of this save unsaved (at the
+    // first save no copy at all) and the unfinished file beside the copy.
+    core::holdEndSignals(true);
     try {
-        return writeCopy(xlBookOnline, g_lastSheetFile, strPartProgOnline);
+        writeCopy(xlBookOnline, g_lastSheetFile, strPartProgOnline);
+        setUnsaved(false);
+        return true;
     } catch (const std::exception& e) {
         // Still unsaved: the end of the program tries again, when there may be room.
         setUnsaved(true);
@@ -445,10 +470,12 @@ void frm_Online::reportSaveFailure(const std::exception& e) {
     if (saveFailureLogged_) return;
     saveFailureLogged_ = true;
     const auto* com = dynamic_cast<const platform::ComError*>(&e);
-    // A full disk needs the operator: the rows written from now on are not kept.
-    const bool diskFull = com && com->number() == platform::err::DiskFull;
+    // A full disk, or a folder for the copy that cannot be made, needs the operator: the
+    // rows written from now on are not kept.
+    const bool operatorMustAct = com && (com->number() == platform::err::DiskFull ||
+                                         com->number() == platform::err::PathNotFound);
     core::ReportError(e, kForm, QStringLiteral("saveSheetCopy"), 0,
-                      diskFull ? core::ErrorBox::Critical : core::ErrorBox::LogOnly);
+                      operatorMustAct ? core::ErrorBox::Critical : core::ErrorBox::LogOnly);
 }
 
 void frm_Online::checkHost() {

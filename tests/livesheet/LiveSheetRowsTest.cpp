@@ -1,7 +1,10 @@
 // The rows each executed or added command writes, read back from the kept workbook.
 
+#include <QLocale>
+#include <clocale>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "LiveSheetTestSupport.h"
 #include "acquisition/ReaderHandOver.h"
@@ -253,6 +256,31 @@ TEST_F(LiveSheet, AddedCommandsWriteRowsWithThreeDecimals) {
     EXPECT_TRUE(livesheet::frm_Online::instance()->cmdPause->isEnabled());
 }
 
+// The value texts of a geometric tolerance reach the kept copy as the same numbers under
+// every locale the program runs in.
+TEST_F(LiveSheet, GeometricToleranceTextsGiveTheSameRowsUnderEveryLocale) {
+    const QLocale before;
+    const double none = std::nan("");
+    for (const char* name : {"C", "de_DE", "cs_CZ"}) {
+        SCOPED_TRACE(name);
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        startHost(QString::fromUtf8(R"({"name": "P", "path": "/parts/P.PRG", "commands": [
+          {"type": 1302, "id": "GT1", "dimension": {}, "fields": {
+            "1066/1": 12, "3": ["F1", "F2"], "1065": ["1"],
+            "328@SEG=1": ["0,012345", "1,5"], "340@SEG=1": ["1.234,5", "-0,00004"],
+            "1043@SEG=1": ["0,05", "1,000"], "1044@SEG=1": ["-0", "2.5e-2"],
+            "324@SEG=1": [",", "0.0004"], "344@SEG=1": [".", "x"]}}]})"));
+        open();
+        sim.host->execute();
+        ASSERT_TRUE(waitFor(closed));
+        const std::vector<Row> rows = savedRows();
+        ASSERT_EQ(rows.size(), 4u);
+        expectValues(rows[2], {0, 0.01235, 1234.5, 0.05, 0, none, none}, "first feature");
+        expectValues(rows[3], {0, 1.5, 0, 1, 0.025, 0.0004, none}, "second feature");
+    }
+    QLocale::setDefault(before);
+}
+
 TEST(LiveSheetTypeText, JoinsTheStoredFeatures) {
     const struct {
         const char* e1;
@@ -308,6 +336,78 @@ TEST(LiveSheetNumbers, HostValuesAreRoundedAsTheFormatShowsThem) {
             }
         }
     }
+}
+
+// A value text from the host is read the same whatever locale the program runs in: "." and
+// "," both serve as the decimal separator, digits grouped in threes are read as grouped, and
+// a separator without digits, or anything else, is no number (an empty cell) rather than a
+// different number.
+TEST(LiveSheetNumbers, HostTextsReadTheSameUnderEveryLocale) {
+    const double none = std::nan("");
+    const struct {
+        const char* text;
+        double expected;  // NaN: no number
+    } cases[] = {
+        {"1.5", 1.5},
+        {"1,5", 1.5},
+        {"-1,5", -1.5},
+        {"+1,5", 1.5},
+        {",5", 0.5},
+        {"5,", 5},
+        {"1,500", 1.5},
+        {"1.500", 1.5},
+        {"2,67505", 2.6751},
+        {"1,5E-3", 0.0015},
+        {"1.5e3", 1500},
+        {"1.234,5", 1234.5},
+        {"1,234.5", 1234.5},
+        {"-1.234,56789", -1234.5679},
+        {"1.234.567", 1234567},
+        {"1,234,567", 1234567},
+        {"-0", 0},
+        {"-0,0", 0},
+        {"-0.00001", 0},
+        {"-0,00004", 0},
+        {",", none},
+        {".", none},
+        {"-", none},
+        {"-,", none},
+        {"-.", none},
+        {",,", none},
+        {"", none},
+        {"  ", none},
+        {"1.2.3", none},
+        {"1,2.3", none},
+        {"12,34.5", none},
+        {"1.234,5,6", none},
+        {"1,234.5e3", none},
+        {"1 500,5", none},
+        {"1,5abc", none},
+    };
+    const QLocale before;
+    const std::string ctype = std::setlocale(LC_ALL, nullptr);
+    for (const char* name : {"C", "de_DE", "cs_CZ", "en_US"}) {
+        SCOPED_TRACE(name);
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        // The system's own locale too, where it is installed; numbers in C form as the
+        // program keeps them.
+        const bool system = std::setlocale(LC_ALL, (std::string(name) + ".UTF-8").c_str());
+        std::setlocale(LC_NUMERIC, "C");
+        for (const auto& c : cases) {
+            const std::optional<double> got =
+                livesheet::RoundedHostNumber(automation::Variant(QString::fromUtf8(c.text)), 4);
+            if (std::isnan(c.expected)) {
+                EXPECT_FALSE(got.has_value()) << c.text << " read as " << got.value_or(0);
+                continue;
+            }
+            ASSERT_TRUE(got.has_value()) << c.text;
+            EXPECT_EQ(*got, c.expected) << c.text;
+            EXPECT_FALSE(std::signbit(*got) && *got == 0) << c.text << " read as -0";
+        }
+        if (system) std::setlocale(LC_ALL, ctype.c_str());
+    }
+    std::setlocale(LC_ALL, ctype.c_str());
+    QLocale::setDefault(before);
 }
 
 }  // namespace

@@ -1,15 +1,52 @@
 // The live-sheet window: its start, pause and resume, Stop, the end of execution, the host
 // going away, a load that fails.
 
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QPushButton>
+#include <atomic>
+#include <climits>
+#include <cstring>
 
 #include "LiveSheetTestSupport.h"
 #include "core/DataFolderAccess.h"
 #include "core/Main.h"
 #include "core/WindowOnTop.h"
 #include "platform/RuntimeErrors.h"
+
+// A stop signal that comes while a copy is being written: the flush of a file below the armed
+// folder raises SIGTERM once the copy's new content is written, before it takes the copy's
+// place, and leaves a marker file to show that it came.
+namespace {
+std::atomic<bool> g_signalAtFlush{false};
+char g_flushFolder[PATH_MAX];
+char g_flushMarker[PATH_MAX];
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    using Fsync = int (*)(int);
+    static const Fsync real = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
+    if (g_signalAtFlush.load()) {
+        char link[64];
+        char target[PATH_MAX];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        const ssize_t n = ::readlink(link, target, sizeof target - 1);
+        struct stat st {};
+        if (n > 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            target[n] = '\0';
+            if (std::strncmp(target, g_flushFolder, std::strlen(g_flushFolder)) == 0 &&
+                g_signalAtFlush.exchange(false)) {
+                ::close(::open(g_flushMarker, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+                ::raise(SIGTERM);
+            }
+        }
+    }
+    return real(fd);
+}
 
 namespace {
 
@@ -236,6 +273,49 @@ TEST_F(LiveSheet, AFullDiskIsToldToTheOperatorOnce) {
     EXPECT_EQ(QString::fromLatin1(log.readAll()).count("Disk full: " + file), 1);
 }
 
+// The copy's folder vanishes mid-run (removed, its drive gone and back): the next save makes
+// it again, and the copy holds every row. A folder that cannot be made again is told to the
+// operator, once, and the rows wait for the end of the program.
+TEST_F(LiveSheet, ACopyWhoseFolderVanishedIsMadeAgainOrTheOperatorIsTold) {
+    std::vector<int> ends;
+    core::setEndProgramHandler([&ends](int status) { ends.push_back(status); });
+    startHost(QString::fromUtf8(kThree));
+    open();
+    const QString file = livesheet::frm_Online::lastSheetFile();
+    const QString folder = QFileInfo(file).absolutePath();
+    sim.host->executeCommand(program(), 0);
+    ASSERT_TRUE(waitFor([] { return livesheet::frm_Online::rows().intZeile == 3; }));
+    QTest::qWait(20);
+
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    sim.host->executeCommand(program(), 1);
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(file); }, 2000)) << "the copy is gone";
+    EXPECT_EQ(columnA(savedRows(file)), (QStringList{"Characteristic", "D1", "", "D2", ""}));
+    EXPECT_TRUE(platform::MessageBoxes::records().isEmpty());
+
+    // A file in the folder's place: the folder cannot be made again.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    {
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    sim.host->executeCommand(program(), 2);
+    ASSERT_TRUE(waitFor([] { return !platform::MessageBoxes::records().isEmpty(); }, 2000));
+    QTest::qWait(20);
+    const auto records = platform::MessageBoxes::records();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].text,
+              "Error 76 (Path not found: " + folder + ") in procedure saveSheetCopy, line 0.");
+    EXPECT_EQ(records[0].icon, platform::MsgIcon::Critical);
+
+    ASSERT_TRUE(QFile::remove(folder));
+    core::endProgramAtOnce(1);
+    core::setEndProgramHandler({});
+    EXPECT_EQ(ends, std::vector<int>{1});
+    EXPECT_EQ(columnA(savedRows(file)),
+              (QStringList{"Characteristic", "D1", "", "D2", "", "D3", ""}));
+}
+
 // The copy is saved when the events pause, but not more often than SaveGap; rows not saved
 // yet are saved at Stop and when the program ends at once.
 TEST_F(LiveSheet, TheCopyFollowsAtMostOncePerGapAndAlwaysAtStopAndAtTheEnd) {
@@ -311,7 +391,8 @@ TEST_F(LiveSheet, RowsOfASheetStoppedWhileItsSaveFailedAreSavedAtTheEnd) {
 
 // A stop signal (the session ends, a script stops the program) while rows are unsaved: the
 // rows go into the copy first, then the signal ends the program. Also for a sheet already
-// stopped whose last save failed, once there is room again.
+// stopped whose last save failed, once there is room again, and for the sheet of a second
+// start after Stop, once the first window has gone.
 TEST_F(LiveSheet, AStopSignalSavesTheUnsavedRowsFirst) {
     // The signal ends a process of its own, started afresh (no fork of a process with
     // threads); it runs this test again up to its case, so both share one data folder.
@@ -332,7 +413,8 @@ TEST_F(LiveSheet, AStopSignalSavesTheUnsavedRowsFirst) {
     const struct {
         const char* name;
         bool stoppedWhileBlocked;
-    } cases[] = {{"running", false}, {"stopped", true}};
+        bool startedAgain = false;
+    } cases[] = {{"running", false}, {"stopped", true}, {"started again", false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         core::WorkingDir = shared + "/" + c.name;
@@ -341,6 +423,10 @@ TEST_F(LiveSheet, AStopSignalSavesTheUnsavedRowsFirst) {
         livesheet::frm_Online* window = open();
         const auto run = [&] {
             core::keepWorkAtEndSignals();
+            if (c.startedAgain) {
+                window->cmdStopOnline_Click();
+                open();
+            }
             const QString file = c.stoppedWhileBlocked ? blockSavesOfTheCopy() : QString();
             sim.host->executeCommand(program(), 0);
             if (c.stoppedWhileBlocked) sim.host->endExecution(program(), 0);
@@ -348,6 +434,8 @@ TEST_F(LiveSheet, AStopSignalSavesTheUnsavedRowsFirst) {
                 return livesheet::frm_Online::rows().intZeile == 3;
             });
             if (c.stoppedWhileBlocked) QDir().rmdir(file);
+            // The stopped window goes once the events are done.
+            if (c.startedAgain) QTest::qWait(20);
             ::raise(SIGTERM);
             QTest::qWait(5000);
             std::_Exit(7);
@@ -361,6 +449,79 @@ TEST_F(LiveSheet, AStopSignalSavesTheUnsavedRowsFirst) {
             copies.push_back(columnA(savedRows(folder.filePath(name))));
         EXPECT_EQ(std::count(copies.begin(), copies.end(), QStringList{"Characteristic", "D1", ""}),
                   1);
+    }
+    if (own) {
+        qunsetenv(kShared);
+        if (tmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", tmp);
+    }
+}
+
+// A stop signal that comes while the copy is being saved (the first save at the start, a save
+// when the events pause, the save at Stop) waits for that save and then ends the program: the
+// copy is whole, holds every row shown, and nothing half-written stays beside it.
+TEST_F(LiveSheet, AStopSignalDuringASaveWaitsForItAndKeepsEveryRow) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The signal ends a process of its own that runs this test again up to its case: both
+    // share one folder through the environment.
+    const char* kShared = "LIVESHEET_SIGNAL_DURING_SAVE_FOLDER";
+    std::unique_ptr<QTemporaryDir> own;
+    QString shared = qEnvironmentVariable(kShared);
+    const QByteArray tmp = qgetenv("TMPDIR");
+    if (shared.isEmpty()) {
+        own = std::make_unique<QTemporaryDir>();
+        shared = own->path();
+        qputenv(kShared, shared.toUtf8());
+        QDir().mkpath(shared + "/tmp");
+        qputenv("TMPDIR", (shared + "/tmp").toUtf8());
+    }
+    enum class When { FirstSave, IdleSave, SaveAtStop };
+    const struct {
+        const char* name;
+        When when;
+        QStringList rows;
+    } cases[] = {
+        {"first save", When::FirstSave, {"Characteristic"}},
+        {"idle save", When::IdleSave, {"Characteristic", "D1", ""}},
+        {"save at stop", When::SaveAtStop, {"Characteristic", "D1", "", "D2", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::WorkingDir = shared + "/" + c.name;
+        const QString folder = core::WorkingDir + "/LiveSheet";
+        const QString marker = shared + "/" + c.name + ".signalled";
+        QDir().mkpath(folder);
+        startHost(QString::fromUtf8(kThree));
+        const auto run = [&] {
+            core::keepWorkAtEndSignals();
+            livesheet::frm_Online::SaveGap =
+                std::chrono::milliseconds(c.when == When::IdleSave ? 0 : 60000);
+            qstrncpy(g_flushFolder, QFile::encodeName(QDir(folder).canonicalPath() + "/"),
+                     sizeof g_flushFolder);
+            qstrncpy(g_flushMarker, QFile::encodeName(marker), sizeof g_flushMarker);
+            g_signalAtFlush = c.when == When::FirstSave;
+            livesheet::frm_Online* window = open();
+            if (c.when != When::FirstSave) {
+                g_signalAtFlush = true;
+                sim.host->executeCommand(program(), 0);
+            }
+            if (c.when == When::SaveAtStop) {
+                sim.host->executeCommand(program(), 1);
+                waitFor([] { return livesheet::frm_Online::rows().intZeile == 5; });
+                window->cmdStopOnline->setEnabled(true);
+                window->cmdStopOnline_Click();
+            }
+            QTest::qWait(5000);
+            std::_Exit(7);
+        };
+        EXPECT_EXIT(run(), testing::KilledBySignal(SIGTERM), "");
+        EXPECT_TRUE(QFileInfo::exists(marker)) << "no signal came during a save";
+        const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString();
+        ASSERT_TRUE(files[0].endsWith(".xlsx")) << files[0].toStdString();
+        EXPECT_EQ(columnA(savedRows(folder + "/" + files[0])), c.rows);
     }
     if (own) {
         qunsetenv(kShared);
