@@ -335,6 +335,234 @@ TEST_F(FileLayer, NotesAreClearedWithTheirShapes) {
     EXPECT_EQ(packageProblems(none), std::vector<std::string>{});
 }
 
+// The form's legacy drawing as other programs write it: the drawing and the note data bound
+// to prefixes of their own, or the drawing in the default namespace.
+struct NoteDrawingStyle {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> edits;  // text replaced in the drawing
+};
+
+std::string withEdits(std::string text,
+                      const std::vector<std::pair<std::string, std::string>>& edits) {
+    for (const auto& [from, to] : edits)
+        for (size_t p = text.find(from); p != std::string::npos; p = text.find(from, p + to.size()))
+            text.replace(p, from.size(), to);
+    return text;
+}
+
+TEST_F(FileLayer, ClearingANoteFindsItsShapeWhateverPrefixTheDrawingUses) {
+    const NoteDrawingStyle styles[] = {
+        {"v and x", {}},
+        {"vml and xl",
+         {{"xmlns:v=", "xmlns:vml="},
+          {"<v:", "<vml:"},
+          {"</v:", "</vml:"},
+          {" v:ext", " vml:ext"},
+          {"xmlns:x=", "xmlns:xl="},
+          {"<x:", "<xl:"},
+          {"</x:", "</xl:"}}},
+        {"default namespace",
+         {{"xmlns:v=\"urn:schemas-microsoft-com:vml\"",
+           "xmlns=\"urn:schemas-microsoft-com:vml\" xmlns:v=\"urn:schemas-microsoft-com:vml\""},
+          {"<v:", "<"},
+          {"</v:", "</"},
+          {"ObjectType=\"Note\"", "ObjectType='Note'"}}},
+    };
+    for (const NoteDrawingStyle& style : styles) {
+        SCOPED_TRACE(style.name);
+        auto parts = templateParts();
+        std::string& vml = parts["xl/drawings/vmlDrawing1.vml"];
+        vml = withEdits(vml, style.edits);
+        writeZip(templ, parts);
+        const std::string shapeTag = withEdits("<v:shape ", style.edits);
+        const std::string rowOfA5 = withEdits("<x:Row>4</x:Row>", style.edits);
+        const std::string rowOfB3 = withEdits("<x:Row>2</x:Row>", style.edits);
+        auto count = [](const std::string& text, const std::string& what) {
+            size_t n = 0;
+            for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
+                ++n;
+            return n;
+        };
+
+        Workbook wb = app.Workbooks().Open(templ);
+        Worksheet master = wb.Worksheets().Item("Master");
+        master.Range("B3").ClearComments();
+        QString one = dir.filePath("one.xlsx");
+        wb.SaveAs(one);
+        auto saved = readZip(one);
+        EXPECT_EQ(packageProblems(one), std::vector<std::string>{});
+        // the note of B3 is gone with its shape; the note of A5 keeps its one shape
+        EXPECT_EQ(saved["xl/comments1.xml"].find("B3"), std::string::npos);
+        EXPECT_NE(saved["xl/comments1.xml"].find("A5"), std::string::npos);
+        const std::string& drawing = saved["xl/drawings/vmlDrawing1.vml"];
+        EXPECT_EQ(count(drawing, shapeTag), 1u) << drawing;
+        EXPECT_EQ(count(drawing, rowOfA5), 1u) << drawing;
+        EXPECT_EQ(count(drawing, rowOfB3), 0u) << drawing;
+        EXPECT_NE(saved["xl/worksheets/sheet1.xml"].find("legacyDrawing"), std::string::npos);
+
+        master.Range("A1:H10").ClearComments();
+        QString none = dir.filePath("none.xlsx");
+        wb.SaveAs(none);
+        saved = readZip(none);
+        EXPECT_EQ(saved.count("xl/drawings/vmlDrawing1.vml"), 0u);
+        EXPECT_EQ(packageProblems(none), std::vector<std::string>{});
+        wb.Close(false);
+    }
+}
+
+// A drawing that holds a form control besides the notes keeps the control when every note goes.
+TEST_F(FileLayer, ClearingEveryNoteKeepsTheOtherShapesOfTheDrawing) {
+    auto parts = templateParts();
+    std::string& vml = parts["xl/drawings/vmlDrawing1.vml"];
+    const std::string button =
+        "<v:rect id=\"_x0000_s1030\" style=\"position:absolute\"><v:textbox/>"
+        "<x:ClientData ObjectType=\"Button\"><x:Anchor>1, 0, 12, 0, 3, 0, 14, 0</x:Anchor>"
+        "</x:ClientData></v:rect>"
+        "<v:shape id=\"_x0000_s1031\" type=\"#_x0000_t202\" style=\"position:absolute\"/>";
+    vml.insert(vml.find("</xml>"), button);
+    writeZip(templ, parts);
+    Workbook wb = app.Workbooks().Open(templ);
+    wb.Worksheets().Item("Master").Range("A1:H10").ClearComments();
+    QString out = dir.filePath("out.xlsx");
+    wb.SaveAs(out);
+    auto saved = readZip(out);
+    EXPECT_EQ(saved.count("xl/comments1.xml"), 0u);
+    const std::string& drawing = saved["xl/drawings/vmlDrawing1.vml"];
+    EXPECT_NE(drawing.find(button), std::string::npos) << drawing;
+    EXPECT_EQ(drawing.find("ObjectType=\"Note\""), std::string::npos) << drawing;
+    EXPECT_NE(saved["xl/worksheets/sheet1.xml"].find("legacyDrawing"), std::string::npos);
+    EXPECT_EQ(packageProblems(out), std::vector<std::string>{});
+}
+
+// Shared strings, and sheet cells, as other programs store them: with a prefix for the
+// spreadsheet namespace, with it bound twice, with rich text whose runs carry a prefix of
+// their own, with formatted text inline in a prefixed sheet.
+struct StoredStrings {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> sstEdits;
+    bool prefixedDataSheet;  // "Data" in the "x:" prefix with rich text inline in B3
+};
+
+TEST_F(FileLayer, StringsAreReadAndKeptWhateverPrefixTheyUse) {
+    const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const StoredStrings cases[] = {
+        {"every element prefixed",
+         {{"<sst xmlns=", "<x:sst xmlns:x="},
+          {"</sst>", "</x:sst>"},
+          {"<si>", "<x:si>"},
+          {"</si>", "</x:si>"},
+          {"<t>", "<x:t>"},
+          {"<t ", "<x:t "},
+          {"</t>", "</x:t>"},
+          {"<r>", "<x:r>"},
+          {"</r>", "</x:r>"},
+          {"<rPr>", "<x:rPr>"},
+          {"</rPr>", "</x:rPr>"},
+          {"<b/>", "<x:b/>"},
+          {"<sz ", "<x:sz "},
+          {"<rFont ", "<x:rFont "}},
+         false},
+        {"prefixed root, entries in the default namespace",
+         {{"<sst xmlns=\"" + main + "\"", "<x:sst xmlns:x=\"" + main + "\" xmlns=\"" + main + "\""},
+          {"</sst>", "</x:sst>"}},
+         false},
+        {"rich entry binding a prefix of its own",
+         {{"<si><r>", "<si xmlns:s=\"" + main + "\"><s:r>"},
+          {"<r>", "<s:r>"},
+          {"</r>", "</s:r>"},
+          {"<rPr>", "<s:rPr>"},
+          {"</rPr>", "</s:rPr>"},
+          {"<b/>", "<s:b/>"},
+          {"<sz ", "<s:sz "},
+          {"<rFont ", "<s:rFont "},
+          {"<t>Rich", "<s:t>Rich"},
+          {"<t xml", "<s:t xml"},
+          {"Rich</t>", "Rich</s:t>"},
+          {" text</t>", " text</s:t>"}},
+         false},
+        {"prefixed sheet with inline rich text", {}, true},
+        {"prefixed strings and prefixed sheet",
+         {{"<sst xmlns=", "<y:sst xmlns:y="},
+          {"</sst>", "</y:sst>"},
+          {"<si>", "<y:si>"},
+          {"</si>", "</y:si>"},
+          {"<t>", "<y:t>"},
+          {"<t ", "<y:t "},
+          {"</t>", "</y:t>"},
+          {"<r>", "<y:r>"},
+          {"</r>", "</y:r>"},
+          {"<rPr>", "<y:rPr>"},
+          {"</rPr>", "</y:rPr>"},
+          {"<b/>", "<y:b/>"},
+          {"<sz ", "<y:sz "},
+          {"<rFont ", "<y:rFont "}},
+         true},
+    };
+    for (const StoredStrings& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parts = templateParts();
+        parts["xl/sharedStrings.xml"] = withEdits(parts["xl/sharedStrings.xml"], c.sstEdits);
+        if (c.prefixedDataSheet) {
+            std::string& data = parts["xl/worksheets/sheet2.xml"];
+            data = withEdits(data, {{"<worksheet xmlns=", "<x:worksheet xmlns:x="},
+                                    {"</worksheet>", "</x:worksheet>"},
+                                    {"<", "<x:"},
+                                    {"<x:/", "</x:"},
+                                    {"<x:x:", "<x:"},
+                                    {"</x:x:", "</x:"},
+                                    {"<x:?xml", "<?xml"}});
+            data.insert(data.find("</x:sheetData>"),
+                        "<x:row r=\"3\"><x:c r=\"B3\" t=\"inlineStr\"><x:is><x:r><x:rPr><x:b/>"
+                        "</x:rPr><x:t>Inline</x:t></x:r><x:r><x:t xml:space=\"preserve\"> rich"
+                        "</x:t></x:r></x:is></x:c></x:row>");
+        }
+        writeZip(templ, parts);
+        ASSERT_EQ(packageProblems(templ), std::vector<std::string>{});
+
+        const std::pair<const char*, const char*> texts[] = {
+            {"Master!A1", "Inspection report"},
+            {"Master!A3", "Lot"},
+            {"Master!C3", "Rich text"},
+            {"Master!B20", "Value"},
+            {"Data!B1", "Part A"},
+        };
+        auto check = [&](Workbook& wb, bool written) {
+            for (const auto& [where, text] : texts) {
+                QString ref = QString::fromLatin1(where);
+                Worksheet ws = wb.Worksheets().Item(ref.section(u'!', 0, 0));
+                EXPECT_EQ(ws.Range(ref.section(u'!', 1)).Value().toString(), text) << where;
+            }
+            if (c.prefixedDataSheet) {
+                EXPECT_EQ(wb.Worksheets().Item("Data").Range("B3").Value().toString(),
+                          "Inline rich");
+            }
+            if (written) {
+                EXPECT_EQ(wb.Worksheets().Item("Data").Range("A5").Value().toString(), "Part B");
+            }
+        };
+        Workbook wb = app.Workbooks().Open(templ);
+        check(wb, false);
+        // the report writes new text into both sheets
+        wb.Worksheets().Item("Master").Range("A3").setValue(QStringLiteral("Lot"));
+        wb.Worksheets().Item("Master").Range("D3").setValue(QStringLiteral("New text"));
+        wb.Worksheets().Item("Data").Range("A5").setValue(QStringLiteral("Part B"));
+        QString out = dir.filePath("out.xlsx");
+        wb.SaveAs(out);
+        wb.Close(false);
+        EXPECT_EQ(packageProblems(out), std::vector<std::string>{});
+        auto saved = readZip(out);
+        // the formatted runs are kept as runs
+        const std::string& sst = saved["xl/sharedStrings.xml"];
+        size_t bold = 0;
+        for (size_t p = sst.find("b/>"); p != std::string::npos; p = sst.find("b/>", p + 1)) ++bold;
+        EXPECT_EQ(bold, c.prefixedDataSheet ? 2u : 1u) << sst;
+        Workbook again = app.Workbooks().Open(out);
+        check(again, true);
+        EXPECT_EQ(again.Worksheets().Item("Master").Range("D3").Value().toString(), "New text");
+        again.Close(false);
+    }
+}
+
 }  // namespace
 
 namespace {

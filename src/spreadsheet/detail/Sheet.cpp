@@ -387,10 +387,8 @@ void SheetImpl::loadFrom(const std::string& xml) {
                 if (plain) {
                     cell.v.index = static_cast<uint32_t>(sst->intern(text));
                 } else {
-                    std::string inner;
-                    for (pugi::xml_node k = is.first_child(); k; k = k.next_sibling())
-                        inner += toString(k);
-                    cell.v.index = static_cast<uint32_t>(sst->addRich(text, std::move(inner)));
+                    cell.v.index =
+                        static_cast<uint32_t>(sst->addRich(text, childrenXmlAs(is, sst->prefix)));
                 }
             } else if (type == "d") {
                 const QString text = QString::fromUtf8(v.text().get());
