@@ -563,6 +563,60 @@ TEST_F(FileLayer, StringsAreReadAndKeptWhateverPrefixTheyUse) {
     }
 }
 
+// Cell data as hand-made or damaged forms hold it: rows and cells out of order, cells
+// without a reference, a row or a cell stored twice, text inline, a shared formula whose
+// master comes after the cells that use it, the last row of a sheet, no dimension.
+TEST_F(FileLayer, UnusualCellDataIsReadAsStoredAndSavedOnce) {
+    auto parts = templateParts();
+    std::string& data = parts["xl/worksheets/sheet2.xml"];
+    const size_t from = data.find("<dimension");
+    data.erase(from, data.find("/>", from) + 2 - from);
+    const size_t begin = data.find("<sheetData>") + 11;
+    data.replace(begin, data.find("</sheetData>") - begin,
+                 "<row r=\"5\"><c r=\"A5\"><v>5</v></c></row>"
+                 "<row r=\"3\"><c r=\"C3\"><v>33</v></c><c r=\"A3\"><v>31</v></c></row>"
+                 "<row><c><v>41</v></c><c t=\"inlineStr\"><is><t>inline</t></is></c>"
+                 "<c t=\"inlineStr\"><v>in a value</v></c></row>"
+                 "<row r=\"7\"><c r=\"A7\"><v>71</v></c></row>"
+                 "<row r=\"8\"><c r=\"A8\"><v>1</v></c><c r=\"A8\"><v>81</v></c></row>"
+                 "<row r=\"7\" ht=\"30\" customHeight=\"1\"><c r=\"B7\"><v>72</v></c></row>"
+                 "<row r=\"11\"><c r=\"B11\"><f t=\"shared\" si=\"5\"/><v>0</v></c></row>"
+                 "<row r=\"10\"><c r=\"A10\"><v>2</v></c><c r=\"B10\"><f t=\"shared\" "
+                 "ref=\"B10:B11\" si=\"5\">A10*2</f><v>4</v></c></row>"
+                 "<row r=\"1048576\"><c r=\"XFD1048576\"><v>9</v></c></row>");
+    writeZip(templ, parts);
+
+    const std::pair<const char*, QVariant> values[] = {
+        {"A3", 31.0},         {"C3", 33.0}, {"A4", 41.0},        {"B4", "inline"},
+        {"C4", "in a value"}, {"A5", 5.0},  {"A7", 71.0},        {"B7", 72.0},
+        {"A8", 81.0},         {"A10", 2.0}, {"XFD1048576", 9.0},
+    };
+    auto check = [&](Worksheet sheet) {
+        for (const auto& [cell, value] : values) {
+            const QVariant read = sheet.Range(cell).Value();
+            EXPECT_EQ(read.typeId(), value.typeId()) << cell;
+            EXPECT_EQ(read.toString(), value.toString()) << cell;
+        }
+        EXPECT_EQ(sheet.Range("B10").FormulaR1C1(), "=RC[-1]*2");
+        EXPECT_EQ(sheet.Range("B11").FormulaR1C1(), "=RC[-1]*2");
+    };
+    Workbook wb = app.Workbooks().Open(templ);
+    check(wb.Worksheets().Item("Data"));
+    wb.Worksheets().Item("Data").Range("D1").setValue(1.0);
+    QString out = dir.filePath("out.xlsx");
+    wb.SaveAs(out);
+    wb.Close(false);
+    EXPECT_EQ(packageProblems(out), std::vector<std::string>{});
+    const std::string saved = readZip(out)["xl/worksheets/sheet2.xml"];
+    for (const char* once : {"r=\"A8\"", "<row r=\"7\"", "ht=\"30\""}) {
+        size_t first = saved.find(once);
+        EXPECT_NE(first, std::string::npos) << once;
+        EXPECT_EQ(saved.find(once, first + 1), std::string::npos) << once << ' ' << saved;
+    }
+    EXPECT_NE(saved.find("<dimension ref=\"A1:XFD1048576\"/>"), std::string::npos) << saved;
+    check(app.Workbooks().Open(out).Worksheets().Item("Data"));
+}
+
 }  // namespace
 
 namespace {

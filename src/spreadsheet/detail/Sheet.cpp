@@ -380,7 +380,8 @@ void SheetImpl::loadFrom(const std::string& xml) {
                 }
             } else if (type == "inlineStr") {
                 if (!sst) sst = &wb->sst();
-                QString text = plainTextOf(&is);
+                // text in a value element, as some writers store it, rather than none
+                QString text = is ? plainTextOf(&is) : decodeXstring(v.text().get());
                 pugi::xml_node only = is.first_child();
                 bool plain = !only || (!only.next_sibling() && localName(only) == "t");
                 cell.type = String;
@@ -411,11 +412,36 @@ void SheetImpl::loadFrom(const std::string& xml) {
             }
             R.cells.push_back(cell);
         }
-        if (!std::is_sorted(R.cells.begin(), R.cells.end(),
-                            [](const Cell& a, const Cell& b) { return a.col < b.col; }))
-            std::stable_sort(R.cells.begin(), R.cells.end(),
-                             [](const Cell& a, const Cell& b) { return a.col < b.col; });
-        rows[rowNum] = std::move(R);
+        // A row stored twice is one row, and a cell stored twice one cell: what comes later
+        // in the file wins, as it would overwrite the earlier entry.
+        auto [slot, fresh] = rows.try_emplace(rowNum);
+        if (!fresh) {
+            Row& earlier = slot->second;
+            R.cells.insert(R.cells.begin(), earlier.cells.begin(), earlier.cells.end());
+            if (!R.customFormat) {
+                R.style = earlier.style;
+                R.customFormat = earlier.customFormat;
+            }
+            if (R.attrs.empty()) R.attrs = std::move(earlier.attrs);
+        }
+        auto byColumn = [](const Cell& a, const Cell& b) { return a.col < b.col; };
+        if (!std::is_sorted(R.cells.begin(), R.cells.end(), byColumn))
+            std::stable_sort(R.cells.begin(), R.cells.end(), byColumn);
+        if (std::adjacent_find(R.cells.begin(), R.cells.end(), [](const Cell& a, const Cell& b) {
+                return a.col == b.col;
+            }) != R.cells.end()) {
+            std::vector<Cell> kept;
+            for (size_t i = 0; i < R.cells.size(); ++i) {
+                if (i + 1 < R.cells.size() && R.cells[i + 1].col == R.cells[i].col) continue;
+                const Cell& cell = R.cells[i];
+                const uint64_t key = cellKey(rowNum, cell.col);
+                if (!(cell.flags & HasFormula)) formulas.erase(key);
+                if (!(cell.flags & HasExtras)) extras.erase(key);
+                kept.push_back(cell);
+            }
+            R.cells = std::move(kept);
+        }
+        slot->second = std::move(R);
     }
 
     if (pugi::xml_node cn = firstChild(root, "cols")) {
