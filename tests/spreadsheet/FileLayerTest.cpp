@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <regex>
 
 #include <QDir>
 #include <QFile>
@@ -350,6 +351,16 @@ std::string withEdits(std::string text,
     return text;
 }
 
+// The part with every element that has no prefix given `prefix`, bound in place of the
+// default namespace.
+std::string withPrefix(const std::string& xml, const std::string& prefix) {
+    static const std::regex element("<(/?)([A-Za-z_][A-Za-z0-9_.-]*)(?=[\\s/>])");
+    std::string out = std::regex_replace(xml, element, "<$1" + prefix + ":$2");
+    size_t ns = out.find(" xmlns=\"");
+    if (ns != std::string::npos) out.replace(ns, 8, " xmlns:" + prefix + "=\"");
+    return out;
+}
+
 TEST_F(FileLayer, ClearingANoteFindsItsShapeWhateverPrefixTheDrawingUses) {
     const NoteDrawingStyle styles[] = {
         {"v and x", {}},
@@ -373,6 +384,11 @@ TEST_F(FileLayer, ClearingANoteFindsItsShapeWhateverPrefixTheDrawingUses) {
         auto parts = templateParts();
         std::string& vml = parts["xl/drawings/vmlDrawing1.vml"];
         vml = withEdits(vml, style.edits);
+        if (!style.edits.empty()) {
+            // the sheet and its notes stored with a prefix too
+            for (const char* part : {"xl/worksheets/sheet1.xml", "xl/comments1.xml"})
+                parts[part] = withPrefix(parts[part], "s");
+        }
         writeZip(templ, parts);
         const std::string shapeTag = withEdits("<v:shape ", style.edits);
         const std::string rowOfA5 = withEdits("<x:Row>4</x:Row>", style.edits);
@@ -504,13 +520,7 @@ TEST_F(FileLayer, StringsAreReadAndKeptWhateverPrefixTheyUse) {
         parts["xl/sharedStrings.xml"] = withEdits(parts["xl/sharedStrings.xml"], c.sstEdits);
         if (c.prefixedDataSheet) {
             std::string& data = parts["xl/worksheets/sheet2.xml"];
-            data = withEdits(data, {{"<worksheet xmlns=", "<x:worksheet xmlns:x="},
-                                    {"</worksheet>", "</x:worksheet>"},
-                                    {"<", "<x:"},
-                                    {"<x:/", "</x:"},
-                                    {"<x:x:", "<x:"},
-                                    {"</x:x:", "</x:"},
-                                    {"<x:?xml", "<?xml"}});
+            data = withPrefix(data, "x");
             data.insert(data.find("</x:sheetData>"),
                         "<x:row r=\"3\"><x:c r=\"B3\" t=\"inlineStr\"><x:is><x:r><x:rPr><x:b/>"
                         "</x:rPr><x:t>Inline</x:t></x:r><x:r><x:t xml:space=\"preserve\"> rich"
@@ -572,24 +582,28 @@ TEST_F(FileLayer, UnusualCellDataIsReadAsStoredAndSavedOnce) {
     const size_t from = data.find("<dimension");
     data.erase(from, data.find("/>", from) + 2 - from);
     const size_t begin = data.find("<sheetData>") + 11;
-    data.replace(begin, data.find("</sheetData>") - begin,
-                 "<row r=\"5\"><c r=\"A5\"><v>5</v></c></row>"
-                 "<row r=\"3\"><c r=\"C3\"><v>33</v></c><c r=\"A3\"><v>31</v></c></row>"
-                 "<row><c><v>41</v></c><c t=\"inlineStr\"><is><t>inline</t></is></c>"
-                 "<c t=\"inlineStr\"><v>in a value</v></c></row>"
-                 "<row r=\"7\"><c r=\"A7\"><v>71</v></c></row>"
-                 "<row r=\"8\"><c r=\"A8\"><v>1</v></c><c r=\"A8\"><v>81</v></c></row>"
-                 "<row r=\"7\" ht=\"30\" customHeight=\"1\"><c r=\"B7\"><v>72</v></c></row>"
-                 "<row r=\"11\"><c r=\"B11\"><f t=\"shared\" si=\"5\"/><v>0</v></c></row>"
-                 "<row r=\"10\"><c r=\"A10\"><v>2</v></c><c r=\"B10\"><f t=\"shared\" "
-                 "ref=\"B10:B11\" si=\"5\">A10*2</f><v>4</v></c></row>"
-                 "<row r=\"1048576\"><c r=\"XFD1048576\"><v>9</v></c></row>");
+    data.replace(
+        begin, data.find("</sheetData>") - begin,
+        "<row r=\"5\"><c r=\"A5\"><v>5</v></c></row>"
+        "<row r=\"3\"><c r=\"C3\"><v>33</v></c><c r=\"A3\"><v>31</v></c></row>"
+        "<row><c><v>41</v></c><c t=\"inlineStr\"><is><t>inline</t></is></c>"
+        "<c t=\"inlineStr\"><v>in a value</v></c></row>"
+        "<row r=\"7\"><c r=\"A7\"><v>71</v></c></row>"
+        "<row r=\"8\"><c r=\"A8\"><v>1</v></c><c r=\"A8\"><v>81</v></c></row>"
+        "<row r=\"7\" ht=\"30\" customHeight=\"1\"><c r=\"B7\"><v>72</v></c></row>"
+        "<row r=\"11\"><c r=\"B11\"><f t=\"shared\" si=\"5\"/><v>0</v></c></row>"
+        "<row r=\"10\"><c r=\"A10\"><v>2</v></c><c r=\"B10\"><f t=\"shared\" "
+        "ref=\"B10:B11\" si=\"5\">A10*2</f><v>4</v></c></row>"
+        "<row r=\"14\"><c r=\"A14\" t=\"b\"/><c r=\"B14\" t=\"e\"/><c r=\"C14\"><v></v></c>"
+        "<c r=\"D14\" t=\"n\"/></row>"
+        "<row r=\"1048576\"><c r=\"XFD1048576\"><v>9</v></c></row>");
     writeZip(templ, parts);
 
     const std::pair<const char*, QVariant> values[] = {
-        {"A3", 31.0},         {"C3", 33.0}, {"A4", 41.0},        {"B4", "inline"},
-        {"C4", "in a value"}, {"A5", 5.0},  {"A7", 71.0},        {"B7", 72.0},
-        {"A8", 81.0},         {"A10", 2.0}, {"XFD1048576", 9.0},
+        {"A3", 31.0},         {"C3", 33.0},        {"A4", 41.0},        {"B4", "inline"},
+        {"C4", "in a value"}, {"A5", 5.0},         {"A7", 71.0},        {"B7", 72.0},
+        {"A8", 81.0},         {"A10", 2.0},        {"XFD1048576", 9.0}, {"A14", QVariant()},
+        {"B14", QVariant()},  {"C14", QVariant()}, {"D14", QVariant()},
     };
     auto check = [&](Worksheet sheet) {
         for (const auto& [cell, value] : values) {
@@ -614,6 +628,9 @@ TEST_F(FileLayer, UnusualCellDataIsReadAsStoredAndSavedOnce) {
         EXPECT_EQ(saved.find(once, first + 1), std::string::npos) << once << ' ' << saved;
     }
     EXPECT_NE(saved.find("<dimension ref=\"A1:XFD1048576\"/>"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<c r=\"A14\"/><c r=\"B14\"/><c r=\"C14\"/><c r=\"D14\"/>"),
+              std::string::npos)
+        << saved;
     check(app.Workbooks().Open(out).Worksheets().Item("Data"));
 }
 

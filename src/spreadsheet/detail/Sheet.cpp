@@ -354,20 +354,27 @@ void SheetImpl::loadFrom(const std::string& xml) {
                 }
             }
             std::string_view type = t;
+            // a type without a value (some writers mark empty cells so) is an empty cell, not
+            // FALSE, #N/A or 0
+            const bool hasValue = v && *v.text().get();
             if (type == "s") {
                 if (v) {
                     cell.type = String;
                     cell.v.index = static_cast<uint32_t>(std::strtoul(v.text().get(), nullptr, 10));
                 }
             } else if (type == "b") {
-                cell.type = Boolean;
-                cell.v.index = std::strcmp(v.text().get(), "1") == 0 ||
-                                       std::strcmp(v.text().get(), "true") == 0
-                                   ? 1
-                                   : 0;
+                if (hasValue) {
+                    cell.type = Boolean;
+                    cell.v.index = std::strcmp(v.text().get(), "1") == 0 ||
+                                           std::strcmp(v.text().get(), "true") == 0
+                                       ? 1
+                                       : 0;
+                }
             } else if (type == "e") {
-                cell.type = Error;
-                cell.v.index = errorCode(v.text().get());
+                if (hasValue) {
+                    cell.type = Error;
+                    cell.v.index = errorCode(v.text().get());
+                }
             } else if (type == "str") {
                 if (fi) {
                     cell.type = FormulaText;
@@ -402,7 +409,7 @@ void SheetImpl::loadFrom(const std::string& xml) {
                     cell.type = String;
                     cell.v.index = static_cast<uint32_t>(sst->intern(text));
                 }
-            } else if (v) {
+            } else if (hasValue) {
                 cell.type = Number;
                 cell.v.num = std::strtod(v.text().get(), nullptr);
             }
