@@ -530,3 +530,62 @@ TEST_F(TemplateRoundTrip, UnreadableTablePartIsKeptByteForByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// Note drawings as other programs or larger forms have them: written with single quotes, or
+// claiming two blocks of shape ids (a drawing of more than 1024 shapes). Each page's copy
+// claims blocks of its own, and every shape is numbered in a block its drawing claims.
+struct NoteDrawingIds {
+    const char* name;
+    const char* idmap;        // replaces data="1"
+    std::string extraShapes;  // added to the drawing
+    int shapesPerDrawing;
+};
+
+TEST_F(TemplateRoundTrip, PageNoteDrawingsClaimShapeIdBlocksOfTheirOwn) {
+    const NoteDrawingIds cases[] = {
+        {"single quotes", "data='1'", "", 2},
+        {"two blocks", "data=\"1,2\"",
+         "<v:shape id=\"_x0000_s2049\" type=\"#_x0000_t202\" style=\"position:absolute\"/>", 3},
+    };
+    for (const NoteDrawingIds& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parts = templateParts();
+        std::string& vml = parts["xl/drawings/vmlDrawing1.vml"];
+        const std::string idmap = "data=\"1\"";
+        ASSERT_NE(vml.find(idmap), std::string::npos);
+        vml.replace(vml.find(idmap), idmap.size(), c.idmap);
+        vml.insert(vml.find("</xml>"), c.extraShapes);
+        writeZip(templ, parts);
+        QString out = pagesFromMaster(2);
+        while (app.Workbooks().Count() > 0) app.Workbooks().Item(1).Close(false);
+        std::set<int> blocks;
+        std::set<int> ids;
+        int drawings = 0;
+        for (const auto& [name, data] : readZip(out)) {
+            if (!name.ends_with(".vml")) continue;
+            ++drawings;
+            size_t d = data.find("data=", data.find("idmap"));
+            ASSERT_NE(d, std::string::npos) << data;
+            const char quote = data[d + 5];
+            std::set<int> claimed;
+            for (QString b :
+                 QString::fromStdString(data.substr(d + 6, data.find(quote, d + 6) - d - 6))
+                     .split(u','))
+                claimed.insert(b.toInt());
+            for (int b : claimed) EXPECT_TRUE(blocks.insert(b).second) << name << ' ' << b;
+            int shapes = 0;
+            for (size_t p = data.find("id=\"_x0000_s"); p != std::string::npos;
+                 p = data.find("id=\"_x0000_s", p + 1), ++shapes) {
+                const int id = std::stoi(data.substr(p + 12));
+                EXPECT_TRUE(ids.insert(id).second) << name << ' ' << id;
+                EXPECT_TRUE(claimed.count(id / 1024)) << name << ' ' << id;
+            }
+            EXPECT_EQ(shapes, c.shapesPerDrawing) << name;
+        }
+        EXPECT_EQ(drawings, 2);
+    }
+}
+
+}  // namespace

@@ -609,23 +609,31 @@ void renumberShapeIds(std::string& xml, const std::map<int, int>& blocks) {
     xml = std::move(out);
 }
 
+// Where the value of the idmap's "data" begins (in either kind of quotes), npos without one.
+size_t idmapData(const std::string& vml) {
+    size_t p = vml.find("idmap");
+    if (p == std::string::npos) return p;
+    const size_t close = vml.find('>', p);
+    for (size_t d = vml.find("data=", p); d != std::string::npos && d < close;
+         d = vml.find("data=", d + 1))
+        if (d + 5 < vml.size() && (vml[d + 5] == '"' || vml[d + 5] == '\'')) return d + 6;
+    return std::string::npos;
+}
+
 // The numbers of the shape-id blocks a legacy drawing claims ("data" of its idmap).
 std::vector<int> idmapBlocks(const std::string& vml) {
     std::vector<int> out;
-    size_t p = vml.find("idmap");
-    if (p == std::string::npos) return out;
-    size_t d = vml.find("data=\"", p);
-    size_t close = vml.find('>', p);
-    if (d == std::string::npos || d > close) return out;
-    d += 6;
-    while (d < vml.size() && vml[d] != '"') {
+    size_t d = idmapData(vml);
+    if (d == std::string::npos) return out;
+    const char quote = vml[d - 1];
+    while (d < vml.size() && vml[d] != quote) {
         int n = 0;
-        while (d < vml.size() && std::isdigit(static_cast<unsigned char>(vml[d])))
+        while (d < vml.size() && std::isdigit(static_cast<unsigned char>(vml[d])) && n < 1000000)
             n = n * 10 + (vml[d++] - '0');
         out.push_back(n);
         if (d < vml.size() && vml[d] == ',')
             ++d;
-        else if (d < vml.size() && vml[d] != '"')
+        else if (d < vml.size() && vml[d] != quote)
             break;
     }
     return out;
@@ -640,33 +648,43 @@ void WorkbookImpl::renumberVml(std::string& vml) {
             if (p.ends_with(".vml"))
                 for (int b : idmapBlocks(pkg_->read(p))) vmlBlock_ = std::max(vmlBlock_, b);
     }
-    const int block = ++vmlBlock_;
-    for (int b : idmapBlocks(vml)) vmlBlocks_[b] = block;
+    // Each block the drawing claims moves to a fresh one of its own: a drawing of more than
+    // 1024 shapes claims several, and its shapes must stay apart.
+    const int first = ++vmlBlock_;
+    std::map<int, int> moved;
+    std::string claimed;
+    for (int b : idmapBlocks(vml)) {
+        auto [it, fresh] = moved.emplace(b, moved.empty() ? first : vmlBlock_ + 1);
+        if (!fresh) continue;
+        vmlBlock_ = it->second;
+        vmlBlocks_[b] = it->second;
+        claimed += (claimed.empty() ? "" : ",") + std::to_string(it->second);
+    }
+    if (claimed.empty()) claimed = std::to_string(first);
     std::string out;
     out.reserve(vml.size() + 16);
-    size_t p = vml.find("idmap");
-    size_t d = p == std::string::npos ? p : vml.find("data=\"", p);
+    const size_t d = idmapData(vml);
+    const size_t end = d == std::string::npos ? d : vml.find(vml[d - 1], d);
     size_t last = 0;
-    if (d != std::string::npos && d < vml.find('>', p)) {
-        d += 6;
-        size_t e = vml.find('"', d);
+    if (end != std::string::npos) {
         out.append(vml, 0, d);
-        out += std::to_string(block);
-        last = e;
+        out += claimed;
+        last = end;
     }
-    // shape ids "_x0000_s1025" move into the new block
+    // shape ids "_x0000_s1025" move into the new blocks
     static const std::string mark = "_x0000_s";
     for (size_t s = vml.find(mark, last); s != std::string::npos; s = vml.find(mark, last)) {
         size_t n = s + mark.size(), e = n;
         while (e < vml.size() && std::isdigit(static_cast<unsigned char>(vml[e]))) ++e;
-        if (e == n) {
-            out.append(vml, last, n - last);
-            last = n;
+        if (e == n || e - n > 9) {
+            out.append(vml, last, e - last);
+            last = e;
             continue;
         }
         int id = std::atoi(vml.substr(n, e - n).c_str());
+        auto block = moved.find(id / 1024);
         out.append(vml, last, n - last);
-        out += std::to_string(block * 1024 + id % 1024);
+        out += std::to_string((block == moved.end() ? first : block->second) * 1024 + id % 1024);
         last = e;
     }
     out.append(vml, last, std::string::npos);
