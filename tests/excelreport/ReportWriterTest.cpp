@@ -344,6 +344,55 @@ TEST_F(ReportWriter, KeepsWhatTheTemplateHolds) {
     EXPECT_EQ(book.text("Bericht1_Seite1", "B3"), "4711");
 }
 
+// The form's characteristic rows begin at the header row of its table (A20:B22), so the ID
+// of the first characteristic goes into the table's first header cell: the page's table
+// takes it as the column's name, and the report opens without repair.
+TEST_F(ReportWriter, WritingIntoATableHeaderRowRenamesItsColumns) {
+    useLayout(rowsLayout(), {{"FormStartRow", "20"},
+                             {"FormEndRow", "22"},
+                             {"FormMeasColums", "C"},
+                             {"FormIDColum", "A"},
+                             {"FormNominalColum", "NotUsed"},
+                             {"FormOTolColum", "NotUsed"},
+                             {"FormUTolColum", "NotUsed"},
+                             {"SeitennummerZeile", "NotUsed"},
+                             {"SeitenAnzahlZeile", "NotUsed"},
+                             {"ZeileProgrammName", "NotUsed"},
+                             {"ZeileZeichnungsnummer", "NotUsed"},
+                             {"FormDateRow", "NotUsed"},
+                             {"FormTimeRow", "NotUsed"},
+                             {"AnzahlDerKopfdatenZeilen", "0"},
+                             {"Kopfdaten_1_1", "<absent>"},
+                             {"Kopfdaten_2_1", "<absent>"},
+                             {"Kopfdaten_1_2", "<absent>"},
+                             {"Kopfdaten_2_2", "<absent>"}});
+    const QString form = QDir(data_).filePath("Built.xlsx");
+    spreadsheet::testing::writeTemplate(form);
+    addItem("Bore", 1, 1.25);
+    addItem("Slot", 1, 2.5);
+    ASSERT_TRUE(write(form)) << boxTexts().join('|').toStdString();
+    EXPECT_EQ(spreadsheet::testing::packageProblems(form), std::vector<std::string>{});
+    SavedBook book(form);
+    const QString a20 = book.range("Bericht1_Seite1", "A20").Value().toString();
+    const QString b20 = book.range("Bericht1_Seite1", "B20").Value().toString();
+    EXPECT_EQ(a20, "Bore");
+    EXPECT_EQ(b20, "Value");
+    // the page's table is named after its headers; the master's keeps its own
+    const auto columns = [](const std::string& first) {
+        return "<tableColumn id=\"1\" name=\"" + first +
+               "\"/><tableColumn id=\"2\" name=\"Value\"/>";
+    };
+    int pageTables = 0;
+    for (const auto& [name, xml] : spreadsheet::testing::readZip(form)) {
+        if (!name.starts_with("xl/tables/")) continue;
+        if (xml.find(columns(a20.toStdString())) != std::string::npos)
+            ++pageTables;
+        else
+            EXPECT_NE(xml.find(columns("Name")), std::string::npos) << xml;
+    }
+    EXPECT_EQ(pageTables, 1);
+}
+
 class UniqueIds : public ReportWriterFixture {};
 
 TEST_F(UniqueIds, RecordsTheProgramAndMarksChanges) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <regex>
 
 #include <QDir>
 #include <QFile>
@@ -333,6 +334,304 @@ TEST_F(FileLayer, NotesAreClearedWithTheirShapes) {
     EXPECT_EQ(parts.count("xl/drawings/vmlDrawing1.vml"), 0u);
     EXPECT_EQ(parts["xl/worksheets/sheet1.xml"].find("legacyDrawing"), std::string::npos);
     EXPECT_EQ(packageProblems(none), std::vector<std::string>{});
+}
+
+// The form's legacy drawing as other programs write it: the drawing and the note data bound
+// to prefixes of their own, or the drawing in the default namespace.
+struct NoteDrawingStyle {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> edits;  // text replaced in the drawing
+};
+
+std::string withEdits(std::string text,
+                      const std::vector<std::pair<std::string, std::string>>& edits) {
+    for (const auto& [from, to] : edits)
+        for (size_t p = text.find(from); p != std::string::npos; p = text.find(from, p + to.size()))
+            text.replace(p, from.size(), to);
+    return text;
+}
+
+// The part with every element that has no prefix given `prefix`, bound in place of the
+// default namespace.
+std::string withPrefix(const std::string& xml, const std::string& prefix) {
+    static const std::regex element("<(/?)([A-Za-z_][A-Za-z0-9_.-]*)(?=[\\s/>])");
+    std::string out = std::regex_replace(xml, element, "<$1" + prefix + ":$2");
+    size_t ns = out.find(" xmlns=\"");
+    if (ns != std::string::npos) out.replace(ns, 8, " xmlns:" + prefix + "=\"");
+    return out;
+}
+
+TEST_F(FileLayer, ClearingANoteFindsItsShapeWhateverPrefixTheDrawingUses) {
+    const NoteDrawingStyle styles[] = {
+        {"v and x", {}},
+        {"vml and xl",
+         {{"xmlns:v=", "xmlns:vml="},
+          {"<v:", "<vml:"},
+          {"</v:", "</vml:"},
+          {" v:ext", " vml:ext"},
+          {"xmlns:x=", "xmlns:xl="},
+          {"<x:", "<xl:"},
+          {"</x:", "</xl:"}}},
+        {"default namespace",
+         {{"xmlns:v=\"urn:schemas-microsoft-com:vml\"",
+           "xmlns=\"urn:schemas-microsoft-com:vml\" xmlns:v=\"urn:schemas-microsoft-com:vml\""},
+          {"<v:", "<"},
+          {"</v:", "</"},
+          {"ObjectType=\"Note\"", "ObjectType='Note'"}}},
+    };
+    for (const NoteDrawingStyle& style : styles) {
+        SCOPED_TRACE(style.name);
+        auto parts = templateParts();
+        std::string& vml = parts["xl/drawings/vmlDrawing1.vml"];
+        vml = withEdits(vml, style.edits);
+        if (!style.edits.empty()) {
+            // the sheet and its notes stored with a prefix too
+            for (const char* part : {"xl/worksheets/sheet1.xml", "xl/comments1.xml"})
+                parts[part] = withPrefix(parts[part], "s");
+        }
+        writeZip(templ, parts);
+        const std::string shapeTag = withEdits("<v:shape ", style.edits);
+        const std::string rowOfA5 = withEdits("<x:Row>4</x:Row>", style.edits);
+        const std::string rowOfB3 = withEdits("<x:Row>2</x:Row>", style.edits);
+        auto count = [](const std::string& text, const std::string& what) {
+            size_t n = 0;
+            for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
+                ++n;
+            return n;
+        };
+
+        Workbook wb = app.Workbooks().Open(templ);
+        Worksheet master = wb.Worksheets().Item("Master");
+        master.Range("B3").ClearComments();
+        QString one = dir.filePath("one.xlsx");
+        wb.SaveAs(one);
+        auto saved = readZip(one);
+        EXPECT_EQ(packageProblems(one), std::vector<std::string>{});
+        // the note of B3 is gone with its shape; the note of A5 keeps its one shape
+        EXPECT_EQ(saved["xl/comments1.xml"].find("B3"), std::string::npos);
+        EXPECT_NE(saved["xl/comments1.xml"].find("A5"), std::string::npos);
+        const std::string& drawing = saved["xl/drawings/vmlDrawing1.vml"];
+        EXPECT_EQ(count(drawing, shapeTag), 1u) << drawing;
+        EXPECT_EQ(count(drawing, rowOfA5), 1u) << drawing;
+        EXPECT_EQ(count(drawing, rowOfB3), 0u) << drawing;
+        EXPECT_NE(saved["xl/worksheets/sheet1.xml"].find("legacyDrawing"), std::string::npos);
+
+        master.Range("A1:H10").ClearComments();
+        QString none = dir.filePath("none.xlsx");
+        wb.SaveAs(none);
+        saved = readZip(none);
+        EXPECT_EQ(saved.count("xl/drawings/vmlDrawing1.vml"), 0u);
+        EXPECT_EQ(packageProblems(none), std::vector<std::string>{});
+        wb.Close(false);
+    }
+}
+
+// A drawing that holds a form control besides the notes keeps the control when every note goes.
+TEST_F(FileLayer, ClearingEveryNoteKeepsTheOtherShapesOfTheDrawing) {
+    auto parts = templateParts();
+    std::string& vml = parts["xl/drawings/vmlDrawing1.vml"];
+    const std::string button =
+        "<v:rect id=\"_x0000_s1030\" style=\"position:absolute\"><v:textbox/>"
+        "<x:ClientData ObjectType=\"Button\"><x:Anchor>1, 0, 12, 0, 3, 0, 14, 0</x:Anchor>"
+        "</x:ClientData></v:rect>"
+        "<v:shape id=\"_x0000_s1031\" type=\"#_x0000_t202\" style=\"position:absolute\"/>";
+    vml.insert(vml.find("</xml>"), button);
+    writeZip(templ, parts);
+    Workbook wb = app.Workbooks().Open(templ);
+    wb.Worksheets().Item("Master").Range("A1:H10").ClearComments();
+    QString out = dir.filePath("out.xlsx");
+    wb.SaveAs(out);
+    auto saved = readZip(out);
+    EXPECT_EQ(saved.count("xl/comments1.xml"), 0u);
+    const std::string& drawing = saved["xl/drawings/vmlDrawing1.vml"];
+    EXPECT_NE(drawing.find(button), std::string::npos) << drawing;
+    EXPECT_EQ(drawing.find("ObjectType=\"Note\""), std::string::npos) << drawing;
+    EXPECT_NE(saved["xl/worksheets/sheet1.xml"].find("legacyDrawing"), std::string::npos);
+    EXPECT_EQ(packageProblems(out), std::vector<std::string>{});
+}
+
+// Shared strings, and sheet cells, as other programs store them: with a prefix for the
+// spreadsheet namespace, with it bound twice, with rich text whose runs carry a prefix of
+// their own, with formatted text inline in a prefixed sheet.
+struct StoredStrings {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> sstEdits;
+    bool prefixedDataSheet;  // "Data" in the "x:" prefix with rich text inline in B3
+};
+
+TEST_F(FileLayer, StringsAreReadAndKeptWhateverPrefixTheyUse) {
+    const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const StoredStrings cases[] = {
+        {"every element prefixed",
+         {{"<sst xmlns=", "<x:sst xmlns:x="},
+          {"</sst>", "</x:sst>"},
+          {"<si>", "<x:si>"},
+          {"</si>", "</x:si>"},
+          {"<t>", "<x:t>"},
+          {"<t ", "<x:t "},
+          {"</t>", "</x:t>"},
+          {"<r>", "<x:r>"},
+          {"</r>", "</x:r>"},
+          {"<rPr>", "<x:rPr>"},
+          {"</rPr>", "</x:rPr>"},
+          {"<b/>", "<x:b/>"},
+          {"<sz ", "<x:sz "},
+          {"<rFont ", "<x:rFont "}},
+         false},
+        {"prefixed root, entries in the default namespace",
+         {{"<sst xmlns=\"" + main + "\"", "<x:sst xmlns:x=\"" + main + "\" xmlns=\"" + main + "\""},
+          {"</sst>", "</x:sst>"}},
+         false},
+        {"rich entry binding a prefix of its own",
+         {{"<si><r>", "<si xmlns:s=\"" + main + "\"><s:r>"},
+          {"<r>", "<s:r>"},
+          {"</r>", "</s:r>"},
+          {"<rPr>", "<s:rPr>"},
+          {"</rPr>", "</s:rPr>"},
+          {"<b/>", "<s:b/>"},
+          {"<sz ", "<s:sz "},
+          {"<rFont ", "<s:rFont "},
+          {"<t>Rich", "<s:t>Rich"},
+          {"<t xml", "<s:t xml"},
+          {"Rich</t>", "Rich</s:t>"},
+          {" text</t>", " text</s:t>"}},
+         false},
+        {"prefixed sheet with inline rich text", {}, true},
+        {"prefixed strings and prefixed sheet",
+         {{"<sst xmlns=", "<y:sst xmlns:y="},
+          {"</sst>", "</y:sst>"},
+          {"<si>", "<y:si>"},
+          {"</si>", "</y:si>"},
+          {"<t>", "<y:t>"},
+          {"<t ", "<y:t "},
+          {"</t>", "</y:t>"},
+          {"<r>", "<y:r>"},
+          {"</r>", "</y:r>"},
+          {"<rPr>", "<y:rPr>"},
+          {"</rPr>", "</y:rPr>"},
+          {"<b/>", "<y:b/>"},
+          {"<sz ", "<y:sz "},
+          {"<rFont ", "<y:rFont "}},
+         true},
+    };
+    for (const StoredStrings& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parts = templateParts();
+        parts["xl/sharedStrings.xml"] = withEdits(parts["xl/sharedStrings.xml"], c.sstEdits);
+        if (c.prefixedDataSheet) {
+            std::string& data = parts["xl/worksheets/sheet2.xml"];
+            data = withPrefix(data, "x");
+            data.insert(data.find("</x:sheetData>"),
+                        "<x:row r=\"3\"><x:c r=\"B3\" t=\"inlineStr\"><x:is><x:r><x:rPr><x:b/>"
+                        "</x:rPr><x:t>Inline</x:t></x:r><x:r><x:t xml:space=\"preserve\"> rich"
+                        "</x:t></x:r></x:is></x:c></x:row>");
+        }
+        writeZip(templ, parts);
+        ASSERT_EQ(packageProblems(templ), std::vector<std::string>{});
+
+        const std::pair<const char*, const char*> texts[] = {
+            {"Master!A1", "Inspection report"},
+            {"Master!A3", "Lot"},
+            {"Master!C3", "Rich text"},
+            {"Master!B20", "Value"},
+            {"Data!B1", "Part A"},
+        };
+        auto check = [&](Workbook& wb, bool written) {
+            for (const auto& [where, text] : texts) {
+                QString ref = QString::fromLatin1(where);
+                Worksheet ws = wb.Worksheets().Item(ref.section(u'!', 0, 0));
+                EXPECT_EQ(ws.Range(ref.section(u'!', 1)).Value().toString(), text) << where;
+            }
+            if (c.prefixedDataSheet) {
+                EXPECT_EQ(wb.Worksheets().Item("Data").Range("B3").Value().toString(),
+                          "Inline rich");
+            }
+            if (written) {
+                EXPECT_EQ(wb.Worksheets().Item("Data").Range("A5").Value().toString(), "Part B");
+            }
+        };
+        Workbook wb = app.Workbooks().Open(templ);
+        check(wb, false);
+        // the report writes new text into both sheets
+        wb.Worksheets().Item("Master").Range("A3").setValue(QStringLiteral("Lot"));
+        wb.Worksheets().Item("Master").Range("D3").setValue(QStringLiteral("New text"));
+        wb.Worksheets().Item("Data").Range("A5").setValue(QStringLiteral("Part B"));
+        QString out = dir.filePath("out.xlsx");
+        wb.SaveAs(out);
+        wb.Close(false);
+        EXPECT_EQ(packageProblems(out), std::vector<std::string>{});
+        auto saved = readZip(out);
+        // the formatted runs are kept as runs
+        const std::string& sst = saved["xl/sharedStrings.xml"];
+        size_t bold = 0;
+        for (size_t p = sst.find("b/>"); p != std::string::npos; p = sst.find("b/>", p + 1)) ++bold;
+        EXPECT_EQ(bold, c.prefixedDataSheet ? 2u : 1u) << sst;
+        Workbook again = app.Workbooks().Open(out);
+        check(again, true);
+        EXPECT_EQ(again.Worksheets().Item("Master").Range("D3").Value().toString(), "New text");
+        again.Close(false);
+    }
+}
+
+// Cell data as hand-made or damaged forms hold it: rows and cells out of order, cells
+// without a reference, a row or a cell stored twice, text inline, a shared formula whose
+// master comes after the cells that use it, the last row of a sheet, no dimension.
+TEST_F(FileLayer, UnusualCellDataIsReadAsStoredAndSavedOnce) {
+    auto parts = templateParts();
+    std::string& data = parts["xl/worksheets/sheet2.xml"];
+    const size_t from = data.find("<dimension");
+    data.erase(from, data.find("/>", from) + 2 - from);
+    const size_t begin = data.find("<sheetData>") + 11;
+    data.replace(
+        begin, data.find("</sheetData>") - begin,
+        "<row r=\"5\"><c r=\"A5\"><v>5</v></c></row>"
+        "<row r=\"3\"><c r=\"C3\"><v>33</v></c><c r=\"A3\"><v>31</v></c></row>"
+        "<row><c><v>41</v></c><c t=\"inlineStr\"><is><t>inline</t></is></c>"
+        "<c t=\"inlineStr\"><v>in a value</v></c></row>"
+        "<row r=\"7\"><c r=\"A7\"><v>71</v></c></row>"
+        "<row r=\"8\"><c r=\"A8\"><v>1</v></c><c r=\"A8\"><v>81</v></c></row>"
+        "<row r=\"7\" ht=\"30\" customHeight=\"1\"><c r=\"B7\"><v>72</v></c></row>"
+        "<row r=\"11\"><c r=\"B11\"><f t=\"shared\" si=\"5\"/><v>0</v></c></row>"
+        "<row r=\"10\"><c r=\"A10\"><v>2</v></c><c r=\"B10\"><f t=\"shared\" "
+        "ref=\"B10:B11\" si=\"5\">A10*2</f><v>4</v></c></row>"
+        "<row r=\"14\"><c r=\"A14\" t=\"b\"/><c r=\"B14\" t=\"e\"/><c r=\"C14\"><v></v></c>"
+        "<c r=\"D14\" t=\"n\"/></row>"
+        "<row r=\"1048576\"><c r=\"XFD1048576\"><v>9</v></c></row>");
+    writeZip(templ, parts);
+
+    const std::pair<const char*, QVariant> values[] = {
+        {"A3", 31.0},         {"C3", 33.0},        {"A4", 41.0},        {"B4", "inline"},
+        {"C4", "in a value"}, {"A5", 5.0},         {"A7", 71.0},        {"B7", 72.0},
+        {"A8", 81.0},         {"A10", 2.0},        {"XFD1048576", 9.0}, {"A14", QVariant()},
+        {"B14", QVariant()},  {"C14", QVariant()}, {"D14", QVariant()},
+    };
+    auto check = [&](Worksheet sheet) {
+        for (const auto& [cell, value] : values) {
+            const QVariant read = sheet.Range(cell).Value();
+            EXPECT_EQ(read.typeId(), value.typeId()) << cell;
+            EXPECT_EQ(read.toString(), value.toString()) << cell;
+        }
+        EXPECT_EQ(sheet.Range("B10").FormulaR1C1(), "=RC[-1]*2");
+        EXPECT_EQ(sheet.Range("B11").FormulaR1C1(), "=RC[-1]*2");
+    };
+    Workbook wb = app.Workbooks().Open(templ);
+    check(wb.Worksheets().Item("Data"));
+    wb.Worksheets().Item("Data").Range("D1").setValue(1.0);
+    QString out = dir.filePath("out.xlsx");
+    wb.SaveAs(out);
+    wb.Close(false);
+    EXPECT_EQ(packageProblems(out), std::vector<std::string>{});
+    const std::string saved = readZip(out)["xl/worksheets/sheet2.xml"];
+    for (const char* once : {"r=\"A8\"", "<row r=\"7\"", "ht=\"30\""}) {
+        size_t first = saved.find(once);
+        EXPECT_NE(first, std::string::npos) << once;
+        EXPECT_EQ(saved.find(once, first + 1), std::string::npos) << once << ' ' << saved;
+    }
+    EXPECT_NE(saved.find("<dimension ref=\"A1:XFD1048576\"/>"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<c r=\"A14\"/><c r=\"B14\"/><c r=\"C14\"/><c r=\"D14\"/>"),
+              std::string::npos)
+        << saved;
+    check(app.Workbooks().Open(out).Worksheets().Item("Data"));
 }
 
 }  // namespace

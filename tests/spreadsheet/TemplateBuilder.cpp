@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <cstring>
 #include <pugixml.hpp>
 #include <set>
 #include <stdexcept>
@@ -451,6 +452,39 @@ QByteArray withClaimedPartSize(const QString& path, const std::string& part, qui
     return zip;
 }
 
+namespace {
+
+// The first element or attribute prefix of a document that no namespace declaration binds
+// (an element without prefix needs a default namespace); empty when all are bound.
+std::string unboundPrefix(const pugi::xml_document& doc) {
+    auto bound = [](pugi::xml_node n, const std::string& prefix) {
+        const std::string decl = prefix.empty() ? "xmlns" : "xmlns:" + prefix;
+        for (; n; n = n.parent())
+            if (n.type() == pugi::node_element && n.attribute(decl.c_str())) return true;
+        return false;
+    };
+    auto prefixOf = [](const char* name) {
+        const char* colon = std::strchr(name, ':');
+        return colon ? std::string(name, colon) : std::string();
+    };
+    std::vector<pugi::xml_node> stack{doc.document_element()};
+    while (!stack.empty()) {
+        pugi::xml_node n = stack.back();
+        stack.pop_back();
+        if (!n || n.type() != pugi::node_element) continue;
+        std::string p = prefixOf(n.name());
+        if (!bound(n, p)) return p.empty() ? "(default)" : p;
+        for (pugi::xml_attribute a : n.attributes()) {
+            std::string ap = prefixOf(a.name());
+            if (!ap.empty() && ap != "xml" && ap != "xmlns" && !bound(n, ap)) return ap;
+        }
+        for (pugi::xml_node c : n.children()) stack.push_back(c);
+    }
+    return {};
+}
+
+}  // namespace
+
 std::vector<std::string> packageProblems(const QString& path) {
     std::vector<std::string> problems;
     auto parts = readZip(path);
@@ -474,6 +508,9 @@ std::vector<std::string> packageProblems(const QString& path) {
         pugi::xml_document d;
         if (xml && !d.load_buffer(data.data(), data.size()))
             problems.push_back("not well-formed: " + name);
+        if (xml)
+            if (std::string unbound = unboundPrefix(d); !unbound.empty())
+                problems.push_back("prefix '" + unbound + "' not bound in " + name);
         if (!name.ends_with(".rels")) continue;
         std::string source =
             name.substr(0, name.rfind("_rels/")) +

@@ -31,7 +31,8 @@ QByteArray withClaimedPartSize(const QString& path, const std::string& part, qui
 
 // Problems of a saved package: relationship targets that do not exist, parts without a
 // content type, overrides for missing parts, parts that are not well-formed XML, duplicate
-// relationship ids, duplicate sheet names, names scoped to missing sheets.
+// relationship ids, duplicate sheet names, names scoped to missing sheets, prefixes that no
+// namespace declaration binds.
 std::vector<std::string> packageProblems(const QString& path);
 
 // The parts a template sheet copy must not change.

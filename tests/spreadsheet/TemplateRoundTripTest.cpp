@@ -364,3 +364,228 @@ TEST_F(TemplateRoundTrip, PageFormControlsNameTheirOwnShapes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The names of a table part's columns, in order.
+std::vector<std::string> tableColumnNames(const std::string& xml) {
+    std::vector<std::string> names;
+    for (size_t p = xml.find("<tableColumn "); p != std::string::npos;
+         p = xml.find("<tableColumn ", p + 1)) {
+        size_t n = xml.find(" name=\"", p) + 7;
+        names.push_back(xml.substr(n, xml.find('"', n) - n));
+    }
+    return names;
+}
+
+struct HeaderWrite {
+    const char* name;
+    std::vector<std::pair<const char*, QVariant>> writes;  // header cells of the form's table
+    std::vector<std::string> columns;                      // the table's column names then
+    const char* sum;                                       // =SUM(Limits[Value]) then
+    const char* thisRow;                                   // =Limits[[#This Row],[Name]] then
+    const char* span;                                      // =COUNTA(Limits[[Name]:[Value]])
+};
+
+const char* const kOtherTableText = "=\"Limits[Value]\"&Limits[#Headers]";
+
+// Excel refuses a table whose column names differ from its header cells. When the report
+// writes into the header row of a table on the form, the columns take the new names (an
+// empty header "Column1" ..., a repeated one a number), the header cells show them, and the
+// formulas that name a renamed column follow it.
+TEST_F(TemplateRoundTrip, TableColumnsFollowTheHeadersTheReportWrites) {
+    const HeaderWrite cases[] = {
+        {"same text",
+         {{"A20", "Name"}},
+         {"Name", "Value"},
+         "=SUM(Limits[Value])",
+         "=Limits[[#This Row],[Name]]",
+         "=COUNTA(Limits[[Name]:[Value]])"},
+        {"new name",
+         {{"B20", "Limit"}},
+         {"Name", "Limit"},
+         "=SUM(Limits[Limit])",
+         "=Limits[[#This Row],[Name]]",
+         "=COUNTA(Limits[[Name]:[Limit]])"},
+        {"repeats the other column",
+         {{"B20", "name"}},
+         {"Name", "name2"},
+         "=SUM(Limits[name2])",
+         "=Limits[[#This Row],[Name]]",
+         "=COUNTA(Limits[[Name]:[name2]])"},
+        {"repeats a column it comes before",
+         {{"A20", "Value"}},
+         {"Value2", "Value"},
+         "=SUM(Limits[Value])",
+         "=Limits[[#This Row],[Value2]]",
+         "=COUNTA(Limits[[Value2]:[Value]])"},
+        {"emptied",
+         {{"A20", ""}},
+         {"Column1", "Value"},
+         "=SUM(Limits[Value])",
+         "=Limits[[#This Row],[Column1]]",
+         "=COUNTA(Limits[[Column1]:[Value]])"},
+        {"number",
+         {{"A20", 2024.0}},
+         {"2024", "Value"},
+         "=SUM(Limits[Value])",
+         "=Limits[[#This Row],[2024]]",
+         "=COUNTA(Limits[[2024]:[Value]])"},
+        {"swapped",
+         {{"A20", "Value"}, {"B20", "Name"}},
+         {"Value", "Name"},
+         "=SUM(Limits[Name])",
+         "=Limits[[#This Row],[Value]]",
+         "=COUNTA(Limits[[Value]:[Name]])"},
+        {"characters a reference escapes",
+         {{"B20", "Max [mm]"}},
+         {"Name", "Max [mm]"},
+         "=SUM(Limits[[Max '[mm']]])",
+         "=Limits[[#This Row],[Name]]",
+         "=COUNTA(Limits[[Name]:[Max '[mm']]])"},
+    };
+    for (const HeaderWrite& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeTemplate(templ);
+        Workbook wb = app.Workbooks().Open(templ);
+        Worksheet data = wb.Worksheets().Item("Data");
+        data.Range("C1").setFormulaR1C1("=SUM(Limits[Value])");
+        data.Range("C2").setFormulaR1C1("=Limits[[#This Row],[Name]]");
+        data.Range("C3").setFormulaR1C1("=COUNTA(Limits[[Name]:[Value]])");
+        data.Range("C4").setFormulaR1C1(kOtherTableText);
+        Worksheet master = wb.Worksheets().Item("Master");
+        for (const auto& [cell, value] : c.writes) master.Range(cell).setValue(value);
+        QString out = dir.filePath("Filled.xlsx");
+        wb.SaveAs(out);
+        wb.Close(false);
+
+        EXPECT_EQ(packageProblems(out), std::vector<std::string>{});
+        auto after = readZip(out);
+        EXPECT_EQ(tableColumnNames(after["xl/tables/table1.xml"]), c.columns);
+        Workbook again = app.Workbooks().Open(out);
+        Worksheet form = again.Worksheets().Item("Master");
+        EXPECT_EQ(form.Range("A20").Value().typeId(), QMetaType::QString);
+        EXPECT_EQ(form.Range("A20").Value().toString(), QString::fromStdString(c.columns[0]));
+        EXPECT_EQ(form.Range("B20").Value().toString(), QString::fromStdString(c.columns[1]));
+        Worksheet list = again.Worksheets().Item("Data");
+        EXPECT_EQ(list.Range("C1").FormulaR1C1(), QString::fromUtf8(c.sum));
+        EXPECT_EQ(list.Range("C2").FormulaR1C1(), QString::fromUtf8(c.thisRow));
+        EXPECT_EQ(list.Range("C3").FormulaR1C1(), QString::fromUtf8(c.span));
+        EXPECT_EQ(list.Range("C4").FormulaR1C1(), QString::fromUtf8(kOtherTableText));
+        again.Close(false);
+    }
+}
+
+// The formulas the table holds itself (a calculated column, a total) follow a renamed
+// column too; a page copy's table is named after its own headers.
+TEST_F(TemplateRoundTrip, TableFormulasAndPageCopiesFollowRenamedColumns) {
+    auto parts = templateParts();
+    std::string& table = parts["xl/tables/table1.xml"];
+    table.replace(table.find("<tableColumn id=\"2\" name=\"Value\"/>"),
+                  std::string("<tableColumn id=\"2\" name=\"Value\"/>").size(),
+                  "<tableColumn id=\"2\" name=\"Value\" totalsRowFunction=\"custom\">"
+                  "<calculatedColumnFormula>Limits[[#This Row],[Value]]*1</calculatedColumnFormula>"
+                  "<totalsRowFormula>SUM(Limits[Value])</totalsRowFormula></tableColumn>");
+    writeZip(templ, parts);
+    QString out = pagesFromMaster(2, [](Sheets& sheets) {
+        sheets.Item("Page2").Range("B20").setValue(QStringLiteral("Limit"));
+    });
+    EXPECT_EQ(packageProblems(out), std::vector<std::string>{});
+    auto after = readZip(out);
+    int renamed = 0, kept = 0;
+    for (const auto& [name, xml] : after) {
+        if (!name.starts_with("xl/tables/")) continue;
+        std::vector<std::string> columns = tableColumnNames(xml);
+        std::string own = xml.substr(xml.find("displayName=\"") + 13);
+        own = own.substr(0, own.find('"'));
+        if (columns == std::vector<std::string>{"Name", "Limit"}) {
+            ++renamed;
+            EXPECT_NE(xml.find(">" + own + "[[#This Row],[Limit]]*1<"), std::string::npos) << xml;
+            EXPECT_NE(xml.find(">SUM(" + own + "[Limit])<"), std::string::npos) << xml;
+        } else {
+            ++kept;
+            EXPECT_EQ(columns, (std::vector<std::string>{"Name", "Value"}));
+            EXPECT_NE(xml.find(">SUM(" + own + "[Value])<"), std::string::npos) << xml;
+        }
+    }
+    EXPECT_EQ(renamed, 1);
+    EXPECT_EQ(kept, 1);
+}
+
+// A table part this layer cannot read is left exactly as it came, whatever is written
+// into its header row.
+TEST_F(TemplateRoundTrip, UnreadableTablePartIsKeptByteForByte) {
+    auto parts = templateParts();
+    std::string& table = parts["xl/tables/table1.xml"];
+    table.erase(table.find("</tableColumns>"), std::string("</tableColumns>").size());
+    writeZip(templ, parts);
+    Workbook wb = app.Workbooks().Open(templ);
+    wb.Worksheets().Item("Master").Range("B20").setValue(QStringLiteral("Limit"));
+    QString out = dir.filePath("Filled.xlsx");
+    wb.SaveAs(out);
+    auto after = readZip(out);
+    ASSERT_EQ(after.count("xl/tables/table1.xml"), 1u);
+    EXPECT_EQ(after["xl/tables/table1.xml"], table);
+    EXPECT_EQ(wb.Worksheets().Item("Master").Range("B20").Value(), QVariant("Limit"));
+}
+
+}  // namespace
+
+namespace {
+
+// Note drawings as other programs or larger forms have them: written with single quotes, or
+// claiming two blocks of shape ids (a drawing of more than 1024 shapes). Each page's copy
+// claims blocks of its own, and every shape is numbered in a block its drawing claims.
+struct NoteDrawingIds {
+    const char* name;
+    const char* idmap;        // replaces data="1"
+    std::string extraShapes;  // added to the drawing
+    int shapesPerDrawing;
+};
+
+TEST_F(TemplateRoundTrip, PageNoteDrawingsClaimShapeIdBlocksOfTheirOwn) {
+    const NoteDrawingIds cases[] = {
+        {"single quotes", "data='1'", "", 2},
+        {"two blocks", "data=\"1,2\"",
+         "<v:shape id=\"_x0000_s2049\" type=\"#_x0000_t202\" style=\"position:absolute\"/>", 3},
+    };
+    for (const NoteDrawingIds& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parts = templateParts();
+        std::string& vml = parts["xl/drawings/vmlDrawing1.vml"];
+        const std::string idmap = "data=\"1\"";
+        ASSERT_NE(vml.find(idmap), std::string::npos);
+        vml.replace(vml.find(idmap), idmap.size(), c.idmap);
+        vml.insert(vml.find("</xml>"), c.extraShapes);
+        writeZip(templ, parts);
+        QString out = pagesFromMaster(2);
+        while (app.Workbooks().Count() > 0) app.Workbooks().Item(1).Close(false);
+        std::set<int> blocks;
+        std::set<int> ids;
+        int drawings = 0;
+        for (const auto& [name, data] : readZip(out)) {
+            if (!name.ends_with(".vml")) continue;
+            ++drawings;
+            size_t d = data.find("data=", data.find("idmap"));
+            ASSERT_NE(d, std::string::npos) << data;
+            const char quote = data[d + 5];
+            std::set<int> claimed;
+            for (QString b :
+                 QString::fromStdString(data.substr(d + 6, data.find(quote, d + 6) - d - 6))
+                     .split(u','))
+                claimed.insert(b.toInt());
+            for (int b : claimed) EXPECT_TRUE(blocks.insert(b).second) << name << ' ' << b;
+            int shapes = 0;
+            for (size_t p = data.find("id=\"_x0000_s"); p != std::string::npos;
+                 p = data.find("id=\"_x0000_s", p + 1), ++shapes) {
+                const int id = std::stoi(data.substr(p + 12));
+                EXPECT_TRUE(ids.insert(id).second) << name << ' ' << id;
+                EXPECT_TRUE(claimed.count(id / 1024)) << name << ' ' << id;
+            }
+            EXPECT_EQ(shapes, c.shapesPerDrawing) << name;
+        }
+        EXPECT_EQ(drawings, 2);
+    }
+}
+
+}  // namespace

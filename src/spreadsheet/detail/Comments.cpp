@@ -1,5 +1,7 @@
-#include <QRegularExpression>
+#include <algorithm>
+#include <cctype>
 #include <set>
+#include <string_view>
 
 #include "spreadsheet/detail/Workbook.h"
 #include "spreadsheet/detail/Xml.h"
@@ -8,34 +10,152 @@ namespace spreadsheet::detail {
 
 namespace {
 
-// Removes the note shapes of the given cells from a legacy drawing; returns how many shapes
-// of any kind are left.
-int removeNoteShapes(std::string& vml, const std::set<std::pair<int, int>>& cells) {
-    QString text = QString::fromStdString(vml);
-    static const QRegularExpression shape(QStringLiteral("<v:shape\\s[\\s\\S]*?</v:shape>"));
-    static const QRegularExpression rowRe(QStringLiteral("<x:Row>\\s*(\\d+)\\s*</x:Row>"));
-    static const QRegularExpression colRe(QStringLiteral("<x:Column>\\s*(\\d+)\\s*</x:Column>"));
-    QString out;
-    qsizetype last = 0;
-    int left = 0;
-    auto it = shape.globalMatch(text);
-    while (it.hasNext()) {
-        auto m = it.next();
-        QString block = m.captured(0);
-        auto rm = rowRe.match(block);
-        auto cm = colRe.match(block);
-        bool note = block.contains(QLatin1String("ObjectType=\"Note\""));
-        bool drop = note && rm.hasMatch() && cm.hasMatch() &&
-                    cells.count({rm.captured(1).toInt() + 1, cm.captured(1).toInt() + 1});
-        out += text.mid(last, m.capturedStart() - last);
-        if (!drop) {
-            out += block;
-            ++left;
+constexpr std::string_view kVmlNs = "urn:schemas-microsoft-com:vml";
+constexpr std::string_view kExcelVmlNs = "urn:schemas-microsoft-com:office:excel";
+
+// The prefixes ("v:", or "" for the default namespace) that a legacy drawing binds to a
+// namespace. Forms come from many programs: not all of them use Excel's "v:" and "x:".
+std::vector<std::string> prefixesFor(const std::string& vml, std::string_view ns,
+                                     const char* fallback) {
+    std::vector<std::string> out;
+    for (size_t p = vml.find("xmlns"); p != std::string::npos; p = vml.find("xmlns", p + 5)) {
+        size_t q = p + 5;
+        std::string prefix;
+        if (q < vml.size() && vml[q] == ':') {
+            size_t e = q + 1;
+            while (e < vml.size() && vml[e] != '=' && vml[e] != ' ' && vml[e] != '\t' &&
+                   vml[e] != '\r' && vml[e] != '\n')
+                ++e;
+            prefix = vml.substr(q + 1, e - q - 1) + ":";
+            q = e;
         }
-        last = m.capturedEnd();
+        while (q < vml.size() && std::isspace(static_cast<unsigned char>(vml[q]))) ++q;
+        if (q >= vml.size() || vml[q] != '=') continue;
+        ++q;
+        while (q < vml.size() && std::isspace(static_cast<unsigned char>(vml[q]))) ++q;
+        if (q >= vml.size() || (vml[q] != '"' && vml[q] != '\'')) continue;
+        const char quote = vml[q];
+        size_t end = vml.find(quote, q + 1);
+        if (end == std::string::npos) break;
+        if (std::string_view(vml).substr(q + 1, end - q - 1) == ns &&
+            std::find(out.begin(), out.end(), prefix) == out.end())
+            out.push_back(prefix);
     }
-    out += text.mid(last);
-    vml = out.toStdString();
+    if (out.empty()) out.push_back(fallback);
+    return out;
+}
+
+// Where an element's start tag "<name" begins at or after `from` (followed by a blank, "/"
+// or ">", so "shape" does not find "shapetype"); npos when there is none.
+size_t findStartTag(const std::string& xml, const std::string& name, size_t from) {
+    const std::string open = "<" + name;
+    for (size_t p = xml.find(open, from); p != std::string::npos; p = xml.find(open, p + 1)) {
+        size_t after = p + open.size();
+        if (after >= xml.size()) return std::string::npos;
+        char c = xml[after];
+        if (c == '>' || c == '/' || std::isspace(static_cast<unsigned char>(c))) return p;
+    }
+    return std::string::npos;
+}
+
+// The end of the start tag that begins at p (just after its ">"), quoted values passed over;
+// sets selfClosing for "<name .../>".
+size_t endOfStartTag(const std::string& xml, size_t p, bool& selfClosing) {
+    char quote = 0;
+    for (size_t i = p + 1; i < xml.size(); ++i) {
+        char c = xml[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            selfClosing = xml[i - 1] == '/';
+            return i + 1;
+        }
+    }
+    return std::string::npos;
+}
+
+// The number in <x:Row>…</x:Row> (any of the prefixes); -1 without one.
+int clientDataNumber(std::string_view block, const std::vector<std::string>& prefixes,
+                     const char* local) {
+    for (const std::string& p : prefixes) {
+        const std::string open = "<" + p + local + ">";
+        size_t s = block.find(open);
+        if (s == std::string_view::npos) continue;
+        s += open.size();
+        while (s < block.size() && std::isspace(static_cast<unsigned char>(block[s]))) ++s;
+        int n = 0;
+        size_t e = s;
+        while (e < block.size() && std::isdigit(static_cast<unsigned char>(block[e])) && e - s < 8)
+            n = n * 10 + (block[e++] - '0');
+        if (e > s) return n;
+    }
+    return -1;
+}
+
+bool isNoteShape(std::string_view block) {
+    for (size_t p = block.find("ObjectType"); p != std::string_view::npos;
+         p = block.find("ObjectType", p + 1)) {
+        size_t q = p + 10;
+        while (q < block.size() && std::isspace(static_cast<unsigned char>(block[q]))) ++q;
+        if (q >= block.size() || block[q] != '=') continue;
+        ++q;
+        while (q < block.size() && std::isspace(static_cast<unsigned char>(block[q]))) ++q;
+        if (q < block.size() && (block[q] == '"' || block[q] == '\'') &&
+            block.substr(q + 1, 5) == "Note" + std::string(1, block[q]))
+            return true;
+    }
+    return false;
+}
+
+// Removes the note shapes of the given cells from a legacy drawing; returns how many drawing
+// elements of any kind are left. The drawing is edited as text: legacy drawings are often
+// not well-formed XML.
+int removeNoteShapes(std::string& vml, const std::set<std::pair<int, int>>& cells) {
+    const std::vector<std::string> vmlPrefixes = prefixesFor(vml, kVmlNs, "v:");
+    const std::vector<std::string> excelPrefixes = prefixesFor(vml, kExcelVmlNs, "x:");
+    for (const std::string& prefix : vmlPrefixes) {
+        const std::string name = prefix + "shape";
+        const std::string close = "</" + name;
+        std::string out;
+        size_t last = 0;
+        for (size_t p = findStartTag(vml, name, 0); p != std::string::npos;) {
+            bool selfClosing = false;
+            size_t bodyStart = endOfStartTag(vml, p, selfClosing);
+            if (bodyStart == std::string::npos) break;
+            size_t end = bodyStart;
+            if (!selfClosing) {
+                size_t c = vml.find(close, bodyStart);
+                size_t gt = c == std::string::npos ? c : vml.find('>', c);
+                if (gt == std::string::npos) break;
+                end = gt + 1;
+            }
+            std::string_view block = std::string_view(vml).substr(p, end - p);
+            const int row = clientDataNumber(block, excelPrefixes, "Row");
+            const int col = clientDataNumber(block, excelPrefixes, "Column");
+            if (!selfClosing && isNoteShape(block) && row >= 0 && col >= 0 &&
+                cells.count({row + 1, col + 1})) {
+                out.append(vml, last, p - last);
+                last = end;
+            }
+            p = findStartTag(vml, name, end);
+        }
+        if (last > 0) {
+            out.append(vml, last, std::string::npos);
+            vml = std::move(out);
+        }
+    }
+    // what is left to draw: shapes, and the other drawing elements (form controls may be
+    // drawn as rectangles, images, groups ...)
+    static const char* const kDrawn[] = {"shape", "rect", "roundrect", "line",  "polyline",
+                                         "oval",  "arc",  "curve",     "image", "group"};
+    int left = 0;
+    for (const std::string& prefix : vmlPrefixes)
+        for (const char* local : kDrawn)
+            for (size_t p = findStartTag(vml, prefix + local, 0); p != std::string::npos;
+                 p = findStartTag(vml, prefix + local, p + 1))
+                ++left;
     return left;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 
 #include "spreadsheet/detail/CellRef.h"
 
@@ -424,6 +425,124 @@ bool replaceTableReferences(std::string_view formula, const QString& oldName,
         } else {
             rep = "#REF!";
         }
+        changed = true;
+        return true;
+    };
+    return rewriteA1(formula, fn, out) && changed;
+}
+
+std::string escapeTableColumn(const QString& name) {
+    std::string out;
+    for (char c : name.toStdString()) {
+        if (c == '[' || c == ']' || c == '#' || c == '\'' || c == '@') out += '\'';
+        out += c;
+    }
+    return out;
+}
+
+namespace {
+
+QString unescapeTableColumn(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\'' && i + 1 < text.size()) ++i;
+        out += text[i];
+    }
+    return QString::fromStdString(out);
+}
+
+// Whether a column name must stand in brackets of its own after a table name or "@".
+bool needsOwnBrackets(const std::string& escaped) {
+    for (char c : escaped)
+        if (c != '\0' && std::strchr(" \t\r\n,:.[]#'\"{}$^&*+=-<>/@", c)) return true;
+    return false;
+}
+
+// The new name of a column, escaped; empty when the column is not renamed.
+std::string renamedColumn(std::string_view stored,
+                          const std::vector<std::pair<QString, QString>>& renames) {
+    if (stored.empty() || stored.front() == '#') return {};  // "#All", "#This Row" ...
+    const QString name = unescapeTableColumn(stored);
+    for (const auto& [from, to] : renames)
+        if (name.compare(from, Qt::CaseInsensitive) == 0) return escapeTableColumn(to);
+    return {};
+}
+
+// The end of a column specifier "[...]" that starts at i (just after its "]"); npos when
+// it is not closed.
+size_t endOfSpecifier(std::string_view s, size_t i) {
+    for (size_t j = i + 1; j < s.size(); ++j) {
+        if (s[j] == '\'')
+            ++j;
+        else if (s[j] == ']')
+            return j + 1;
+        else if (s[j] == '[')
+            return std::string_view::npos;
+    }
+    return std::string_view::npos;
+}
+
+// Rewrites the brackets after a table name ("[Value]", "[@Value]", "[[#This Row],[Value]]",
+// "[[Lot]:[Value]]"); false when nothing changed.
+bool renameColumnsIn(std::string_view brackets,
+                     const std::vector<std::pair<QString, QString>>& renames, std::string& out) {
+    if (brackets.size() < 2 || brackets.front() != '[' || brackets.back() != ']') return false;
+    std::string_view inner = brackets.substr(1, brackets.size() - 2);
+    bool nested = false;
+    for (size_t i = 0; i < inner.size(); ++i) {
+        if (inner[i] == '\'')
+            ++i;
+        else if (inner[i] == '[')
+            nested = true;
+    }
+    if (!nested) {
+        // one column, or "@" and one column
+        const bool thisRow = !inner.empty() && inner.front() == '@';
+        std::string renamed = renamedColumn(inner.substr(thisRow ? 1 : 0), renames);
+        if (renamed.empty()) return false;
+        out = thisRow ? "[@" : "[";
+        out += needsOwnBrackets(renamed) ? "[" + renamed + "]" : renamed;
+        out += ']';
+        return true;
+    }
+    bool changed = false;
+    std::string result = "[";
+    for (size_t i = 0; i < inner.size();) {
+        if (inner[i] != '[') {
+            result += inner[i++];
+            continue;
+        }
+        size_t end = endOfSpecifier(inner, i);
+        if (end == std::string_view::npos) return false;
+        std::string renamed = renamedColumn(inner.substr(i + 1, end - i - 2), renames);
+        if (renamed.empty()) {
+            result.append(inner.substr(i, end - i));
+        } else {
+            result += '[' + renamed + ']';
+            changed = true;
+        }
+        i = end;
+    }
+    result += ']';
+    if (changed) out = std::move(result);
+    return changed;
+}
+
+}  // namespace
+
+bool replaceTableColumnReferences(std::string_view formula, const QString& table,
+                                  const std::vector<std::pair<QString, QString>>& renames,
+                                  std::string& out) {
+    bool changed = false;
+    auto fn = [&](const FormulaRef& ref, std::string& rep) -> bool {
+        if (!ref.table) return false;
+        if (QString::fromUtf8(ref.first.data(), static_cast<qsizetype>(ref.first.size()))
+                .compare(table, Qt::CaseInsensitive) != 0)
+            return false;
+        std::string brackets;
+        if (!renameColumnsIn(ref.second, renames, brackets)) return false;
+        rep.assign(ref.first);
+        rep += brackets;
         changed = true;
         return true;
     };

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // Formula text: the references in it, R1C1 <-> A1 conversion and sheet-name rewriting.
 // Formulas are handled without their leading "=", as the file stores them.
@@ -50,6 +52,17 @@ bool replaceSheetReferences(std::string_view formula, const QString& oldName,
 // something changed.
 bool replaceTableReferences(std::string_view formula, const QString& oldName,
                             const QString* newName, std::string& out);
+
+// Rewrites the column names in the structured references to the table `table` (compared
+// without case): each old name of `renames` becomes its new name, all at once. Returns true
+// when something changed.
+bool replaceTableColumnReferences(std::string_view formula, const QString& table,
+                                  const std::vector<std::pair<QString, QString>>& renames,
+                                  std::string& out);
+
+// A column name as a structured reference writes it: "[", "]", "#", "'" and "@" escaped
+// with "'".
+std::string escapeTableColumn(const QString& name);
 
 // The sheet name as a formula prefix: quoted when needed, followed by "!".
 std::string sheetPrefix(const QString& sheetName);

@@ -36,9 +36,7 @@ void SharedStrings::load(const std::string& xml) {
         if (plain) {
             plain_.insert(text, static_cast<int>(idx));
         } else {
-            std::string inner;
-            for (pugi::xml_node c = si.first_child(); c; c = c.next_sibling()) inner += toString(c);
-            rich_.emplace(idx, std::move(inner));
+            rich_.emplace(idx, childrenXmlAs(si, prefix));
         }
     }
     dirty = false;

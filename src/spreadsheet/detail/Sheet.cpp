@@ -354,20 +354,27 @@ void SheetImpl::loadFrom(const std::string& xml) {
                 }
             }
             std::string_view type = t;
+            // a type without a value (some writers mark empty cells so) is an empty cell, not
+            // FALSE, #N/A or 0
+            const bool hasValue = v && *v.text().get();
             if (type == "s") {
                 if (v) {
                     cell.type = String;
                     cell.v.index = static_cast<uint32_t>(std::strtoul(v.text().get(), nullptr, 10));
                 }
             } else if (type == "b") {
-                cell.type = Boolean;
-                cell.v.index = std::strcmp(v.text().get(), "1") == 0 ||
-                                       std::strcmp(v.text().get(), "true") == 0
-                                   ? 1
-                                   : 0;
+                if (hasValue) {
+                    cell.type = Boolean;
+                    cell.v.index = std::strcmp(v.text().get(), "1") == 0 ||
+                                           std::strcmp(v.text().get(), "true") == 0
+                                       ? 1
+                                       : 0;
+                }
             } else if (type == "e") {
-                cell.type = Error;
-                cell.v.index = errorCode(v.text().get());
+                if (hasValue) {
+                    cell.type = Error;
+                    cell.v.index = errorCode(v.text().get());
+                }
             } else if (type == "str") {
                 if (fi) {
                     cell.type = FormulaText;
@@ -380,17 +387,16 @@ void SheetImpl::loadFrom(const std::string& xml) {
                 }
             } else if (type == "inlineStr") {
                 if (!sst) sst = &wb->sst();
-                QString text = plainTextOf(&is);
+                // text in a value element, as some writers store it, rather than none
+                QString text = is ? plainTextOf(&is) : decodeXstring(v.text().get());
                 pugi::xml_node only = is.first_child();
                 bool plain = !only || (!only.next_sibling() && localName(only) == "t");
                 cell.type = String;
                 if (plain) {
                     cell.v.index = static_cast<uint32_t>(sst->intern(text));
                 } else {
-                    std::string inner;
-                    for (pugi::xml_node k = is.first_child(); k; k = k.next_sibling())
-                        inner += toString(k);
-                    cell.v.index = static_cast<uint32_t>(sst->addRich(text, std::move(inner)));
+                    cell.v.index =
+                        static_cast<uint32_t>(sst->addRich(text, childrenXmlAs(is, sst->prefix)));
                 }
             } else if (type == "d") {
                 const QString text = QString::fromUtf8(v.text().get());
@@ -403,7 +409,7 @@ void SheetImpl::loadFrom(const std::string& xml) {
                     cell.type = String;
                     cell.v.index = static_cast<uint32_t>(sst->intern(text));
                 }
-            } else if (v) {
+            } else if (hasValue) {
                 cell.type = Number;
                 cell.v.num = std::strtod(v.text().get(), nullptr);
             }
@@ -413,11 +419,36 @@ void SheetImpl::loadFrom(const std::string& xml) {
             }
             R.cells.push_back(cell);
         }
-        if (!std::is_sorted(R.cells.begin(), R.cells.end(),
-                            [](const Cell& a, const Cell& b) { return a.col < b.col; }))
-            std::stable_sort(R.cells.begin(), R.cells.end(),
-                             [](const Cell& a, const Cell& b) { return a.col < b.col; });
-        rows[rowNum] = std::move(R);
+        // A row stored twice is one row, and a cell stored twice one cell: what comes later
+        // in the file wins, as it would overwrite the earlier entry.
+        auto [slot, fresh] = rows.try_emplace(rowNum);
+        if (!fresh) {
+            Row& earlier = slot->second;
+            R.cells.insert(R.cells.begin(), earlier.cells.begin(), earlier.cells.end());
+            if (!R.customFormat) {
+                R.style = earlier.style;
+                R.customFormat = earlier.customFormat;
+            }
+            if (R.attrs.empty()) R.attrs = std::move(earlier.attrs);
+        }
+        auto byColumn = [](const Cell& a, const Cell& b) { return a.col < b.col; };
+        if (!std::is_sorted(R.cells.begin(), R.cells.end(), byColumn))
+            std::stable_sort(R.cells.begin(), R.cells.end(), byColumn);
+        if (std::adjacent_find(R.cells.begin(), R.cells.end(), [](const Cell& a, const Cell& b) {
+                return a.col == b.col;
+            }) != R.cells.end()) {
+            std::vector<Cell> kept;
+            for (size_t i = 0; i < R.cells.size(); ++i) {
+                if (i + 1 < R.cells.size() && R.cells[i + 1].col == R.cells[i].col) continue;
+                const Cell& cell = R.cells[i];
+                const uint64_t key = cellKey(rowNum, cell.col);
+                if (!(cell.flags & HasFormula)) formulas.erase(key);
+                if (!(cell.flags & HasExtras)) extras.erase(key);
+                kept.push_back(cell);
+            }
+            R.cells = std::move(kept);
+        }
+        slot->second = std::move(R);
     }
 
     if (pugi::xml_node cn = firstChild(root, "cols")) {

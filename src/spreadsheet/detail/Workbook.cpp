@@ -7,6 +7,7 @@
 #include <deque>
 #include <set>
 
+#include "platform/ComError.h"
 #include "spreadsheet/XlConstants.h"
 #include "spreadsheet/detail/AppCore.h"
 #include "spreadsheet/detail/Errors.h"
@@ -608,23 +609,31 @@ void renumberShapeIds(std::string& xml, const std::map<int, int>& blocks) {
     xml = std::move(out);
 }
 
+// Where the value of the idmap's "data" begins (in either kind of quotes), npos without one.
+size_t idmapData(const std::string& vml) {
+    size_t p = vml.find("idmap");
+    if (p == std::string::npos) return p;
+    const size_t close = vml.find('>', p);
+    for (size_t d = vml.find("data=", p); d != std::string::npos && d < close;
+         d = vml.find("data=", d + 1))
+        if (d + 5 < vml.size() && (vml[d + 5] == '"' || vml[d + 5] == '\'')) return d + 6;
+    return std::string::npos;
+}
+
 // The numbers of the shape-id blocks a legacy drawing claims ("data" of its idmap).
 std::vector<int> idmapBlocks(const std::string& vml) {
     std::vector<int> out;
-    size_t p = vml.find("idmap");
-    if (p == std::string::npos) return out;
-    size_t d = vml.find("data=\"", p);
-    size_t close = vml.find('>', p);
-    if (d == std::string::npos || d > close) return out;
-    d += 6;
-    while (d < vml.size() && vml[d] != '"') {
+    size_t d = idmapData(vml);
+    if (d == std::string::npos) return out;
+    const char quote = vml[d - 1];
+    while (d < vml.size() && vml[d] != quote) {
         int n = 0;
-        while (d < vml.size() && std::isdigit(static_cast<unsigned char>(vml[d])))
+        while (d < vml.size() && std::isdigit(static_cast<unsigned char>(vml[d])) && n < 1000000)
             n = n * 10 + (vml[d++] - '0');
         out.push_back(n);
         if (d < vml.size() && vml[d] == ',')
             ++d;
-        else if (d < vml.size() && vml[d] != '"')
+        else if (d < vml.size() && vml[d] != quote)
             break;
     }
     return out;
@@ -639,40 +648,94 @@ void WorkbookImpl::renumberVml(std::string& vml) {
             if (p.ends_with(".vml"))
                 for (int b : idmapBlocks(pkg_->read(p))) vmlBlock_ = std::max(vmlBlock_, b);
     }
-    const int block = ++vmlBlock_;
-    for (int b : idmapBlocks(vml)) vmlBlocks_[b] = block;
+    // Each block the drawing claims moves to a fresh one of its own: a drawing of more than
+    // 1024 shapes claims several, and its shapes must stay apart.
+    const int first = ++vmlBlock_;
+    std::map<int, int> moved;
+    std::string claimed;
+    for (int b : idmapBlocks(vml)) {
+        auto [it, fresh] = moved.emplace(b, moved.empty() ? first : vmlBlock_ + 1);
+        if (!fresh) continue;
+        vmlBlock_ = it->second;
+        vmlBlocks_[b] = it->second;
+        claimed += (claimed.empty() ? "" : ",") + std::to_string(it->second);
+    }
+    if (claimed.empty()) claimed = std::to_string(first);
     std::string out;
     out.reserve(vml.size() + 16);
-    size_t p = vml.find("idmap");
-    size_t d = p == std::string::npos ? p : vml.find("data=\"", p);
+    const size_t d = idmapData(vml);
+    const size_t end = d == std::string::npos ? d : vml.find(vml[d - 1], d);
     size_t last = 0;
-    if (d != std::string::npos && d < vml.find('>', p)) {
-        d += 6;
-        size_t e = vml.find('"', d);
+    if (end != std::string::npos) {
         out.append(vml, 0, d);
-        out += std::to_string(block);
-        last = e;
+        out += claimed;
+        last = end;
     }
-    // shape ids "_x0000_s1025" move into the new block
+    // shape ids "_x0000_s1025" move into the new blocks
     static const std::string mark = "_x0000_s";
     for (size_t s = vml.find(mark, last); s != std::string::npos; s = vml.find(mark, last)) {
         size_t n = s + mark.size(), e = n;
         while (e < vml.size() && std::isdigit(static_cast<unsigned char>(vml[e]))) ++e;
-        if (e == n) {
-            out.append(vml, last, n - last);
-            last = n;
+        if (e == n || e - n > 9) {
+            out.append(vml, last, e - last);
+            last = e;
             continue;
         }
         int id = std::atoi(vml.substr(n, e - n).c_str());
+        auto block = moved.find(id / 1024);
         out.append(vml, last, n - last);
-        out += std::to_string(block * 1024 + id % 1024);
+        out += std::to_string((block == moved.end() ? first : block->second) * 1024 + id % 1024);
         last = e;
     }
     out.append(vml, last, std::string::npos);
     vml = std::move(out);
 }
 
-void WorkbookImpl::retitleTable(std::string& xml) {
+namespace {
+
+// Applies fn to the formulas of a table part; true when one changed.
+bool rewriteTableFormulasIn(pugi::xml_node table, const std::function<bool(std::string&)>& fn) {
+    bool changed = false;
+    for (pugi::xml_node col = firstChild(firstChild(table, "tableColumns"), "tableColumn"); col;
+         col = col.next_sibling()) {
+        if (localName(col) != "tableColumn") continue;
+        for (pugi::xml_node f = col.first_child(); f; f = f.next_sibling()) {
+            std::string_view ln = localName(f);
+            if (ln != "calculatedColumnFormula" && ln != "totalsRowFormula") continue;
+            std::string text = f.text().get();
+            if (!text.empty() && fn(text)) {
+                f.text().set(text.c_str());
+                changed = true;
+            }
+        }
+    }
+    return changed;
+}
+
+// Reads a table part; false (and the part left as it is) when it is not well-formed.
+bool loadTablePart(pugi::xml_document& doc, const std::string& xml, const std::string& part) {
+    try {
+        parseXml(doc, xml, part);
+    } catch (const platform::ComError&) {
+        return false;
+    }
+    return localName(doc.document_element()) == "table";
+}
+
+std::function<bool(std::string&)> tableColumnRewriter(
+    const QString& table, std::vector<std::pair<QString, QString>> renames) {
+    return [table, renames = std::move(renames), mention = NameMention(table)](std::string& f) {
+        if (f.find('[') == std::string::npos || !mention.in(f)) return false;
+        std::string out;
+        if (!replaceTableColumnReferences(f, table, renames, out)) return false;
+        f = std::move(out);
+        return true;
+    };
+}
+
+}  // namespace
+
+void WorkbookImpl::retitleTable(std::string& xml, const std::string& part) {
     if (!tablesScanned_) {
         // table names are unique in the whole workbook, ids too
         for (const std::string& p : pkg_->partNames()) {
@@ -708,6 +771,12 @@ void WorkbookImpl::retitleTable(std::string& xml) {
     setRootAttribute(xml, "name", candidate.toStdString());
     setRootAttribute(xml, "displayName", candidate.toStdString());
     renewUidText(xml);
+    // the copy's calculated columns and totals use the copy
+    const QString& from = tableRenames_.back().first;
+    pugi::xml_document doc;
+    if (!from.isEmpty() && mayMention(xml, from) && loadTablePart(doc, xml, part) &&
+        rewriteTableFormulasIn(doc.document_element(), tableReferenceRewriter(from, &candidate)))
+        xml = toString(doc);
 }
 
 void WorkbookImpl::rewriteCharts(const std::function<bool(std::string&)>& fn, const QString& hint) {
@@ -748,7 +817,7 @@ std::string WorkbookImpl::copyPart(const std::string& src, int depth, const QStr
         if (ext == ".vml")
             renumberVml(data);
         else if (type == kCtTable)
-            retitleTable(data);
+            retitleTable(data, src);
         else if (mayMention(data, fromSheet))
             // the copy's chart shows the copy's cells, as its formulas do
             rewriteChartReferences(data, sheetReferenceRewriter(fromSheet, &toSheet));
@@ -867,6 +936,111 @@ SheetImpl* WorkbookImpl::copySheet(SheetImpl* src, SheetImpl* after) {
     return sheet.get();
 }
 
+void WorkbookImpl::rewriteTableFormulas(const std::function<bool(std::string&)>& fn,
+                                        const QString& hint, const std::string& except) {
+    for (const std::string& p : pkg_->partNames()) {
+        if (p == except || types_.typeOf(p) != kCtTable) continue;
+        std::string xml = pkg_->read(p);
+        if (!mayMention(xml, hint)) continue;
+        pugi::xml_document doc;
+        if (!loadTablePart(doc, xml, p)) continue;
+        if (rewriteTableFormulasIn(doc.document_element(), fn)) pkg_->write(p, toString(doc));
+    }
+}
+
+void WorkbookImpl::syncTableHeaders(SheetImpl* s) {
+    if (s->chart || !s->loaded || !s->dirty || !hasRels(s->part)) return;
+    const std::vector<Relationship> rels = relsOf(s->part).all();
+    for (const Relationship& rel : rels) {
+        if (rel.external || !relTypeIs(rel.type, "table")) continue;
+        const std::string part = pkg_->find(resolveTarget(s->part, rel.target));
+        if (part.empty()) continue;
+        pugi::xml_document doc;
+        if (!loadTablePart(doc, pkg_->read(part), part)) continue;
+        pugi::xml_node table = doc.document_element();
+        if (pugi::xml_attribute h = table.attribute("headerRowCount"); h && h.as_int(1) == 0)
+            continue;
+        const std::optional<CellRect> ref = parseA1Range(table.attribute("ref").value());
+        if (!ref) continue;
+        std::vector<pugi::xml_node> columns;
+        for (pugi::xml_node c = firstChild(firstChild(table, "tableColumns"), "tableColumn"); c;
+             c = c.next_sibling())
+            if (c.type() == pugi::node_element && localName(c) == "tableColumn")
+                columns.push_back(c);
+        if (static_cast<int>(columns.size()) != ref->c2 - ref->c1 + 1) continue;
+
+        // Header cells that already show their column's name keep it; the others are named
+        // from left to right, so a new header that repeats an old one is the one numbered.
+        const int row = ref->r1;
+        const size_t n = columns.size();
+        std::vector<QString> current(n), wanted(n);
+        std::vector<bool> settled(n, false);
+        std::set<QString> taken;  // case-folded
+        for (size_t i = 0; i < n; ++i) {
+            const int col = ref->c1 + static_cast<int>(i);
+            current[i] = decodeXstring(columns[i].attribute("name").value());
+            const Cell* cell = s->find(row, col);
+            // a formula in a header row is not the writer's to judge: the name stays
+            if (s->hasFormula(row, col) ||
+                (cell && cell->type == String && s->displayText(row, col) == current[i])) {
+                wanted[i] = current[i];
+                settled[i] = taken.insert(current[i].toCaseFolded()).second;
+            }
+        }
+        auto freeName = [&](const QString& base, int first) {
+            for (int k = first;; ++k) {
+                QString candidate = base + QString::number(k);
+                if (!taken.count(candidate.toCaseFolded())) return candidate;
+            }
+        };
+        for (size_t i = 0; i < n; ++i) {
+            if (settled[i]) continue;
+            const QString text = s->hasFormula(row, ref->c1 + static_cast<int>(i))
+                                     ? current[i]
+                                     : s->displayText(row, ref->c1 + static_cast<int>(i));
+            if (text.isEmpty())
+                wanted[i] = freeName(QStringLiteral("Column"), 1);
+            else if (taken.count(text.toCaseFolded()))
+                wanted[i] = freeName(text, 2);
+            else
+                wanted[i] = text;
+            taken.insert(wanted[i].toCaseFolded());
+        }
+
+        std::vector<std::pair<QString, QString>> renames;
+        for (size_t i = 0; i < n; ++i) {
+            const int col = ref->c1 + static_cast<int>(i);
+            if (!s->hasFormula(row, col)) {
+                const Cell* cell = s->find(row, col);
+                if (!cell || cell->type != String || s->displayText(row, col) != wanted[i]) {
+                    CellInput text;
+                    text.kind = CellInput::Kind::Text;
+                    text.text = wanted[i];
+                    s->write(row, col, text);
+                }
+            }
+            if (wanted[i] == current[i]) continue;
+            pugi::xml_attribute name = columns[i].attribute("name");
+            if (!name) name = columns[i].append_attribute("name");
+            name.set_value(encodeXstring(wanted[i]).c_str());
+            renames.emplace_back(current[i], wanted[i]);
+        }
+        if (renames.empty()) continue;
+        const QString tableName = QString::fromUtf8(table.attribute("displayName").value());
+        if (!tableName.isEmpty()) {
+            // the part's own formulas first, then every other formula that names the table
+            const auto fn = tableColumnRewriter(tableName, renames);
+            rewriteTableFormulasIn(table, fn);
+            pkg_->write(part, toString(doc));
+            rewriteEverywhere(fn, tableName);
+            rewriteTableFormulas(fn, tableName, part);
+        } else {
+            pkg_->write(part, toString(doc));
+        }
+        formulasChanged_ = true;
+    }
+}
+
 void WorkbookImpl::rewriteEverywhere(const std::function<bool(std::string&)>& fn,
                                      const QString& oldName) {
     for (DefinedName& n : names_) {
@@ -941,8 +1115,10 @@ void WorkbookImpl::deleteSheet(SheetImpl* s) {
     forgetNameIndex();
     // formulas that pointed at it now point nowhere
     rewriteEverywhere(sheetReferenceRewriter(gone, nullptr), gone);
-    for (const QString& table : goneTables)
+    for (const QString& table : goneTables) {
         rewriteEverywhere(tableReferenceRewriter(table, nullptr), table);
+        rewriteTableFormulas(tableReferenceRewriter(table, nullptr), table, {});
+    }
     if (active == s) {
         SheetImpl* next = nullptr;
         for (size_t i = static_cast<size_t>(idx); i < sheets.size() && !next; ++i)
@@ -1046,6 +1222,8 @@ void WorkbookImpl::collectGarbage() {
 }
 
 void WorkbookImpl::save(const QString& path, FileFormat target) {
+    // Excel repairs a table whose column names differ from its header cells
+    for (size_t i = 0; i < sheets.size(); ++i) syncTableHeaders(sheets[i].get());
     // exactly the active sheet is selected, or the sheets open grouped
     for (const auto& s : sheets) {
         if (s->chart) continue;

@@ -98,7 +98,13 @@ class WorkbookImpl {
     void rewriteCharts(const std::function<bool(std::string&)>& fn, const QString& hint);
     void renumberVml(std::string& vml);
     // Gives a copied table a name of its own; the old and new name go to tableRenames_.
-    void retitleTable(std::string& xml);
+    void retitleTable(std::string& xml, const std::string& part);
+    // Gives the columns of the tables on a changed sheet the names their header cells show.
+    void syncTableHeaders(SheetImpl* s);
+    // Applies fn to the formulas stored in table parts but `except` (calculated columns,
+    // totals) that may mention hint; a part this layer cannot read is passed over.
+    void rewriteTableFormulas(const std::function<bool(std::string&)>& fn, const QString& hint,
+                              const std::string& except);
     void writeWorkbookPart();
     void collectGarbage();
     // Applies fn to the formulas of names, sheets and charts that may mention hint.

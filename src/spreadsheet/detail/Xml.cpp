@@ -32,6 +32,65 @@ pugi::xml_attribute attribute(pugi::xml_node n, std::string_view local) {
 }
 
 namespace {
+
+constexpr std::string_view kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr std::string_view kMainNsStrict = "http://purl.oclc.org/ooxml/spreadsheetml/main";
+
+// The namespace an element's prefix is bound to, looked up from the element upwards and then
+// from `outer` upwards (where a copied element came from); empty when it is not bound.
+std::string_view namespaceOf(pugi::xml_node n, pugi::xml_node outer) {
+    const std::string prefix = prefixOf(n);
+    const std::string attr =
+        prefix.empty() ? std::string("xmlns") : "xmlns:" + prefix.substr(0, prefix.size() - 1);
+    for (pugi::xml_node start : {n, outer})
+        for (pugi::xml_node a = start; a; a = a.parent())
+            if (a.type() == pugi::node_element)
+                if (pugi::xml_attribute at = a.attribute(attr.c_str())) return at.value();
+    return {};
+}
+
+// Calls fn for every element below root (not root itself), without recursion.
+template <typename Fn>
+void forEachElementBelow(pugi::xml_node root, Fn fn) {
+    pugi::xml_node n = root.first_child();
+    while (n && n != root) {
+        if (n.type() == pugi::node_element) fn(n);
+        if (n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n != root && !n.next_sibling()) n = n.parent();
+        if (n != root) n = n.next_sibling();
+    }
+}
+
+}  // namespace
+
+std::string childrenXmlAs(pugi::xml_node parent, const std::string& prefix) {
+    bool samePrefix = true;
+    forEachElementBelow(parent, [&](pugi::xml_node e) {
+        if (samePrefix && prefixOf(e) != prefix) samePrefix = false;
+    });
+    std::string out;
+    if (samePrefix) {
+        for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) out += toString(c);
+        return out;
+    }
+    pugi::xml_document copy;
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) copy.append_copy(c);
+    std::vector<std::pair<pugi::xml_node, std::string>> renames;
+    forEachElementBelow(copy, [&](pugi::xml_node e) {
+        std::string_view ns = namespaceOf(e, parent);
+        if (ns == kMainNs || ns == kMainNsStrict)
+            renames.emplace_back(e, prefix + std::string(localName(e)));
+    });
+    // renamed once every element's namespace is known: a prefix is looked up by name
+    for (auto& [e, name] : renames) e.set_name(name.c_str());
+    for (pugi::xml_node c = copy.first_child(); c; c = c.next_sibling()) out += toString(c);
+    return out;
+}
+
+namespace {
 // Far deeper than any part a spreadsheet program writes (a few dozen levels at most). The XML
 // library frees a removed element's children by recursion, so an element nested a million
 // levels deep, removed when the sheet is loaded, would overflow the stack.

@@ -19,6 +19,12 @@ std::string prefixOf(pugi::xml_node n);
 pugi::xml_node firstChild(pugi::xml_node parent, std::string_view local);
 pugi::xml_attribute attribute(pugi::xml_node n, std::string_view local);
 
+// The XML of a node's children, the elements of the spreadsheet namespace written with
+// `prefix` ("x:", or "" for the default namespace) whatever prefix the source bound to it:
+// content moved into another part (a rich string into the shared strings) must use the
+// prefixes that part declares.
+std::string childrenXmlAs(pugi::xml_node parent, const std::string& prefix);
+
 // Parses a part, raising 1004 with the part's name when it is not well-formed.
 void parseXml(pugi::xml_document& doc, const std::string& text, const std::string& partName);
 
