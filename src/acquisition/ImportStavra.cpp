@@ -243,19 +243,26 @@ int keyNumber(QStringView line) {
     return number;
 }
 
+// A sum or difference of the file's numbers: each of them fits a double, the result need
+// not (1e308 and -1e308); an infinite limit or deviation must not reach the documents.
+double finite(double value) {
+    if (!std::isfinite(value)) throw platform::runtimeError(platform::err::Overflow);
+    return value;
+}
+
 void buildRecord(const KFeldMerkmal& k, Merkmal& m) {
     m.Messwert = k.Messwert;
     m.Nennwert = k.Nennwert;
     m.UTol = k.UTol;
     m.OTol = k.OTol;
-    m.Abweichung = RoundFive(k.Messwert - k.Nennwert);
+    m.Abweichung = RoundFive(finite(k.Messwert - k.Nennwert));
     // The limits are not rounded; only the amounts beyond them are.
-    m.Min = k.Nennwert + k.UTol;
-    m.Max = k.Nennwert + k.OTol;
+    m.Min = finite(k.Nennwert + k.UTol);
+    m.Max = finite(k.Nennwert + k.OTol);
     if (k.Messwert < m.Min)
-        m.ATol = RoundFive(k.Messwert - m.Min);
+        m.ATol = RoundFive(finite(k.Messwert - m.Min));
     else if (k.Messwert > m.Max)
-        m.ATol = RoundFive(k.Messwert - m.Max);
+        m.ATol = RoundFive(finite(k.Messwert - m.Max));
     else
         m.ATol = 0.0;
     m.Datum = k.Datum;
@@ -688,12 +695,19 @@ void applyHeaderValues(const HeaderValues& header) {
 
 // Steps 6 and 7 of a file: Merkmale rebuilt from KFeldMerkmale; with at least one
 // characteristic the main window goes on without the host. True when records were built.
-bool buildTable() {
+// The records of KFeldMerkmale, built apart from the table: one that cannot be built fails
+// the import before anything is replaced.
+std::vector<Merkmal> buildRecords() {
+    std::vector<Merkmal> records(static_cast<size_t>(std::max(AnzahlKMerkmale, 0)));
+    for (size_t k = 1; k <= records.size(); ++k) buildRecord(KFeldMerkmale[k], records[k - 1]);
+    return records;
+}
+
+bool buildTable(std::vector<Merkmal> records) {
     Merkmale.clear();
-    if (AnzahlKMerkmale < 1) return false;
-    Merkmale.reserve(AnzahlKMerkmale);
-    for (int k = 1; k <= AnzahlKMerkmale; ++k)
-        buildRecord(KFeldMerkmale[static_cast<size_t>(k)], Merkmale.append());
+    if (records.empty()) return false;
+    Merkmale.reserve(static_cast<int>(records.size()));
+    for (Merkmal& record : records) Merkmale.append() = std::move(record);
     MainView& view = mainView();
     view.stopConnectionTimer();
     view.enableToolbar();
@@ -854,7 +868,7 @@ bool ReadStavraFile(const QString& path) {
     try {
         applyHeaderValues(header);
         line = 90;
-        return buildTable();
+        return buildTable(buildRecords());
     } catch (const std::exception& e) {
         reportReadError(e, line, 0);
         return false;
@@ -909,12 +923,14 @@ void ImportStavra(const QString& path) {
             }
         }
 
+        line = 30;
+        std::vector<Merkmal> records = buildRecords();
         line = 20;
         replacing = true;
         beginImport(path);
         line = 40;
         applyHeaderValues(header);
-        if (!buildTable()) return;
+        if (!buildTable(std::move(records))) return;
         line = 70;
         showImportProgress(path, progressLines);
         line = 80;

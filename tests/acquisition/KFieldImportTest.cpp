@@ -826,6 +826,11 @@ TEST_F(KFieldImport, FailedImportLeavesTheTableAsItWas) {
          crlf({"K0001/x 1"})},
         {"broken .dfq", "q.dfq", description + crlf({"K2001/?? x"}), "", ""},
         {"count beyond the limit", "q.dfq", crlf({"K0100 1000000"}), "", ""},
+        // Numbers a double holds, whose deviation or limit it does not.
+        {"deviation beyond the largest number", "q.dfq",
+         crlf({"K0100 1", "K2101/1 -1e308", "K0001/1 1e308"}), "", ""},
+        {"limit beyond the largest number", "q.dfq",
+         crlf({"K0100 1", "K2101/1 1e308", "K2113/1 1e308", "K0001/1 1e308"}), "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
