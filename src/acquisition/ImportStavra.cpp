@@ -792,7 +792,10 @@ TextLines::TextLines(QString text) : text_(std::move(text)) {
         if (*p == u',') {
             *p = u'.';
         } else if (*p == u'\n') {
-            const char16_t* last = p != start && p[-1] == u'\r' ? p - 1 : p;
+            // Every CR before the LF belongs to the line end: line ends converted twice on
+            // their way come as CR CR LF.
+            const char16_t* last = p;
+            while (last != start && last[-1] == u'\r') --last;
             lines_.emplace_back(reinterpret_cast<const QChar*>(start), last - start);
             start = p + 1;
         }
@@ -828,8 +831,9 @@ TextLines::TextLines(QString text) : text_(std::move(text)) {
     }
 #endif
     for (; p != end; ++p) handle(p);
-    // A CR that ends the text is what is left of a line end whose LF was lost.
-    const char16_t* const last = start != end && end[-1] == u'\r' ? end - 1 : end;
+    // CRs that end the text are what is left of a line end whose LF was lost.
+    const char16_t* last = end;
+    while (last != start && last[-1] == u'\r') --last;
     if (start != last) lines_.emplace_back(reinterpret_cast<const QChar*>(start), last - start);
 }
 

@@ -46,8 +46,8 @@ inline std::vector<KFeldMerkmal> KFeldMerkmale;
 inline int AnzahlKMerkmale = 0;
 // The lines of a K-field file's text, as views into the text they keep (a file of many
 // thousand lines needs no string per line), with every "," turned into ".". LF ends a line
-// and a CR before it is not part of it; a lone CR stays in its line; a last line without a
-// line end is a line too, without a CR that ends the text.
+// and the CRs before it are not part of it; a lone CR within a line stays in it; a last line
+// without a line end is a line too, without the CRs that end the text.
 class TextLines {
   public:
     TextLines() = default;

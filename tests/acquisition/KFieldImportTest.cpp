@@ -619,11 +619,17 @@ TEST_F(KFieldImport, LineEnds) {
         {"lone CR stays in its line", "K0100 1\r\nK2001/1 A\rB\r\n", "A\rB"},
         // The file ends between the CR and the LF of its last line end.
         {"last line end without its LF", "K0100 1\r\nK2001/1 Shaft\r", "Shaft"},
+        // Line ends converted twice on their way (CR CR LF): no CR is left in the text.
+        {"CR CR LF", "K0100 1\r\r\nK2001/1 Shaft\r\r\n", "Shaft"},
+        {"CR CR at the end", "K0100 1\r\r\nK2001/1 Shaft\r\r", "Shaft"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        Merkmale.clear();
         import("ends.dfq", c.bytes);
         ASSERT_EQ(AnzahlDerMerkmale(), 1);
+        EXPECT_TRUE(boxTexts().isEmpty());
+        platform::MessageBoxes::clearRecords();
         EXPECT_EQ(Merkmale[1].ID, c.id);
         EXPECT_EQ(ImportZeilen.size(), 2);
     }
