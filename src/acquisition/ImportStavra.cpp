@@ -590,8 +590,15 @@ struct ParsePosition {
 // cannot give; `at` then tells where.
 void parseLines(const TextLines& lines, ParsePosition& at, HeaderLines& header,
                 ValueLineResults& results, RecordTable& table) {
-    for (const QStringView l : lines) {
+    for (QStringView l : lines) {
         at.line = 20;
+        // An indented K-line is a K-line; a value line keeps its blanks (its first value may
+        // be padded), and a value never starts with "K".
+        if (!l.isEmpty() && l[0] == kBlank) {
+            qsizetype i = 1;
+            while (i < l.size() && l[i] == kBlank) ++i;
+            if (i < l.size() && isK(l[i])) l = l.mid(i);
+        }
         if (l.size() <= 5) continue;
         const int key = keyNumber(l);
         if (key == K0100) {

@@ -3,18 +3,18 @@
 // The import of an AQDEF K-field file (.dfq, or .dfd with the .dfx of the same name) into
 // the characteristic table, in place of a reading from the host.
 //
-// What the parser reads: every line, with "," turned into "." first; lines of five
-// characters or fewer are skipped; the key is the first five characters, upper-cased; a
-// sixth character "/" names the characteristic ("K2001/3 ..."), and K-lines without it apply
-// to the characteristic named last; index 0 names every characteristic, each of which takes
-// what lines of index 0 give unless it has a line of its own for that field. K0100 gives the
+// What the parser reads: every line, with "," turned into "." first, and a K-line without blanks
+// before it; lines of five characters or fewer are skipped; the key is the first five characters,
+// upper-cased; a sixth character "/" names the characteristic ("K2001/3 ..."), and K-lines without
+// it apply to the characteristic named last; index 0 names every characteristic, each of which
+// takes what lines of index 0 give unless it has a line of its own for that field. K0100 gives the
 // count (the first word after the key); K1001, K1002, K1004 the drawing number, part name and
 // revision; K0001, K0004, K2001, K2009, K2101, K2112, K2113, K2142 and K2900 fill the
 // characteristic; any other key goes to the header-data grid row of the same name. A line not
 // starting with "K" is a value line: one part per characteristic split at character 15 (a
-// separator after the last one is allowed), each part split at character 20 into value,
-// attribute and date/time, each field without the blanks around it. A .dfd file takes its
-// values from the .dfx file of the same name, whatever the letter case of its extension.
+// separator after the last one is allowed), each part split at character 20 into value, attribute
+// and date/time, each field without the blanks around it. A .dfd file takes its values from the
+// .dfx file of the same name, whatever the letter case of its extension.
 
 #include <QString>
 #include <QStringList>

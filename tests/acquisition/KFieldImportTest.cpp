@@ -94,6 +94,7 @@ TEST_F(KFieldImport, KLinesFillTheirCharacteristic) {
         {"key in lower case", {"k2001/1 Shaft"}, "ID=Shaft Ausgabe=BEIDE"},
         {"comma in a text", {"K2001/1 A,B"}, "ID=A.B Ausgabe=BEIDE"},
         {"blanks around a value", {"K2001/1    Bore 2   "}, "ID=Bore 2 Ausgabe=BEIDE"},
+        {"indented line", {"   K2001/1 Shaft", "  k2142 mm"}, "ID=Shaft Ausgabe=BEIDE Einheit=mm"},
         {"comma decimal",
          {"K2101/1 10,5"},
          "Abweichung=-10.5 Max=10.5 Min=10.5 Nennwert=10.5 ATol=-10.5"},
@@ -234,9 +235,9 @@ TEST_F(KFieldImport, BlanksAroundValueLineFields) {
                            "Abweichung=3 Messwert=3 ATol=3 Datum=15.03.2026 Zeit=10:40:00"}));
 }
 
-// The count of a K0100 line is its first word, whatever blanks stand before or after it.
+// The count of a K0100 line is its first word, whatever blanks stand around it or the line.
 TEST_F(KFieldImport, CountWithBlanksAroundIt) {
-    for (const char* line : {"K0100 2", "K0100  2", "K0100 2  ", "K0100   2 parts"}) {
+    for (const char* line : {"K0100 2", "K0100  2", "K0100 2  ", "K0100   2 parts", "  K0100 2"}) {
         SCOPED_TRACE(line);
         import("count.dfq", crlf({QString(line), "K2001/2 B"}));
         EXPECT_TRUE(boxTexts().isEmpty());
