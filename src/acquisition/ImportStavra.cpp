@@ -460,8 +460,12 @@ void applyValueLine(QStringView line, ValueLineResults& results) {
         // Writers that align their columns pad a field with blanks on either side: the field
         // is its text without them (a K-line's rule, the text after the first blank, would
         // lose a value that a blank follows).
+        const QStringView value = trimBlanks(QStringView(part.begin, part.fields[0]));
+        // A characteristic not measured for this part has its fields but no value: it keeps
+        // what an earlier line gave it, like an empty part, instead of a measured 0.
+        if (value.isEmpty()) continue;
         results.set(
-            j, numberOf(trimBlanks(QStringView(part.begin, part.fields[0]))),
+            j, numberOf(value),
             QStringView(part.fields[1] + 1, part.separators > 2 ? part.fields[2] : part.end));
     }
 }

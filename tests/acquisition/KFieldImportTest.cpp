@@ -390,6 +390,11 @@ TEST_F(KFieldImport, ValueLines) {
         {"date/time without date",
          {P + part("4", "09:00:00") + P},
          {"", "Abweichung=4 Messwert=4 ATol=4 Zeit=09:00:00"}},
+        // An unmeasured characteristic: its fields are there, its value is not.
+        {"a part without a value leaves its characteristic",
+         {a + P + b + P, part("", "02.02.2026/09:00:00") + P + part("  ", "02.02.2026/09:00:00")},
+         {"Abweichung=1.5 Messwert=1.5 ATol=1.5 Datum=01.02.2026 Zeit=08:00:00",
+          "Abweichung=2.5 Messwert=2.5 ATol=2.5 Datum=01.02.2026 Zeit=08:01:00"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
