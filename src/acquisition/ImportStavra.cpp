@@ -59,8 +59,8 @@ QStringView valueText(QStringView line) {
     return trimBlanks(p == end ? line : QStringView(p + 1, end));
 }
 
-double valueNumber(QStringView line) {
-    const QStringView text = valueText(line);
+// The number of a value text: its leading number, rounded to five decimals.
+double numberOf(QStringView text) {
     // Most numbers of a file are plain decimals with at most five decimals.
     if (const std::optional<double> plain = platform::plainFiveDecimalNumber(text)) return *plain;
     // Val raises only for a number no double can hold; that error reaches the parse.
@@ -72,13 +72,18 @@ double valueNumber(QStringView line) {
     }
 }
 
-// The date and time of a K0004 line or of a value line's date/time field, split at the last
-// "/" of its value text.
-void splitDateTime(QStringView line, QString& datum, QString& zeit) {
-    const QStringView value = valueText(line);
+double valueNumber(QStringView line) { return numberOf(valueText(line)); }
+
+// A date and time, split at the last "/" of the text.
+void splitDateTimeText(QStringView value, QString& datum, QString& zeit) {
     const qsizetype slash = value.lastIndexOf(QLatin1Char('/'));
     datum = slash < 0 ? QString() : value.left(slash).toString();
     zeit = (slash < 0 ? value : value.mid(slash + 1)).toString();
+}
+
+// The date and time of a K0004 line, from its value text.
+void splitDateTime(QStringView line, QString& datum, QString& zeit) {
+    splitDateTimeText(valueText(line), datum, zeit);
 }
 
 // What the value lines of a file give the characteristics: a measured value, a date and a
@@ -113,7 +118,7 @@ class ValueLineResults {
     void set(int j, double value, QStringView dateTime) {
         if (lastText_ < 0 || dateTime != last_) {
             QString datum, zeit;
-            splitDateTime(dateTime, datum, zeit);
+            splitDateTimeText(trimBlanks(dateTime), datum, zeit);
             texts_.push_back({std::move(datum), std::move(zeit)});
             lastText_ = static_cast<int>(texts_.size()) - 1;
             last_ = dateTime;
@@ -183,15 +188,12 @@ int readInteger(QStringView text) {
     return platform::toInt32(text.toString());
 }
 
-// The characteristic count of a K0100 line: the text between the first and the second blank.
+// The characteristic count of a K0100 line: the first word of its value text, so that more
+// than one blank before the count, or a word after it, still gives the count.
 int readCount(QStringView line) {
-    const qsizetype first = line.indexOf(kBlank);
-    QStringView text;
-    if (first >= 0) {
-        const qsizetype second = line.indexOf(kBlank, first + 1);
-        text = second < 0 ? line.mid(first + 1) : line.mid(first + 1, second - first - 1);
-    }
-    const int count = readInteger(text);
+    const QStringView value = valueText(line);
+    const qsizetype blank = value.indexOf(kBlank);
+    const int count = readInteger(blank < 0 ? value : value.left(blank));
     if (count < 0) throw platform::runtimeError(platform::err::SubscriptOutOfRange);
     // Each characteristic costs memory before the file has described it: a count no file can
     // back must not take the machine's memory.
@@ -241,19 +243,26 @@ int keyNumber(QStringView line) {
     return number;
 }
 
+// A sum or difference of the file's numbers: each of them fits a double, the result need
+// not (1e308 and -1e308); an infinite limit or deviation must not reach the documents.
+double finite(double value) {
+    if (!std::isfinite(value)) throw platform::runtimeError(platform::err::Overflow);
+    return value;
+}
+
 void buildRecord(const KFeldMerkmal& k, Merkmal& m) {
     m.Messwert = k.Messwert;
     m.Nennwert = k.Nennwert;
     m.UTol = k.UTol;
     m.OTol = k.OTol;
-    m.Abweichung = RoundFive(k.Messwert - k.Nennwert);
+    m.Abweichung = RoundFive(finite(k.Messwert - k.Nennwert));
     // The limits are not rounded; only the amounts beyond them are.
-    m.Min = k.Nennwert + k.UTol;
-    m.Max = k.Nennwert + k.OTol;
+    m.Min = finite(k.Nennwert + k.UTol);
+    m.Max = finite(k.Nennwert + k.OTol);
     if (k.Messwert < m.Min)
-        m.ATol = RoundFive(k.Messwert - m.Min);
+        m.ATol = RoundFive(finite(k.Messwert - m.Min));
     else if (k.Messwert > m.Max)
-        m.ATol = RoundFive(k.Messwert - m.Max);
+        m.ATol = RoundFive(finite(k.Messwert - m.Max));
     else
         m.ATol = 0.0;
     m.Datum = k.Datum;
@@ -444,11 +453,19 @@ void applyValueLine(QStringView line, ValueLineResults& results) {
     results.startLine();
     for (int j = 1; j <= count; ++j) {
         const Part& part = parts[static_cast<size_t>(j - 1)];
-        if (part.begin == part.end) continue;
+        // A part of blanks only holds no value, like an empty one.
+        if (trimBlanks(QStringView(part.begin, part.end)).isEmpty()) continue;
         // Value, attribute, date/time: a part without its date/time field is malformed.
         if (part.separators < 2) throw platform::runtimeError(platform::err::SubscriptOutOfRange);
+        // Writers that align their columns pad a field with blanks on either side: the field
+        // is its text without them (a K-line's rule, the text after the first blank, would
+        // lose a value that a blank follows).
+        const QStringView value = trimBlanks(QStringView(part.begin, part.fields[0]));
+        // A characteristic not measured for this part has its fields but no value: it keeps
+        // what an earlier line gave it, like an empty part, instead of a measured 0.
+        if (value.isEmpty()) continue;
         results.set(
-            j, valueNumber(QStringView(part.begin, part.fields[0])),
+            j, numberOf(value),
             QStringView(part.fields[1] + 1, part.separators > 2 ? part.fields[2] : part.end));
     }
 }
@@ -457,6 +474,50 @@ void applyValueLine(QStringView line, ValueLineResults& results) {
 // a file builds it whole, a later one clears only the records written since and keeps the room
 // of the largest count, so that a file of many K0100 lines (parts one after another, or a
 // damaged file) does not build a table of up to 99,999 records for each of them.
+// The fields of a record that a K-line sets, one bit per key; 0 for a key that sets none.
+unsigned fieldsOf(int key) {
+    switch (key) {
+        case K0001:
+            return 1u << 0;
+        case K0004:
+            return 1u << 1;
+        case K2001:
+            return 1u << 2;
+        case K2009:
+            return 1u << 3;
+        case K2101:
+            return 1u << 4;
+        case K2112:
+            return 1u << 5;
+        case K2113:
+            return 1u << 6;
+        case K2142:
+            return 1u << 7;
+        case K2900:
+            return 1u << 8;
+        default:
+            return 0;
+    }
+}
+
+void copyFields(const KFeldMerkmal& from, KFeldMerkmal& to, unsigned fields) {
+    if (fields & fieldsOf(K0001)) to.Messwert = from.Messwert;
+    if (fields & fieldsOf(K0004)) {
+        to.Datum = from.Datum;
+        to.Zeit = from.Zeit;
+    }
+    if (fields & fieldsOf(K2001)) {
+        to.ID = from.ID;
+        to.Ausgabe = from.Ausgabe;
+    }
+    if (fields & fieldsOf(K2009)) to.Typ = from.Typ;
+    if (fields & fieldsOf(K2101)) to.Nennwert = from.Nennwert;
+    if (fields & fieldsOf(K2112)) to.UTol = from.UTol;
+    if (fields & fieldsOf(K2113)) to.OTol = from.OTol;
+    if (fields & fieldsOf(K2142)) to.Einheit = from.Einheit;
+    if (fields & fieldsOf(K2900)) to.Bemerkung = from.Bemerkung;
+}
+
 class RecordTable {
   public:
     void restart(int count) {
@@ -476,13 +537,23 @@ class RecordTable {
             }
         }
         dirty_.clear();
+        for (const size_t j : givenTo_) given_[j] = 0;
+        givenTo_.clear();
     }
-    // Record n, for a K-line to write.
-    KFeldMerkmal& record(int n) {
+    // Record n, for a K-line of `key` to write. `forAll`: the line is one of index 0, which
+    // names every characteristic (record 0 also takes K-lines before the first index, which
+    // name none).
+    KFeldMerkmal& record(int n, int key, bool forAll) {
         const auto at = static_cast<size_t>(n);
         if (restarted_ && !written_[at]) {
             written_[at] = true;
             dirty_.push_back(at);
+        }
+        const unsigned fields = fieldsOf(key);
+        if (fields != 0 && (n != 0 || forAll)) {
+            if (given_.size() <= at) given_.resize(std::max(KFeldMerkmale.size(), at + 1), 0);
+            if (given_[at] == 0) givenTo_.push_back(at);
+            given_[at] |= fields;
         }
         return KFeldMerkmale[at];
     }
@@ -490,11 +561,25 @@ class RecordTable {
     void finish() {
         if (restarted_) KFeldMerkmale.resize(static_cast<size_t>(AnzahlKMerkmale) + 1);
     }
+    // What the lines of index 0 gave goes to every characteristic that the file's K-lines do
+    // not give that field themselves: a file that names a unit or an allowance once for all
+    // its characteristics. Once per file, after finish().
+    void giveIndexZero() {
+        if (given_.empty() || given_[0] == 0) return;
+        const unsigned all = given_[0];
+        const KFeldMerkmal& zero = KFeldMerkmale[0];
+        for (size_t k = 1; k < KFeldMerkmale.size(); ++k) {
+            const unsigned missing = all & ~(k < given_.size() ? given_[k] : 0u);
+            if (missing != 0) copyFields(zero, KFeldMerkmale[k], missing);
+        }
+    }
 
   private:
     bool restarted_ = false;
-    std::vector<bool> written_;  // per record: written since the last restart
-    std::vector<size_t> dirty_;  // those records
+    std::vector<bool> written_;    // per record: written since the last restart
+    std::vector<size_t> dirty_;    // those records
+    std::vector<unsigned> given_;  // per record: the fields its own K-lines set (fieldsOf)
+    std::vector<size_t> givenTo_;  // the records with fields in given_
 };
 
 // Where a parse stands: the line number of the step, for the error report, and the current
@@ -502,14 +587,22 @@ class RecordTable {
 struct ParsePosition {
     int line = 0;
     int n = 0;
+    bool all = false;  // n is 0 because a line named index 0
 };
 
 // Parses the lines of one file onto KFeldMerkmale and AnzahlKMerkmale. Raises what the file
 // cannot give; `at` then tells where.
 void parseLines(const TextLines& lines, ParsePosition& at, HeaderLines& header,
                 ValueLineResults& results, RecordTable& table) {
-    for (const QStringView l : lines) {
+    for (QStringView l : lines) {
         at.line = 20;
+        // An indented K-line is a K-line; a value line keeps its blanks (its first value may
+        // be padded), and a value never starts with "K".
+        if (!l.isEmpty() && l[0] == kBlank) {
+            qsizetype i = 1;
+            while (i < l.size() && l[i] == kBlank) ++i;
+            if (i < l.size() && isK(l[i])) l = l.mid(i);
+        }
         if (l.size() <= 5) continue;
         const int key = keyNumber(l);
         if (key == K0100) {
@@ -531,14 +624,17 @@ void parseLines(const TextLines& lines, ParsePosition& at, HeaderLines& header,
         if (AnzahlKMerkmale <= 0) continue;
         if (isK(l[0])) {
             at.line = 50;
-            if (l.at(5) == QLatin1Char('/')) at.n = readIndex(l);
+            if (l.at(5) == QLatin1Char('/')) {
+                at.n = readIndex(l);
+                at.all = at.n == 0;
+            }
             // An index outside the table (above the count, or negative) is not ours: the
             // line, and the K-lines without an index after it, are skipped.
             if (at.n > AnzahlKMerkmale || at.n < 0) continue;
             at.line = 60;
             if (key == K0001) results.dropValue(at.n);
             if (key == K0004) results.dropDateTime(at.n);
-            applyKLine(key, l, at.n, table.record(at.n), header);
+            applyKLine(key, l, at.n, table.record(at.n, key, at.all), header);
         } else {
             at.line = 70;
             applyValueLine(l, results);
@@ -577,8 +673,10 @@ bool parseStavraFile(const QString& path, HeaderValues& header) {
         results.reset(AnzahlKMerkmale);
         HeaderLines headerLines;
         parseLines(ImportZeilen, at, headerLines, results, table);
-        results.writeInto(KFeldMerkmale);
         table.finish();
+        // A characteristic's own value line counts over index 0.
+        table.giveIndexZero();
+        results.writeInto(KFeldMerkmale);
         // A file that fails gives the header data nothing: it is not shown.
         headerLines.addTo(header);
         return true;
@@ -608,12 +706,19 @@ void applyHeaderValues(const HeaderValues& header) {
 
 // Steps 6 and 7 of a file: Merkmale rebuilt from KFeldMerkmale; with at least one
 // characteristic the main window goes on without the host. True when records were built.
-bool buildTable() {
+// The records of KFeldMerkmale, built apart from the table: one that cannot be built fails
+// the import before anything is replaced.
+std::vector<Merkmal> buildRecords() {
+    std::vector<Merkmal> records(static_cast<size_t>(std::max(AnzahlKMerkmale, 0)));
+    for (size_t k = 1; k <= records.size(); ++k) buildRecord(KFeldMerkmale[k], records[k - 1]);
+    return records;
+}
+
+bool buildTable(std::vector<Merkmal> records) {
     Merkmale.clear();
-    if (AnzahlKMerkmale < 1) return false;
-    Merkmale.reserve(AnzahlKMerkmale);
-    for (int k = 1; k <= AnzahlKMerkmale; ++k)
-        buildRecord(KFeldMerkmale[static_cast<size_t>(k)], Merkmale.append());
+    if (records.empty()) return false;
+    Merkmale.reserve(static_cast<int>(records.size()));
+    for (Merkmal& record : records) Merkmale.append() = std::move(record);
     MainView& view = mainView();
     view.stopConnectionTimer();
     view.enableToolbar();
@@ -698,7 +803,10 @@ TextLines::TextLines(QString text) : text_(std::move(text)) {
         if (*p == u',') {
             *p = u'.';
         } else if (*p == u'\n') {
-            const char16_t* last = p != start && p[-1] == u'\r' ? p - 1 : p;
+            // Every CR before the LF belongs to the line end: line ends converted twice on
+            // their way come as CR CR LF.
+            const char16_t* last = p;
+            while (last != start && last[-1] == u'\r') --last;
             lines_.emplace_back(reinterpret_cast<const QChar*>(start), last - start);
             start = p + 1;
         }
@@ -734,8 +842,9 @@ TextLines::TextLines(QString text) : text_(std::move(text)) {
     }
 #endif
     for (; p != end; ++p) handle(p);
-    // A CR that ends the text is what is left of a line end whose LF was lost.
-    const char16_t* const last = start != end && end[-1] == u'\r' ? end - 1 : end;
+    // CRs that end the text are what is left of a line end whose LF was lost.
+    const char16_t* last = end;
+    while (last != start && last[-1] == u'\r') --last;
     if (start != last) lines_.emplace_back(reinterpret_cast<const QChar*>(start), last - start);
 }
 
@@ -774,7 +883,7 @@ bool ReadStavraFile(const QString& path) {
     try {
         applyHeaderValues(header);
         line = 90;
-        return buildTable();
+        return buildTable(buildRecords());
     } catch (const std::exception& e) {
         reportReadError(e, line, 0);
         return false;
@@ -829,12 +938,14 @@ void ImportStavra(const QString& path) {
             }
         }
 
+        line = 30;
+        std::vector<Merkmal> records = buildRecords();
         line = 20;
         replacing = true;
         beginImport(path);
         line = 40;
         applyHeaderValues(header);
-        if (!buildTable()) return;
+        if (!buildTable(std::move(records))) return;
         line = 70;
         showImportProgress(path, progressLines);
         line = 80;

@@ -3,16 +3,18 @@
 // The import of an AQDEF K-field file (.dfq, or .dfd with the .dfx of the same name) into
 // the characteristic table, in place of a reading from the host.
 //
-// What the parser reads: every line, with "," turned into "." first; lines of five
-// characters or fewer are skipped; the key is the first five characters, upper-cased; a
-// sixth character "/" names the characteristic ("K2001/3 ..."), and K-lines without it apply
-// to the characteristic named last. K0100 gives the count; K1001, K1002, K1004 the drawing
-// number, part name and revision; K0001, K0004, K2001, K2009, K2101, K2112, K2113, K2142 and
-// K2900 fill the characteristic; any other key goes to the header-data grid row of the same
-// name. A line not starting with "K" is a value line: one part per characteristic split at
-// character 15 (a separator after the last one is allowed), each part split at character 20
-// into value, attribute and date/time. A .dfd file takes its values from the .dfx file of the
-// same name, whatever the letter case of its extension.
+// What the parser reads: every line, with "," turned into "." first, and a K-line without blanks
+// before it; lines of five characters or fewer are skipped; the key is the first five characters,
+// upper-cased; a sixth character "/" names the characteristic ("K2001/3 ..."), and K-lines without
+// it apply to the characteristic named last; index 0 names every characteristic, each of which
+// takes what lines of index 0 give unless it has a line of its own for that field. K0100 gives the
+// count (the first word after the key); K1001, K1002, K1004 the drawing number, part name and
+// revision; K0001, K0004, K2001, K2009, K2101, K2112, K2113, K2142 and K2900 fill the
+// characteristic; any other key goes to the header-data grid row of the same name. A line not
+// starting with "K" is a value line: one part per characteristic split at character 15 (a
+// separator after the last one is allowed), each part split at character 20 into value, attribute
+// and date/time, each field without the blanks around it. A .dfd file takes its values from the
+// .dfx file of the same name, whatever the letter case of its extension.
 
 #include <QString>
 #include <QStringList>
@@ -36,15 +38,16 @@ struct KFeldMerkmal {
     QString Element1, Element2, Element3;  // the format has none; they stay empty
 };
 
-// Records 0..AnzahlKMerkmale; record 0 takes K-lines before the first "/" index and never
-// becomes a characteristic.
+// Records 0..AnzahlKMerkmale; record 0 takes the K-lines of index 0 (given on to every
+// characteristic without its own) and those before the first "/" index, and never becomes a
+// characteristic.
 inline std::vector<KFeldMerkmal> KFeldMerkmale;
 // The count of the last K0100 line.
 inline int AnzahlKMerkmale = 0;
 // The lines of a K-field file's text, as views into the text they keep (a file of many
 // thousand lines needs no string per line), with every "," turned into ".". LF ends a line
-// and a CR before it is not part of it; a lone CR stays in its line; a last line without a
-// line end is a line too, without a CR that ends the text.
+// and the CRs before it are not part of it; a lone CR within a line stays in it; a last line
+// without a line end is a line too, without the CRs that end the text.
 class TextLines {
   public:
     TextLines() = default;

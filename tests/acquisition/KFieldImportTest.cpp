@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cmath>
 #include <initializer_list>
 
 #include "AcquisitionTestSupport.h"
@@ -14,6 +15,7 @@
 #include "core/Globals.h"
 #include "platform/MessageBoxes.h"
 #include "platform/RuntimeErrors.h"
+#include "platform/TextCodec.h"
 
 namespace {
 
@@ -92,6 +94,7 @@ TEST_F(KFieldImport, KLinesFillTheirCharacteristic) {
         {"key in lower case", {"k2001/1 Shaft"}, "ID=Shaft Ausgabe=BEIDE"},
         {"comma in a text", {"K2001/1 A,B"}, "ID=A.B Ausgabe=BEIDE"},
         {"blanks around a value", {"K2001/1    Bore 2   "}, "ID=Bore 2 Ausgabe=BEIDE"},
+        {"indented line", {"   K2001/1 Shaft", "  k2142 mm"}, "ID=Shaft Ausgabe=BEIDE Einheit=mm"},
         {"comma decimal",
          {"K2101/1 10,5"},
          "Abweichung=-10.5 Max=10.5 Min=10.5 Nennwert=10.5 ATol=-10.5"},
@@ -113,7 +116,10 @@ TEST_F(KFieldImport, KLinesFillTheirCharacteristic) {
         {"K-lines without index follow the last one",
          {"K2001/1 A", "K2900 note"},
          "ID=A Ausgabe=BEIDE Bemerkung=note"},
-        {"index 0 is not a characteristic", {"K2001/0 Zero", "K2900 x"}, ""},
+        {"index 0 names every characteristic",
+         {"K2001/0 Zero", "K2900 x"},
+         "ID=Zero Ausgabe=BEIDE Bemerkung=x"},
+        {"lines before the first index name none", {"K2001 Nobody", "K2900 x"}, ""},
         {"description ignored", {"K2002/1 Outer diameter"}, ""},
         {"negative index skipped", {"K2001/1 A", "K2001/-1 B", "K2900 x"}, "ID=A Ausgabe=BEIDE"},
     };
@@ -159,6 +165,177 @@ TEST_F(KFieldImport, LimitsAndOutOfToleranceAmounts) {
         EXPECT_EQ(m.KommentarNr, 0);
         EXPECT_TRUE(m.Achse.isEmpty());
     }
+}
+
+// Numbers as the writing programs put them: every form of a number reads as that number,
+// rounded to five decimals; text that holds no number reads as 0.
+TEST_F(KFieldImport, NumberForms) {
+    struct Case {
+        QString text;  // the value text of a K2101 line
+        double nominal;
+    };
+    const QString longMantissa = "10." + QString(70, '1');
+    const Case cases[] = {
+        {"+5", 5},         {"   7.25   ", 7.25}, {"1.5E-3", 0.0015},
+        {"1,5e+3", 1500},  {"2.5e2", 250},       {"-2,5E-1", -0.25},
+        {"-0", 0},         {"-0.000004", 0},     {"0.000005", 0.00001},
+        {"0012.50", 12.5}, {"-.5", -0.5},        {longMantissa, 10.11111},
+        {"1e-400", 0},     {"NaN", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        import("numbers.dfq", crlf({"K0100 1", "K2101/1 " + c.text, "K2113/1 0.1"}));
+        ASSERT_EQ(AnzahlDerMerkmale(), 1);
+        EXPECT_TRUE(boxTexts().isEmpty());
+        const Merkmal& m = Merkmale[1];
+        EXPECT_DOUBLE_EQ(m.Nennwert, c.nominal);
+        EXPECT_DOUBLE_EQ(m.Min, c.nominal);
+        EXPECT_DOUBLE_EQ(m.Abweichung, -c.nominal);
+        EXPECT_FALSE(std::signbit(m.Abweichung) && m.Abweichung == 0.0);
+    }
+}
+
+// Writers that align their columns pad the fields of a value line with blanks, before or
+// after the text: the value, the date and the time are the same as without the blanks.
+TEST_F(KFieldImport, BlanksAroundValueLineFields) {
+    struct Case {
+        const char* name;
+        QString value, when;
+    };
+    const Case cases[] = {
+        {"none", "10.5", "15.03.2026/10:30:00"},
+        {"after the value", "10.5   ", "15.03.2026/10:30:00"},
+        {"before the value", "   10.5", "15.03.2026/10:30:00"},
+        {"around both", "  10.5  ", "  15.03.2026/10:30:00  "},
+        {"after the date and time", "10.5", "15.03.2026/10:30:00   "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        import("padded.dfq", crlf({"K0100 2", part(c.value, c.when) + P + part("1", c.when)}));
+        ASSERT_EQ(AnzahlDerMerkmale(), 2);
+        EXPECT_TRUE(boxTexts().isEmpty());
+        EXPECT_DOUBLE_EQ(Merkmale[1].Messwert, 10.5);
+        EXPECT_EQ(Merkmale[1].Datum, "15.03.2026");
+        EXPECT_EQ(Merkmale[1].Zeit, "10:30:00");
+        EXPECT_DOUBLE_EQ(Merkmale[2].Messwert, 1.0);
+        EXPECT_EQ(Merkmale[2].Zeit, "10:30:00");
+    }
+
+    // A part of blanks only holds no value, like an empty one; a line of blanks is no line.
+    const QString blanks(8, ' ');
+    import("blank.dfq", crlf({"K0100 1", blanks, part("2", "15.03.2026/10:30:00"), blanks}));
+    EXPECT_TRUE(boxTexts().isEmpty());
+    EXPECT_EQ(records(), QStringList{"Abweichung=2 Messwert=2 ATol=2 Datum=15.03.2026 "
+                                     "Zeit=10:30:00"});
+    import("blank.dfq", crlf({"K0100 2", part("2", "15.03.2026/10:30:00") + P + P,
+                              blanks + P + part("3", "15.03.2026/10:40:00")}));
+    EXPECT_TRUE(boxTexts().isEmpty());
+    EXPECT_EQ(records(),
+              (QStringList{"Abweichung=2 Messwert=2 ATol=2 Datum=15.03.2026 Zeit=10:30:00",
+                           "Abweichung=3 Messwert=3 ATol=3 Datum=15.03.2026 Zeit=10:40:00"}));
+}
+
+// The count of a K0100 line is its first word, whatever blanks stand around it or the line.
+TEST_F(KFieldImport, CountWithBlanksAroundIt) {
+    for (const char* line : {"K0100 2", "K0100  2", "K0100 2  ", "K0100   2 parts", "  K0100 2"}) {
+        SCOPED_TRACE(line);
+        import("count.dfq", crlf({QString(line), "K2001/2 B"}));
+        EXPECT_TRUE(boxTexts().isEmpty());
+        EXPECT_EQ(records(), (QStringList{"", "ID=B Ausgabe=BEIDE"}));
+    }
+}
+
+// Index 0 names every characteristic: its fields go to each characteristic that the file does
+// not give them itself, whatever the order of the lines.
+TEST_F(KFieldImport, IndexZeroGivesEveryCharacteristic) {
+    struct Case {
+        const char* name;
+        QStringList lines;  // after "K0100 3"
+        QStringList records;
+    };
+    const QString a = part("1.5", "01.02.2026/08:00:00");
+    const Case cases[] = {
+        {"unit and allowances for all, one unit of its own",
+         {"K2142/0 mm", "K2113/0 0.1", "K2112/0 -0.1", "K2001/1 A", "K2142/2 inch", "K2101/3 5",
+          "K2113/3 0.5"},
+         {"ID=A Max=0.1 Min=-0.1 UTol=-0.1 Ausgabe=BEIDE OTol=0.1 Einheit=mm",
+          "Max=0.1 Min=-0.1 UTol=-0.1 OTol=0.1 Einheit=inch",
+          "Abweichung=-5 Max=5.5 Min=4.9 UTol=-0.1 Nennwert=5 ATol=-4.9 OTol=0.5 Einheit=mm"}},
+        {"index 0 after the characteristic's own",
+         {"K2142/2 inch", "K2142/0 mm"},
+         {"Einheit=mm", "Einheit=inch", "Einheit=mm"}},
+        {"lines without index after index 0",
+         {"K2001/0 Zero", "K2900 x", "K2001/2 B"},
+         {"ID=Zero Ausgabe=BEIDE Bemerkung=x", "ID=B Ausgabe=BEIDE Bemerkung=x",
+          "ID=Zero Ausgabe=BEIDE Bemerkung=x"}},
+        {"lines before the first index are no characteristic's",
+         {"K2001 Nobody", "K2001/1 A"},
+         {"ID=A Ausgabe=BEIDE", "", ""}},
+        {"date and time for all, values from a value line",
+         {"K0004/0 03.04.2026/12:00:00", "K0001/0 2", a + P + P + a, "K0004/3 04.04.2026/13:00:00"},
+         {"Abweichung=1.5 Messwert=1.5 ATol=1.5 Datum=01.02.2026 Zeit=08:00:00",
+          "Abweichung=2 Messwert=2 ATol=2 Datum=03.04.2026 Zeit=12:00:00",
+          "Abweichung=1.5 Messwert=1.5 ATol=1.5 Datum=04.04.2026 Zeit=13:00:00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        import("all.dfq", crlf({"K0100 3"}) + crlf(c.lines));
+        EXPECT_TRUE(boxTexts().isEmpty());
+        EXPECT_EQ(records(), c.records);
+    }
+}
+
+// Names, units and remarks in the program's languages reach the characteristics unchanged,
+// from a file with a byte-order mark, and from one without in the machine's code page.
+TEST_F(KFieldImport, NamesInEveryLanguage) {
+    const QStringList central = {"Průměr ěščřžýůú", "Átmérő őű", "Średnica ąćęłńóśźż"};
+    const QStringList western = {"Durchmesser äöüß", "Diamètre àâçéèêëîïôûùÿœ",
+                                 "Diámetro ñ¿¡",     "Diâmetro ãõ",
+                                 "Diametro ìò",      "Diameter"};
+    const QStringList all = central + western;
+    const auto lines = [](const QStringList& names) {
+        QString text = QString("K0100 %1\r\n").arg(names.size());
+        for (int k = 1; k <= names.size(); ++k)
+            text += QString("K2001/%1 %2\r\nK2142/%1 µm °\r\nK2900/%1 %2 «ok»\r\n")
+                        .arg(k)
+                        .arg(names[k - 1]);
+        return text;
+    };
+    using platform::TextCodec;
+    struct Case {
+        const char* name;
+        QStringList names;
+        QByteArray bytes;
+        QString codePage;  // the machine's
+    };
+    const Case cases[] = {
+        {"UTF-8 with its mark", all, "\xEF\xBB\xBF" + lines(all).toUtf8(), "WINDOWS-1250"},
+        {"UTF-16 little-endian", all, "\xFF\xFE" + TextCodec::encode(lines(all), "utf-16le"),
+         "WINDOWS-1252"},
+        {"UTF-16 big-endian", all, "\xFE\xFF" + TextCodec::encode(lines(all), "utf-16be"),
+         "WINDOWS-1252"},
+        {"central European code page", central, TextCodec::encode(lines(central), "WINDOWS-1250"),
+         "WINDOWS-1250"},
+        {"western code page", western, TextCodec::encode(lines(western), "WINDOWS-1252"),
+         "WINDOWS-1252"},
+    };
+    const QByteArray before = qgetenv("MENSARIX_ANSI_CODEPAGE");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qputenv("MENSARIX_ANSI_CODEPAGE", c.codePage.toLatin1());
+        import("names.dfq", c.bytes);
+        EXPECT_TRUE(boxTexts().isEmpty());
+        ASSERT_EQ(AnzahlDerMerkmale(), c.names.size());
+        for (int k = 1; k <= c.names.size(); ++k) {
+            EXPECT_EQ(Merkmale[k].ID, c.names[k - 1]);
+            EXPECT_EQ(Merkmale[k].Einheit, "µm °");
+            EXPECT_EQ(Merkmale[k].Bemerkung, c.names[k - 1] + " «ok»");
+        }
+    }
+    if (before.isNull())
+        qunsetenv("MENSARIX_ANSI_CODEPAGE");
+    else
+        qputenv("MENSARIX_ANSI_CODEPAGE", before);
 }
 
 TEST_F(KFieldImport, IndexAboveTheCountSkipsItsLines) {
@@ -213,6 +390,11 @@ TEST_F(KFieldImport, ValueLines) {
         {"date/time without date",
          {P + part("4", "09:00:00") + P},
          {"", "Abweichung=4 Messwert=4 ATol=4 Zeit=09:00:00"}},
+        // An unmeasured characteristic: its fields are there, its value is not.
+        {"a part without a value leaves its characteristic",
+         {a + P + b + P, part("", "02.02.2026/09:00:00") + P + part("  ", "02.02.2026/09:00:00")},
+         {"Abweichung=1.5 Messwert=1.5 ATol=1.5 Datum=01.02.2026 Zeit=08:00:00",
+          "Abweichung=2.5 Messwert=2.5 ATol=2.5 Datum=01.02.2026 Zeit=08:01:00"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -443,11 +625,17 @@ TEST_F(KFieldImport, LineEnds) {
         {"lone CR stays in its line", "K0100 1\r\nK2001/1 A\rB\r\n", "A\rB"},
         // The file ends between the CR and the LF of its last line end.
         {"last line end without its LF", "K0100 1\r\nK2001/1 Shaft\r", "Shaft"},
+        // Line ends converted twice on their way (CR CR LF): no CR is left in the text.
+        {"CR CR LF", "K0100 1\r\r\nK2001/1 Shaft\r\r\n", "Shaft"},
+        {"CR CR at the end", "K0100 1\r\r\nK2001/1 Shaft\r\r", "Shaft"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        Merkmale.clear();
         import("ends.dfq", c.bytes);
         ASSERT_EQ(AnzahlDerMerkmale(), 1);
+        EXPECT_TRUE(boxTexts().isEmpty());
+        platform::MessageBoxes::clearRecords();
         EXPECT_EQ(Merkmale[1].ID, c.id);
         EXPECT_EQ(ImportZeilen.size(), 2);
     }
@@ -650,6 +838,11 @@ TEST_F(KFieldImport, FailedImportLeavesTheTableAsItWas) {
          crlf({"K0001/x 1"})},
         {"broken .dfq", "q.dfq", description + crlf({"K2001/?? x"}), "", ""},
         {"count beyond the limit", "q.dfq", crlf({"K0100 1000000"}), "", ""},
+        // Numbers a double holds, whose deviation or limit it does not.
+        {"deviation beyond the largest number", "q.dfq",
+         crlf({"K0100 1", "K2101/1 -1e308", "K0001/1 1e308"}), "", ""},
+        {"limit beyond the largest number", "q.dfq",
+         crlf({"K0100 1", "K2101/1 1e308", "K2113/1 1e308", "K0001/1 1e308"}), "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
