@@ -470,10 +470,6 @@ void applyValueLine(QStringView line, ValueLineResults& results) {
     }
 }
 
-// KFeldMerkmale while a file is parsed. A K0100 line starts the table afresh: the first one of
-// a file builds it whole, a later one clears only the records written since and keeps the room
-// of the largest count, so that a file of many K0100 lines (parts one after another, or a
-// damaged file) does not build a table of up to 99,999 records for each of them.
 // The fields of a record that a K-line sets, one bit per key; 0 for a key that sets none.
 unsigned fieldsOf(int key) {
     switch (key) {
@@ -518,6 +514,10 @@ void copyFields(const KFeldMerkmal& from, KFeldMerkmal& to, unsigned fields) {
     if (fields & fieldsOf(K2900)) to.Bemerkung = from.Bemerkung;
 }
 
+// KFeldMerkmale while a file is parsed. A K0100 line starts the table afresh: the first one of
+// a file builds it whole, a later one clears only the records written since and keeps the room
+// of the largest count, so that a file of many K0100 lines (parts one after another, or a
+// damaged file) does not build a table of up to 99,999 records for each of them.
 class RecordTable {
   public:
     void restart(int count) {
