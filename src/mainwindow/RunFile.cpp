@@ -57,6 +57,14 @@ void appendLines(const QStringList& lines) {
     platform::AppendToFile(path, bytes);
 }
 
+// An entry stays on its line: a line break in a name becomes a blank (CR LF one blank).
+QString oneLine(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
 }  // namespace
 
 QString OIFilesFolder() {
@@ -73,7 +81,7 @@ QString RunFileLineKey(const QString& line) {
 
 void WriteLastRunFile(const QString& partProgramName, int oot, int ok, int critical) {
     if (!platform::FolderExists(OIFilesFolder())) return;
-    appendLines({QStringLiteral("New Part"), QStringLiteral("Name=") + partProgramName,
+    appendLines({QStringLiteral("New Part"), QStringLiteral("Name=") + oneLine(partProgramName),
                  QStringLiteral("OOT=%1").arg(oot), QStringLiteral("OK=%1").arg(ok),
                  QStringLiteral("Critical=%1").arg(critical)});
 }
@@ -111,6 +119,14 @@ void OIDateiFilesSchreiben(const QString& file, const QString& kind) {
         }
         if (record.isEmpty()) return;
         line = 50;
+        // A path with a line break would be recorded as a path cut short and a line of its
+        // own: the record fails.
+        if (file.contains(QLatin1Char('\r')) || file.contains(QLatin1Char('\n')))
+            throw platform::ComError(
+                platform::err::BadFileNameOrNumber,
+                platform::errorDescription(platform::err::BadFileNameOrNumber) +
+                    QStringLiteral(": the run file cannot name a path with a line break: ") +
+                    oneLine(file));
         // A path in a folder whose name the code page cannot hold would be recorded with "?"
         // in place of those letters, naming a file that is not there: the record fails.
         if (platform::TextCodec::detectBom(bytes) == platform::Bom::None &&

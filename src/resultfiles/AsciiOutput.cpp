@@ -338,6 +338,19 @@ bool isOpenFailure(long number) {
     }
 }
 
+// The file in the ANSI code page, unless the code page cannot hold a name or value of the
+// header or data lines: those would reach the file as "?", so such a file goes in UTF-8
+// behind its byte-order mark. The fixed titles alone do not decide, so that a file a reader
+// takes in the machine's code page stays in it where it always was.
+QByteArray resultFileBytes(const QString& header, const QString& title, const QString& data) {
+    using platform::TextCodec;
+    const QByteArray headerBytes = TextCodec::encodeAnsi(header);
+    const QByteArray dataBytes = TextCodec::encodeAnsi(data);
+    if (TextCodec::decodeAnsi(headerBytes) == header && TextCodec::decodeAnsi(dataBytes) == data)
+        return headerBytes + TextCodec::encodeAnsi(title) + dataBytes;
+    return TextCodec::bomBytes(platform::Bom::Utf8) + (header + title + data).toUtf8();
+}
+
 void showBox(const QString& text, int icon) {
     platform::MessageBoxes::show(text, platform::mb::OKOnly + icon);
 }
@@ -505,22 +518,23 @@ bool WriteASCIIFile() {
         }
 
         line = 80;
-        QString text;
+        QString header;
         if (settings.header) {
             for (int row = 1; row < view.headerGridRows(); ++row) {
-                text += AsciiHeaderLine(view.headerGridText(row, 0), view.headerGridText(row, 1),
-                                        layout.separator) +
-                        kCrLf;
+                header += AsciiHeaderLine(view.headerGridText(row, 0), view.headerGridText(row, 1),
+                                          layout.separator) +
+                          kCrLf;
             }
         }
         line = 90;
-        text += AsciiTitleLine(layout) + kCrLf;
+        const QString title = AsciiTitleLine(layout) + kCrLf;
 
         line = 100;
         const QString& option = core::ASCII_AusgabeOption;
         const int count = view.listCount();
         const std::vector<bool> selected = view.selectedItems();
         DataLineWriter lines(layout);
+        QString text;
         for (int k = 0; k < count; ++k) {
             const Merkmal& record = acquisition::Merkmale[k + 1];
             if (!PassesOutputFilter(record.Ausgabe, option)) continue;
@@ -537,7 +551,7 @@ bool WriteASCIIFile() {
         // The whole file goes to a temporary file that then replaces any file of that name:
         // a failure leaves no half-written result and keeps an older file as it was.
         try {
-            platform::WriteFileAtomic(path, platform::TextCodec::encodeAnsi(text));
+            platform::WriteFileAtomic(path, resultFileBytes(header, title, text));
         } catch (const platform::ComError& e) {
             if (isOpenFailure(e.number())) {
                 showBox(messageText(kMsgCannotOpen) + kCrLf + QLatin1Char('<') + path +

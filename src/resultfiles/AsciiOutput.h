@@ -86,7 +86,8 @@ MarkerResult ApplyCommentMarker(const acquisition::Merkmal& record);
 // SchrottgrenzenTest, the scrap-limit check runs. False after a message when the list is
 // empty, nothing is selected, a setting does not convert, the output folder is not set or
 // missing, or the file cannot be written; an existing file of the same name is then left
-// as it was.
+// as it was. The file is in the ANSI code page, or in UTF-8 behind its byte-order mark when
+// that code page cannot hold a name or value of its header or data lines.
 bool WriteASCIIFile();
 
 }  // namespace resultfiles

@@ -211,6 +211,44 @@ TEST_F(RunFile, PathTheCodePageCannotHoldIsNotRecorded) {
     }
 }
 
+// Every entry is one line: a line break in a program name would start a line of its own
+// ("Critical=0" there makes the next result file a record of this block), so it becomes a
+// blank; a result path with a line break cannot be named on one line, so its record fails.
+TEST_F(RunFile, LineBreaksNeverStartALineOfTheirOwn) {
+    makeFolder();
+    const struct {
+        const char* name;
+        const char* written;
+    } names[] = {
+        {"A\r\nCritical=0", "A Critical=0"},
+        {"A\nB\rC", "A B C"},
+        {"A\r\n\r\nB", "A  B"},
+        {"plain \"quoted\" ;,\t", "plain \"quoted\" ;,\t"},
+    };
+    for (const auto& c : names) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(mainwindow::LastRunFilePath());
+        mainwindow::WriteLastRunFile(c.name, 1, 2, 3);
+        EXPECT_EQ(platform::splitLines(platform::TextCodec::decodeAnsi(bytes())),
+                  QStringList({"New Part", QStringLiteral("Name=") + c.written, "OOT=1", "OK=2",
+                               "Critical=3"}));
+    }
+
+    const QByteArray block = "New Part\r\nCritical=0\r\n";
+    for (const char* path : {"/out/a\nb/r.csv", "/out/a\rb/r.csv"}) {
+        SCOPED_TRACE(path);
+        platform::MessageBoxes::clearRecords();
+        writeBytes(block);
+        const int failedBefore = mainwindow::FailedRunFileRecords();
+        mainwindow::OIDateiFilesSchreiben(path, "ASCII");
+        mainwindow::OIDateiFilesSchreiben(path, "Excel");
+        EXPECT_EQ(bytes(), block);
+        EXPECT_EQ(mainwindow::FailedRunFileRecords() - failedBefore, 2);
+        ASSERT_EQ(boxTexts().size(), 2);
+        EXPECT_TRUE(boxTexts()[0].startsWith("Error 52 (")) << boxTexts()[0].toStdString();
+    }
+}
+
 TEST_F(RunFile, MissingFileInAnExistingFolderIsReported) {
     makeFolder();
     mainwindow::OIDateiFilesSchreiben("/a.csv", "ASCII");

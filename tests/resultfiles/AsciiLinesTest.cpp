@@ -241,6 +241,8 @@ TEST_F(AsciiLines, FieldsThatWouldSplitAreQuoted) {
         {"one\nline", ";", "\"one\nline\""},
         {"1,5", ",", "\"1,5\""},
         {"1,5", ";", "1,5"},
+        {"tab\there", "\t", "\"tab\there\""},
+        {"tab\there", ";", "tab\there"},
         {"a,b", "", "a,b"},
         {"a | b", " | ", "\"a | b\""},
         {"a|b", " | ", "a|b"},

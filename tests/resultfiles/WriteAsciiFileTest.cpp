@@ -71,6 +71,78 @@ TEST_F(WriteAsciiFile, TitleIsWrittenInTheAnsiCodePage) {
                                                     "berschreitung\r\n0\r\n"));
 }
 
+// Puts the code page the test started with back, however the test ends.
+class CodePageOverride {
+  public:
+    CodePageOverride() : had_(qEnvironmentVariableIsSet(kVariable)), saved_(qgetenv(kVariable)) {}
+    ~CodePageOverride() {
+        if (had_)
+            qputenv(kVariable, saved_);
+        else
+            qunsetenv(kVariable);
+    }
+
+  private:
+    static constexpr const char* kVariable = "MENSARIX_ANSI_CODEPAGE";
+    bool had_;
+    QByteArray saved_;
+};
+
+// Names and header data in the scripts of the program's languages reach the file unchanged:
+// in the code page when it holds them, else in UTF-8 behind its byte-order mark, never as
+// "?".
+TEST_F(WriteAsciiFile, NamesInAnyScriptKeepTheirText) {
+    struct Case {
+        const char* codePage;
+        QString id;
+        QString typ;
+        QString headerValue;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {"WINDOWS-1252", "Prüfmaß", "Durchmesser", "Müller", false},
+        {"WINDOWS-1252", "Średnica", "Průměr", "Łódź", true},
+        {"WINDOWS-1252", "D1", "Длина", "Иванов", true},
+        {"WINDOWS-1252", "D1", "Μήκος", "x", true},
+        {"WINDOWS-1252", "D1", "直径", "x", true},
+        {"WINDOWS-1252", "D1", "x", "Ölçüm ğ", true},
+        {"WINDOWS-1250", "Średnica", "Průměr", "Łódź", false},
+        {"WINDOWS-1251", "D1", "Длина", "Иванов", false},
+        {"WINDOWS-1250", "D1", "Длина", "x", true},
+    };
+    const CodePageOverride restore;
+    place(ColTyp, 2);
+    core::HEADER = "1";
+    acquisition::Merkmal& m = addRecord("D1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.codePage) + " " + c.typ.toStdString());
+        qputenv("MENSARIX_ANSI_CODEPAGE", c.codePage);
+        m.ID = c.id;
+        m.Typ = c.typ;
+        view.headerRows = {{"OPERATOR", c.headerValue}};
+        ASSERT_TRUE(WriteASCIIFile());
+        const QString expected =
+            "OPERATOR;" + c.headerValue + "\r\nID;Achse;Typ\r\n" + c.id + ";M;" + c.typ + "\r\n";
+        const QByteArray bytes = readBytes(expectedPath());
+        if (c.utf8)
+            EXPECT_EQ(bytes, "\xEF\xBB\xBF" + expected.toUtf8());
+        else
+            EXPECT_EQ(bytes, platform::TextCodec::encodeAnsi(expected));
+        EXPECT_EQ(platform::TextCodec::decodeByBom(bytes), expected);
+    }
+    // A fixed title the code page cannot hold ("ü" in a Cyrillic one) does not move a file
+    // whose names it holds out of it.
+    qputenv("MENSARIX_ANSI_CODEPAGE", "WINDOWS-1251");
+    place(ColATol, 3);
+    m.ID = "D1";
+    m.Typ = "Длина";
+    view.headerRows = {{"OPERATOR", "Иванов"}};
+    ASSERT_TRUE(WriteASCIIFile());
+    const QByteArray bytes = readBytes(expectedPath());
+    EXPECT_TRUE(bytes.startsWith(platform::TextCodec::encodeAnsi("OPERATOR;Иванов\r\nID;")));
+    EXPECT_TRUE(bytes.endsWith(platform::TextCodec::encodeAnsi("\r\nD1;M;Длина;0\r\n")));
+}
+
 TEST_F(WriteAsciiFile, ClassFilterCodes) {
     struct Case {
         QString option;
