@@ -493,6 +493,60 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 "",
                 "Start option M: a run-time error stopped the output dispatch"},
+        // The host gone while M reads, or while it executes the program that O follows.
+        EndCase{"MHostGoneDuringTheRead",
+                {"M"},
+                [](UnattendedEnds& t) {
+                    t.sim({"--answer-delay", "20", example("bracket.json")});
+                },
+                [](UnattendedEnds& t) {
+                    ASSERT_TRUE(waitUntil([&] { return t.recorded("command"); }));
+                    t.hostGone();
+                },
+                "in procedure Werte_lesen",
+                "Start option M: the read stopped before the output"},
+        EndCase{"OHostGoneDuringTheRun",
+                {"O"},
+                [](UnattendedEnds& t) {
+                    t.sim({"--answer-delay", "20", t.classes()});
+                },
+                [](UnattendedEnds& t) {
+                    t.waitForEventMode();
+                    t.run("execute interval=50");
+                    ASSERT_TRUE(waitUntil([&] { return t.recorded("command"); }));
+                    t.hostGone();
+                },
+                "",
+                "Start option O: Talvex ended before the run was complete"},
+        // The report form or its description named at the start is gone by the output.
+        EndCase{"ODescriptionGoneBeforeTheOutput",
+                {"O", "{dir}/forms/Report.xlsx", "{dir}/forms/Report.cfg"},
+                [](UnattendedEnds& t) {
+                    t.sim({t.classes()});
+                    t.exampleForm();
+                },
+                [](UnattendedEnds& t) {
+                    t.waitForEventMode();
+                    QFile::remove(t.path("forms/Report.cfg"));
+                    QFile::remove(t.path("forms/Report.xlsx"));
+                    t.run("execute interval=5");
+                },
+                "line 9|{dir}/forms/Report.cfg: no such file",
+                "Start option O: the report-form description \"{dir}/forms/Report.cfg\" cannot "
+                "be imported"},
+        EndCase{"OFormGoneBeforeTheOutput",
+                {"O", "{dir}/forms/Report.xlsx", "{dir}/forms/Report.cfg"},
+                [](UnattendedEnds& t) {
+                    t.sim({t.classes()});
+                    t.exampleForm();
+                },
+                [](UnattendedEnds& t) {
+                    t.waitForEventMode();
+                    QFile::remove(t.path("forms/Report.xlsx"));
+                    t.run("execute interval=5");
+                },
+                "could not be opened|{dir}/forms/Report.xlsx",
+                "Start option O: the Excel report \"{dir}/forms/Report.xlsx\" was not written"},
         // Q: a K-field file into a report.
         EndCase{"QDescriptionMissing",
                 {"Q", example("bracket.dfq"), "{dir}/Form.xlsx", "{dir}/missing.cfg"},
