@@ -9,6 +9,7 @@
 // "Ended within a few seconds" is a generous wait (30 s): the machine may be loaded.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -756,5 +757,69 @@ TEST_F(SingleInstanceEndToEnd, AStandardErrorNobodyReadsDoesNotEndARun) {
     EXPECT_EQ(program_.exitCode(), 0);
     EXPECT_FALSE(recordedFile().isEmpty());
 }
+
+// A script or the session that stops a batch run (TERM, HUP, INT) ends it by that signal at
+// once, whatever the run is doing: the script sees a run ended by a signal, never a done one.
+struct SignalCase {
+    const char* name;
+    int signal;
+    QStringList options;
+    // The host's arguments ("{classes}" the test's part program); the stage then waited for.
+    QStringList host;
+    std::function<bool(e2e::EndToEnd&)> reached;
+};
+
+std::ostream& operator<<(std::ostream& out, const SignalCase& c) { return out << c.name; }
+
+class EndSignalEndToEnd : public e2e::EndToEnd, public ::testing::WithParamInterface<SignalCase> {
+  public:
+    using EndToEnd::recorded;
+};
+
+TEST_P(EndSignalEndToEnd, EndsTheRunBySignal) {
+    const SignalCase& c = GetParam();
+    QStringList host;
+    for (const QString& arg : c.host)
+        host << (arg == "{classes}" ? file("classes.json", kClasses) : arg);
+    startSim(host);
+    startProgram(c.options);
+    ASSERT_TRUE(waitUntil([&] { return c.reached(*this); }, kEndsWithinMs))
+        << output().toStdString();
+    ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), c.signal), 0);
+    ASSERT_TRUE(waitForProgram(kEndsWithinMs)) << output().toStdString();
+    EXPECT_EQ(program_.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(program_.exitCode(), c.signal);
+    EXPECT_TRUE(recordedFile().isEmpty());
+}
+
+const auto waitingForTheHost = [](e2e::EndToEnd& t) {
+    return static_cast<EndSignalEndToEnd&>(t).recorded("application", "27");
+};
+const auto reading = [](e2e::EndToEnd& t) {
+    return static_cast<EndSignalEndToEnd&>(t).recorded("command");
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Stages, EndSignalEndToEnd,
+    ::testing::Values(
+        SignalCase{"TermWhileOWaits", SIGTERM, {"O"}, {"{classes}"}, waitingForTheHost},
+        SignalCase{"HupWhileOWaits", SIGHUP, {"/o"}, {"{classes}"}, waitingForTheHost},
+        SignalCase{"IntWhileOWaits", SIGINT, {"O"}, {"{classes}"}, waitingForTheHost},
+        SignalCase{"TermDuringTheRead",
+                   SIGTERM,
+                   {"A"},
+                   {"--answer-delay", "50", example("bracket.json")},
+                   reading},
+        SignalCase{"HupDuringTheRead",
+                   SIGHUP,
+                   {"M"},
+                   {"--answer-delay", "50", example("bracket.json")},
+                   reading},
+        SignalCase{"IntDuringTheRead",
+                   SIGINT,
+                   {"A"},
+                   {"--answer-delay", "50", example("bracket.json")},
+                   reading}),
+    [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
