@@ -625,6 +625,27 @@ struct LockCase {
     const char* reason;
 };
 
+// Two batch starts at the same moment: one runs to its output and ends with 0, the other is
+// skipped with status 2; neither waits, and neither takes the other's half-made lock for an
+// error.
+TEST_F(SingleInstanceEndToEnd, TwoBatchStartsAtOnceOneRunsOneIsSkipped) {
+    startSim({file("classes.json", kClasses)});
+    second_.setProcessEnvironment(environment());
+    startProgram({"A"});
+    second_.start(MENSARIX_EXE, {"a"});
+    ASSERT_TRUE(second_.waitForStarted(10000));
+    ASSERT_TRUE(waitForProgram(kEndsWithinMs)) << output().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return second_.state() == QProcess::NotRunning; }, kEndsWithinMs));
+    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second_.exitStatus(), QProcess::NormalExit);
+    const QList<int> statuses{program_.exitCode(), second_.exitCode()};
+    EXPECT_TRUE(statuses == QList<int>({0, 2}) || statuses == QList<int>({2, 0}))
+        << statuses[0] << " " << statuses[1] << "\n"
+        << output().toStdString() << second_.readAllStandardError().toStdString();
+    EXPECT_EQ(runsEnded().size(), 1);
+    EXPECT_EQ(QDir(outputFolder()).entryList(QDir::Files).size(), 1);
+}
+
 // A lock that cannot be taken for another reason is no "already running": an error with its
 // message, its line on standard error and in Debug.log, and status 3.
 TEST_F(SingleInstanceEndToEnd, ALockThatCannotBeTakenIsAnErrorWithItsOwnStatus) {
