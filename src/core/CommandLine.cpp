@@ -20,8 +20,28 @@ QString trimBlanks(const QString& s) {
     return s.mid(b, e - b);
 }
 
+// A script written with another system's habits may leave the double quotes around an
+// option (or around the whole command line) in the argument: they are no part of the option.
+QString unquoted(const QString& option) {
+    if (option.size() >= 2 && option.startsWith(QLatin1Char('"')) &&
+        option.endsWith(QLatin1Char('"')) &&
+        !option.mid(1, option.size() - 2).contains(QLatin1Char('"')))
+        return trimBlanks(option.mid(1, option.size() - 2));
+    return option;
+}
+
+// Option 1 is a word, never a path: separators around it, as in "/A/" or "//A", are
+// separators, not part of it.
+QString firstOption(const QString& argument) {
+    QString option = unquoted(argument.trimmed());
+    qsizetype b = 0, e = option.size();
+    while (b < e && option[b] == QLatin1Char('/')) ++b;
+    while (e > b && option[e - 1] == QLatin1Char('/')) --e;
+    return unquoted(option.mid(b, e - b).trimmed());
+}
+
 QStringList splitOne(const QString& commandLine, int maxArguments) {
-    QString text = commandLine;
+    QString text = unquoted(trimBlanks(commandLine));
     const QString trimmed = trimBlanks(text);
     if (trimmed.startsWith(QLatin1Char('/'))) text = trimmed.mid(1);
     QStringList options;
@@ -38,7 +58,7 @@ QStringList splitOne(const QString& commandLine, int maxArguments) {
         }
         options.back() += c;
     }
-    for (QString& o : options) o = trimBlanks(o);
+    for (QString& o : options) o = unquoted(trimBlanks(o));
     return options;
 }
 
@@ -50,11 +70,13 @@ QStringList SplitStartOptions(const QStringList& arguments, int maxArguments) {
     if (arguments.size() == 1) {
         options = splitOne(arguments.front(), maxArguments);
     } else {
-        for (qsizetype i = 0; i < arguments.size() && i < maxArguments; ++i) {
-            QString option = arguments[i].trimmed();
-            if (i == 0 && option.startsWith(QLatin1Char('/'))) option = option.mid(1).trimmed();
-            options.append(option);
-        }
+        // Leading arguments that hold no option ("/" alone, as in `mensarix / A ...`, or
+        // nothing) are separators, as in the one-argument form: option 1 is the first word.
+        qsizetype first = 0;
+        while (first + 1 < arguments.size() && firstOption(arguments[first]).isEmpty()) ++first;
+        for (qsizetype i = first; i < arguments.size() && options.size() < maxArguments; ++i)
+            options.append(i == first ? firstOption(arguments[i])
+                                      : unquoted(arguments[i].trimmed()));
     }
     while (options.size() < maxArguments) options.append(QString());
     return options;

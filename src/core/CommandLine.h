@@ -19,7 +19,10 @@ bool ParseCommandLine(int maxArguments = 6);
 //   maximum are ignored;
 // - two or more arguments: each argument is one start option, trimmed, a leading "/" of
 //   the first dropped (trimmed of white space, line ends included); arguments after the
-//   maximum are ignored. So
+//   maximum are ignored. Leading arguments that hold nothing, or only "/", are skipped; "/"
+//   around option 1 is dropped (option 1 is a word, never a path);
+// - in either form, double quotes left around an option (or around the one argument) are
+//   dropped, when they hold no other double quote. So
 //   `mensarix A /forms/R.xlsx /forms/R.cfg ALL` and `mensarix "A/R.xlsx/R.cfg/ALL"`
 //   give the same options.
 // The result always has maxArguments entries.

@@ -58,7 +58,24 @@ INSTANTIATE_TEST_SUITE_P(
                   {"A", "/forms/R.xlsx", "/forms/R.cfg", "ALL\r"},
                   {"A", "/forms/R.xlsx", "/forms/R.cfg", "ALL"}},
         SplitCase{"CrLfSeveralFirstSlash", {"/Q\r\n", "k.dfq\r\n"}, {"Q", "k.dfq"}},
-        SplitCase{"CrLfSeveralEmptyLast", {"A", "", "", "ALL", "\r"}, {"A", "", "", "ALL", ""}}),
+        SplitCase{"CrLfSeveralEmptyLast", {"A", "", "", "ALL", "\r"}, {"A", "", "", "ALL", ""}},
+        // Double quotes a script left around an option, or around the whole command line,
+        // are no part of it; a quote inside a name is.
+        SplitCase{
+            "QuotedWholeLine", {"\"/A/R.xlsx/R.cfg/ALL\"\r"}, {"A", "R.xlsx", "R.cfg", "ALL"}},
+        SplitCase{"QuotedEachOption", {"\"A\"/\" R R.xlsx\""}, {"A", "R R.xlsx"}},
+        SplitCase{"SeveralQuoted",
+                  {"\"A\"", "\"/my forms/R R.xlsx\"", "\"\"", "\"ALL\"\r"},
+                  {"A", "/my forms/R R.xlsx", "", "ALL"}},
+        SplitCase{
+            "QuoteInsideKept", {"A", "R\"x\".xlsx", "\"R.cfg"}, {"A", "R\"x\".xlsx", "\"R.cfg"}},
+        // Option 1 is a word: separators around it, and leading arguments that hold nothing
+        // but a separator, are no option (as in the one-argument form).
+        SplitCase{"SeveralSlashAloneFirst", {"/", "A", "/f/R.xlsx"}, {"A", "/f/R.xlsx"}},
+        SplitCase{"SeveralSlashesAroundFirst", {"//a/", "/f/R.xlsx/"}, {"a", "/f/R.xlsx/"}},
+        SplitCase{"SeveralEmptyFirst", {"", " / ", "M", "", "/f/R.cfg"}, {"M", "", "/f/R.cfg"}},
+        SplitCase{"SeveralQuotedSlashFirst", {"\"/O\"", "x"}, {"O", "x"}},
+        SplitCase{"SeveralAllEmpty", {"", "/"}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ParseCommandLine, FillsStartOptionsFromTheArguments) {

@@ -163,6 +163,86 @@ TEST_F(ScrapLimitEndToEnd, MWithTheCheckSwitchedOnEndsAfterItsOutput) {
     EXPECT_EQ(scrapFiles.size(), 1) << scrapFiles.join('|').toStdString();
 }
 
+// Spellings of a batch start's options as scripts write them: each run ends by itself, with
+// status 0 and one result file when its options name an output that can be written, else
+// with status 1 and none.
+struct SpellingCase {
+    const char* name;
+    // Start options; "{dir}" stands for the test's folder.
+    QStringList options;
+    int status;
+    // The run file names a result file (report or ASCII/CSV file) that was written.
+    bool written;
+};
+
+std::ostream& operator<<(std::ostream& out, const SpellingCase& c) { return out << c.name; }
+
+class SpellingEndToEnd : public e2e::EndToEnd,
+                         public ::testing::WithParamInterface<SpellingCase> {};
+
+TEST_P(SpellingEndToEnd, EndsWithTheStatusOfItsOutput) {
+    const SpellingCase& c = GetParam();
+    // The shipped example form and its description, in a folder whose name has a blank.
+    const QString forms = dir_.filePath("my forms");
+    ASSERT_TRUE(QDir().mkpath(forms));
+    const QString examples = QFileInfo(QStringLiteral(MENSARIX_EXE)).absolutePath() + "/Examples/";
+    ASSERT_TRUE(QFile::copy(examples + "Example_Report_Rows.xlsx", forms + "/R R.xlsx"));
+    ASSERT_TRUE(QFile::copy(examples + "Example_Report_Rows.cfg", forms + "/R R.cfg"));
+    startSim({file("classes.json", kClasses)});
+    QStringList options;
+    for (QString option : c.options) options << option.replace("{dir}", dir_.path());
+    startProgram(options, {"OK", "OK", "OK"});
+    ASSERT_TRUE(waitForProgram(30000)) << output().toStdString() << boxText().toStdString();
+    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program_.exitCode(), c.status) << output().toStdString() << boxText().toStdString();
+    const QString recorded = recordedFile();
+    EXPECT_EQ(!recorded.isEmpty() && QFileInfo(recorded).isFile(), c.written)
+        << runFileLines().join('|').toStdString() << boxText().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StartOptions, SpellingEndToEnd,
+    ::testing::Values(
+        SpellingCase{"LowerCaseWithSlash", {"/a"}, 0, 1},
+        SpellingCase{"OneArgumentTrailingSlash", {"/A/"}, 0, 1},
+        SpellingCase{"OneArgumentDoubleSlash", {"//A//"}, 0, 1},
+        SpellingCase{"OneArgumentCrLf", {"A\r\n"}, 0, 1},
+        SpellingCase{"SlashAlone", {"/", "A"}, 0, 1},
+        SpellingCase{"DoubleSlashFirst", {"//A", ""}, 0, 1},
+        SpellingCase{"SlashAfterFirst", {"A/", ""}, 0, 1},
+        SpellingCase{"QuotedFirst", {"\"A\""}, 0, 1},
+        SpellingCase{"QuotedFirstOfMany", {"\"A\"", ""}, 0, 1},
+        SpellingCase{"EmptyFirst", {"", "A"}, 0, 1},
+        SpellingCase{"FormWithBlanks",
+                     {"/A", "{dir}/my forms/R R.xlsx", "{dir}/my forms/R R.cfg", "ALL"},
+                     0,
+                     1},
+        SpellingCase{"FormWithBlanksNoCfg",
+                     {"A", "{dir}/my forms/R R.xlsx", "{dir}/my forms/R R", "all"},
+                     0,
+                     1},
+        SpellingCase{"QuotedForm",
+                     {"A", "\"{dir}/my forms/R R.xlsx\"", "\"{dir}/my forms/R R.cfg\"", "ALL"},
+                     0,
+                     1},
+        SpellingCase{"FormMissing",
+                     {"A", "{dir}/my forms/none.xlsx", "{dir}/my forms/R R.cfg", "ALL"},
+                     1,
+                     0},
+        SpellingCase{
+            "FormIsAFolder", {"A", "{dir}/my forms", "{dir}/my forms/R R.cfg", "ALL"}, 1, 0},
+        SpellingCase{
+            "OneArgumentPathSplit", {"A/{dir}/my forms/R R.xlsx/{dir}/my forms/R R.cfg/ALL"}, 1, 0},
+        SpellingCase{
+            "AloSecondMissing",
+            {"A", "{dir}/my forms/R R.xlsx", "{dir}/my forms/R R.cfg", "ALO", "{dir}/none.xlsx"},
+            1,
+            1},
+        SpellingCase{"EmptyOptionsAfter", {"M", "", "", "", "", "", "", ""}, 0, 1}),
+    [](const ::testing::TestParamInfo<SpellingCase>& info) {
+        return std::string(info.param.name);
+    });
+
 // Batch starts that cannot produce their output: UnattendedEndsEndToEndTest.cpp.
 
 class TraceLogEndToEnd : public e2e::EndToEnd, public ::testing::WithParamInterface<const char*> {};

@@ -9,6 +9,7 @@
 // "Ended within a few seconds" is a generous wait (30 s): the machine may be loaded.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -493,6 +494,60 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 "",
                 "Start option M: a run-time error stopped the output dispatch"},
+        // The host gone while M reads, or while it executes the program that O follows.
+        EndCase{"MHostGoneDuringTheRead",
+                {"M"},
+                [](UnattendedEnds& t) {
+                    t.sim({"--answer-delay", "20", example("bracket.json")});
+                },
+                [](UnattendedEnds& t) {
+                    ASSERT_TRUE(waitUntil([&] { return t.recorded("command"); }));
+                    t.hostGone();
+                },
+                "in procedure Werte_lesen",
+                "Start option M: the read stopped before the output"},
+        EndCase{"OHostGoneDuringTheRun",
+                {"O"},
+                [](UnattendedEnds& t) {
+                    t.sim({"--answer-delay", "20", t.classes()});
+                },
+                [](UnattendedEnds& t) {
+                    t.waitForEventMode();
+                    t.run("execute interval=50");
+                    ASSERT_TRUE(waitUntil([&] { return t.recorded("command"); }));
+                    t.hostGone();
+                },
+                "",
+                "Start option O: Talvex ended before the run was complete"},
+        // The report form or its description named at the start is gone by the output.
+        EndCase{"ODescriptionGoneBeforeTheOutput",
+                {"O", "{dir}/forms/Report.xlsx", "{dir}/forms/Report.cfg"},
+                [](UnattendedEnds& t) {
+                    t.sim({t.classes()});
+                    t.exampleForm();
+                },
+                [](UnattendedEnds& t) {
+                    t.waitForEventMode();
+                    QFile::remove(t.path("forms/Report.cfg"));
+                    QFile::remove(t.path("forms/Report.xlsx"));
+                    t.run("execute interval=5");
+                },
+                "line 9|{dir}/forms/Report.cfg: no such file",
+                "Start option O: the report-form description \"{dir}/forms/Report.cfg\" cannot "
+                "be imported"},
+        EndCase{"OFormGoneBeforeTheOutput",
+                {"O", "{dir}/forms/Report.xlsx", "{dir}/forms/Report.cfg"},
+                [](UnattendedEnds& t) {
+                    t.sim({t.classes()});
+                    t.exampleForm();
+                },
+                [](UnattendedEnds& t) {
+                    t.waitForEventMode();
+                    QFile::remove(t.path("forms/Report.xlsx"));
+                    t.run("execute interval=5");
+                },
+                "could not be opened|{dir}/forms/Report.xlsx",
+                "Start option O: the Excel report \"{dir}/forms/Report.xlsx\" was not written"},
         // Q: a K-field file into a report.
         EndCase{"QDescriptionMissing",
                 {"Q", example("bracket.dfq"), "{dir}/Form.xlsx", "{dir}/missing.cfg"},
@@ -569,6 +624,27 @@ struct LockCase {
     std::function<QString(SingleInstanceEndToEnd&, const QString& dir)> folder;
     const char* reason;
 };
+
+// Two batch starts at the same moment: one runs to its output and ends with 0, the other is
+// skipped with status 2; neither waits, and neither takes the other's half-made lock for an
+// error.
+TEST_F(SingleInstanceEndToEnd, TwoBatchStartsAtOnceOneRunsOneIsSkipped) {
+    startSim({file("classes.json", kClasses)});
+    second_.setProcessEnvironment(environment());
+    startProgram({"A"});
+    second_.start(MENSARIX_EXE, {"a"});
+    ASSERT_TRUE(second_.waitForStarted(10000));
+    ASSERT_TRUE(waitForProgram(kEndsWithinMs)) << output().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return second_.state() == QProcess::NotRunning; }, kEndsWithinMs));
+    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second_.exitStatus(), QProcess::NormalExit);
+    const QList<int> statuses{program_.exitCode(), second_.exitCode()};
+    EXPECT_TRUE(statuses == QList<int>({0, 2}) || statuses == QList<int>({2, 0}))
+        << statuses[0] << " " << statuses[1] << "\n"
+        << output().toStdString() << second_.readAllStandardError().toStdString();
+    EXPECT_EQ(runsEnded().size(), 1);
+    EXPECT_EQ(QDir(outputFolder()).entryList(QDir::Files).size(), 1);
+}
 
 // A lock that cannot be taken for another reason is no "already running": an error with its
 // message, its line on standard error and in Debug.log, and status 3.
@@ -702,5 +778,69 @@ TEST_F(SingleInstanceEndToEnd, AStandardErrorNobodyReadsDoesNotEndARun) {
     EXPECT_EQ(program_.exitCode(), 0);
     EXPECT_FALSE(recordedFile().isEmpty());
 }
+
+// A script or the session that stops a batch run (TERM, HUP, INT) ends it by that signal at
+// once, whatever the run is doing: the script sees a run ended by a signal, never a done one.
+struct SignalCase {
+    const char* name;
+    int signal;
+    QStringList options;
+    // The host's arguments ("{classes}" the test's part program); the stage then waited for.
+    QStringList host;
+    std::function<bool(e2e::EndToEnd&)> reached;
+};
+
+std::ostream& operator<<(std::ostream& out, const SignalCase& c) { return out << c.name; }
+
+class EndSignalEndToEnd : public e2e::EndToEnd, public ::testing::WithParamInterface<SignalCase> {
+  public:
+    using EndToEnd::recorded;
+};
+
+TEST_P(EndSignalEndToEnd, EndsTheRunBySignal) {
+    const SignalCase& c = GetParam();
+    QStringList host;
+    for (const QString& arg : c.host)
+        host << (arg == "{classes}" ? file("classes.json", kClasses) : arg);
+    startSim(host);
+    startProgram(c.options);
+    ASSERT_TRUE(waitUntil([&] { return c.reached(*this); }, kEndsWithinMs))
+        << output().toStdString();
+    ASSERT_EQ(::kill(static_cast<pid_t>(program_.processId()), c.signal), 0);
+    ASSERT_TRUE(waitForProgram(kEndsWithinMs)) << output().toStdString();
+    EXPECT_EQ(program_.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(program_.exitCode(), c.signal);
+    EXPECT_TRUE(recordedFile().isEmpty());
+}
+
+const auto waitingForTheHost = [](e2e::EndToEnd& t) {
+    return static_cast<EndSignalEndToEnd&>(t).recorded("application", "27");
+};
+const auto reading = [](e2e::EndToEnd& t) {
+    return static_cast<EndSignalEndToEnd&>(t).recorded("command");
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Stages, EndSignalEndToEnd,
+    ::testing::Values(
+        SignalCase{"TermWhileOWaits", SIGTERM, {"O"}, {"{classes}"}, waitingForTheHost},
+        SignalCase{"HupWhileOWaits", SIGHUP, {"/o"}, {"{classes}"}, waitingForTheHost},
+        SignalCase{"IntWhileOWaits", SIGINT, {"O"}, {"{classes}"}, waitingForTheHost},
+        SignalCase{"TermDuringTheRead",
+                   SIGTERM,
+                   {"A"},
+                   {"--answer-delay", "50", example("bracket.json")},
+                   reading},
+        SignalCase{"HupDuringTheRead",
+                   SIGHUP,
+                   {"M"},
+                   {"--answer-delay", "50", example("bracket.json")},
+                   reading},
+        SignalCase{"IntDuringTheRead",
+                   SIGINT,
+                   {"A"},
+                   {"--answer-delay", "50", example("bracket.json")},
+                   reading}),
+    [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
