@@ -5,6 +5,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <pugixml.hpp>
 #include <string>
 
@@ -34,9 +35,26 @@ std::function<QList<QStringList>()> g_editorGrid;
 std::string utf8(const QString& text) { return text.toStdString(); }
 QString fromUtf8(const char* text) { return QString::fromUtf8(text); }
 
-// The number as the file and the grids hold it, and back.
+// The number as the file and the grids hold it, and back. A value that is no finite number
+// (a characteristic not measured) keeps its text's meaning: "NaN", "Infinity", "-Infinity".
 QString numberText(double value) { return platform::numberToText(value); }
-double roundTrip(double value) { return platform::toDouble(numberText(value)); }
+double roundTrip(double value) {
+    return std::isfinite(value) ? platform::toDouble(numberText(value)) : value;
+}
+
+// The number the file's text stands for: a decimal with either separator, or one of the
+// words the writer uses for a value that is no finite number.
+double fileNumber(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("NaN"), Qt::CaseInsensitive) == 0)
+        return std::numeric_limits<double>::quiet_NaN();
+    for (const char* infinity : {"Infinity", "+Infinity"})
+        if (t.compare(QLatin1String(infinity), Qt::CaseInsensitive) == 0)
+            return std::numeric_limits<double>::infinity();
+    if (t.compare(QLatin1String("-Infinity"), Qt::CaseInsensitive) == 0)
+        return -std::numeric_limits<double>::infinity();
+    return platform::toDoubleAnyDecimalSeparator(text);
+}
 
 // The tolerance limits as the decimals they stand for.
 double upperToleranceLimit(const acquisition::Merkmal& m) {
@@ -315,7 +333,7 @@ std::vector<SchrottgrenzenEintrag> readScrapLimitFile(const QString& path) {
             SchrottgrenzenEintrag& e = entries.back();
             auto number = [&]() {
                 try {
-                    return platform::toDoubleAnyDecimalSeparator(text);
+                    return fileNumber(text);
                 } catch (const platform::ComError& error) {
                     // A number no double can hold stays an overflow, never a 0.
                     const bool overflow = error.number() == platform::err::Overflow;

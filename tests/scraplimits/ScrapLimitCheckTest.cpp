@@ -4,6 +4,8 @@
 
 #include "ScrapLimitTestSupport.h"
 
+#include <limits>
+
 namespace scraptest {
 namespace {
 
@@ -140,6 +142,38 @@ TEST_F(ScrapLimitCheck, EveryCharacteristicMeetsEveryEntryOfItsKey) {
     EXPECT_EQ(Ueberschreitungen[0].MerkmalIndex, 2);
     EXPECT_EQ(Ueberschreitungen[0].ListenIndex, 1);
     EXPECT_EQ(Ueberschreitungen[1].ListenIndex, 2);
+}
+
+// A measured value that is no number (or no finite one) exceeds, and the file made with it
+// must still read on the next check: otherwise every later check of the part program fails
+// on the file's own number text and compares nothing at all.
+TEST_F(ScrapLimitCheck, ValuesThatAreNoFiniteNumberExceedInEveryLaterCheckToo) {
+    attach();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* id;
+        double nominal, measured;
+        bool exceeds;
+    };
+    const Case cases[] = {
+        {"NOT_MEASURED", 10, nan, true}, {"HUGE", 10, inf, true},    {"HUGE_NEG", 10, -inf, true},
+        {"NO_NOMINAL", nan, 10, true},   {"FINE", 10, 10.05, false}, {"OUT", 10, 10.2, true},
+    };
+    for (const Case& c : cases) addCharacteristic(c.id, "X", c.nominal, 0.1, -0.1, c.measured);
+    QStringList expected;
+    for (const Case& c : cases)
+        if (c.exceeds) expected << QString::fromLatin1(c.id);
+    for (const char* run : {"file made", "file read", "file read again"}) {
+        SCOPED_TRACE(run);
+        platform::MessageBoxes::clearRecords();
+        scraplimits::SchrottgrenzenPrueffen();
+        EXPECT_EQ(boxTexts(), QStringList());
+        QStringList exceeded;
+        for (const auto& u : Ueberschreitungen)
+            exceeded << acquisition::Merkmale[u.MerkmalIndex].ID;
+        EXPECT_EQ(exceeded, expected);
+    }
 }
 
 TEST_F(ScrapLimitCheck, BrokenFileIsReportedLeftAloneAndEndsTheUnattendedRunWithoutOutput) {
