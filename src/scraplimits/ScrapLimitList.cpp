@@ -1,11 +1,15 @@
 #include "scraplimits/ScrapLimitList.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <pugixml.hpp>
 #include <string>
 
@@ -279,6 +283,35 @@ void writeListKeepingOtherStoredEntries(const std::vector<SchrottgrenzenEintrag>
 
 namespace {
 
+// The file's text when its declaration names an encoding the XML parser would misread as
+// UTF-8 (a file saved by hand as "windows-1252", say): its names must read as they are, or
+// their stored limits are no longer found. Nothing for UTF-8, UTF-16/32 (byte-order mark or
+// pattern), ISO-8859-1, no declaration, or an encoding nobody knows.
+std::optional<QString> textInDeclaredEncoding(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray head = file.peek(1024);
+    if (!head.startsWith("<?xml") || head.indexOf('\0') >= 0) return std::nullopt;
+    const qsizetype end = head.indexOf("?>");
+    if (end < 0) return std::nullopt;
+    static const QRegularExpression encodingPattern(
+        QStringLiteral("\\sencoding\\s*=\\s*([\"'])([A-Za-z][A-Za-z0-9._-]*)\\1"));
+    const QRegularExpressionMatch match =
+        encodingPattern.match(QString::fromLatin1(head.left(end)));
+    if (!match.hasMatch()) return std::nullopt;
+    const QString name = match.captured(2).toLower();
+    static const QStringList understood{QStringLiteral("utf-8"),      QStringLiteral("utf8"),
+                                        QStringLiteral("iso-8859-1"), QStringLiteral("latin1"),
+                                        QStringLiteral("us-ascii"),   QStringLiteral("ascii"),
+                                        QStringLiteral("utf-16"),     QStringLiteral("utf-32")};
+    if (understood.contains(name)) return std::nullopt;
+    QStringDecoder decoder(name.toLatin1().constData());
+    if (!decoder.isValid()) return std::nullopt;
+    const QString text = decoder(file.readAll());
+    if (decoder.hasError()) return std::nullopt;
+    return text;
+}
+
 // Walks the records of a scrap-limit file: `record` at each record, `field` for each of its
 // elements with the element's local name and text. Layout between them is skipped.
 void walkScrapLimitFile(const QString& path, const std::function<void()>& record,
@@ -286,9 +319,16 @@ void walkScrapLimitFile(const QString& path, const std::function<void()>& record
     pugi::xml_document doc;
     // A field of blanks only (an axis " ") keeps them, or its key would no longer find its
     // characteristic; blanks between elements (indentation) are still no node.
-    const pugi::xml_parse_result parsed =
-        doc.load_file(QFileInfo(path).absoluteFilePath().toLocal8Bit().constData(),
-                      pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
+    const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single;
+    pugi::xml_parse_result parsed;
+    if (const std::optional<QString> text = textInDeclaredEncoding(path)) {
+        const QByteArray utf8Text = text->toUtf8();
+        parsed = doc.load_buffer(utf8Text.constData(), static_cast<size_t>(utf8Text.size()),
+                                 options, pugi::encoding_utf8);
+    } else {
+        parsed = doc.load_file(QFileInfo(path).absoluteFilePath().toLocal8Bit().constData(),
+                               options, pugi::encoding_auto);
+    }
     if (!parsed) {
         raise(91, QStringLiteral("Scrap-limit file ") + path + QStringLiteral(" cannot be read: ") +
                       fromUtf8(parsed.description()) +

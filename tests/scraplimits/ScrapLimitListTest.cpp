@@ -198,6 +198,48 @@ TEST_F(ScrapLimitList, ListSurvivesASaveAndALoadUnchanged) {
     }
 }
 
+// A file saved by hand in another encoding reads with the names it holds, so that their
+// stored limits are found; the declaration or the byte-order mark says which.
+TEST_F(ScrapLimitList, FilesInOtherEncodingsKeepTheirNames) {
+    attach();
+    const QByteArray body =
+        "<Messwertgrenzen><myData><Merkmalsname>L\xE4nge \xB1</Merkmalsname>"
+        "<Richtung>X</Richtung><ObereSchrottgrenze>7</ObereSchrottgrenze>"
+        "</myData></Messwertgrenzen>";
+    const auto utf8 = [&](const QByteArray& declaration) {
+        return declaration + QString::fromLatin1(body).toUtf8();
+    };
+    const auto utf16 = [&](const QByteArray& declaration) {
+        const QString text = QString::fromLatin1(declaration + body);
+        QByteArray out("\xFF\xFE", 2);
+        out.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        return out;
+    };
+    const struct {
+        const char* what;
+        QByteArray content;
+    } cases[] = {
+        {"Latin-1 as written", "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>" + body},
+        {"Latin-1, upper-case name", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + body},
+        {"Windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + body},
+        {"Latin-9", "<?xml version='1.0' encoding='ISO-8859-15'?>" + body},
+        {"UTF-8 declared", utf8("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")},
+        {"UTF-8 without declaration", utf8("")},
+        {"UTF-8 with a mark, Latin-1 declared",
+         "\xEF\xBB\xBF" + utf8("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>")},
+        {"UTF-16 with a mark", utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>")},
+    };
+    scraplimits::blnOhneAbgleich = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeText(xmlPath(), c.content);
+        scraplimits::SchrottgrenzenXMLLesen();
+        ASSERT_EQ(scraplimits::AnzahlSchrottgrenzen(), 1);
+        EXPECT_EQ(SchrottgrenzenListe[0].Merkmalsname, QStringLiteral("Länge ±"));
+        EXPECT_DOUBLE_EQ(SchrottgrenzenListe[0].ObereSchrottgrenze, 7);
+    }
+}
+
 TEST_F(ScrapLimitList, EmptySourcesGiveAnEmptyRootAndEarlierRecordsNeverReappear) {
     attach();
     addCharacteristic("D1", "X", 10, 0.1, -0.1, 10.05);
