@@ -144,6 +144,15 @@ bool isIndentation(const pugi::xml_node& node) {
     return true;
 }
 
+// A limit the file lost is no limit, not a limit of 0: a lower limit of 0 let every undersized
+// part pass. The check and a write-back keep it as "no number" (NaN), which the merge fills
+// with the tolerance limit of that side.
+constexpr double kNoLimit = std::numeric_limits<double>::quiet_NaN();
+
+// The entries of a scrap-limit file; a scrap limit a record does not hold reads as
+// `missingLimit`.
+std::vector<SchrottgrenzenEintrag> readEntries(const QString& path, double missingLimit);
+
 struct StringWriter : pugi::xml_writer {
     std::string out;
     void write(const void* data, size_t size) override {
@@ -256,7 +265,7 @@ void SchrottgrenzenXMLSchreiben(const QString& Quelle) {
 void writeListKeepingOtherStoredEntries(const std::vector<SchrottgrenzenEintrag>& unlisted) {
     const QString path = SchrottgrenzenDateiPfad();
     std::vector<SchrottgrenzenEintrag> stored;
-    if (core::FileExistsNonEmpty(path)) stored = readScrapLimitFile(path);
+    if (core::FileExistsNonEmpty(path)) stored = readEntries(path, kNoLimit);
     SchrottgrenzenListeErstellen(QStringLiteral("AusAuflistung"));
     QSet<QString> listed;
     for (const SchrottgrenzenEintrag& e : SchrottgrenzenListe) listed.insert(e.key());
@@ -365,10 +374,17 @@ void walkScrapLimitFile(const QString& path, const std::function<void()>& record
 
 }  // namespace
 
-std::vector<SchrottgrenzenEintrag> readScrapLimitFile(const QString& path) {
+namespace {
+
+std::vector<SchrottgrenzenEintrag> readEntries(const QString& path, double missingLimit) {
     std::vector<SchrottgrenzenEintrag> entries;
     walkScrapLimitFile(
-        path, [&] { entries.emplace_back(); },
+        path,
+        [&] {
+            SchrottgrenzenEintrag& e = entries.emplace_back();
+            e.ObereSchrottgrenze = missingLimit;
+            e.UntereSchrottgrenze = missingLimit;
+        },
         [&](const QString& name, const QString& text) {
             SchrottgrenzenEintrag& e = entries.back();
             auto number = [&]() {
@@ -405,6 +421,12 @@ std::vector<SchrottgrenzenEintrag> readScrapLimitFile(const QString& path) {
     return entries;
 }
 
+}  // namespace
+
+std::vector<SchrottgrenzenEintrag> readScrapLimitFile(const QString& path) {
+    return readEntries(path, 0.0);
+}
+
 QList<QStringList> readScrapLimitTexts(const QString& path) {
     QList<QStringList> records;
     const QStringList& names = FeldNamen();
@@ -426,7 +448,7 @@ QList<QStringList> readScrapLimitTexts(const QString& path) {
 
 void SchrottgrenzenXMLLesen() {
     SchrottgrenzenListe.clear();
-    SchrottgrenzenListe = readScrapLimitFile(SchrottgrenzenDateiPfad());
+    SchrottgrenzenListe = readEntries(SchrottgrenzenDateiPfad(), blnOhneAbgleich ? 0.0 : kNoLimit);
     if (!blnOhneAbgleich) SchrottgrenzenListeAbgleichen();
 }
 
@@ -442,6 +464,14 @@ void SchrottgrenzenListeAbgleichen() {
         if (!isToleranced(m.OTol, m.UTol)) continue;
         const SchrottgrenzenEintrag* found = stored.value(m.ID + QLatin1Char('.') + m.Achse);
         SchrottgrenzenEintrag entry = found ? *found : EintragAusToleranzen(m);
+        // A stored limit that is no number (lost from the file) takes the tolerance limit.
+        if (std::isnan(entry.ObereSchrottgrenze) || std::isnan(entry.UntereSchrottgrenze)) {
+            const SchrottgrenzenEintrag tolerance = EintragAusToleranzen(m);
+            if (std::isnan(entry.ObereSchrottgrenze))
+                entry.ObereSchrottgrenze = tolerance.ObereSchrottgrenze;
+            if (std::isnan(entry.UntereSchrottgrenze))
+                entry.UntereSchrottgrenze = tolerance.UntereSchrottgrenze;
+        }
         entry.Sollwert = roundTrip(entry.Sollwert);
         entry.ObereSchrottgrenze = roundTrip(entry.ObereSchrottgrenze);
         entry.UntereSchrottgrenze = roundTrip(entry.UntereSchrottgrenze);
