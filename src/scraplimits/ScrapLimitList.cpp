@@ -1,10 +1,15 @@
 #include "scraplimits/ScrapLimitList.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <pugixml.hpp>
 #include <string>
 
@@ -34,9 +39,26 @@ std::function<QList<QStringList>()> g_editorGrid;
 std::string utf8(const QString& text) { return text.toStdString(); }
 QString fromUtf8(const char* text) { return QString::fromUtf8(text); }
 
-// The number as the file and the grids hold it, and back.
+// The number as the file and the grids hold it, and back. A value that is no finite number
+// (a characteristic not measured) keeps its text's meaning: "NaN", "Infinity", "-Infinity".
 QString numberText(double value) { return platform::numberToText(value); }
-double roundTrip(double value) { return platform::toDouble(numberText(value)); }
+double roundTrip(double value) {
+    return std::isfinite(value) ? platform::toDouble(numberText(value)) : value;
+}
+
+// The number the file's text stands for: a decimal with either separator, or one of the
+// words the writer uses for a value that is no finite number.
+double fileNumber(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("NaN"), Qt::CaseInsensitive) == 0)
+        return std::numeric_limits<double>::quiet_NaN();
+    for (const char* infinity : {"Infinity", "+Infinity"})
+        if (t.compare(QLatin1String(infinity), Qt::CaseInsensitive) == 0)
+            return std::numeric_limits<double>::infinity();
+    if (t.compare(QLatin1String("-Infinity"), Qt::CaseInsensitive) == 0)
+        return -std::numeric_limits<double>::infinity();
+    return platform::toDoubleAnyDecimalSeparator(text);
+}
 
 // The tolerance limits as the decimals they stand for.
 double upperToleranceLimit(const acquisition::Merkmal& m) {
@@ -121,6 +143,15 @@ bool isIndentation(const pugi::xml_node& node) {
         if (*c != ' ' && *c != '\t' && *c != '\n' && *c != '\r') return false;
     return true;
 }
+
+// A limit the file lost is no limit, not a limit of 0: a lower limit of 0 let every undersized
+// part pass. The check and a write-back keep it as "no number" (NaN), which the merge fills
+// with the tolerance limit of that side.
+constexpr double kNoLimit = std::numeric_limits<double>::quiet_NaN();
+
+// The entries of a scrap-limit file; a scrap limit a record does not hold reads as
+// `missingLimit`.
+std::vector<SchrottgrenzenEintrag> readEntries(const QString& path, double missingLimit);
 
 struct StringWriter : pugi::xml_writer {
     std::string out;
@@ -234,7 +265,7 @@ void SchrottgrenzenXMLSchreiben(const QString& Quelle) {
 void writeListKeepingOtherStoredEntries(const std::vector<SchrottgrenzenEintrag>& unlisted) {
     const QString path = SchrottgrenzenDateiPfad();
     std::vector<SchrottgrenzenEintrag> stored;
-    if (core::FileExistsNonEmpty(path)) stored = readScrapLimitFile(path);
+    if (core::FileExistsNonEmpty(path)) stored = readEntries(path, kNoLimit);
     SchrottgrenzenListeErstellen(QStringLiteral("AusAuflistung"));
     QSet<QString> listed;
     for (const SchrottgrenzenEintrag& e : SchrottgrenzenListe) listed.insert(e.key());
@@ -261,6 +292,35 @@ void writeListKeepingOtherStoredEntries(const std::vector<SchrottgrenzenEintrag>
 
 namespace {
 
+// The file's text when its declaration names an encoding the XML parser would misread as
+// UTF-8 (a file saved by hand as "windows-1252", say): its names must read as they are, or
+// their stored limits are no longer found. Nothing for UTF-8, UTF-16/32 (byte-order mark or
+// pattern), ISO-8859-1, no declaration, or an encoding nobody knows.
+std::optional<QString> textInDeclaredEncoding(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray head = file.peek(1024);
+    if (!head.startsWith("<?xml") || head.indexOf('\0') >= 0) return std::nullopt;
+    const qsizetype end = head.indexOf("?>");
+    if (end < 0) return std::nullopt;
+    static const QRegularExpression encodingPattern(
+        QStringLiteral("\\sencoding\\s*=\\s*([\"'])([A-Za-z][A-Za-z0-9._-]*)\\1"));
+    const QRegularExpressionMatch match =
+        encodingPattern.match(QString::fromLatin1(head.left(end)));
+    if (!match.hasMatch()) return std::nullopt;
+    const QString name = match.captured(2).toLower();
+    static const QStringList understood{QStringLiteral("utf-8"),      QStringLiteral("utf8"),
+                                        QStringLiteral("iso-8859-1"), QStringLiteral("latin1"),
+                                        QStringLiteral("us-ascii"),   QStringLiteral("ascii"),
+                                        QStringLiteral("utf-16"),     QStringLiteral("utf-32")};
+    if (understood.contains(name)) return std::nullopt;
+    QStringDecoder decoder(name.toLatin1().constData());
+    if (!decoder.isValid()) return std::nullopt;
+    const QString text = decoder(file.readAll());
+    if (decoder.hasError()) return std::nullopt;
+    return text;
+}
+
 // Walks the records of a scrap-limit file: `record` at each record, `field` for each of its
 // elements with the element's local name and text. Layout between them is skipped.
 void walkScrapLimitFile(const QString& path, const std::function<void()>& record,
@@ -268,9 +328,16 @@ void walkScrapLimitFile(const QString& path, const std::function<void()>& record
     pugi::xml_document doc;
     // A field of blanks only (an axis " ") keeps them, or its key would no longer find its
     // characteristic; blanks between elements (indentation) are still no node.
-    const pugi::xml_parse_result parsed =
-        doc.load_file(QFileInfo(path).absoluteFilePath().toLocal8Bit().constData(),
-                      pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
+    const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single;
+    pugi::xml_parse_result parsed;
+    if (const std::optional<QString> text = textInDeclaredEncoding(path)) {
+        const QByteArray utf8Text = text->toUtf8();
+        parsed = doc.load_buffer(utf8Text.constData(), static_cast<size_t>(utf8Text.size()),
+                                 options, pugi::encoding_utf8);
+    } else {
+        parsed = doc.load_file(QFileInfo(path).absoluteFilePath().toLocal8Bit().constData(),
+                               options, pugi::encoding_auto);
+    }
     if (!parsed) {
         raise(91, QStringLiteral("Scrap-limit file ") + path + QStringLiteral(" cannot be read: ") +
                       fromUtf8(parsed.description()) +
@@ -307,15 +374,22 @@ void walkScrapLimitFile(const QString& path, const std::function<void()>& record
 
 }  // namespace
 
-std::vector<SchrottgrenzenEintrag> readScrapLimitFile(const QString& path) {
+namespace {
+
+std::vector<SchrottgrenzenEintrag> readEntries(const QString& path, double missingLimit) {
     std::vector<SchrottgrenzenEintrag> entries;
     walkScrapLimitFile(
-        path, [&] { entries.emplace_back(); },
+        path,
+        [&] {
+            SchrottgrenzenEintrag& e = entries.emplace_back();
+            e.ObereSchrottgrenze = missingLimit;
+            e.UntereSchrottgrenze = missingLimit;
+        },
         [&](const QString& name, const QString& text) {
             SchrottgrenzenEintrag& e = entries.back();
             auto number = [&]() {
                 try {
-                    return platform::toDoubleAnyDecimalSeparator(text);
+                    return fileNumber(text);
                 } catch (const platform::ComError& error) {
                     // A number no double can hold stays an overflow, never a 0.
                     const bool overflow = error.number() == platform::err::Overflow;
@@ -347,6 +421,12 @@ std::vector<SchrottgrenzenEintrag> readScrapLimitFile(const QString& path) {
     return entries;
 }
 
+}  // namespace
+
+std::vector<SchrottgrenzenEintrag> readScrapLimitFile(const QString& path) {
+    return readEntries(path, 0.0);
+}
+
 QList<QStringList> readScrapLimitTexts(const QString& path) {
     QList<QStringList> records;
     const QStringList& names = FeldNamen();
@@ -368,7 +448,7 @@ QList<QStringList> readScrapLimitTexts(const QString& path) {
 
 void SchrottgrenzenXMLLesen() {
     SchrottgrenzenListe.clear();
-    SchrottgrenzenListe = readScrapLimitFile(SchrottgrenzenDateiPfad());
+    SchrottgrenzenListe = readEntries(SchrottgrenzenDateiPfad(), blnOhneAbgleich ? 0.0 : kNoLimit);
     if (!blnOhneAbgleich) SchrottgrenzenListeAbgleichen();
 }
 
@@ -384,6 +464,14 @@ void SchrottgrenzenListeAbgleichen() {
         if (!isToleranced(m.OTol, m.UTol)) continue;
         const SchrottgrenzenEintrag* found = stored.value(m.ID + QLatin1Char('.') + m.Achse);
         SchrottgrenzenEintrag entry = found ? *found : EintragAusToleranzen(m);
+        // A stored limit that is no number (lost from the file) takes the tolerance limit.
+        if (std::isnan(entry.ObereSchrottgrenze) || std::isnan(entry.UntereSchrottgrenze)) {
+            const SchrottgrenzenEintrag tolerance = EintragAusToleranzen(m);
+            if (std::isnan(entry.ObereSchrottgrenze))
+                entry.ObereSchrottgrenze = tolerance.ObereSchrottgrenze;
+            if (std::isnan(entry.UntereSchrottgrenze))
+                entry.UntereSchrottgrenze = tolerance.UntereSchrottgrenze;
+        }
         entry.Sollwert = roundTrip(entry.Sollwert);
         entry.ObereSchrottgrenze = roundTrip(entry.ObereSchrottgrenze);
         entry.UntereSchrottgrenze = roundTrip(entry.UntereSchrottgrenze);

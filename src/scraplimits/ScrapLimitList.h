@@ -83,7 +83,8 @@ void SchrottgrenzenXMLSchreiben(const QString& Quelle);
 // that cannot be read is left as it is and raises.
 void writeListKeepingOtherStoredEntries(const std::vector<SchrottgrenzenEintrag>& unlisted = {});
 // Reads the scrap-limit file into the list; then fits it to the characteristics unless
-// blnOhneAbgleich is set. On failure the list is left empty.
+// blnOhneAbgleich is set, where a scrap limit a record lacks takes the tolerance limit of its
+// side (read without the fit, it reads as 0). On failure the list is left empty.
 void SchrottgrenzenXMLLesen();
 // Replaces the list by one entry per toleranced characteristic: the entry read with its key
 // (the first one), or its tolerance limits.

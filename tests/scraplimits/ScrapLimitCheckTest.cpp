@@ -4,6 +4,8 @@
 
 #include "ScrapLimitTestSupport.h"
 
+#include <limits>
+
 namespace scraptest {
 namespace {
 
@@ -140,6 +142,81 @@ TEST_F(ScrapLimitCheck, EveryCharacteristicMeetsEveryEntryOfItsKey) {
     EXPECT_EQ(Ueberschreitungen[0].MerkmalIndex, 2);
     EXPECT_EQ(Ueberschreitungen[0].ListenIndex, 1);
     EXPECT_EQ(Ueberschreitungen[1].ListenIndex, 2);
+}
+
+// A measured value that is no number (or no finite one) exceeds, and the file made with it
+// must still read on the next check: otherwise every later check of the part program fails
+// on the file's own number text and compares nothing at all.
+TEST_F(ScrapLimitCheck, ValuesThatAreNoFiniteNumberExceedInEveryLaterCheckToo) {
+    attach();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* id;
+        double nominal, measured;
+        bool exceeds;
+    };
+    const Case cases[] = {
+        {"NOT_MEASURED", 10, nan, true}, {"HUGE", 10, inf, true},    {"HUGE_NEG", 10, -inf, true},
+        {"NO_NOMINAL", nan, 10, true},   {"FINE", 10, 10.05, false}, {"OUT", 10, 10.2, true},
+    };
+    for (const Case& c : cases) addCharacteristic(c.id, "X", c.nominal, 0.1, -0.1, c.measured);
+    QStringList expected;
+    for (const Case& c : cases)
+        if (c.exceeds) expected << QString::fromLatin1(c.id);
+    for (const char* run : {"file made", "file read", "file read again"}) {
+        SCOPED_TRACE(run);
+        platform::MessageBoxes::clearRecords();
+        scraplimits::SchrottgrenzenPrueffen();
+        EXPECT_EQ(boxTexts(), QStringList());
+        QStringList exceeded;
+        for (const auto& u : Ueberschreitungen)
+            exceeded << acquisition::Merkmale[u.MerkmalIndex].ID;
+        EXPECT_EQ(exceeded, expected);
+    }
+}
+
+// A record that lost a limit element (a file mended by hand, written by another tool) must
+// not read as a limit of 0: a lower limit of 0 let every undersized part pass. The side that
+// is missing takes the tolerance limit, as a characteristic without a stored entry does; the
+// side that is stored still decides.
+TEST_F(ScrapLimitCheck, AMissingLimitTakesTheToleranceLimitNotZero) {
+    attach();
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><Messwertgrenzen>";
+    const QByteArray noLower =
+        "<myData><Merkmalsname>LOW</Merkmalsname><Richtung>X</Richtung>"
+        "<ObereSchrottgrenze>10.5</ObereSchrottgrenze></myData>";
+    const QByteArray noUpper =
+        "<myData><Merkmalsname>UP</Merkmalsname><Richtung>X</Richtung>"
+        "<UntereSchrottgrenze>4.5</UntereSchrottgrenze></myData>";
+    const QByteArray neither =
+        "<myData><Merkmalsname>BOTH</Merkmalsname><Richtung>X</Richtung>"
+        "<Sollwert>1</Sollwert></myData>";
+    struct Case {
+        const char* id;
+        double nominal, measured;
+        bool exceeds;
+    };
+    const Case cases[] = {
+        {"LOW", 10, 9.5, true},    // below the tolerance, far above 0
+        {"LOW", 10, 10.4, false},  // the stored upper limit still widens
+        {"LOW", 10, 9.9, false},   // on the tolerance limit
+        {"UP", 5, 5.05, false},    // within the tolerance, far above 0
+        {"UP", 5, 5.2, true},      // beyond the tolerance
+        {"UP", 5, 4.6, false},     // the stored lower limit still widens
+        {"BOTH", 1, 1.05, false}, {"BOTH", 1, 1.2, true}, {"BOTH", 1, -0.5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("%1 %2").arg(QLatin1String(c.id)).arg(c.measured).toStdString());
+        acquisition::Merkmale.clear();
+        addCharacteristic(c.id, "X", c.nominal, 0.1, -0.1, c.measured);
+        writeText(xmlPath(), head + noLower + noUpper + neither + "</Messwertgrenzen>");
+        platform::MessageBoxes::clearRecords();
+        scraplimits::SchrottgrenzenPrueffen();
+        EXPECT_EQ(boxTexts(), QStringList());
+        EXPECT_EQ(scraplimits::AnzahlUeberschreitungen(), c.exceeds ? 1 : 0);
+    }
 }
 
 TEST_F(ScrapLimitCheck, BrokenFileIsReportedLeftAloneAndEndsTheUnattendedRunWithoutOutput) {

@@ -4,6 +4,8 @@
 #include "ScrapLimitTestSupport.h"
 #include "platform/ComError.h"
 
+#include <cmath>
+#include <limits>
 #include <optional>
 
 namespace scraptest {
@@ -149,6 +151,92 @@ TEST_F(ScrapLimitList, NumbersReadWhateverLocaleWroteThem) {
         } catch (const platform::ComError& e) {
             EXPECT_EQ(e.number(), QByteArray(bad) == "1e999" ? 6 : 13) << bad;
         }
+    }
+}
+
+// Whatever the list holds comes back from the file as it was: names in every language the
+// program offers, values with all fifteen digits, tiny and huge magnitudes, and values that
+// are no finite number (a characteristic not measured), which the file must still read.
+TEST_F(ScrapLimitList, ListSurvivesASaveAndALoadUnchanged) {
+    attach();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const QStringList names = {
+        QStringLiteral("Bore diameter"), QStringLiteral("Ø alésage à l'œil"),
+        QStringLiteral("Länge Maß"),     QStringLiteral("Profondità"),
+        QStringLiteral("Posição ç"),     QStringLiteral("Diámetro ñ"),
+        QStringLiteral("Átmérő ű"),      QStringLiteral("Średnica łuku"),
+        QStringLiteral("Průměr ř"),
+    };
+    const double values[][6] = {
+        {0.123456789012345, 123456.123456789, -0.0, 1e-300, -1.5e-7, 9.87654321098765e200},
+        {nan, inf, -inf, 4.94065645841247e-324, -123456789012345.0, 0.000100000000000001},
+        {10.3, -9.7, 1e15, 1e-5, 99999999999.9999, -0.1},
+    };
+    for (int i = 0; i < names.size(); ++i) {
+        const double* v = values[i % 3];
+        SchrottgrenzenListe.push_back({names[i], i % 2 ? QStringLiteral("Ř") : QStringLiteral("X"),
+                                       v[0], v[1], v[2], v[3], v[4], v[5]});
+    }
+    const auto before = SchrottgrenzenListe;
+    scraplimits::SchrottgrenzenXMLSchreiben(QStringLiteral("AusAuflistung"));
+    scraplimits::blnOhneAbgleich = true;
+    scraplimits::SchrottgrenzenXMLLesen();
+    ASSERT_EQ(SchrottgrenzenListe.size(), before.size());
+    const auto same = [](double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
+    for (size_t i = 0; i < before.size(); ++i) {
+        const auto& a = before[i];
+        const auto& b = SchrottgrenzenListe[i];
+        SCOPED_TRACE(a.Merkmalsname.toStdString());
+        EXPECT_EQ(b.key(), a.key());
+        const double was[] = {a.Sollwert, a.ObereToleranz,      a.UntereToleranz,
+                              a.Istwert,  a.ObereSchrottgrenze, a.UntereSchrottgrenze};
+        const double is[] = {b.Sollwert, b.ObereToleranz,      b.UntereToleranz,
+                             b.Istwert,  b.ObereSchrottgrenze, b.UntereSchrottgrenze};
+        for (int f = 0; f < 6; ++f)
+            EXPECT_TRUE(same(was[f], is[f])) << f << ": " << was[f] << " read back as " << is[f];
+    }
+}
+
+// A file saved by hand in another encoding reads with the names it holds, so that their
+// stored limits are found; the declaration or the byte-order mark says which.
+TEST_F(ScrapLimitList, FilesInOtherEncodingsKeepTheirNames) {
+    attach();
+    const QByteArray body =
+        "<Messwertgrenzen><myData><Merkmalsname>L\xE4nge \xB1</Merkmalsname>"
+        "<Richtung>X</Richtung><ObereSchrottgrenze>7</ObereSchrottgrenze>"
+        "</myData></Messwertgrenzen>";
+    const auto utf8 = [&](const QByteArray& declaration) {
+        return declaration + QString::fromLatin1(body).toUtf8();
+    };
+    const auto utf16 = [&](const QByteArray& declaration) {
+        const QString text = QString::fromLatin1(declaration + body);
+        QByteArray out("\xFF\xFE", 2);
+        out.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        return out;
+    };
+    const struct {
+        const char* what;
+        QByteArray content;
+    } cases[] = {
+        {"Latin-1 as written", "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>" + body},
+        {"Latin-1, upper-case name", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + body},
+        {"Windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + body},
+        {"Latin-9", "<?xml version='1.0' encoding='ISO-8859-15'?>" + body},
+        {"UTF-8 declared", utf8("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")},
+        {"UTF-8 without declaration", utf8("")},
+        {"UTF-8 with a mark, Latin-1 declared",
+         "\xEF\xBB\xBF" + utf8("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>")},
+        {"UTF-16 with a mark", utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>")},
+    };
+    scraplimits::blnOhneAbgleich = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeText(xmlPath(), c.content);
+        scraplimits::SchrottgrenzenXMLLesen();
+        ASSERT_EQ(scraplimits::AnzahlSchrottgrenzen(), 1);
+        EXPECT_EQ(SchrottgrenzenListe[0].Merkmalsname, QStringLiteral("Länge ±"));
+        EXPECT_DOUBLE_EQ(SchrottgrenzenListe[0].ObereSchrottgrenze, 7);
     }
 }
 
