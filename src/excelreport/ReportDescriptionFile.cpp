@@ -206,8 +206,16 @@ class ImportUndo {
 
 }  // namespace
 
+bool IsHeaderDataMarker(const QString& line) { return line.trimmed() == kHeaderDataMarker; }
+
+qsizetype IndexOfHeaderDataMarker(const QStringList& lines) {
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (IsHeaderDataMarker(lines[i])) return i;
+    return -1;
+}
+
 QStringList DescriptionHeaderNames(const QStringList& lines) {
-    const qsizetype marker = lines.indexOf(kHeaderDataMarker);
+    const qsizetype marker = IndexOfHeaderDataMarker(lines);
     if (marker < 0) return {};
     const QStringList names = lines.mid(marker + 1);
     // Before the marker: 22 lines, two per name, the running number and 0, 2, 6 or 10 more.
@@ -224,7 +232,7 @@ QStringList DescriptionHeaderNames(const QStringList& lines) {
 
 ReportDescription ParseReportDescription(const QStringList& lines) {
     ReportDescription d;
-    const qsizetype marker = lines.indexOf(kHeaderDataMarker);
+    const qsizetype marker = IndexOfHeaderDataMarker(lines);
     d.names = DescriptionHeaderNames(lines);
     const int n = static_cast<int>(d.names.size());
 
@@ -252,7 +260,7 @@ ReportDescription ParseReportDescription(const QStringList& lines) {
         {&d.SeitennummerSpalte, &d.SeitennummerZeile, &d.SeitenAnzahlSpalte, &d.SeitenAnzahlZeile}};
     bool cut = false;
     for (const QList<QString*>& group : groups) {
-        if (!cut && in.peek() == kHeaderDataMarker) cut = true;
+        if (!cut && IsHeaderDataMarker(in.peek())) cut = true;
         for (QString* s : group) *s = cut ? QStringLiteral("NotUsed") : in.take();
     }
     // The names are counted after the first marker: it must come right here, or the cell

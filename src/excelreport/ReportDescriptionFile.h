@@ -14,6 +14,12 @@ namespace excelreport {
 
 inline const QString kHeaderDataMarker = QStringLiteral("[Kopfdaten]");
 
+// The marker line as a hand edit may leave it, with blanks or tabs around it: missed, the
+// names after it would be read as cells and HeaderData.cfg emptied.
+bool IsHeaderDataMarker(const QString& line);
+// The index of the first marker line, or -1.
+qsizetype IndexOfHeaderDataMarker(const QStringList& lines);
+
 // A description as read from a file, before it goes into the settings.
 struct ReportDescription {
     QString FormATolColum, FormDevColum, FormIDColum, FormCommentColum, CommentLength;

@@ -941,7 +941,7 @@ void frm_BerichtDesign::cmdLoad_Click() {
                 bool number = false;
                 const int value = l.toInt(&number);
                 valid = number && value >= -1 && value <= 1;
-            } else if (l == kHeaderDataMarker) {
+            } else if (IsHeaderDataMarker(l)) {
                 break;
             } else {
                 valid = IsValidCfgLine(l);
@@ -985,7 +985,7 @@ void frm_BerichtDesign::RefreshData() {
         for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->clear();
         resetGridEditBox();
         // The names follow the first marker, as the import reads them.
-        const qsizetype marker = CfgZeilen.indexOf(kHeaderDataMarker);
+        const qsizetype marker = IndexOfHeaderDataMarker(CfgZeilen);
         const QStringList names = DescriptionHeaderNames(CfgZeilen);
         const int n = static_cast<int>(names.size());
         line = 20;

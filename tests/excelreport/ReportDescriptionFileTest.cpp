@@ -306,4 +306,43 @@ TEST_F(ReportDescriptionFile, DamagedUnicodeDescriptionStillCountsItsHeaderLines
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
 }
 
+// Hand-edited and copied descriptions: line ends, byte-order marks, UTF-16 and a marker line
+// with a blank after it all give the same settings and names.
+TEST_F(ReportDescriptionFile, LineEndsEncodingsAndMarkerBlanksReadAlike) {
+    const QStringList names{QStringLiteral("Prüfer"), QStringLiteral("Оператор"),
+                            QStringLiteral("検査員")};
+    const QStringList lines = descriptionLines(names);
+    const auto utf16 = [](const QString& text) {
+        return QByteArray("\xFF\xFE") +
+               QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    };
+    QStringList markerBlank = lines, markerTab = lines;
+    markerBlank[39] = "[Kopfdaten] ";
+    markerTab[39] = "[Kopfdaten]\t";
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"UTF-8 with mark, CR LF", "\xEF\xBB\xBF" + lines.join("\r\n").toUtf8() + "\r\n"},
+        {"UTF-8 with mark, LF", "\xEF\xBB\xBF" + lines.join("\n").toUtf8() + "\n"},
+        {"UTF-8 with mark, no end", "\xEF\xBB\xBF" + lines.join("\r\n").toUtf8()},
+        {"UTF-16, CR LF", utf16(lines.join("\r\n") + "\r\n")},
+        {"marker with a blank", "\xEF\xBB\xBF" + markerBlank.join("\r\n").toUtf8() + "\r\n"},
+        {"marker with a tab", "\xEF\xBB\xBF" + markerTab.join("\n").toUtf8() + "\n"},
+    };
+    for (const Case& c : cases) {
+        writeBytes(path("R.cfg"), c.bytes);
+        QString file = path("R.cfg");
+        ASSERT_TRUE(excelreport::Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(file))
+            << c.what << ": " << qPrintable(excelreport::DescriptionProblem());
+        EXPECT_EQ(core::FormIDColum, "B") << c.what;
+        EXPECT_EQ(core::FormStartRow, 5) << c.what;
+        EXPECT_EQ(core::AnzahlDerKopfdatenZeilen, "3") << c.what;
+        EXPECT_EQ(core::SeitenAnzahlZeile, "60") << c.what;
+        EXPECT_EQ(headerData(), QByteArray("\xEF\xBB\xBF") + (names.join("\r\n") + "\r\n").toUtf8())
+            << c.what;
+    }
+}
+
 }  // namespace
