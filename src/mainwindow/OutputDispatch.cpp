@@ -320,7 +320,7 @@ void AktuelleKopfInformationenAnzeigen(DispatchView& view, const QString& descri
                 view.setHeaderGridRows(row + 1);
                 view.setHeaderGridText(row, 0, text);
             }
-            if (!inSection && text == QLatin1String("[Kopfdaten]")) inSection = true;
+            if (!inSection && excelreport::IsHeaderDataMarker(text)) inSection = true;
         }
     } catch (const std::exception& error) {
         core::ReportError(error, kModule, QStringLiteral("AktuelleKopfInformationenAnzeigen"),

@@ -330,8 +330,14 @@ TEST_P(Layout, MainWindowShowsItsRowsAndWholeTextsAtItsDefaultSize) {
         window->setFileNameLabelLook(Qt::red, true);
         window->setProgramLabel(acquisition::ProgramLabel::FileName,
                                 " ----- " + boxText(line) + " ----- ");
+        // The label's new size is laid out by posted events: on a busy machine one short wait
+        // may not see them run, so wait a while for the cuts to go.
         settle(10);
-        const QList<Cut> messageCuts = cutTexts(window);
+        QList<Cut> messageCuts = cutTexts(window);
+        for (int wait = 0; wait < 100 && !messageCuts.isEmpty(); ++wait) {
+            settle(10);
+            messageCuts = cutTexts(window);
+        }
         EXPECT_TRUE(messageCuts.isEmpty()) << line << "\n" << describe(messageCuts);
         EXPECT_EQ(window->size(), defaultSize) << line;
     }

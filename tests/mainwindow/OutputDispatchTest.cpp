@@ -349,7 +349,9 @@ TEST_F(Dispatch, HeaderNamesFromADescription) {
         {"later sections are names too",
          "[Kopfdaten]\r\n NAME \r\n[Other]\r\n[Kopfdaten]",
          {" NAME ", "[Other]", "[Kopfdaten]"}},
-        {"marker letter case and blanks count", "[kopfdaten]\r\nA\r\n [Kopfdaten]\r\nB\r\n", {}},
+        {"marker letter case counts, blanks around it do not",
+         "[kopfdaten]\r\nA\r\n [Kopfdaten]\r\nB\r\n",
+         {"B"}},
         {"lone line feeds and a last line without end",
          "[Kopfdaten]\nP\xe4rt\nLAST",
          {QString::fromUtf8("P\xc3\xa4rt"), "LAST"}},
@@ -363,6 +365,9 @@ TEST_F(Dispatch, HeaderNamesFromADescription) {
                     "\x41\x01\r\0\n\0",
                     34),
          {QString::fromUtf8("Ł")}},
+        // A marker line left with a blank or tab after it by a hand edit, as the import takes.
+        {"marker with a blank after it", "[Kopfdaten] \r\nNAME\r\n", {"NAME"}},
+        {"marker with a tab after it", "[Kopfdaten]\t\r\nNAME\r\n", {"NAME"}},
     };
     for (const HeaderCase& c : cases) {
         const QString path = tmp_.filePath(QStringLiteral("H.cfg"));
