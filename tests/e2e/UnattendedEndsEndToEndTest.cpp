@@ -208,6 +208,14 @@ TEST_P(UnattendedEnds, ShowsItsMessageLogsWhyAndEndsWithItsStatus) {
 }
 
 const auto withClasses = [](UnattendedEnds& t) { t.sim({t.classes()}); };
+// Every answer takes a while, so that the read is still going when the host goes.
+const auto slowHost = [](UnattendedEnds& t) {
+    t.sim({"--answer-delay", "20", example("bracket.json")});
+};
+const auto hostGoneOnceReading = [](UnattendedEnds& t) {
+    ASSERT_TRUE(waitUntil([&] { return t.recorded("command"); }));
+    t.hostGone();
+};
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, UnattendedEnds,
@@ -224,14 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "Start option A: the read stopped before the output"},
         EndCase{"AHostGoneDuringTheRead",
                 {"A"},
-                [](UnattendedEnds& t) {
-                    // Every answer takes a while, so that the read is still going.
-                    t.sim({"--answer-delay", "20", example("bracket.json")});
-                },
-                [](UnattendedEnds& t) {
-                    ASSERT_TRUE(waitUntil([&] { return t.recorded("command"); }));
-                    t.hostGone();
-                },
+                slowHost,
+                hostGoneOnceReading,
                 "in procedure Werte_lesen",
                 "Start option A: the read stopped before the output"},
         EndCase{"AHostVersionRefused",
@@ -497,13 +499,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The host gone while M reads, or while it executes the program that O follows.
         EndCase{"MHostGoneDuringTheRead",
                 {"M"},
-                [](UnattendedEnds& t) {
-                    t.sim({"--answer-delay", "20", example("bracket.json")});
-                },
-                [](UnattendedEnds& t) {
-                    ASSERT_TRUE(waitUntil([&] { return t.recorded("command"); }));
-                    t.hostGone();
-                },
+                slowHost,
+                hostGoneOnceReading,
                 "in procedure Werte_lesen",
                 "Start option M: the read stopped before the output"},
         EndCase{"OHostGoneDuringTheRun",

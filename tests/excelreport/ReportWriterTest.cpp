@@ -11,7 +11,27 @@ using namespace excelreporttest;
 
 namespace {
 
-class ReportWriter : public ReportWriterFixture {};
+class ReportWriter : public ReportWriterFixture {
+  protected:
+    // The built form's rows first to last, measured values in column C and nothing else of
+    // the layout, with the given changes on top.
+    void useBuiltFormLayout(const QString& first, const QString& last,
+                            QMap<QString, QString> changes = {}) {
+        const QMap<QString, QString> only = {
+            {"FormStartRow", first},           {"FormEndRow", last},
+            {"FormMeasColums", "C"},           {"FormNominalColum", "NotUsed"},
+            {"FormOTolColum", "NotUsed"},      {"FormUTolColum", "NotUsed"},
+            {"SeitennummerZeile", "NotUsed"},  {"SeitenAnzahlZeile", "NotUsed"},
+            {"ZeileProgrammName", "NotUsed"},  {"ZeileZeichnungsnummer", "NotUsed"},
+            {"FormDateRow", "NotUsed"},        {"FormTimeRow", "NotUsed"},
+            {"AnzahlDerKopfdatenZeilen", "0"}, {"Kopfdaten_1_1", "<absent>"},
+            {"Kopfdaten_2_1", "<absent>"},     {"Kopfdaten_1_2", "<absent>"},
+            {"Kopfdaten_2_2", "<absent>"}};
+        for (auto it = only.begin(); it != only.end(); ++it)
+            if (!changes.contains(it.key())) changes.insert(it.key(), it.value());
+        useLayout(rowsLayout(), changes);
+    }
+};
 
 TEST_F(ReportWriter, RunsThatEndBeforeTheWorkbookIsWritten) {
     useLayout(rowsLayout());
@@ -313,23 +333,7 @@ TEST_F(ReportWriter, AnOpenWorkbookIsTheFormOnlyWhenItIsTheSameFile) {
 
 TEST_F(ReportWriter, KeepsWhatTheTemplateHolds) {
     // A form with drawings, names, a table and formulas, rows 6 to 8, values in column C.
-    useLayout(rowsLayout(), {{"FormStartRow", "6"},
-                             {"FormEndRow", "8"},
-                             {"FormMeasColums", "C"},
-                             {"FormNominalColum", "NotUsed"},
-                             {"FormOTolColum", "NotUsed"},
-                             {"FormUTolColum", "NotUsed"},
-                             {"SeitennummerZeile", "NotUsed"},
-                             {"SeitenAnzahlZeile", "NotUsed"},
-                             {"ZeileProgrammName", "NotUsed"},
-                             {"ZeileZeichnungsnummer", "NotUsed"},
-                             {"FormDateRow", "NotUsed"},
-                             {"FormTimeRow", "NotUsed"},
-                             {"AnzahlDerKopfdatenZeilen", "0"},
-                             {"Kopfdaten_1_1", "<absent>"},
-                             {"Kopfdaten_2_1", "<absent>"},
-                             {"Kopfdaten_1_2", "<absent>"},
-                             {"Kopfdaten_2_2", "<absent>"}});
+    useBuiltFormLayout("6", "8");
     const QString form = QDir(data_).filePath("Built.xlsx");
     spreadsheet::testing::writeTemplate(form);
     addItem("A", 1, 1.25);
@@ -348,24 +352,7 @@ TEST_F(ReportWriter, KeepsWhatTheTemplateHolds) {
 // of the first characteristic goes into the table's first header cell: the page's table
 // takes it as the column's name, and the report opens without repair.
 TEST_F(ReportWriter, WritingIntoATableHeaderRowRenamesItsColumns) {
-    useLayout(rowsLayout(), {{"FormStartRow", "20"},
-                             {"FormEndRow", "22"},
-                             {"FormMeasColums", "C"},
-                             {"FormIDColum", "A"},
-                             {"FormNominalColum", "NotUsed"},
-                             {"FormOTolColum", "NotUsed"},
-                             {"FormUTolColum", "NotUsed"},
-                             {"SeitennummerZeile", "NotUsed"},
-                             {"SeitenAnzahlZeile", "NotUsed"},
-                             {"ZeileProgrammName", "NotUsed"},
-                             {"ZeileZeichnungsnummer", "NotUsed"},
-                             {"FormDateRow", "NotUsed"},
-                             {"FormTimeRow", "NotUsed"},
-                             {"AnzahlDerKopfdatenZeilen", "0"},
-                             {"Kopfdaten_1_1", "<absent>"},
-                             {"Kopfdaten_2_1", "<absent>"},
-                             {"Kopfdaten_1_2", "<absent>"},
-                             {"Kopfdaten_2_2", "<absent>"}});
+    useBuiltFormLayout("20", "22", {{"FormIDColum", "A"}});
     const QString form = QDir(data_).filePath("Built.xlsx");
     spreadsheet::testing::writeTemplate(form);
     addItem("Bore", 1, 1.25);

@@ -389,6 +389,37 @@ TEST_F(LiveSheet, RowsOfASheetStoppedWhileItsSaveFailedAreSavedAtTheEnd) {
     }
 }
 
+// The folder that a death test's ended process and this one share: the ended process runs the
+// test again up to its case and finds the folder through the environment. Its own temporary
+// folders lie in there too, so nothing stays behind.
+class SharedDeathTestFolder {
+  public:
+    explicit SharedDeathTestFolder(const char* variable)
+        : variable_(variable), path_(qEnvironmentVariable(variable)), tmp_(qgetenv("TMPDIR")) {
+        if (!path_.isEmpty()) return;
+        own_ = std::make_unique<QTemporaryDir>();
+        path_ = own_->path();
+        qputenv(variable_, path_.toUtf8());
+        QDir().mkpath(path_ + "/tmp");
+        qputenv("TMPDIR", (path_ + "/tmp").toUtf8());
+    }
+    ~SharedDeathTestFolder() {
+        if (!own_) return;
+        qunsetenv(variable_);
+        if (tmp_.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", tmp_);
+    }
+    QString path() const { return path_; }
+
+  private:
+    const char* variable_;
+    QString path_;
+    QByteArray tmp_;
+    std::unique_ptr<QTemporaryDir> own_;
+};
+
 // A stop signal (the session ends, a script stops the program) while rows are unsaved: the
 // rows go into the copy first, then the signal ends the program. Also for a sheet already
 // stopped whose last save failed, once there is room again, and for the sheet of a second
@@ -397,18 +428,8 @@ TEST_F(LiveSheet, AStopSignalSavesTheUnsavedRowsFirst) {
     // The signal ends a process of its own, started afresh (no fork of a process with
     // threads); it runs this test again up to its case, so both share one data folder.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const char* kShared = "LIVESHEET_SIGNAL_TEST_FOLDER";
-    std::unique_ptr<QTemporaryDir> own;
-    QString shared = qEnvironmentVariable(kShared);
-    const QByteArray tmp = qgetenv("TMPDIR");
-    if (shared.isEmpty()) {
-        own = std::make_unique<QTemporaryDir>();
-        shared = own->path();
-        qputenv(kShared, shared.toUtf8());
-        // The ended process's own temporary folders lie in here too, so nothing stays behind.
-        QDir().mkpath(shared + "/tmp");
-        qputenv("TMPDIR", (shared + "/tmp").toUtf8());
-    }
+    const SharedDeathTestFolder folderOfBoth("LIVESHEET_SIGNAL_TEST_FOLDER");
+    const QString shared = folderOfBoth.path();
     livesheet::frm_Online::SaveGap = std::chrono::milliseconds(60000);
     const struct {
         const char* name;
@@ -450,13 +471,6 @@ TEST_F(LiveSheet, AStopSignalSavesTheUnsavedRowsFirst) {
         EXPECT_EQ(std::count(copies.begin(), copies.end(), QStringList{"Characteristic", "D1", ""}),
                   1);
     }
-    if (own) {
-        qunsetenv(kShared);
-        if (tmp.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", tmp);
-    }
 }
 
 // A stop signal that comes while the copy is being saved (the first save at the start, a save
@@ -466,17 +480,8 @@ TEST_F(LiveSheet, AStopSignalDuringASaveWaitsForItAndKeepsEveryRow) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The signal ends a process of its own that runs this test again up to its case: both
     // share one folder through the environment.
-    const char* kShared = "LIVESHEET_SIGNAL_DURING_SAVE_FOLDER";
-    std::unique_ptr<QTemporaryDir> own;
-    QString shared = qEnvironmentVariable(kShared);
-    const QByteArray tmp = qgetenv("TMPDIR");
-    if (shared.isEmpty()) {
-        own = std::make_unique<QTemporaryDir>();
-        shared = own->path();
-        qputenv(kShared, shared.toUtf8());
-        QDir().mkpath(shared + "/tmp");
-        qputenv("TMPDIR", (shared + "/tmp").toUtf8());
-    }
+    const SharedDeathTestFolder folderOfBoth("LIVESHEET_SIGNAL_DURING_SAVE_FOLDER");
+    const QString shared = folderOfBoth.path();
     enum class When { FirstSave, IdleSave, SaveAtStop };
     const struct {
         const char* name;
@@ -522,13 +527,6 @@ TEST_F(LiveSheet, AStopSignalDuringASaveWaitsForItAndKeepsEveryRow) {
         ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString();
         ASSERT_TRUE(files[0].endsWith(".xlsx")) << files[0].toStdString();
         EXPECT_EQ(columnA(savedRows(folder + "/" + files[0])), c.rows);
-    }
-    if (own) {
-        qunsetenv(kShared);
-        if (tmp.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", tmp);
     }
 }
 
