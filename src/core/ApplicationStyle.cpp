@@ -1,11 +1,16 @@
 #include "core/ApplicationStyle.h"
 
 #include <QGroupBox>
+#include <QIconEngine>
 #include <QImage>
+#include <QImageReader>
 #include <QList>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleOption>
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 namespace core {
 
@@ -15,6 +20,48 @@ namespace {
 // paint themselves whole, so its strips are shorter than the lines' (a span per pixel).
 constexpr int kFrameStrip = 24;
 constexpr int kLineStrip = 64;
+
+// An icon made by `make` when it is first drawn or measured.
+class DeferredIcon : public QIconEngine {
+  public:
+    explicit DeferredIcon(std::function<QIcon()> make) : make_(std::move(make)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return icon().availableSizes(mode, state);
+    }
+    QString iconName() override { return icon().name(); }
+    // Asked when the icon is set; the overflow button's picture is never missing.
+    bool isNull() override { return made_ ? made_->isNull() : false; }
+    QString key() const override { return QStringLiteral("DeferredIcon"); }
+    QIconEngine* clone() const override {
+        auto* copy = new DeferredIcon(make_);
+        copy->made_ = made_;
+        return copy;
+    }
+
+  private:
+    const QIcon& icon() {
+        if (!made_) made_ = make_();
+        return *made_;
+    }
+
+    std::function<QIcon()> make_;
+    std::optional<QIcon> made_;
+};
 
 // Calls `draw` once per strip of `rect`, clipped to it: strips of rows down a tall element,
 // of columns along a wide one.
@@ -58,7 +105,11 @@ QColor colourOf(QRgb premultiplied, bool* exact) {
 
 GroupBoxPicture readGroupBoxPicture() {
     constexpr int c = GroupBoxPicture::kCorner;
-    QImage image(QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"));
+    // Read as what it is: a reader left to find out asks every image-format plug-in first.
+    QImageReader reader(
+        QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    QImage image = reader.read();
     if (image.width() <= 2 * c || image.height() <= 2 * c) return {};
     image.convertTo(QImage::Format_ARGB32_Premultiplied);
     const int w = image.width();
@@ -182,6 +233,22 @@ void ApplicationStyle::drawPrimitive(PrimitiveElement element, const QStyleOptio
         inStrips(painter, option->rect, Qt::Vertical, kFrameStrip, draw);
     else
         draw();
+}
+
+QIcon ApplicationStyle::standardIcon(StandardPixmap which, const QStyleOption* option,
+                                     const QWidget* widget) const {
+    if (which != SP_ToolBarHorizontalExtensionButton && which != SP_ToolBarVerticalExtensionButton)
+        return QProxyStyle::standardIcon(which, option, widget);
+    // What the picture depends on is kept; the style and the widget may be gone by then.
+    const std::optional<QStyleOption> kept =
+        option ? std::optional<QStyleOption>(*option) : std::nullopt;
+    QPointer<const ApplicationStyle> style(this);
+    QPointer<QWidget> owner(const_cast<QWidget*>(widget));
+    return QIcon(new DeferredIcon([style, which, kept, owner] {
+        return style
+                   ? style->QProxyStyle::standardIcon(which, kept ? &*kept : nullptr, owner.data())
+                   : QIcon();
+    }));
 }
 
 void ApplicationStyle::drawControl(ControlElement element, const QStyleOption* option,

@@ -17,6 +17,11 @@ namespace core {
 // the whole box: blending it was a tenth of the start's instructions. Where the picture allows,
 // each line of its sides and its centre are filled as single colours; only its corners are drawn
 // as pictures.
+//
+// The menu bar and the toolbar ask for the picture of their overflow button when they are made.
+// Reading it from its file first loads every image-format plug-in to ask whether it reads it:
+// four libraries at each start, for a button that shows only in a window too narrow for its
+// menus. That picture is read when the button is first drawn.
 class ApplicationStyle : public QProxyStyle {
   public:
     using QProxyStyle::QProxyStyle;
@@ -25,6 +30,8 @@ class ApplicationStyle : public QProxyStyle {
                        const QWidget* widget = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option = nullptr,
+                       const QWidget* widget = nullptr) const override;
 
   private:
     bool drawGroupBoxFrame(const QStyleOption* option, QPainter* painter,

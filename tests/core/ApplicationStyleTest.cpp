@@ -6,6 +6,7 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QTableWidget>
 #include <QToolBar>
 #include <algorithm>
@@ -149,6 +151,34 @@ TEST(ApplicationStyle, DrawsTheSamePixelsAsThePlatformStyle) {
         }
         styled->setStyle(nullptr);
     }
+}
+
+// The overflow buttons' pictures are read when first drawn, and are the platform style's own, for
+// either direction, even once the widget that asked for them is gone.
+TEST(ApplicationStyle, OverflowButtonPicturesAreThePlatformStyles) {
+    std::unique_ptr<QStyle> plain(QStyleFactory::create(QStringLiteral("Fusion")));
+    core::ApplicationStyle ours(QStyleFactory::create(QStringLiteral("Fusion")));
+    for (const QStyle::StandardPixmap which :
+         {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton})
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            QStyleOption option;
+            option.direction = direction;
+            auto* owner = new QWidget;
+            const QIcon icon = ours.standardIcon(which, &option, owner);
+            const QIcon expected = plain->standardIcon(which, &option, owner);
+            delete owner;
+            EXPECT_FALSE(icon.isNull());
+            EXPECT_EQ(icon.availableSizes(), expected.availableSizes());
+            for (const int size : {16, 32}) {
+                const QImage actual = icon.pixmap(size).toImage();
+                EXPECT_FALSE(actual.isNull());
+                EXPECT_EQ(actual, expected.pixmap(size).toImage())
+                    << which << " " << direction << " " << size;
+            }
+        }
+    // Every other picture is the platform style's at once.
+    EXPECT_EQ(ours.standardIcon(QStyle::SP_DialogOkButton).pixmap(16).toImage(),
+              plain->standardIcon(QStyle::SP_DialogOkButton).pixmap(16).toImage());
 }
 
 }  // namespace
