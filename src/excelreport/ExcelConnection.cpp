@@ -21,7 +21,9 @@ std::function<void()> g_disableCommands;
 
 QList<platform::ProcessInfo> processList() {
     if (g_backend.processes) return g_backend.processes();
-    QList<platform::ProcessInfo> list = platform::ListProcesses();
+    // A program, not a kernel thread or an ended process, is what runs; at every start this
+    // asks each process one question instead of four.
+    QList<platform::ProcessInfo> list = platform::ListProcesses(platform::Listed::WithProgram);
     // The spreadsheet stand-in runs inside this process: an instance of it is a running Excel.
     if (spreadsheet::Application::isRunning()) list.append({0, QStringLiteral("EXCEL.EXE")});
     return list;

@@ -29,7 +29,7 @@ QByteArray readProcFile(const QByteArray& path, size_t size) {
     return bytes;
 }
 
-QString executableName(const QByteArray& pidDir) {
+QString executableName(const QByteArray& pidDir, Listed which) {
     // readlink directly: the list is read at every start, and a process table of some
     // hundred entries must not cost a file-information query per entry.
     char target[4096];
@@ -42,7 +42,9 @@ QString executableName(const QByteArray& pidDir) {
     }
     // No executable at all (a kernel thread, a process that has ended) means no command line
     // either; a link that may not be read (another user's process) still has one.
-    if (n >= 0 || errno != ENOENT) {
+    const bool noProgram = n < 0 && errno == ENOENT;
+    if (noProgram && which == Listed::WithProgram) return QString();
+    if (!noProgram) {
         const QByteArray args = readProcFile(pidDir + "/cmdline", 4096);
         const QByteArray argv0 = args.left(args.indexOf('\0'));
         if (!argv0.isEmpty()) return QFileInfo(QString::fromLocal8Bit(argv0)).fileName();
@@ -52,7 +54,7 @@ QString executableName(const QByteArray& pidDir) {
 
 }  // namespace
 
-QList<ProcessInfo> ListProcesses() {
+QList<ProcessInfo> ListProcesses(Listed which) {
     QList<ProcessInfo> list;
     DIR* proc = ::opendir("/proc");
     if (!proc) return list;
@@ -60,7 +62,7 @@ QList<ProcessInfo> ListProcesses() {
         char* end = nullptr;
         const long long pid = std::strtoll(entry->d_name, &end, 10);
         if (end == entry->d_name || *end != '\0') continue;
-        const QString name = executableName(QByteArrayLiteral("/proc/") + entry->d_name);
+        const QString name = executableName(QByteArrayLiteral("/proc/") + entry->d_name, which);
         if (!name.isEmpty()) list.append({pid, name});
     }
     ::closedir(proc);

@@ -60,7 +60,17 @@ TEST(Processes, ProcessesWithoutExecutableAreListedByTheirThreadName) {
     const std::map<qint64, QString> before = bareThreadNames();
     const QList<ProcessInfo> list = ListProcesses();
     const std::map<qint64, QString> after = bareThreadNames();
+    // Asked only for processes that run a program, the ended child and the kernel threads
+    // are left out; this very process is not.
+    const QList<ProcessInfo> programs = ListProcesses(Listed::WithProgram);
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    bool selfAmongPrograms = false;
+    for (const ProcessInfo& p : programs) {
+        EXPECT_NE(p.pid, child);
+        EXPECT_FALSE(before.count(p.pid) && after.count(p.pid)) << p.pid << " " << p.name.toStdString();
+        selfAmongPrograms = selfAmongPrograms || p.pid == ::getpid();
+    }
+    EXPECT_TRUE(selfAmongPrograms);
 
     bool ownListed = false;
     for (const ProcessInfo& p : list) {
