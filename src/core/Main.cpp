@@ -138,6 +138,9 @@ int Main(int argc, char** argv, const std::function<void()>& showMainWindow) {
     CommandLineArguments.clear();
     for (int i = 1; i < argc; ++i) CommandLineArguments << QString::fromLocal8Bit(argv[i]);
 
+    // The font configuration is read while the lock file is taken (a flush to its disk) and
+    // the display opened; a second start waits for it only as it ends.
+    FontWarmUp fonts;
     // A second start ends here, before anything is loaded; its status and its line on
     // standard error tell a batch that it was skipped.
     platform::SingleInstance instance(QStringLiteral("mensarix"));
@@ -146,13 +149,13 @@ int Main(int argc, char** argv, const std::function<void()>& showMainWindow) {
         printLine(AppTitle() + QStringLiteral(" is already running; this start does nothing."));
         return kExitAlreadyRunning;
     }
-    FontWarmUp fonts;
 
     platform::MessageBoxes::setDefaultTitle(AppTitle());
     g_previousMessageHandler = qInstallMessageHandler(onQtMessage);
     g_openingDisplay = true;
     QApplication app(argc, argv);
     g_openingDisplay = false;
+    FontWarmUp::applicationReady();
     qInstallMessageHandler(g_previousMessageHandler);
     // Qt takes the C library's locale from the environment; a German one would make strtod
     // and printf (the spreadsheet's cells, the number texts) read and write "," for ".". The

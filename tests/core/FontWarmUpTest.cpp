@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
+#include <QStringList>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -32,6 +34,22 @@ TEST(FontWarmUp, AwaitAndTheEndWaitForTheWorkAndNothingWaitsWhenNoneRuns) {
     }
     EXPECT_EQ(done, 2);
     core::FontWarmUp::await();
+}
+
+// The default work reads Qt's list of fonts as well once the application is reported; awaited or
+// ended before that, it ends with the configuration instead of waiting for an application.
+TEST(FontWarmUp, TheDefaultWorkEndsWhetherOrNotTheApplicationIsReported) {
+    { core::FontWarmUp fonts; }
+    {
+        core::FontWarmUp fonts;
+        core::FontWarmUp::await();
+    }
+    {
+        core::FontWarmUp fonts;
+        core::FontWarmUp::applicationReady();
+        core::FontWarmUp::await();
+    }
+    EXPECT_FALSE(QFontDatabase::families().isEmpty());
 }
 
 }  // namespace
