@@ -626,7 +626,9 @@ struct LockCase {
 // skipped with status 2; neither waits, and neither takes the other's half-made lock for an
 // error.
 TEST_F(SingleInstanceEndToEnd, TwoBatchStartsAtOnceOneRunsOneIsSkipped) {
-    startSim({file("classes.json", kClasses)});
+    // A slow host keeps the first run going until the other start has surely tried the lock: on
+    // a busy machine two quick runs started together may otherwise run one after the other.
+    startSim({file("classes.json", kClasses), "--answer-delay", "100"});
     second_.setProcessEnvironment(environment());
     startProgram({"A"});
     second_.start(MENSARIX_EXE, {"a"});

@@ -96,7 +96,14 @@ void addCommand(Worksheet& ws, int row, const QString& id) {
 TEST(SheetWindow, ShowsTheActiveSheetAndFollowsChanges) {
     Application app = Application::create();
     Worksheet ws = startLiveSheet(app);
-    QTest::qWait(100);
+    // Waits for what it checks: a busy machine shows and updates the window later.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] {
+            const SheetWindow* shown = visibleWindow();
+            const QAbstractItemModel* model = shown ? shown->view()->model() : nullptr;
+            return model && model->data(model->index(0, 2)).toString() == "Actual";
+        },
+        10000));
     SheetWindow* w = visibleWindow();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->windowTitle().startsWith("Live values"));
@@ -106,7 +113,12 @@ TEST(SheetWindow, ShowsTheActiveSheetAndFollowsChanges) {
     EXPECT_TRUE(m->data(m->index(0, 2), Qt::FontRole).value<QFont>().bold());
 
     addCommand(ws, 2, "CIR1");
-    QTest::qWait(150);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return m->data(m->index(1, 0)).toString() == "CIR1" &&
+                   !m->data(m->index(2, 5)).toString().isEmpty() && w->view()->columnSpan(1, 0) > 1;
+        },
+        10000));
     EXPECT_EQ(m->data(m->index(1, 0)).toString(), "CIR1");
     EXPECT_EQ(w->view()->columnSpan(1, 0), 8);  // the merged name row
     EXPECT_EQ(m->data(m->index(2, 2)).toString(), "10.0123");
@@ -120,7 +132,7 @@ TEST(SheetWindow, ShowsTheActiveSheetAndFollowsChanges) {
     ASSERT_TRUE(w->saveActiveWorkbookAs(path, &error)) << error.toStdString();
     EXPECT_EQ(packageProblems(path), std::vector<std::string>{});
     app.Quit();
-    QTest::qWait(10);
+    EXPECT_TRUE(QTest::qWaitFor([] { return visibleWindow() == nullptr; }, 10000));
     EXPECT_EQ(visibleWindow(), nullptr);
 
     if (!openpyxlAvailable()) return;
@@ -137,11 +149,11 @@ TEST(SheetWindow, ShowsTheActiveSheetAndFollowsChanges) {
 TEST(SheetWindow, ClosingAWindowWithoutChangesEndsTheInstance) {
     Application app = Application::create();
     app.setVisible(true);
-    QTest::qWait(10);
+    EXPECT_TRUE(QTest::qWaitFor([] { return visibleWindow() != nullptr; }, 10000));
     SheetWindow* w = visibleWindow();
     ASSERT_NE(w, nullptr);
     w->close();
-    QTest::qWait(10);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !Application::isRunning(); }, 10000));
     EXPECT_EQ(errorOf([&] { app.Visible(); }), -2147417848);
     EXPECT_FALSE(Application::isRunning());
 }
@@ -150,7 +162,7 @@ TEST(SheetWindow, ClosingWithUnsavedChangesAsksFirst) {
     Application app = Application::create();
     app.setVisible(true);
     app.Workbooks().Add().Worksheets().Item(1).Range("A1").setFormulaR1C1("unsaved");
-    QTest::qWait(10);
+    EXPECT_TRUE(QTest::qWaitFor([] { return visibleWindow() != nullptr; }, 10000));
     SheetWindow* w = visibleWindow();
     ASSERT_NE(w, nullptr);
     QStringList asked;
@@ -172,7 +184,7 @@ TEST(SheetWindow, ClosingWithUnsavedChangesAsksFirst) {
 TEST(SheetWindow, SaveAsReportsFailures) {
     Application app = Application::create();
     startLiveSheet(app);
-    QTest::qWait(10);
+    EXPECT_TRUE(QTest::qWaitFor([] { return visibleWindow() != nullptr; }, 10000));
     SheetWindow* w = visibleWindow();
     ASSERT_NE(w, nullptr);
     QString error;
