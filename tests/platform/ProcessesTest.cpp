@@ -67,7 +67,8 @@ TEST(Processes, ProcessesWithoutExecutableAreListedByTheirThreadName) {
     bool selfAmongPrograms = false;
     for (const ProcessInfo& p : programs) {
         EXPECT_NE(p.pid, child);
-        EXPECT_FALSE(before.count(p.pid) && after.count(p.pid)) << p.pid << " " << p.name.toStdString();
+        EXPECT_FALSE(before.count(p.pid) && after.count(p.pid))
+            << p.pid << " " << p.name.toStdString();
         selfAmongPrograms = selfAmongPrograms || p.pid == ::getpid();
     }
     EXPECT_TRUE(selfAmongPrograms);
