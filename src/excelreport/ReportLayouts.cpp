@@ -1,6 +1,8 @@
 #include "excelreport/ReportLayouts.h"
 
+#include <exception>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "acquisition/CharacteristicTable.h"
@@ -168,7 +170,153 @@ bool isSelected(const std::vector<bool>& selection, int item) {
            selection[static_cast<size_t>(item)];
 }
 
+QString columnLetters(int column) {
+    QString letters;
+    for (; column > 0; column = (column - 1) / 26) letters.prepend(QChar(u'A' + (column - 1) % 26));
+    return letters;
+}
+
+// Whether the setting is a row the writer can address: a number that rounds to a 16-bit row
+// from 1 on (the conversion the writer makes).
+bool isRowNumber(const QString& setting) {
+    if (!platform::isNumeric(setting)) return false;
+    try {
+        return platform::toInt16(setting) >= 1;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool isColumn(const QString& setting) {
+    try {
+        return columnOf(setting) >= 1;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Collects the first setting that names no cell.
+class CellCheck {
+  public:
+    void row(const QString& key, const QString& value) {
+        if (problem_.isEmpty() && !isRowNumber(value))
+            problem_ = named(key, value) + QStringLiteral(
+                                               ": names no row of the sheet (a row "
+                                               "number from 1 to 32767 belongs here)");
+    }
+    void column(const QString& key, const QString& value) {
+        if (problem_.isEmpty() && !isColumn(value))
+            problem_ =
+                named(key, value) + QStringLiteral(
+                                        ": names no column of the sheet (column letters from A "
+                                        "to %1 belong here)")
+                                        .arg(columnLetters(MaxSpalten > 0 ? MaxSpalten : 16384));
+    }
+    void fail(const QString& key, const QString& value, const QString& what) {
+        if (problem_.isEmpty()) problem_ = named(key, value) + what;
+    }
+    const QString& problem() const { return problem_; }
+
+  private:
+    static QString named(const QString& key, const QString& value) {
+        return key + QStringLiteral(" = \"") + value + QLatin1Char('"');
+    }
+    QString problem_;
+};
+
 }  // namespace
+
+QString UnusableReportCell() {
+    const bool rows = core::blnZeilen;
+    CellCheck check;
+    // A characteristic's own cell: column letters in the rows layout, a row in the columns one.
+    const auto own = [&](bool used, const char* key, const QString& value) {
+        if (!used) return;
+        if (rows)
+            check.column(QLatin1String(key), value);
+        else
+            check.row(QLatin1String(key), value);
+    };
+    const auto pair = [&](bool used, const char* rowKey, const QString& rowValue,
+                          const char* columnKey, const QString& columnValue) {
+        if (!used) return;
+        check.row(QLatin1String(rowKey), rowValue);
+        check.column(QLatin1String(columnKey), columnValue);
+    };
+
+    for (qsizetype i = 1; i < MesswertSpalten.size() && i <= AnzahlMesswertSpalten; ++i)
+        if (MesswertSpalten[i].toInt() < 1)
+            check.fail(QStringLiteral("FormMeasColums"), core::FormMeasColums,
+                       QStringLiteral(": a place of the list names no column (an empty place "
+                                      "beside a \",\" or a \"-\" with no column before it)"));
+
+    own(blnFormIDColum, "FormIDColum", core::FormIDColum);
+    own(blnFormNominalColum, "FormNominalColum", core::FormNominalColum);
+    own(blnLfdNr, "LfdNr", LfdNrZelle);
+    own(blnFormOTolColum, "FormOTolColum", core::FormOTolColum);
+    own(blnFormUTolColum, "FormUTolColum", core::FormUTolColum);
+    own(blnFormDevColum, "FormDevColum", core::FormDevColum);
+    own(blnFormATolColum, "FormATolColum", core::FormATolColum);
+    own(blnFormSymbolColum, "FormSymbolColum", core::FormSymbolColum);
+    own(blnFormCommentColum, "FormCommentColum", core::FormCommentColum);
+    own(blnElement1Colum, "Element1Colum", core::Element1Colum);
+    own(blnElement2Colum, "Element2Colum", core::Element2Colum);
+    own(blnElement3Colum, "Element3Colum", core::Element3Colum);
+    own(blnBezug1Colum, "Bezug1Colum", core::Bezug1Colum);
+    own(blnBezug2Colum, "Bezug2Colum", core::Bezug2Colum);
+    own(blnBezug3Colum, "Bezug3Colum", core::Bezug3Colum);
+    own(blnEinheitColum, "EinheitColum", core::EinheitColum);
+
+    // Date and time go into the measured-value place: a row of it in the rows layout, a
+    // column of the run row in the columns one.
+    for (const auto& [key, value] : {std::pair{"FormDateRow", &core::FormDateRow},
+                                     std::pair{"FormTimeRow", &core::FormTimeRow}}) {
+        if (isUnused(*value)) continue;
+        if (rows)
+            check.row(QLatin1String(key), *value);
+        else
+            check.column(QLatin1String(key), *value);
+    }
+
+    pair(blnZeileProgrammName && blnSpalteProgrammName, "ZeileProgrammName",
+         core::ZeileProgrammName, "SpalteProgrammName", core::SpalteProgrammName);
+    pair(blnZeileZeichnungsnummer && blnSpalteZeichnungsnummer, "ZeileZeichnungsnummer",
+         core::ZeileZeichnungsnummer, "SpalteZeichnungsnummer", core::SpalteZeichnungsnummer);
+    pair(blnZeileAenderungsstand && blnSpalteAenderungsstand, "ZeileAenderungsstand",
+         core::ZeileAenderungsstand, "SpalteAenderungsstand", core::SpalteAenderungsstand);
+    pair(blnSeitennummerZeile && blnSeitennummerSpalte, "SeitennummerZeile",
+         core::SeitennummerZeile, "SeitennummerSpalte", core::SeitennummerSpalte);
+    pair(blnSeitenAnzahlZeile && blnSeitenAnzahlSpalte, "SeitenAnzahlZeile",
+         core::SeitenAnzahlZeile, "SeitenAnzahlSpalte", core::strSeitenAnzahlSpalte);
+
+    if (blnKopfdaten) {
+        for (int line = 1; line <= headerLineCount(); ++line) {
+            const QString& rowSetting = KopfdatenZeilen[line];
+            const QString& columnSetting = KopfdatenSpalten[line];
+            const QString rowKey = QStringLiteral("Kopfdaten_1_%1").arg(line);
+            const QString columnKey = QStringLiteral("Kopfdaten_2_%1").arg(line);
+            // As the layouts below take the line: a "NotUsed" half is reported there.
+            if (rows) {
+                if (isUnused(rowSetting)) continue;
+                if (isMeasuredPlace(columnSetting)) {
+                    check.row(rowKey, rowSetting);
+                } else if (!isUnused(columnSetting)) {
+                    check.row(rowKey, rowSetting);
+                    check.column(columnKey, columnSetting);
+                }
+            } else {
+                if (isUnused(columnSetting)) continue;
+                if (isMeasuredPlace(rowSetting)) {
+                    check.column(columnKey, columnSetting);
+                } else if (!isUnused(rowSetting) && platform::isNumeric(rowSetting)) {
+                    check.row(rowKey, rowSetting);
+                    check.column(columnKey, columnSetting);
+                }
+            }
+        }
+    }
+    return check.problem();
+}
 
 bool IsTruePositionAxisType(const QString& typ) {
     return typ == QLatin1String("TRUE_X_LOCATION") || typ == QLatin1String("TRUE_Y_LOCATION") ||

@@ -11,6 +11,14 @@ namespace excelreport {
 LayoutResult WriteCharacteristicsInRows(ReportRun& run);
 LayoutResult WriteCharacteristicsInColumns(ReportRun& run);
 
+// The first cell setting that the layout of the current orientation would write with but that
+// names no cell of the sheet: "<key> = \"<value>\": <what is wrong>"; empty when every cell
+// the run writes is one. Checked before the form is opened, so a hand-edited description
+// ("0", "-3", "$B", "B5" ...) ends the run before anything is written instead of halfway.
+// A header-data row that is no number in the columns layout is left to the layout, which
+// reports it line by line.
+QString UnusableReportCell();
+
 // The blanks in both tolerance cells belong to these position types.
 bool IsTruePositionAxisType(const QString& typ);
 
