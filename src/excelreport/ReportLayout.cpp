@@ -373,12 +373,13 @@ bool readRegistry(QString& templatePath) {
     setDescriptionProblem(StoredDescriptionLocation() + QStringLiteral(": ") +
                           setting(QStringLiteral("FormStartRow"), start));
     core::FormStartRow = platform::toInt16(platform::Val(start));
-    if (core::FormStartRow == 0)
+    // A negative row names no row either: the writer failed on it halfway through a run.
+    if (core::FormStartRow < 1)
         return unusable(setting(QStringLiteral("FormStartRow"), start) + kRowTooSmall);
     setDescriptionProblem(StoredDescriptionLocation() + QStringLiteral(": ") +
                           setting(QStringLiteral("FormEndRow"), end));
     core::FormEndRow = platform::toInt16(platform::Val(end));
-    if (core::FormEndRow == 0)
+    if (core::FormEndRow < 1)
         return unusable(setting(QStringLiteral("FormEndRow"), end) + kRowTooSmall);
     core::FormMeasColums = columns;
     if (core::FormMeasColums.isEmpty())
