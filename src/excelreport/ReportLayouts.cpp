@@ -195,22 +195,49 @@ bool isColumn(const QString& setting) {
     }
 }
 
-// Collects the first setting that names no cell.
+// Collects the first setting that names no cell, or a cell where the runs' measured values
+// stand: written there, it would overwrite an earlier run's value.
 class CellCheck {
   public:
-    void row(const QString& key, const QString& value) {
-        if (problem_.isEmpty() && !isRowNumber(value))
-            problem_ = named(key, value) + QStringLiteral(
-                                               ": names no row of the sheet (a row "
-                                               "number from 1 to 32767 belongs here)");
+    // The row, or 0 (problem noted) when the setting names none.
+    int row(const QString& key, const QString& value) {
+        if (isRowNumber(value)) return platform::toInt16(value);
+        fail(key, value,
+             QStringLiteral(": names no row of the sheet (a row number from 1 to 32767 belongs "
+                            "here)"));
+        return 0;
     }
-    void column(const QString& key, const QString& value) {
-        if (problem_.isEmpty() && !isColumn(value))
-            problem_ =
-                named(key, value) + QStringLiteral(
-                                        ": names no column of the sheet (column letters from A "
-                                        "to %1 belong here)")
-                                        .arg(columnLetters(MaxSpalten > 0 ? MaxSpalten : 16384));
+    // The column, or 0 (problem noted) when the setting names none.
+    int column(const QString& key, const QString& value) {
+        if (isColumn(value)) return columnOf(value);
+        fail(key, value,
+             QStringLiteral(": names no column of the sheet (column letters from A to %1 belong "
+                            "here)")
+                 .arg(columnLetters(MaxSpalten > 0 ? MaxSpalten : 16384)));
+        return 0;
+    }
+    // A row of the measured-value area: the characteristic rows (rows layout) or the run rows
+    // (columns layout).
+    bool inArea(int row) const { return row >= core::FormStartRow && row <= core::FormEndRow; }
+    bool isMeasuredColumn(int column) const {
+        for (qsizetype i = 1; i < MesswertSpalten.size() && i <= AnzahlMesswertSpalten; ++i)
+            if (MesswertSpalten[i].toInt() == column) return true;
+        return false;
+    }
+    void overwrites(const QString& key, const QString& value) {
+        fail(key, value,
+             QStringLiteral(": lies where the measured values stand (rows %1 to %2 of the "
+                            "columns %3), and would overwrite one")
+                 .arg(core::FormStartRow)
+                 .arg(core::FormEndRow)
+                 .arg(core::FormMeasColums));
+    }
+    // A fixed cell: row and column settings.
+    void cell(const QString& rowKey, const QString& rowValue, const QString& columnKey,
+              const QString& columnValue) {
+        const int r = row(rowKey, rowValue);
+        const int c = column(columnKey, columnValue);
+        if (r > 0 && c > 0 && inArea(r) && isMeasuredColumn(c)) overwrites(rowKey, rowValue);
     }
     void fail(const QString& key, const QString& value, const QString& what) {
         if (problem_.isEmpty()) problem_ = named(key, value) + what;
@@ -229,19 +256,31 @@ class CellCheck {
 QString UnusableReportCell() {
     const bool rows = core::blnZeilen;
     CellCheck check;
-    // A characteristic's own cell: column letters in the rows layout, a row in the columns one.
+    // A row written in the measured-value column of each characteristic (rows layout).
+    const auto measuredColumnRow = [&](const QString& key, const QString& value) {
+        const int r = check.row(key, value);
+        if (r > 0 && check.inArea(r)) check.overwrites(key, value);
+    };
+    // A column written in the run row (columns layout).
+    const auto runRowColumn = [&](const QString& key, const QString& value) {
+        const int c = check.column(key, value);
+        if (c > 0 && check.isMeasuredColumn(c)) check.overwrites(key, value);
+    };
+    // A characteristic's own cell: column letters in the rows layout, a row of each
+    // characteristic column in the columns one.
     const auto own = [&](bool used, const char* key, const QString& value) {
         if (!used) return;
-        if (rows)
+        if (rows) {
             check.column(QLatin1String(key), value);
-        else
-            check.row(QLatin1String(key), value);
+        } else {
+            const int r = check.row(QLatin1String(key), value);
+            if (r > 0 && check.inArea(r)) check.overwrites(QLatin1String(key), value);
+        }
     };
     const auto pair = [&](bool used, const char* rowKey, const QString& rowValue,
                           const char* columnKey, const QString& columnValue) {
-        if (!used) return;
-        check.row(QLatin1String(rowKey), rowValue);
-        check.column(QLatin1String(columnKey), columnValue);
+        if (used)
+            check.cell(QLatin1String(rowKey), rowValue, QLatin1String(columnKey), columnValue);
     };
 
     for (qsizetype i = 1; i < MesswertSpalten.size() && i <= AnzahlMesswertSpalten; ++i)
@@ -273,9 +312,9 @@ QString UnusableReportCell() {
                                      std::pair{"FormTimeRow", &core::FormTimeRow}}) {
         if (isUnused(*value)) continue;
         if (rows)
-            check.row(QLatin1String(key), *value);
+            measuredColumnRow(QLatin1String(key), *value);
         else
-            check.column(QLatin1String(key), *value);
+            runRowColumn(QLatin1String(key), *value);
     }
 
     pair(blnZeileProgrammName && blnSpalteProgrammName, "ZeileProgrammName",
@@ -298,20 +337,16 @@ QString UnusableReportCell() {
             // As the layouts below take the line: a "NotUsed" half is reported there.
             if (rows) {
                 if (isUnused(rowSetting)) continue;
-                if (isMeasuredPlace(columnSetting)) {
-                    check.row(rowKey, rowSetting);
-                } else if (!isUnused(columnSetting)) {
-                    check.row(rowKey, rowSetting);
-                    check.column(columnKey, columnSetting);
-                }
+                if (isMeasuredPlace(columnSetting))
+                    measuredColumnRow(rowKey, rowSetting);
+                else if (!isUnused(columnSetting))
+                    check.cell(rowKey, rowSetting, columnKey, columnSetting);
             } else {
                 if (isUnused(columnSetting)) continue;
-                if (isMeasuredPlace(rowSetting)) {
-                    check.column(columnKey, columnSetting);
-                } else if (!isUnused(rowSetting) && platform::isNumeric(rowSetting)) {
-                    check.row(rowKey, rowSetting);
-                    check.column(columnKey, columnSetting);
-                }
+                if (isMeasuredPlace(rowSetting))
+                    runRowColumn(columnKey, columnSetting);
+                else if (!isUnused(rowSetting) && platform::isNumeric(rowSetting))
+                    check.cell(rowKey, rowSetting, columnKey, columnSetting);
             }
         }
     }

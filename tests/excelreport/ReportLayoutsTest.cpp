@@ -22,6 +22,9 @@ class ReportColumns : public ReportWriterFixture {};
 class DescriptionCells : public ReportWriterFixture {
   protected:
     QString importDescription(bool rows, int line = 0, const QString& value = {}) {
+        return importDescription(rows, QList<std::pair<int, QString>>{{line, value}});
+    }
+    QString importDescription(bool rows, const QList<std::pair<int, QString>>& changes) {
         QStringList lines =
             rows ? descriptionLines({"Lot"})
                  : QStringList{"10",      "9",       "5",       "12",      "20",      "6",
@@ -31,7 +34,8 @@ class DescriptionCells : public ReportWriterFixture {
                                "NotUsed", "NotUsed", "NotUsed", "NotUsed", "NotUsed", "NotUsed",
                                "NotUsed", "C",       "1",       "NotUsed", "NotUsed", "[Kopfdaten]",
                                "Lot"};
-        if (line > 0) lines[line - 1] = value;
+        for (const auto& [line, value] : changes)
+            if (line > 0) lines[line - 1] = value;
         QString file = QDir(data_).filePath("Hand.cfg");
         writeLines(file, lines);
         EXPECT_TRUE(excelreport::Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(file))
@@ -566,6 +570,47 @@ TEST_F(ReportRows, ColumnSettingsAddressTheirLettersOrNone) {
             EXPECT_EQ(cell.FormulaR1C1(), c.text);
         else
             EXPECT_EQ(cell.Value().toDateTime().date(), QDate(2026, 3, 9));
+    }
+}
+
+// A cell whose value would go where the runs' measured values stand is refused like one that
+// names no cell: a date row among the characteristic rows, a characteristic row among the run
+// rows, a header-data or page cell in a measured-value cell. Each run overwrote an earlier
+// run's measured value with it.
+TEST_F(DescriptionCells, CellAmongTheMeasuredValuesIsRefused) {
+    struct Case {
+        bool rows;
+        QList<std::pair<int, QString>> lines;
+        const char* key;
+        const char* value;
+    };
+    const std::vector<Case> cases{
+        {true, {{14, "10"}}, "FormDateRow", "10"},
+        {true, {{15, "40"}}, "FormTimeRow", "40"},
+        {true, {{23, "5"}}, "Kopfdaten_1_1", "5"},
+        {true, {{32, "G"}, {33, "7"}}, "SeitennummerZeile", "7"},
+        {false, {{3, "21"}}, "FormIDColum", "21"},
+        {false, {{14, "D"}}, "FormDateRow", "D"},
+        {false, {{24, "E"}}, "Kopfdaten_2_1", "E"},
+        {false, {{32, "C"}, {33, "20"}}, "SeitennummerZeile", "20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.rows ? "rows " : "columns ") << c.key);
+        importDescription(c.rows, c.lines);
+        const QString form = makeForm(QString("Among%1.xlsx").arg(&c - cases.data()));
+        const QByteArray before = readBytes(form);
+        clearItems();
+        addItem("Bore", 1.0, 1.0);
+        view_.headerValues = {"Lot 9"};
+        platform::MessageBoxes::clearRecords();
+        EXPECT_FALSE(write(form));
+        ASSERT_EQ(boxTexts().size(), 1) << boxTexts().join('|').toStdString();
+        const QString box = boxTexts().first();
+        EXPECT_TRUE(box.startsWith(msg(25))) << box.toStdString();
+        EXPECT_TRUE(box.contains(
+            QString("%1 = \"%2\": lies where the measured values stand").arg(c.key, c.value)))
+            << box.toStdString();
+        EXPECT_EQ(readBytes(form), before);
     }
 }
 
