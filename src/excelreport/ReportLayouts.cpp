@@ -165,6 +165,10 @@ void writeDateTime(const spreadsheet::Range& dateCell, const spreadsheet::Range&
     }
 }
 
+[[noreturn]] void raiseRowsUpsideDown() {
+    throw platform::ComError(1004, QStringLiteral("The report form's last row is above its first"));
+}
+
 bool isSelected(const std::vector<bool>& selection, int item) {
     return item >= 0 && item < static_cast<int>(selection.size()) &&
            selection[static_cast<size_t>(item)];
@@ -366,9 +370,7 @@ LayoutResult WriteCharacteristicsInRows(ReportRun& run) {
     const int pageRows = core::FormEndRow - core::FormStartRow + 1;
     // Without a row a page cannot hold an item: every item would begin a page of its own
     // behind an empty first one.
-    if (pageRows < 1)
-        throw platform::ComError(1004,
-                                 QStringLiteral("The report form's last row is above its first"));
+    if (pageRows < 1) raiseRowsUpsideDown();
     for (int item = 0; item < count; ++item) {
         showProgress(count, item);
         const bool selected = isSelected(selection, item);
@@ -440,6 +442,8 @@ LayoutResult WriteCharacteristicsInColumns(ReportRun& run) {
     int selectedItems = 0;
     for (int item = 0; item < count && selectedItems < 2; ++item)
         if (isSelected(selection, item)) ++selectedItems;
+    // Without a run row the search finds none, and the run would take the form for full.
+    if (core::FormEndRow < core::FormStartRow) raiseRowsUpsideDown();
     bool searchPending = true;
     int runRow = 0;
     int slot = 0;

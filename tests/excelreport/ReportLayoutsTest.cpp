@@ -508,6 +508,9 @@ TEST_F(ReportRows, LastRowAboveTheFirstIsAnErrorAndTheFormStaysAsItWas) {
         ASSERT_EQ(boxTexts().size(), 1);
         EXPECT_TRUE(boxTexts().first().startsWith("Error 1004"))
             << boxTexts().first().toStdString();
+        // Said as it is, not as a form without a free place.
+        EXPECT_TRUE(boxTexts().first().contains("last row is above its first"))
+            << boxTexts().first().toStdString();
         EXPECT_EQ(view_.statuses.last(), "Error writing Excel file");
         EXPECT_TRUE(runFile_.isEmpty());
         SavedBook book(form);
