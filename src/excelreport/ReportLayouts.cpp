@@ -236,12 +236,15 @@ class CellCheck {
                  .arg(core::FormEndRow)
                  .arg(core::FormMeasColums));
     }
-    // A fixed cell: row and column settings.
+    // A fixed cell: row and column settings. `rewritten`: the cell is written again after a
+    // run's measured value may have gone into it. A cell written before them only takes a
+    // measured-value place: the search for a free one passes over it.
     void cell(const QString& rowKey, const QString& rowValue, const QString& columnKey,
-              const QString& columnValue) {
+              const QString& columnValue, bool rewritten) {
         const int r = row(rowKey, rowValue);
         const int c = column(columnKey, columnValue);
-        if (r > 0 && c > 0 && inArea(r) && isMeasuredColumn(c)) overwrites(rowKey, rowValue);
+        if (rewritten && r > 0 && c > 0 && inArea(r) && isMeasuredColumn(c))
+            overwrites(rowKey, rowValue);
     }
     void fail(const QString& key, const QString& value, const QString& what) {
         if (problem_.isEmpty()) problem_ = named(key, value) + what;
@@ -282,9 +285,10 @@ QString UnusableReportCell() {
         }
     };
     const auto pair = [&](bool used, const char* rowKey, const QString& rowValue,
-                          const char* columnKey, const QString& columnValue) {
+                          const char* columnKey, const QString& columnValue, bool rewritten) {
         if (used)
-            check.cell(QLatin1String(rowKey), rowValue, QLatin1String(columnKey), columnValue);
+            check.cell(QLatin1String(rowKey), rowValue, QLatin1String(columnKey), columnValue,
+                       rewritten);
     };
 
     for (qsizetype i = 1; i < MesswertSpalten.size() && i <= AnzahlMesswertSpalten; ++i)
@@ -321,16 +325,20 @@ QString UnusableReportCell() {
             runRowColumn(QLatin1String(key), *value);
     }
 
+    // The program header goes in with every item, before its measured value in the rows
+    // layout, after the run row was chosen in the columns one; the page number only when a
+    // page is made; the page count at the end of the run.
     pair(blnZeileProgrammName && blnSpalteProgrammName, "ZeileProgrammName",
-         core::ZeileProgrammName, "SpalteProgrammName", core::SpalteProgrammName);
+         core::ZeileProgrammName, "SpalteProgrammName", core::SpalteProgrammName, !rows);
     pair(blnZeileZeichnungsnummer && blnSpalteZeichnungsnummer, "ZeileZeichnungsnummer",
-         core::ZeileZeichnungsnummer, "SpalteZeichnungsnummer", core::SpalteZeichnungsnummer);
+         core::ZeileZeichnungsnummer, "SpalteZeichnungsnummer", core::SpalteZeichnungsnummer,
+         !rows);
     pair(blnZeileAenderungsstand && blnSpalteAenderungsstand, "ZeileAenderungsstand",
-         core::ZeileAenderungsstand, "SpalteAenderungsstand", core::SpalteAenderungsstand);
+         core::ZeileAenderungsstand, "SpalteAenderungsstand", core::SpalteAenderungsstand, !rows);
     pair(blnSeitennummerZeile && blnSeitennummerSpalte, "SeitennummerZeile",
-         core::SeitennummerZeile, "SeitennummerSpalte", core::SeitennummerSpalte);
+         core::SeitennummerZeile, "SeitennummerSpalte", core::SeitennummerSpalte, false);
     pair(blnSeitenAnzahlZeile && blnSeitenAnzahlSpalte, "SeitenAnzahlZeile",
-         core::SeitenAnzahlZeile, "SeitenAnzahlSpalte", core::strSeitenAnzahlSpalte);
+         core::SeitenAnzahlZeile, "SeitenAnzahlSpalte", core::strSeitenAnzahlSpalte, true);
 
     if (blnKopfdaten) {
         for (int line = 1; line <= headerLineCount(); ++line) {
@@ -343,14 +351,14 @@ QString UnusableReportCell() {
                 if (isUnused(rowSetting)) continue;
                 if (isMeasuredPlace(columnSetting))
                     measuredColumnRow(rowKey, rowSetting);
-                else if (!isUnused(columnSetting))
-                    check.cell(rowKey, rowSetting, columnKey, columnSetting);
+                else if (!isUnused(columnSetting))  // before the page's other items
+                    check.cell(rowKey, rowSetting, columnKey, columnSetting, false);
             } else {
                 if (isUnused(columnSetting)) continue;
                 if (isMeasuredPlace(rowSetting))
                     runRowColumn(columnKey, columnSetting);
                 else if (!isUnused(rowSetting) && platform::isNumeric(rowSetting))
-                    check.cell(rowKey, rowSetting, columnKey, columnSetting);
+                    check.cell(rowKey, rowSetting, columnKey, columnSetting, true);
             }
         }
     }

@@ -591,11 +591,13 @@ TEST_F(DescriptionCells, CellAmongTheMeasuredValuesIsRefused) {
         {true, {{14, "10"}}, "FormDateRow", "10"},
         {true, {{15, "40"}}, "FormTimeRow", "40"},
         {true, {{23, "5"}}, "Kopfdaten_1_1", "5"},
-        {true, {{32, "G"}, {33, "7"}}, "SeitennummerZeile", "7"},
+        {true, {{34, "G"}, {35, "7"}}, "SeitenAnzahlZeile", "7"},
         {false, {{3, "21"}}, "FormIDColum", "21"},
         {false, {{14, "D"}}, "FormDateRow", "D"},
         {false, {{24, "E"}}, "Kopfdaten_2_1", "E"},
-        {false, {{32, "C"}, {33, "20"}}, "SeitennummerZeile", "20"},
+        {false, {{34, "C"}, {35, "20"}}, "SeitenAnzahlZeile", "20"},
+        {false, {{26, "21"}, {27, "D"}}, "ZeileProgrammName", "21"},
+        {false, {{23, "22"}, {24, "D"}}, "Kopfdaten_1_1", "22"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.rows ? "rows " : "columns ") << c.key);
@@ -614,6 +616,36 @@ TEST_F(DescriptionCells, CellAmongTheMeasuredValuesIsRefused) {
             QString("%1 = \"%2\": lies where the measured values stand").arg(c.key, c.value)))
             << box.toStdString();
         EXPECT_EQ(readBytes(form), before);
+    }
+
+    // A cell written before the measured values only takes a place that the search for a free
+    // one passes over: the page number, and in the rows layout the program header and a
+    // header-data cell of fixed column. Two runs keep every value.
+    const std::vector<std::pair<bool, QList<std::pair<int, QString>>>> takers{
+        {true, {{32, "F"}, {33, "6"}}},
+        {true, {{26, "7"}, {27, "F"}}},
+        {true, {{23, "8"}, {24, "F"}}},
+        {false, {{32, "C"}, {33, "20"}}},
+    };
+    for (size_t t = 0; t < takers.size(); ++t) {
+        const bool rows = takers[t].first;
+        SCOPED_TRACE(testing::Message() << (rows ? "rows, line " : "columns, line ")
+                                        << takers[t].second.first().first);
+        importDescription(rows, takers[t].second);
+        const QString form = makeForm(QString("Taker%1.xlsx").arg(t));
+        clearItems();
+        for (int i = 1; i <= 4; ++i) addItem(QString("Bore %1").arg(i), i, i + 0.5);
+        platform::MessageBoxes::clearRecords();
+        ASSERT_TRUE(write(form)) << boxTexts().join('|').toStdString();
+        ASSERT_TRUE(write(form)) << boxTexts().join('|').toStdString();
+        SavedBook book(form);
+        QStringList values;
+        for (const QString& column : rows ? QStringList{"F", "G", "H"} : QStringList{"C", "D", "E"})
+            for (int row = rows ? 5 : 20; row <= (rows ? 8 : 22); ++row)
+                values.append(book.text("Bericht1_Seite1", column + QString::number(row)));
+        // Items 1 to 3 (on page 1 in both layouts) of both runs, none overwritten.
+        for (const char* value : {"1.5", "2.5", "3.5"})
+            EXPECT_EQ(values.count(value), 2) << value << ": " << values.join(' ').toStdString();
     }
 }
 
