@@ -152,6 +152,14 @@ const CellSetting* findCell(const QString& key) {
     return nullptr;
 }
 
+// A cell setting's used flag. "NotUsed" is that word in any letter case and with blanks
+// around, as the design dialog reads it; taken for column letters or a row it named no cell,
+// and the run ended halfway.
+bool namesCell(const QString& value) {
+    const QString word = value.trimmed();
+    return !word.isEmpty() && word.compare(kNotUsed, Qt::CaseInsensitive) != 0;
+}
+
 void noteHeaderValue(const QString& value) {
     if (!blnKopfdaten && !value.isEmpty() && value != kNotUsed) blnKopfdaten = true;
 }
@@ -309,7 +317,7 @@ bool readIni(QString& templatePath) {
                 return unusable(setting(key, parts[1]) + columnLimitText());
         } else if (const CellSetting* cell = findCell(key)) {
             *cell->value = value;
-            if (cell->used) *cell->used = value != kNotUsed;
+            if (cell->used) *cell->used = namesCell(value);
         } else if (key == QLatin1String("CommentLength")) {
             core::CommentLength = leadingNumberText(value);
         } else if (const HeaderCell* header = findHeaderCell(key)) {
@@ -365,12 +373,13 @@ bool readRegistry(QString& templatePath) {
     setDescriptionProblem(StoredDescriptionLocation() + QStringLiteral(": ") +
                           setting(QStringLiteral("FormStartRow"), start));
     core::FormStartRow = platform::toInt16(platform::Val(start));
-    if (core::FormStartRow == 0)
+    // A negative row names no row either: the writer failed on it halfway through a run.
+    if (core::FormStartRow < 1)
         return unusable(setting(QStringLiteral("FormStartRow"), start) + kRowTooSmall);
     setDescriptionProblem(StoredDescriptionLocation() + QStringLiteral(": ") +
                           setting(QStringLiteral("FormEndRow"), end));
     core::FormEndRow = platform::toInt16(platform::Val(end));
-    if (core::FormEndRow == 0)
+    if (core::FormEndRow < 1)
         return unusable(setting(QStringLiteral("FormEndRow"), end) + kRowTooSmall);
     core::FormMeasColums = columns;
     if (core::FormMeasColums.isEmpty())
@@ -384,12 +393,12 @@ bool readRegistry(QString& templatePath) {
         *cell.value = read(QLatin1String(cell.key));
         if (cell.value->isEmpty())
             return unusable(QLatin1String(cell.key) + QStringLiteral(" is missing"));
-        *cell.used = *cell.value != kNotUsed;
+        *cell.used = namesCell(*cell.value);
     }
     setDescriptionProblem(StoredDescriptionLocation());
     for (const CellSetting& cell : optionalCells()) {
         *cell.value = orNotUsed(read(QLatin1String(cell.key)));
-        if (cell.used) *cell.used = *cell.value != kNotUsed;
+        if (cell.used) *cell.used = namesCell(*cell.value);
     }
     core::CommentLength = read(QStringLiteral("CommentLength"));
     if (core::CommentLength.isEmpty()) core::CommentLength = QStringLiteral("0");
@@ -407,13 +416,13 @@ bool readRegistry(QString& templatePath) {
     const auto readHeader = [&](const char* key) {
         const HeaderCell* cell = findHeaderCell(QLatin1String(key));
         *cell->value = orNotUsed(read(QLatin1String(key)));
-        *cell->used = *cell->value != kNotUsed;
+        *cell->used = namesCell(*cell->value);
     };
     readHeader("ZeileProgrammName");
     readHeader("SpalteProgrammName");
     core::LfdNr = read(QStringLiteral("LfdNr"));
     LfdNrZelle = orNotUsed(core::LfdNr);
-    blnLfdNr = LfdNrZelle != kNotUsed;
+    blnLfdNr = namesCell(LfdNrZelle);
     for (const char* key : {"ZeileZeichnungsnummer", "SpalteZeichnungsnummer",
                             "ZeileAenderungsstand", "SpalteAenderungsstand", "SeitennummerSpalte",
                             "SeitennummerZeile", "SeitenAnzahlSpalte", "SeitenAnzahlZeile"})

@@ -1,6 +1,8 @@
 #include "excelreport/ReportLayouts.h"
 
+#include <exception>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "acquisition/CharacteristicTable.h"
@@ -163,12 +165,205 @@ void writeDateTime(const spreadsheet::Range& dateCell, const spreadsheet::Range&
     }
 }
 
+[[noreturn]] void raiseRowsUpsideDown() {
+    throw platform::ComError(1004, QStringLiteral("The report form's last row is above its first"));
+}
+
 bool isSelected(const std::vector<bool>& selection, int item) {
     return item >= 0 && item < static_cast<int>(selection.size()) &&
            selection[static_cast<size_t>(item)];
 }
 
+QString columnLetters(int column) {
+    QString letters;
+    for (; column > 0; column = (column - 1) / 26) letters.prepend(QChar(u'A' + (column - 1) % 26));
+    return letters;
+}
+
+// Whether the setting is a row the writer can address: a number that rounds to a 16-bit row
+// from 1 on (the conversion the writer makes).
+bool isRowNumber(const QString& setting) {
+    if (!platform::isNumeric(setting)) return false;
+    try {
+        return platform::toInt16(setting) >= 1;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool isColumn(const QString& setting) {
+    try {
+        return columnOf(setting) >= 1;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Collects the first setting that names no cell, or a cell where the runs' measured values
+// stand: written there, it would overwrite an earlier run's value.
+class CellCheck {
+  public:
+    // The row, or 0 (problem noted) when the setting names none.
+    int row(const QString& key, const QString& value) {
+        if (isRowNumber(value)) return platform::toInt16(value);
+        fail(key, value,
+             QStringLiteral(": names no row of the sheet (a row number from 1 to 32767 belongs "
+                            "here)"));
+        return 0;
+    }
+    // The column, or 0 (problem noted) when the setting names none.
+    int column(const QString& key, const QString& value) {
+        if (isColumn(value)) return columnOf(value);
+        fail(key, value,
+             QStringLiteral(": names no column of the sheet (column letters from A to %1 belong "
+                            "here)")
+                 .arg(columnLetters(MaxSpalten > 0 ? MaxSpalten : 16384)));
+        return 0;
+    }
+    // A row of the measured-value area: the characteristic rows (rows layout) or the run rows
+    // (columns layout).
+    bool inArea(int row) const { return row >= core::FormStartRow && row <= core::FormEndRow; }
+    bool isMeasuredColumn(int column) const {
+        for (qsizetype i = 1; i < MesswertSpalten.size() && i <= AnzahlMesswertSpalten; ++i)
+            if (MesswertSpalten[i].toInt() == column) return true;
+        return false;
+    }
+    void overwrites(const QString& key, const QString& value) {
+        fail(key, value,
+             QStringLiteral(": lies where the measured values stand (rows %1 to %2 of the "
+                            "columns %3), and would overwrite one")
+                 .arg(core::FormStartRow)
+                 .arg(core::FormEndRow)
+                 .arg(core::FormMeasColums));
+    }
+    // A fixed cell: row and column settings. `rewritten`: the cell is written again after a
+    // run's measured value may have gone into it. A cell written before them only takes a
+    // measured-value place: the search for a free one passes over it.
+    void cell(const QString& rowKey, const QString& rowValue, const QString& columnKey,
+              const QString& columnValue, bool rewritten) {
+        const int r = row(rowKey, rowValue);
+        const int c = column(columnKey, columnValue);
+        if (rewritten && r > 0 && c > 0 && inArea(r) && isMeasuredColumn(c))
+            overwrites(rowKey, rowValue);
+    }
+    void fail(const QString& key, const QString& value, const QString& what) {
+        if (problem_.isEmpty()) problem_ = named(key, value) + what;
+    }
+    const QString& problem() const { return problem_; }
+
+  private:
+    static QString named(const QString& key, const QString& value) {
+        return key + QStringLiteral(" = \"") + value + QLatin1Char('"');
+    }
+    QString problem_;
+};
+
 }  // namespace
+
+QString UnusableReportCell() {
+    const bool rows = core::blnZeilen;
+    CellCheck check;
+    // A row written in the measured-value column of each characteristic (rows layout).
+    const auto measuredColumnRow = [&](const QString& key, const QString& value) {
+        const int r = check.row(key, value);
+        if (r > 0 && check.inArea(r)) check.overwrites(key, value);
+    };
+    // A column written in the run row (columns layout).
+    const auto runRowColumn = [&](const QString& key, const QString& value) {
+        const int c = check.column(key, value);
+        if (c > 0 && check.isMeasuredColumn(c)) check.overwrites(key, value);
+    };
+    // A characteristic's own cell: column letters in the rows layout, a row of each
+    // characteristic column in the columns one.
+    const auto own = [&](bool used, const char* key, const QString& value) {
+        if (!used) return;
+        if (rows) {
+            check.column(QLatin1String(key), value);
+        } else {
+            const int r = check.row(QLatin1String(key), value);
+            if (r > 0 && check.inArea(r)) check.overwrites(QLatin1String(key), value);
+        }
+    };
+    const auto pair = [&](bool used, const char* rowKey, const QString& rowValue,
+                          const char* columnKey, const QString& columnValue, bool rewritten) {
+        if (used)
+            check.cell(QLatin1String(rowKey), rowValue, QLatin1String(columnKey), columnValue,
+                       rewritten);
+    };
+
+    for (qsizetype i = 1; i < MesswertSpalten.size() && i <= AnzahlMesswertSpalten; ++i)
+        if (MesswertSpalten[i].toInt() < 1)
+            check.fail(QStringLiteral("FormMeasColums"), core::FormMeasColums,
+                       QStringLiteral(": a place of the list names no column (an empty place "
+                                      "beside a \",\" or a \"-\" with no column before it)"));
+
+    own(blnFormIDColum, "FormIDColum", core::FormIDColum);
+    own(blnFormNominalColum, "FormNominalColum", core::FormNominalColum);
+    own(blnLfdNr, "LfdNr", LfdNrZelle);
+    own(blnFormOTolColum, "FormOTolColum", core::FormOTolColum);
+    own(blnFormUTolColum, "FormUTolColum", core::FormUTolColum);
+    own(blnFormDevColum, "FormDevColum", core::FormDevColum);
+    own(blnFormATolColum, "FormATolColum", core::FormATolColum);
+    own(blnFormSymbolColum, "FormSymbolColum", core::FormSymbolColum);
+    own(blnFormCommentColum, "FormCommentColum", core::FormCommentColum);
+    own(blnElement1Colum, "Element1Colum", core::Element1Colum);
+    own(blnElement2Colum, "Element2Colum", core::Element2Colum);
+    own(blnElement3Colum, "Element3Colum", core::Element3Colum);
+    own(blnBezug1Colum, "Bezug1Colum", core::Bezug1Colum);
+    own(blnBezug2Colum, "Bezug2Colum", core::Bezug2Colum);
+    own(blnBezug3Colum, "Bezug3Colum", core::Bezug3Colum);
+    own(blnEinheitColum, "EinheitColum", core::EinheitColum);
+
+    // Date and time go into the measured-value place: a row of it in the rows layout, a
+    // column of the run row in the columns one.
+    for (const auto& [key, value] : {std::pair{"FormDateRow", &core::FormDateRow},
+                                     std::pair{"FormTimeRow", &core::FormTimeRow}}) {
+        if (isUnused(*value)) continue;
+        if (rows)
+            measuredColumnRow(QLatin1String(key), *value);
+        else
+            runRowColumn(QLatin1String(key), *value);
+    }
+
+    // The program header goes in with every item, before its measured value in the rows
+    // layout, after the run row was chosen in the columns one; the page number only when a
+    // page is made; the page count at the end of the run.
+    pair(blnZeileProgrammName && blnSpalteProgrammName, "ZeileProgrammName",
+         core::ZeileProgrammName, "SpalteProgrammName", core::SpalteProgrammName, !rows);
+    pair(blnZeileZeichnungsnummer && blnSpalteZeichnungsnummer, "ZeileZeichnungsnummer",
+         core::ZeileZeichnungsnummer, "SpalteZeichnungsnummer", core::SpalteZeichnungsnummer,
+         !rows);
+    pair(blnZeileAenderungsstand && blnSpalteAenderungsstand, "ZeileAenderungsstand",
+         core::ZeileAenderungsstand, "SpalteAenderungsstand", core::SpalteAenderungsstand, !rows);
+    pair(blnSeitennummerZeile && blnSeitennummerSpalte, "SeitennummerZeile",
+         core::SeitennummerZeile, "SeitennummerSpalte", core::SeitennummerSpalte, false);
+    pair(blnSeitenAnzahlZeile && blnSeitenAnzahlSpalte, "SeitenAnzahlZeile",
+         core::SeitenAnzahlZeile, "SeitenAnzahlSpalte", core::strSeitenAnzahlSpalte, true);
+
+    if (blnKopfdaten) {
+        for (int line = 1; line <= headerLineCount(); ++line) {
+            const QString& rowSetting = KopfdatenZeilen[line];
+            const QString& columnSetting = KopfdatenSpalten[line];
+            const QString rowKey = QStringLiteral("Kopfdaten_1_%1").arg(line);
+            const QString columnKey = QStringLiteral("Kopfdaten_2_%1").arg(line);
+            // As the layouts below take the line: a "NotUsed" half is reported there.
+            if (rows) {
+                if (isUnused(rowSetting)) continue;
+                if (isMeasuredPlace(columnSetting))
+                    measuredColumnRow(rowKey, rowSetting);
+                else if (!isUnused(columnSetting))  // before the page's other items
+                    check.cell(rowKey, rowSetting, columnKey, columnSetting, false);
+            } else {
+                if (isUnused(columnSetting)) continue;
+                if (isMeasuredPlace(rowSetting))
+                    runRowColumn(columnKey, columnSetting);
+                else if (!isUnused(rowSetting) && platform::isNumeric(rowSetting))
+                    check.cell(rowKey, rowSetting, columnKey, columnSetting, true);
+            }
+        }
+    }
+    return check.problem();
+}
 
 bool IsTruePositionAxisType(const QString& typ) {
     return typ == QLatin1String("TRUE_X_LOCATION") || typ == QLatin1String("TRUE_Y_LOCATION") ||
@@ -183,9 +378,7 @@ LayoutResult WriteCharacteristicsInRows(ReportRun& run) {
     const int pageRows = core::FormEndRow - core::FormStartRow + 1;
     // Without a row a page cannot hold an item: every item would begin a page of its own
     // behind an empty first one.
-    if (pageRows < 1)
-        throw platform::ComError(1004,
-                                 QStringLiteral("The report form's last row is above its first"));
+    if (pageRows < 1) raiseRowsUpsideDown();
     for (int item = 0; item < count; ++item) {
         showProgress(count, item);
         const bool selected = isSelected(selection, item);
@@ -257,6 +450,8 @@ LayoutResult WriteCharacteristicsInColumns(ReportRun& run) {
     int selectedItems = 0;
     for (int item = 0; item < count && selectedItems < 2; ++item)
         if (isSelected(selection, item)) ++selectedItems;
+    // Without a run row the search finds none, and the run would take the form for full.
+    if (core::FormEndRow < core::FormStartRow) raiseRowsUpsideDown();
     bool searchPending = true;
     int runRow = 0;
     int slot = 0;

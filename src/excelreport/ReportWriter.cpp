@@ -58,12 +58,22 @@ const QString kImportedFrom = QStringLiteral("Description file in use: ");
 const int kCritical = platform::mb::OKOnly + platform::mb::Critical + platform::mb::SystemModal;
 
 // Step 6: the report layout. False after message 25, which names the stored or imported
-// description and what is wrong with it when it was refused.
+// description and what is wrong with it when it was refused, also when a cell the run would
+// write names no cell of the sheet.
 bool readReportLayout(QString& templatePath) {
     QString problem;
     try {
-        if (Formular_Einstellungen_aus_Registrierung_lesen(templatePath)) return true;
-        problem = DescriptionProblem();
+        if (Formular_Einstellungen_aus_Registrierung_lesen(templatePath)) {
+            // A cell that names none would end the run halfway, the form half-written.
+            const QString cell = UnusableReportCell();
+            if (cell.isEmpty()) return true;
+            problem = StoredDescriptionLocation() + QStringLiteral(": ") + cell;
+            setDescriptionProblem(problem);
+            core::writeDebugFile(QStringLiteral("Report layout not usable: ") + problem, kModule,
+                                 kProcedure, 0);
+        } else {
+            problem = DescriptionProblem();
+        }
     } catch (const platform::ComError& error) {
         // A value of the wrong kind: the run ends here like any other unusable layout.
         problem = DescriptionProblem();

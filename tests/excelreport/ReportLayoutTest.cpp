@@ -415,6 +415,26 @@ TEST_F(ReportLayout, RegistryLayoutAndItsRequiredValues) {
     EXPECT_FALSE(debugLog().contains("New ini file created"));
 }
 
+// A stored first or last row below 1 is refused from the registry as from the settings file;
+// a negative one was taken, and the report run failed on it halfway.
+TEST_F(ReportLayout, RegistryRowsBelowOneAreRefused) {
+    useMode(1);
+    core::AnzahlDerKopfdatenZeilen = "1";
+    const std::vector<std::pair<QString, QString>> cases{
+        {"FormStartRow", "-5"}, {"FormEndRow", "-1"}, {"FormStartRow", "0"}};
+    for (const auto& [key, value] : cases) {
+        SCOPED_TRACE(qPrintable(key + " " + value));
+        writeValidRegistry();
+        writeRegistry(key, value);
+        EXPECT_FALSE(read());
+        EXPECT_EQ(excelreport::DescriptionProblem(), core::RegistryBasis +
+                                                         "ExcelReportSettings: " + key + " = \"" +
+                                                         value + "\": rows are counted from 1");
+    }
+    writeValidRegistry();
+    EXPECT_TRUE(read());
+}
+
 TEST_F(ReportLayout, UnknownStoreModeReadsNothing) {
     core::CurrentUser = 2;
     core::FormIDColum = "B";

@@ -3,6 +3,7 @@
 #include "TemplateBuilder.h"
 #include "acquisition/HostConnection.h"
 #include "excelreport/GdtSymbols.h"
+#include "excelreport/ReportDescriptionFile.h"
 #include "excelreport/ReportRun.h"
 #include "spreadsheet/XlConstants.h"
 
@@ -12,6 +13,104 @@ namespace {
 
 class ReportRows : public ReportWriterFixture {};
 class ReportColumns : public ReportWriterFixture {};
+
+// A report description file with one header-data name "Lot", as a hand edit leaves it: the
+// line `line` (from 1) holds `value`. Characteristics in rows: the lines of
+// descriptionLines(); in columns: rows 20 to 22 for the runs, characteristic columns C to E,
+// the characteristic cells in rows 5 to 13, header data in column H of the run row and the
+// page number in C1.
+class DescriptionCells : public ReportWriterFixture {
+  protected:
+    QString importDescription(bool rows, int line = 0, const QString& value = {}) {
+        return importDescription(rows, QList<std::pair<int, QString>>{{line, value}});
+    }
+    QString importDescription(bool rows, const QList<std::pair<int, QString>>& changes) {
+        QStringList lines =
+            rows ? descriptionLines({"Lot"})
+                 : QStringList{"10",      "9",       "5",       "12",      "20",      "6",
+                               "7",       "C-E",     "11",      "8",       "22",      "20",
+                               "0",       "A",       "B",       "13",      "NotUsed", "NotUsed",
+                               "NotUsed", "NotUsed", "NotUsed", "NotUsed", "VM",      "H",
+                               "NotUsed", "NotUsed", "NotUsed", "NotUsed", "NotUsed", "NotUsed",
+                               "NotUsed", "C",       "1",       "NotUsed", "NotUsed", "[Kopfdaten]",
+                               "Lot"};
+        for (const auto& [line, value] : changes)
+            if (line > 0) lines[line - 1] = value;
+        QString file = QDir(data_).filePath("Hand.cfg");
+        writeLines(file, lines);
+        EXPECT_TRUE(excelreport::Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(file))
+            << excelreport::DescriptionProblem().toStdString();
+        return file;
+    }
+};
+
+// A hand-edited cell that names no cell of the sheet (a row of 0, below or beyond what a row
+// holds, an absolute "$" reference, a list place without a column) ends the run with message
+// 25 naming the setting and the description file, before the form is opened: nothing is
+// written, not even into a form the operator has open in Excel. The writer met such a cell
+// only halfway through the run, after the identities' sheet and a page were made, with an
+// error that named no setting; a page-number row of 0 left every page unnumbered unreported,
+// a header row of 0 in the columns layout dropped the header value unreported.
+TEST_F(DescriptionCells, CellThatNamesNoCellEndsTheRunBeforeAnythingIsWritten) {
+    struct Case {
+        bool rows;
+        int line;
+        const char* value;
+        const char* key;
+    };
+    const std::vector<Case> cases{
+        {true, 3, "$B", "FormIDColum"},
+        {true, 3, "$B$5", "FormIDColum"},
+        {true, 8, ",F-H", "FormMeasColums"},
+        {true, 14, "0", "FormDateRow"},
+        {true, 23, "-2", "Kopfdaten_1_1"},
+        {true, 25, "$A", "LfdNr"},
+        {true, 26, "0", "ZeileProgrammName"},
+        {true, 33, "0", "SeitennummerZeile"},
+        {true, 35, "1048577", "SeitenAnzahlZeile"},
+        {false, 3, "0", "FormIDColum"},
+        {false, 6, "$6", "FormNominalColum"},
+        {false, 14, "$A", "FormDateRow"},
+        {false, 23, "0", "Kopfdaten_1_1"},
+        {false, 24, "$H", "Kopfdaten_2_1"},
+        {false, 33, "-1", "SeitennummerZeile"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.rows ? "rows" : "columns") << ", line " << c.line
+                                        << " \"" << c.value << "\"");
+        const QString file = importDescription(c.rows, c.line, c.value);
+        const QString form = makeForm(QString("Hand%1.xlsx").arg(&c - cases.data()));
+        const QByteArray before = readBytes(form);
+        clearItems();
+        addItem("Bore", 1.0, 1.0);
+        view_.headerValues = {"Lot 9"};
+        platform::MessageBoxes::clearRecords();
+        EXPECT_FALSE(write(form));
+        ASSERT_EQ(boxTexts().size(), 1) << boxTexts().join('|').toStdString();
+        const QString box = boxTexts().first();
+        EXPECT_TRUE(box.startsWith(msg(25))) << box.toStdString();
+        EXPECT_TRUE(box.contains(QString("%1 = \"%2\"").arg(c.key, c.value))) << box.toStdString();
+        EXPECT_TRUE(box.contains(file)) << box.toStdString();
+        EXPECT_EQ(readBytes(form), before);
+        EXPECT_TRUE(runFile_.isEmpty());
+    }
+
+    // The form open in Excel keeps what it held.
+    importDescription(true, 3, "$B");
+    const QString form = makeForm("HandOpen.xlsx");
+    clearItems();
+    addItem("Bore", 1.0, 1.0);
+    spreadsheet::Application excel = spreadsheet::Application::create();
+    spreadsheet::Workbook open = excel.Workbooks().Open(form);
+    excelreport::setExcelBackend({{}, [excel] { return excel; }, {}});
+    EXPECT_FALSE(write(form));
+    ASSERT_EQ(excel.Workbooks().Count(), 1);
+    spreadsheet::Sheets sheets = open.Worksheets();
+    ASSERT_EQ(sheets.Count(), 1);
+    EXPECT_EQ(sheets.Item(1).Name(), "Master");
+    excel.Quit();
+    excelreport::setExcelBackend({});
+}
 
 TEST_F(ReportRows, FillsPagesAndTheNextMeasuredColumnEachRun) {
     useLayout(rowsLayout());
@@ -409,6 +508,9 @@ TEST_F(ReportRows, LastRowAboveTheFirstIsAnErrorAndTheFormStaysAsItWas) {
         ASSERT_EQ(boxTexts().size(), 1);
         EXPECT_TRUE(boxTexts().first().startsWith("Error 1004"))
             << boxTexts().first().toStdString();
+        // Said as it is, not as a form without a free place.
+        EXPECT_TRUE(boxTexts().first().contains("last row is above its first"))
+            << boxTexts().first().toStdString();
         EXPECT_EQ(view_.statuses.last(), "Error writing Excel file");
         EXPECT_TRUE(runFile_.isEmpty());
         SavedBook book(form);
@@ -456,7 +558,9 @@ TEST_F(ReportRows, ColumnSettingsAddressTheirLettersOrNone) {
         if (!c.cell) {
             EXPECT_FALSE(write(form));
             ASSERT_EQ(boxTexts().size(), 1);
-            EXPECT_TRUE(boxTexts().first().startsWith("Error 1004"))
+            // Refused before anything is written, the setting named.
+            EXPECT_TRUE(boxTexts().first().startsWith(msg(25))) << boxTexts().first().toStdString();
+            EXPECT_TRUE(boxTexts().first().contains(QString("%1 = \"%2\"").arg(c.key, c.value)))
                 << boxTexts().first().toStdString();
             SavedBook book(form);
             EXPECT_EQ(book.sheetNames(), QStringList{"Master"});
@@ -469,6 +573,118 @@ TEST_F(ReportRows, ColumnSettingsAddressTheirLettersOrNone) {
             EXPECT_EQ(cell.FormulaR1C1(), c.text);
         else
             EXPECT_EQ(cell.Value().toDateTime().date(), QDate(2026, 3, 9));
+    }
+}
+
+// A cell whose value would go where the runs' measured values stand is refused like one that
+// names no cell: a date row among the characteristic rows, a characteristic row among the run
+// rows, a header-data or page cell in a measured-value cell. Each run overwrote an earlier
+// run's measured value with it.
+TEST_F(DescriptionCells, CellAmongTheMeasuredValuesIsRefused) {
+    struct Case {
+        bool rows;
+        QList<std::pair<int, QString>> lines;
+        const char* key;
+        const char* value;
+    };
+    const std::vector<Case> cases{
+        {true, {{14, "10"}}, "FormDateRow", "10"},
+        {true, {{15, "40"}}, "FormTimeRow", "40"},
+        {true, {{23, "5"}}, "Kopfdaten_1_1", "5"},
+        {true, {{34, "G"}, {35, "7"}}, "SeitenAnzahlZeile", "7"},
+        {false, {{3, "21"}}, "FormIDColum", "21"},
+        {false, {{14, "D"}}, "FormDateRow", "D"},
+        {false, {{24, "E"}}, "Kopfdaten_2_1", "E"},
+        {false, {{34, "C"}, {35, "20"}}, "SeitenAnzahlZeile", "20"},
+        {false, {{26, "21"}, {27, "D"}}, "ZeileProgrammName", "21"},
+        {false, {{23, "22"}, {24, "D"}}, "Kopfdaten_1_1", "22"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.rows ? "rows " : "columns ") << c.key);
+        importDescription(c.rows, c.lines);
+        const QString form = makeForm(QString("Among%1.xlsx").arg(&c - cases.data()));
+        const QByteArray before = readBytes(form);
+        clearItems();
+        addItem("Bore", 1.0, 1.0);
+        view_.headerValues = {"Lot 9"};
+        platform::MessageBoxes::clearRecords();
+        EXPECT_FALSE(write(form));
+        ASSERT_EQ(boxTexts().size(), 1) << boxTexts().join('|').toStdString();
+        const QString box = boxTexts().first();
+        EXPECT_TRUE(box.startsWith(msg(25))) << box.toStdString();
+        EXPECT_TRUE(box.contains(
+            QString("%1 = \"%2\": lies where the measured values stand").arg(c.key, c.value)))
+            << box.toStdString();
+        EXPECT_EQ(readBytes(form), before);
+    }
+
+    // A cell written before the measured values only takes a place that the search for a free
+    // one passes over: the page number, and in the rows layout the program header and a
+    // header-data cell of fixed column. Two runs keep every value.
+    const std::vector<std::pair<bool, QList<std::pair<int, QString>>>> takers{
+        {true, {{32, "F"}, {33, "6"}}},
+        {true, {{26, "7"}, {27, "F"}}},
+        {true, {{23, "8"}, {24, "F"}}},
+        {false, {{32, "C"}, {33, "20"}}},
+    };
+    for (size_t t = 0; t < takers.size(); ++t) {
+        const bool rows = takers[t].first;
+        SCOPED_TRACE(testing::Message() << (rows ? "rows, line " : "columns, line ")
+                                        << takers[t].second.first().first);
+        importDescription(rows, takers[t].second);
+        const QString form = makeForm(QString("Taker%1.xlsx").arg(t));
+        clearItems();
+        for (int i = 1; i <= 4; ++i) addItem(QString("Bore %1").arg(i), i, i + 0.5);
+        platform::MessageBoxes::clearRecords();
+        ASSERT_TRUE(write(form)) << boxTexts().join('|').toStdString();
+        ASSERT_TRUE(write(form)) << boxTexts().join('|').toStdString();
+        SavedBook book(form);
+        QStringList values;
+        for (const QString& column : rows ? QStringList{"F", "G", "H"} : QStringList{"C", "D", "E"})
+            for (int row = rows ? 5 : 20; row <= (rows ? 8 : 22); ++row)
+                values.append(book.text("Bericht1_Seite1", column + QString::number(row)));
+        // Items 1 to 3 (on page 1 in both layouts) of both runs, none overwritten.
+        for (const char* value : {"1.5", "2.5", "3.5"})
+            EXPECT_EQ(values.count(value), 2) << value << ": " << values.join(' ').toStdString();
+    }
+}
+
+// What the design dialog reads alike still writes: letters in any case and with blanks around,
+// and the word "NotUsed" in any letter case and with blanks around, which writes nothing. As
+// column letters or a row "notused" named no cell, and the run ended with an error.
+TEST_F(DescriptionCells, WordsAndLettersTheDesignReadsAlikeStillWrite) {
+    struct Case {
+        bool rows;
+        int line;
+        const char* value;
+        const char* cell;  // where the ID lands; nullptr: nowhere
+    };
+    const std::vector<Case> cases{
+        {true, 3, " b ", "B5"},         {true, 3, "notused", nullptr},
+        {true, 3, " NOTUSED", nullptr}, {false, 3, "NotUsed ", nullptr},
+        {false, 3, " 5 ", "C5"},        {true, 3, "B", "B5"},
+        {false, 3, "5", "C5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << (c.rows ? "rows" : "columns") << " \"" << c.value << "\"");
+        importDescription(c.rows, c.line, c.value);
+        const QString form = makeForm(QString("Alike%1.xlsx").arg(&c - cases.data()));
+        clearItems();
+        addItem("Bore", 1.0, 1.5);
+        view_.headerValues = {"Lot 9"};
+        platform::MessageBoxes::clearRecords();
+        ASSERT_TRUE(write(form)) << boxTexts().join('|').toStdString();
+        EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+        SavedBook book(form);
+        const QString page = "Bericht1_Seite1";
+        EXPECT_EQ(book.text(page, c.rows ? "F5" : "C20"), "1.5");
+        if (c.cell) {
+            EXPECT_EQ(book.text(page, c.cell), "Bore");
+        } else {
+            for (const char* other : {"A5", "B5", "C5", "D5", "C4", "C6"})
+                EXPECT_NE(book.text(page, other), "Bore") << other;
+        }
     }
 }
 
