@@ -95,8 +95,11 @@ QString languageMenuItem(const QString& name) {
 QString languageCharset(const QString& name) {
     static const QStringList centralEuropean = {QStringLiteral("Czech"), QStringLiteral("Hungary"),
                                                 QStringLiteral("Polish")};
-    return centralEuropean.contains(name, Qt::CaseInsensitive) ? QStringLiteral("WINDOWS-1250")
-                                                               : QStringLiteral("WINDOWS-1252");
+    if (centralEuropean.contains(name, Qt::CaseInsensitive)) return QStringLiteral("WINDOWS-1250");
+    if (kLanguageNames.contains(name, Qt::CaseInsensitive)) return QStringLiteral("WINDOWS-1252");
+    // A language of the user's own has no code page of ours: it was written on this
+    // machine, so it is read as the machine's own text files are.
+    return platform::TextCodec::ansiCharset();
 }
 
 QStringList& LanguageTables::section(int index) { return this->*kSections.at(index); }

@@ -18,8 +18,9 @@ inline const QStringList kLanguageNames = {
     QStringLiteral("Hungary"), QStringLiteral("Polish"),     QStringLiteral("Czech")};
 
 // The code page a language file is stored in, whatever the machine's own: "WINDOWS-1250"
-// for Czech, Hungary and Polish, "WINDOWS-1252" for the others (letter case of the name
-// does not matter, as for the file names).
+// for Czech, Hungary and Polish, "WINDOWS-1252" for the other six (letter case of the name
+// does not matter, as for the file names). A name outside the nine: the machine's ANSI
+// code page.
 QString languageCharset(const QString& name);
 
 // The main window's menu item ticked for a language name ("menuEnglish" ... "menuCzech");

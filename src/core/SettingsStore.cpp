@@ -197,8 +197,10 @@ void WriteAppIni(const QString& path) {
     QStringList lines{QString::number(CurrentUser), Language, QString::number(FensterTop),
                       QString::number(FensterLeft)};
     if (AlwaysOnTop == 1) lines << QStringLiteral("1");
-    platform::WriteFileAtomic(path,
-                              platform::TextCodec::encodeAnsi(platform::joinLinesCrLf(lines)));
+    // A language name the code page cannot hold would come back as "?" at the next start:
+    // such a file is kept in UTF-8 with its mark, which the reading above takes.
+    platform::WriteFileAtomic(
+        path, platform::TextCodec::encodeAnsiKeepingText(platform::joinLinesCrLf(lines)));
 }
 
 }  // namespace core

@@ -264,6 +264,33 @@ TEST_F(LanguageTest, EachFileIsReadInItsLanguagesCodePageWhateverTheMachines) {
     EXPECT_EQ(core::languageCharset("Spanish"), "WINDOWS-1252");
 }
 
+// A language file of the user's own (a name outside the nine, from app.ini or the registry)
+// was written on this machine: it reads as the machine's text, not as Western European.
+TEST_F(LanguageTest, AFileOfAnotherNameIsReadInTheMachinesCodePage) {
+    // 0xE8 0x9D: "čť" in Windows-1250, "è" and an undefined byte in Windows-1252, "и" and
+    // "ќ" in Windows-1251.
+    const QByteArray bytes = (kV202 + "\r\n").toLatin1() + "\xE8\x9D\r\n";
+    const struct {
+        const char* machine;
+        const char* name;
+        const char* text;
+    } cases[] = {{"sk_SK.UTF-8", "Slovak", "čť"},
+                 {"hr_HR.UTF-8", "Hrvatski jezik", "čť"},
+                 {"ru_RU.UTF-8", "Russian", "иќ"},
+                 {"C", "Slovak", "è\u009D"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.machine) + " " + c.name);
+        testsupport::ScopedEnv locale("LC_ALL", c.machine);
+        writeBytes(languageFiles_ + c.name + ".dll", bytes);
+        core::subChangeLanguageFile(c.name);
+        EXPECT_TRUE(core::blnLanguageLoaded);
+        EXPECT_EQ(core::languageLine(core::LanguageStrings.Version_2_0_2, 2),
+                  QString::fromUtf8(c.text));
+        QFile::remove(languageFiles_ + c.name + ".dll");
+    }
+    EXPECT_TRUE(platform::MessageBoxes::records().isEmpty());
+}
+
 TEST_F(LanguageTest, NameInAnotherLetterCaseFindsTheFileButTicksNothing) {
     install("German");
     core::subChangeLanguageFile("german");

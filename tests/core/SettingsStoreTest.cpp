@@ -1,6 +1,7 @@
 #include <QFile>
 
 #include "CoreTestFixture.h"
+#include "TestSupport.h"
 #include "platform/ComError.h"
 #include "platform/IniFile.h"
 
@@ -239,6 +240,33 @@ TEST_F(AppIniTest, WritesFourOrFiveCrLfLinesThatReadBack) {
     EXPECT_EQ(core::FensterTop, -45);
     EXPECT_EQ(core::FensterLeft, 1200);
     EXPECT_EQ(core::AlwaysOnTop, 1);
+}
+
+// The language name comes back at the next start as it was chosen: in the machine's code
+// page when that holds it, else the file keeps it in UTF-8 with a byte-order mark.
+TEST_F(AppIniTest, ALanguageNameComesBackWhateverTheCodePageHolds) {
+    const struct {
+        const char* machine;
+        const char* language;
+        QByteArray bytes;  // "" for UTF-8 with its mark
+    } cases[] = {{"C", "German", "0\r\nGerman\r\n0\r\n0\r\n"},
+                 {"cs_CZ.UTF-8", "Slovenčina", "0\r\nSloven\xE8ina\r\n0\r\n0\r\n"},
+                 {"C", "Slovenčina", ""},
+                 {"pl_PL.UTF-8", "Русский", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.machine) + " " + c.language);
+        testsupport::ScopedEnv locale("LC_ALL", c.machine);
+        resetGlobals();
+        core::Language = QString::fromUtf8(c.language);
+        core::WriteAppIni(appIni());
+        const QByteArray expected =
+            c.bytes.isEmpty() ? QByteArray("\xEF\xBB\xBF") + "0\r\n" + c.language + "\r\n0\r\n0\r\n"
+                              : c.bytes;
+        EXPECT_EQ(readBytes(appIni()), expected);
+        core::Language.clear();
+        core::ReadAppIni(appIni());
+        EXPECT_EQ(core::Language, QString::fromUtf8(c.language));
+    }
 }
 
 }  // namespace
