@@ -161,6 +161,12 @@ class UnattendedEnds : public e2e::EndToEnd, public ::testing::WithParamInterfac
         setProgramVariable("FULLDISK_DIR", QDir(folder).canonicalPath());
         setProgramVariable("FULLDISK_WRITES", QString::number(writes));
     }
+    // Replaces a file by text that no workbook reader takes.
+    void notAWorkbook(const QString& path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("this is no workbook\r\n");
+    }
     void skip(const char* why) { skipped_ = why; }
     QString skipped_;
 };
@@ -516,6 +522,21 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "",
                 "Start option O: Talvex ended before the run was complete"},
+        // The host gone while O waits between two executed commands.
+        EndCase{"OHostGoneBetweenEvents",
+                {"O"},
+                withClasses,
+                [](UnattendedEnds& t) {
+                    t.waitForEventMode();
+                    t.run("execute interval=3000");
+                    ASSERT_TRUE(waitUntil([&] { return t.recorded("command"); }));
+                    QElapsedTimer idle;
+                    idle.start();
+                    waitUntil([&] { return idle.elapsed() > 500; });
+                    t.hostGone();
+                },
+                "",
+                "Start option O: Talvex ended before the run was complete"},
         // The report form or its description named at the start is gone by the output.
         EndCase{"ODescriptionGoneBeforeTheOutput",
                 {"O", "{dir}/forms/Report.xlsx", "{dir}/forms/Report.cfg"},
@@ -545,6 +566,16 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "could not be opened|{dir}/forms/Report.xlsx",
                 "Start option O: the Excel report \"{dir}/forms/Report.xlsx\" was not written"},
+        // A form that is not a workbook: the writer says so, and nothing is written.
+        EndCase{"MFormNotAWorkbook",
+                {"M", "{dir}/forms/Report.xlsx", "{dir}/forms/Report.cfg"},
+                [](UnattendedEnds& t) {
+                    t.sim({t.classes()});
+                    t.notAWorkbook(t.exampleForm() + "/Report.xlsx");
+                },
+                {},
+                "could not be opened|{dir}/forms/Report.xlsx",
+                "Start option M: the Excel report \"{dir}/forms/Report.xlsx\" was not written"},
         // Q: a K-field file into a report.
         EndCase{"QDescriptionMissing",
                 {"Q", example("bracket.dfq"), "{dir}/Form.xlsx", "{dir}/missing.cfg"},
@@ -553,6 +584,18 @@ INSTANTIATE_TEST_SUITE_P(
                 "line 9|{dir}/missing.cfg: no such file",
                 "Start option Q: the report-form description \"{dir}/missing.cfg\" cannot be "
                 "imported"},
+        EndCase{"QFormNotAWorkbook",
+                {"Q", example("bracket.dfq"), "{dir}/forms/Report.xlsx", "{dir}/forms/Report.cfg"},
+                [](UnattendedEnds& t) { t.notAWorkbook(t.exampleForm() + "/Report.xlsx"); },
+                {},
+                "could not be opened|{dir}/forms/Report.xlsx",
+                "Start option Q: the Excel report \"{dir}/forms/Report.xlsx\" was not written"},
+        EndCase{"QKFieldFileMissing",
+                {"Q", "{dir}/missing.dfq", "{dir}/forms/Report.xlsx", "{dir}/forms/Report.cfg"},
+                [](UnattendedEnds& t) { t.exampleForm(); },
+                {},
+                "File not found|The characteristic list is empty",
+                "Start option Q: the Excel report \"{dir}/forms/Report.xlsx\" was not written"},
         EndCase{
             "QWithoutExcelForm",
             {"Q", example("bracket.dfq"), "", programFolder() + "/Examples/Example_Report_Rows"},
