@@ -595,7 +595,28 @@ INSTANTIATE_TEST_SUITE_P(
                 [](UnattendedEnds& t) { t.exampleForm(); },
                 {},
                 "File not found|The characteristic list is empty",
-                "Start option Q: the Excel report \"{dir}/forms/Report.xlsx\" was not written"},
+                "Start option Q: no characteristic was imported from the K-field file "
+                "\"{dir}/missing.dfq\", no report"},
+        EndCase{"QNotAKFieldFile",
+                {"Q", "{dir}/values.txt", "{dir}/forms/Report.xlsx", "{dir}/forms/Report.cfg"},
+                [](UnattendedEnds& t) {
+                    t.exampleForm();
+                    t.file("values.txt", "K0100 1\r\nK2001/1 A\r\n");
+                },
+                {},
+                "The characteristic list is empty",
+                "Start option Q: no characteristic was imported from the K-field file "
+                "\"{dir}/values.txt\", no report"},
+        EndCase{"QDescriptionFileWithoutValuesFile",
+                {"Q", "{dir}/lonely.dfd", "{dir}/forms/Report.xlsx", "{dir}/forms/Report.cfg"},
+                [](UnattendedEnds& t) {
+                    t.exampleForm();
+                    t.file("lonely.dfd", "K0100 1\r\nK2001/1 A\r\n");
+                },
+                {},
+                "lonely.dfx|not found",
+                "Start option Q: no characteristic was imported from the K-field file "
+                "\"{dir}/lonely.dfd\", no report"},
         EndCase{
             "QWithoutExcelForm",
             {"Q", example("bracket.dfq"), "", programFolder() + "/Examples/Example_Report_Rows"},
