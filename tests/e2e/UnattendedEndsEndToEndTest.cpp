@@ -493,6 +493,13 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 "Disk full",
                 "LastRunFile.dat\" does not name the output written"},
+        EndCase{"AWordThatSelectsNothing",
+                {"A", "", "", "XYZ"},
+                withClasses,
+                {},
+                "No characteristic is selected",
+                "Start option A: the ASCII/CSV file was not written: no characteristic is "
+                "selected by \"XYZ\""},
         EndCase{"MDispatchRunTimeError",
                 {"M"},
                 [](UnattendedEnds& t) {
