@@ -138,16 +138,25 @@ void OutputDispatch::StartoptionenAuswerten() {
                 QString word = core::Startoptionen[4].toUpper();
                 if (word.trimmed().isEmpty()) word = QStringLiteral("ALL");
                 line = 40;
+                int selected = 0;
                 if (word == QLatin1String("ALL") || word == QLatin1String("ALO"))
-                    select(Pass::Marked);
+                    selected = select(Pass::Marked);
                 else if (word == QLatin1String("OOT"))
-                    select(Pass::OutOfTolerance);
+                    selected = select(Pass::OutOfTolerance);
+                // The writers refuse an empty list or selection with a box only: the log
+                // says so, or a script's operator could not tell it from a write error.
+                QString why;
+                if (view_.listCount() == 0)
+                    why = QStringLiteral(": the run has no characteristic");
+                else if (selected == 0)
+                    why = QStringLiteral(": no characteristic is selected by \"") + word +
+                          QStringLiteral("\"");
                 if (core::Startoptionen[2].isEmpty()) {
                     line = 50;
                     ASCII();
                     if (ended_) return;
                     produced = lastAsciiWritten_;
-                    missing = QStringLiteral("the ASCII/CSV file was not written");
+                    missing = QStringLiteral("the ASCII/CSV file was not written") + why;
                 } else {
                     line = 60;
                     const QString description = core::Startoptionen[3];
@@ -166,7 +175,7 @@ void OutputDispatch::StartoptionenAuswerten() {
                     produced = writers_.writeExcelReport(core::Startoptionen[2],
                                                          word == QLatin1String("OOT"));
                     missing = QStringLiteral("the Excel report \"") + core::Startoptionen[2] +
-                              QStringLiteral("\" was not written");
+                              QStringLiteral("\" was not written") + why;
                     if (word == QLatin1String("ALO")) {
                         line = 80;
                         view_.clearSelection();

@@ -1,5 +1,8 @@
 #include "mainwindow/RunFile.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "acquisition/CharacteristicTable.h"
 #include "acquisition/HostConnection.h"
 #include "core/AdvFunctions.h"
@@ -57,6 +60,15 @@ void appendLines(const QStringList& lines) {
     platform::AppendToFile(path, bytes);
 }
 
+// The operator interface reads the run file from a process of its own, whose working folder
+// is not ours: a path given relative to ours (a start option or an output folder named so in
+// a batch script) is recorded as the absolute path of the file written. An absolute path is
+// recorded as given.
+QString pathForTheRunFile(const QString& file) {
+    if (file.isEmpty() || QFileInfo(file).isAbsolute()) return file;
+    return QDir::cleanPath(QDir::current().absoluteFilePath(file));
+}
+
 // An entry stays on its line: a line break in a name becomes a blank (CR LF one blank).
 QString oneLine(QString text) {
     text.replace(QLatin1String("\r\n"), QLatin1String(" "));
@@ -96,8 +108,9 @@ void WriteLastRunFile() {
                      acquisition::AnzKritisch);
 }
 
-void OIDateiFilesSchreiben(const QString& file, const QString& kind) {
+void OIDateiFilesSchreiben(const QString& written, const QString& kind) {
     int line = 10;
+    const QString file = pathForTheRunFile(written);
     try {
         if (!platform::FolderExists(OIFilesFolder())) return;
         line = 20;

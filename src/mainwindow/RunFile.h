@@ -28,7 +28,9 @@ void WriteLastRunFile();
 // Records a written result file after the last block, decided by the file's last line:
 // kind "Excel" appends "File OK=<file>" after "Critical", "File OOT=<file>" after
 // "File OK"; kind "ASCII" appends "File OK=<file>" and "File OOT=no file" after
-// "Critical"; anything else appends nothing. An empty file or an empty last line appends
+// "Critical"; anything else appends nothing. A relative path is recorded as the absolute
+// path it names from the current folder (the reader has a working folder of its own).
+// An empty file or an empty last line appends
 // nothing. Other failures (a missing file, a refused write, a path the ANSI code page of
 // a run file without byte-order mark cannot hold) follow the common error rule.
 void OIDateiFilesSchreiben(const QString& file, const QString& kind);

@@ -6,6 +6,7 @@
 // host goes before the run is evaluated, Q when it has no K-field file or Excel form to work
 // with; each with kExitWithoutOutput and a Debug.log line naming the reason.
 
+#include "acquisition/CharacteristicTable.h"
 #include "acquisition/HostConnection.h"
 #include "acquisition/ImportStavra.h"
 #include "core/AdvFunctions.h"
@@ -86,6 +87,10 @@ void frm_Hauptfenster::StartoptionQ() {
     // The file's header keys fill the rows of the names the description has just written.
     mainwindow::FollowImportedHeaderDataNames(*this);
     acquisition::ImportStavra(kFieldFile);
+    // The table was empty before: a file the import could not take (missing, unreadable, a
+    // .dfd without its .dfx, not a K-field file) leaves it so, and that is why no report
+    // comes, whatever the report writer says about an empty list.
+    const bool imported = acquisition::AnzahlDerMerkmale() > 0;
     if (excelForm.isEmpty()) {
         mainwindow::EndWithoutOutput(
             *this, QStringLiteral("no Excel form is given, no report is written"));
@@ -95,8 +100,12 @@ void frm_Hauptfenster::StartoptionQ() {
     // An unattended run that wrote no report must not end as if it had.
     const bool written = outputWriters_.writeExcelReport(excelForm, false);
     if (!written) {
-        mainwindow::EndWithoutOutput(*this, QStringLiteral("the Excel report \"") + excelForm +
-                                                QStringLiteral("\" was not written"));
+        mainwindow::EndWithoutOutput(
+            *this, imported ? QStringLiteral("the Excel report \"") + excelForm +
+                                  QStringLiteral("\" was not written")
+                            : QStringLiteral("no characteristic was imported from the K-field "
+                                             "file \"") +
+                                  kFieldFile + QStringLiteral("\", no report"));
         return;
     }
     UnloadWithStatus(core::kExitDone);

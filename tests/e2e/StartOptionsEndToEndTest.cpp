@@ -173,6 +173,10 @@ struct SpellingCase {
     int status;
     // The run file names a result file (report or ASCII/CSV file) that was written.
     bool written;
+    // The script's working folder below the test's folder (none: the test's own), and the
+    // output folder as the settings name it (none: the fixture's absolute one).
+    const char* workingFolder = nullptr;
+    const char* outputSetting = nullptr;
 };
 
 std::ostream& operator<<(std::ostream& out, const SpellingCase& c) { return out << c.name; }
@@ -189,6 +193,14 @@ TEST_P(SpellingEndToEnd, EndsWithTheStatusOfItsOutput) {
     ASSERT_TRUE(QFile::copy(examples + "Example_Report_Rows.xlsx", forms + "/R R.xlsx"));
     ASSERT_TRUE(QFile::copy(examples + "Example_Report_Rows.cfg", forms + "/R R.cfg"));
     startSim({file("classes.json", kClasses)});
+    if (c.workingFolder) {
+        ASSERT_TRUE(QDir().mkpath(dir_.filePath(c.workingFolder)));
+        program_.setWorkingDirectory(dir_.filePath(c.workingFolder));
+    }
+    if (c.outputSetting) {
+        setOutputSetting(c.outputSetting);
+        ASSERT_TRUE(QDir(program_.workingDirectory()).mkpath(c.outputSetting));
+    }
     QStringList options;
     for (QString option : c.options) options << option.replace("{dir}", dir_.path());
     startProgram(options, {"OK", "OK", "OK"});
@@ -198,6 +210,13 @@ TEST_P(SpellingEndToEnd, EndsWithTheStatusOfItsOutput) {
     const QString recorded = recordedFile();
     EXPECT_EQ(!recorded.isEmpty() && QFileInfo(recorded).isFile(), c.written)
         << runFileLines().join('|').toStdString() << boxText().toStdString();
+    // The run file's reader has a working folder of its own: it gets absolute paths.
+    for (const QString& line : runFileLines()) {
+        if (line.startsWith("File O") && !line.endsWith("=no file")) {
+            EXPECT_TRUE(QFileInfo(line.mid(line.indexOf('=') + 1)).isAbsolute())
+                << line.toStdString();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -238,7 +257,15 @@ INSTANTIATE_TEST_SUITE_P(
             {"A", "{dir}/my forms/R R.xlsx", "{dir}/my forms/R R.cfg", "ALO", "{dir}/none.xlsx"},
             1,
             1},
-        SpellingCase{"EmptyOptionsAfter", {"M", "", "", "", "", "", "", ""}, 0, 1}),
+        SpellingCase{"EmptyOptionsAfter", {"M", "", "", "", "", "", "", ""}, 0, 1},
+        // Paths relative to the script's working folder.
+        SpellingCase{"FormRelative", {"A", "R R.xlsx", "R R.cfg"}, 0, 1, "my forms"},
+        SpellingCase{"FormRelativeAlo",
+                     {"A", "R R.xlsx", "R R.cfg", "ALO", "../my forms/R R.xlsx"},
+                     0,
+                     1,
+                     "my forms"},
+        SpellingCase{"OutputFolderRelative", {"M"}, 0, 1, "batch", "out"}),
     [](const ::testing::TestParamInfo<SpellingCase>& info) {
         return std::string(info.param.name);
     });

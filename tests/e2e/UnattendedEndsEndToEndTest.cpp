@@ -161,6 +161,12 @@ class UnattendedEnds : public e2e::EndToEnd, public ::testing::WithParamInterfac
         setProgramVariable("FULLDISK_DIR", QDir(folder).canonicalPath());
         setProgramVariable("FULLDISK_WRITES", QString::number(writes));
     }
+    // Replaces a file by text that no workbook reader takes.
+    void notAWorkbook(const QString& path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("this is no workbook\r\n");
+    }
     void skip(const char* why) { skipped_ = why; }
     QString skipped_;
 };
@@ -487,6 +493,13 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 "Disk full",
                 "LastRunFile.dat\" does not name the output written"},
+        EndCase{"AWordThatSelectsNothing",
+                {"A", "", "", "XYZ"},
+                withClasses,
+                {},
+                "No characteristic is selected",
+                "Start option A: the ASCII/CSV file was not written: no characteristic is "
+                "selected by \"XYZ\""},
         EndCase{"MDispatchRunTimeError",
                 {"M"},
                 [](UnattendedEnds& t) {
@@ -512,6 +525,21 @@ INSTANTIATE_TEST_SUITE_P(
                     t.waitForEventMode();
                     t.run("execute interval=50");
                     ASSERT_TRUE(waitUntil([&] { return t.recorded("command"); }));
+                    t.hostGone();
+                },
+                "",
+                "Start option O: Talvex ended before the run was complete"},
+        // The host gone while O waits between two executed commands.
+        EndCase{"OHostGoneBetweenEvents",
+                {"O"},
+                withClasses,
+                [](UnattendedEnds& t) {
+                    t.waitForEventMode();
+                    t.run("execute interval=3000");
+                    ASSERT_TRUE(waitUntil([&] { return t.recorded("command"); }));
+                    QElapsedTimer idle;
+                    idle.start();
+                    waitUntil([&] { return idle.elapsed() > 500; });
                     t.hostGone();
                 },
                 "",
@@ -545,6 +573,16 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "could not be opened|{dir}/forms/Report.xlsx",
                 "Start option O: the Excel report \"{dir}/forms/Report.xlsx\" was not written"},
+        // A form that is not a workbook: the writer says so, and nothing is written.
+        EndCase{"MFormNotAWorkbook",
+                {"M", "{dir}/forms/Report.xlsx", "{dir}/forms/Report.cfg"},
+                [](UnattendedEnds& t) {
+                    t.sim({t.classes()});
+                    t.notAWorkbook(t.exampleForm() + "/Report.xlsx");
+                },
+                {},
+                "could not be opened|{dir}/forms/Report.xlsx",
+                "Start option M: the Excel report \"{dir}/forms/Report.xlsx\" was not written"},
         // Q: a K-field file into a report.
         EndCase{"QDescriptionMissing",
                 {"Q", example("bracket.dfq"), "{dir}/Form.xlsx", "{dir}/missing.cfg"},
@@ -553,6 +591,39 @@ INSTANTIATE_TEST_SUITE_P(
                 "line 9|{dir}/missing.cfg: no such file",
                 "Start option Q: the report-form description \"{dir}/missing.cfg\" cannot be "
                 "imported"},
+        EndCase{"QFormNotAWorkbook",
+                {"Q", example("bracket.dfq"), "{dir}/forms/Report.xlsx", "{dir}/forms/Report.cfg"},
+                [](UnattendedEnds& t) { t.notAWorkbook(t.exampleForm() + "/Report.xlsx"); },
+                {},
+                "could not be opened|{dir}/forms/Report.xlsx",
+                "Start option Q: the Excel report \"{dir}/forms/Report.xlsx\" was not written"},
+        EndCase{"QKFieldFileMissing",
+                {"Q", "{dir}/missing.dfq", "{dir}/forms/Report.xlsx", "{dir}/forms/Report.cfg"},
+                [](UnattendedEnds& t) { t.exampleForm(); },
+                {},
+                "File not found|The characteristic list is empty",
+                "Start option Q: no characteristic was imported from the K-field file "
+                "\"{dir}/missing.dfq\", no report"},
+        EndCase{"QNotAKFieldFile",
+                {"Q", "{dir}/values.txt", "{dir}/forms/Report.xlsx", "{dir}/forms/Report.cfg"},
+                [](UnattendedEnds& t) {
+                    t.exampleForm();
+                    t.file("values.txt", "K0100 1\r\nK2001/1 A\r\n");
+                },
+                {},
+                "The characteristic list is empty",
+                "Start option Q: no characteristic was imported from the K-field file "
+                "\"{dir}/values.txt\", no report"},
+        EndCase{"QDescriptionFileWithoutValuesFile",
+                {"Q", "{dir}/lonely.dfd", "{dir}/forms/Report.xlsx", "{dir}/forms/Report.cfg"},
+                [](UnattendedEnds& t) {
+                    t.exampleForm();
+                    t.file("lonely.dfd", "K0100 1\r\nK2001/1 A\r\n");
+                },
+                {},
+                "lonely.dfx|not found",
+                "Start option Q: no characteristic was imported from the K-field file "
+                "\"{dir}/lonely.dfd\", no report"},
         EndCase{
             "QWithoutExcelForm",
             {"Q", example("bracket.dfq"), "", programFolder() + "/Examples/Example_Report_Rows"},

@@ -178,6 +178,44 @@ TEST_F(Dispatch, FailedAsciiWriteWithStartOptionAEndsNonZero) {
     EXPECT_EQ(view.events, QStringList({"runblock", "ascii[0] failed", "end:1"}));
 }
 
+// An output the writers refuse for want of characteristics (they say so in a box only) is
+// logged with that reason; a write that fails for another reason is logged without it.
+TEST_F(Dispatch, NothingToOutputIsLoggedAsTheReason) {
+    struct Case {
+        QStringList options;
+        int records;  // BEIDE, in tolerance, not marked
+        bool asciiFails;
+        const char* logged;  // the end of the reason
+    };
+    const Case cases[] = {
+        {{"A"}, 0, false, "the ASCII/CSV file was not written: the run has no characteristic"},
+        {{"M"}, 2, false, "not written: no characteristic is selected by \"ALL\""},
+        {{"A", "", "", "oot"}, 2, false, "not written: no characteristic is selected by \"OOT\""},
+        {{"A", "", "", "SOME"}, 1, false, "not written: no characteristic is selected by \"SOME\""},
+        {{"O", "R.xlsx", "R.cfg", "OOT"},
+         1,
+         false,
+         "the Excel report \"R.xlsx\" was not written: no characteristic is selected by \"OOT\""},
+        {{"A"}, 1, true, "the ASCII/CSV file was not written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join('/').toStdString());
+        acquisition::Merkmale.clear();
+        view.items = 0;
+        for (int i = 0; i < c.records; ++i) addRecord("BEIDE");
+        writers.asciiResult = !c.asciiFails;
+        core::Startoptionen = core::StartOptionList{};
+        setOptions(c.options);
+        QFile::remove(core::DebugLogPath());
+        dispatch.StartoptionenAuswerten();
+        EXPECT_EQ(view.events.last(), "end:1");
+        const QStringList lines = debugLog().split("\r\n", Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.last().contains(QString(c.logged) + ", the program ends (exit status 1)"))
+            << lines.last().toStdString();
+    }
+}
+
 // With the scrap-limit check on, the check ends the run, and it must not run before the
 // last output: with ALO both reports come first.
 TEST_F(Dispatch, ScrapCheckWaitsForEveryOutput) {

@@ -100,6 +100,41 @@ TEST_F(RunFile, ResultFilesFollowTheLastLine) {
     EXPECT_TRUE(platform::MessageBoxes::records().isEmpty());
 }
 
+// The reader of the run file works in a folder of its own: a result file named relative to
+// the batch's working folder is recorded by its absolute path, one given absolute unchanged.
+TEST_F(RunFile, RelativePathsAreRecordedAbsolute) {
+    struct Case {
+        const char* file;
+        const char* kind;
+        QString recorded;  // "{cwd}" stands for the working folder
+    };
+    const Case cases[] = {
+        {"out/a.csv", "ASCII", "File OK={cwd}/out/a.csv"},
+        {"./forms/../forms/R.xlsx", "Excel", "File OK={cwd}/forms/R.xlsx"},
+        {"../R.xlsx", "Excel", "File OK={parent}/R.xlsx"},
+        {"/abs/./r.xlsx", "Excel", "File OK=/abs/./r.xlsx"},
+    };
+    makeFolder();
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    ASSERT_TRUE(QDir().mkpath(work.filePath("cwd")));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work.filePath("cwd")));
+    const QString cwd = QDir::currentPath();
+    const QString parent = QFileInfo(cwd).absolutePath();
+    for (const Case& c : cases) {
+        QFile::remove(mainwindow::LastRunFilePath());
+        mainwindow::WriteLastRunFile("P", 0, 0, 0);
+        mainwindow::OIDateiFilesSchreiben(c.file, c.kind);
+        const QStringList lines = platform::splitLines(platform::TextCodec::decodeAnsi(bytes()));
+        QString expected = c.recorded;
+        expected.replace("{cwd}", cwd).replace("{parent}", parent);
+        EXPECT_EQ(lines.value(5), expected) << c.file;
+    }
+    QDir::setCurrent(before);
+    EXPECT_TRUE(platform::MessageBoxes::records().isEmpty());
+}
+
 TEST_F(RunFile, EmptyFileOrEmptyLastLineAppendsNothingAndRaisesNothing) {
     makeFolder();
     for (const QByteArray& content : {QByteArray(), QByteArray("New Part\r\nCritical=0\r\n\r\n")}) {
