@@ -219,6 +219,60 @@ TEST_F(SettingsCatalogueTest, BadHeaderCountFailsTheReadAll) {
     }
 }
 
+// Hand-edited settings files: each reads as the store reads it and a write-all keeps every
+// line it does not own, or the read fails with its message; none stops the program for long.
+TEST_F(SettingsCatalogueTest, HostileSettingsFilesReadAsStoredOrFailWithTheirMessage) {
+    writeFullStore(0);
+    const QByteArray full = readBytes(core::GetIniFileName());
+    QByteArray duplicates;
+    for (int i = 0; i < 20000; ++i) duplicates += "DIR=/copy" + QByteArray::number(i) + "\r\n";
+    const QByteArray longLine = "Note=" + QByteArray(1 << 20, 'x') + "\r\n";
+    const struct {
+        const char* name;
+        QByteArray added;  // lines put after the section header [FileSettings]
+        bool loaded;
+        const char* dir;  // DIR as read, when loaded
+    } cases[] = {
+        {"binary junk", QByteArray("\x01\xff\xfe\x81\x8d junk\r\n", 12), true, nullptr},
+        {"a NUL byte in a line of its own", QByteArray("a\0b\r\n", 5), true, nullptr},
+        {"a NUL byte in a boolean", QByteArray("MerrinRegel=1\0\r\n", 17), false, nullptr},
+        {"a line of 1 MB", longLine, true, nullptr},
+        {"duplicate keys: the first counts", "DIR=/first\r\n" + duplicates, true, "/first"},
+        {"lines without a key", "just words\r\n=\r\n= value\r\n;DIR=/comment\r\n", true, nullptr},
+        {"a value in quotes", "DIR=\"/mnt/a b\"\r\n", true, "/mnt/a b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray file = full;
+        file.insert(file.indexOf("[FileSettings]\r\n") + 16, c.added);
+        writeBytes(core::GetIniFileName(), file);
+        resetGlobals();
+        core::clearRecordedErrorReports();
+        core::RegLesen();
+        EXPECT_EQ(core::blnSettingsLoaded, c.loaded);
+        if (!c.loaded) {
+            ASSERT_EQ(core::recordedErrorReports().size(), 1);
+            EXPECT_EQ(core::recordedErrorReports()[0].procedure, "RegLesen");
+            continue;
+        }
+        if (c.dir) {
+            EXPECT_EQ(core::DIR, c.dir);
+        }
+        const QHash<QString, QString> read = snapshot();
+        ASSERT_TRUE(core::RegSchreiben());
+        const QByteArray rewritten = readBytes(core::GetIniFileName());
+        // Nothing but the settings' own lines changes: the later copies of a key stay.
+        if (c.dir)
+            EXPECT_TRUE(rewritten.contains(c.added.mid(c.added.indexOf('\n') + 1)));
+        else
+            EXPECT_EQ(rewritten, file);
+        resetGlobals();
+        core::RegLesen();
+        ASSERT_TRUE(core::blnSettingsLoaded);
+        EXPECT_EQ(snapshot(), read);
+    }
+}
+
 // The defaults a read creates are written together at its end; a registry that cannot be
 // written still reads with its defaults, and a value whose creation failed is missing for
 // the second read of the same key, whose default then counts.
@@ -379,6 +433,33 @@ TEST_P(HeaderCellsTest, LoweringTheCountFromFiveToTwoLeavesFourKeys) {
         EXPECT_EQ(storedText(1, kReport, kReport, "OtherValue"), "x");
     }
     EXPECT_TRUE(core::recordedErrorReports().isEmpty());
+}
+
+// A header-line count in the thousands (a hand-edited count, a form with many header cells)
+// is written, lowered and read back whole in a moment.
+TEST_P(HeaderCellsTest, ThousandsOfHeaderLinesAreWrittenAndReadBack) {
+    const qint16 mode = static_cast<qint16>(GetParam());
+    const int count = 8000;
+    useMode(mode);
+    fillGlobals();
+    core::AnzahlDerKopfdatenZeilen = QString::number(count);
+    core::Kopfdaten.redim(count);
+    for (int j = 1; j <= count; ++j) {
+        core::Kopfdaten(1, j) = QString::number(j);
+        core::Kopfdaten(2, j) = "C";
+    }
+    ASSERT_TRUE(core::RegSchreiben());
+    resetGlobals();
+    useMode(mode);
+    core::RegLesen();
+    ASSERT_TRUE(core::blnSettingsLoaded);
+    ASSERT_EQ(core::Kopfdaten.upperBound(), count);
+    EXPECT_EQ(core::Kopfdaten(1, count), QString::number(count));
+    EXPECT_EQ(core::Kopfdaten(2, count / 2), "C");
+
+    core::AnzahlDerKopfdatenZeilen = "1";
+    ASSERT_TRUE(core::RegSchreiben());
+    EXPECT_EQ(storedHeaderKeys(mode), (QStringList{"Kopfdaten_1_1", "Kopfdaten_2_1"}));
 }
 
 TEST_P(HeaderCellsTest, CellsAreStoredInTheFormOfTheMode) {
