@@ -570,10 +570,14 @@ WritePlan planWrites(const std::vector<Step>& order, bool ini, HeaderCellForm fo
 
 // Header-data keys that are not among those being written: the first ten characters are
 // compared exactly, the rest as the store compares names (without letter case).
+bool isOldHeaderKey(const QString& name, const QSet<QString>& keep) {
+    return name.startsWith(kHeaderKeyPrefix) && !keep.contains(name.toLower());
+}
+
 QStringList oldHeaderKeys(const QStringList& names, const QSet<QString>& keep) {
     QStringList old;
     for (const QString& name : names)
-        if (name.startsWith(kHeaderKeyPrefix) && !keep.contains(name.toLower())) old << name;
+        if (isOldHeaderKey(name, keep)) old << name;
     return old;
 }
 
@@ -589,9 +593,11 @@ void executeIniPlan(const WritePlan& plan, int& line) {
     for (const PlannedWrite& w : plan.writes) {
         line = w.line;
         if (w.removeOldHeaderKeys) {
-            // The complete key list: a listing cut at a buffer size would leave old keys.
-            for (const QString& name : oldHeaderKeys(edit.keys(kReport), plan.headerKeys))
-                edit.write(kReport, name, std::nullopt);
+            // Every key of the section is looked at: a listing cut at a buffer size would
+            // leave old keys.
+            edit.removeKeysIf(kReport, [&plan](const QString& name) {
+                return isOldHeaderKey(name, plan.headerKeys);
+            });
         } else {
             edit.write(w.section, w.key, w.value, w.keep);
         }

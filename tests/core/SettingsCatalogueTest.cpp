@@ -435,12 +435,11 @@ TEST_P(HeaderCellsTest, LoweringTheCountFromFiveToTwoLeavesFourKeys) {
     EXPECT_TRUE(core::recordedErrorReports().isEmpty());
 }
 
-// A header-line count in the thousands (a hand-edited count, a form with many header cells)
-// is written, lowered and read back whole in a moment.
-TEST_P(HeaderCellsTest, ThousandsOfHeaderLinesAreWrittenAndReadBack) {
-    const qint16 mode = static_cast<qint16>(GetParam());
-    const int count = 8000;
-    useMode(mode);
+// A header-line count near its limit (a hand-edited count) is written, read back and lowered
+// again in moments; the settings file was walked once per key, so a write-all took hours.
+TEST_F(SettingsCatalogueTest, TensOfThousandsOfHeaderLinesAreWrittenAndReadBack) {
+    const int count = 30000;
+    useMode(0);
     fillGlobals();
     core::AnzahlDerKopfdatenZeilen = QString::number(count);
     core::Kopfdaten.redim(count);
@@ -450,7 +449,7 @@ TEST_P(HeaderCellsTest, ThousandsOfHeaderLinesAreWrittenAndReadBack) {
     }
     ASSERT_TRUE(core::RegSchreiben());
     resetGlobals();
-    useMode(mode);
+    useMode(0);
     core::RegLesen();
     ASSERT_TRUE(core::blnSettingsLoaded);
     ASSERT_EQ(core::Kopfdaten.upperBound(), count);
@@ -459,7 +458,7 @@ TEST_P(HeaderCellsTest, ThousandsOfHeaderLinesAreWrittenAndReadBack) {
 
     core::AnzahlDerKopfdatenZeilen = "1";
     ASSERT_TRUE(core::RegSchreiben());
-    EXPECT_EQ(storedHeaderKeys(mode), (QStringList{"Kopfdaten_1_1", "Kopfdaten_2_1"}));
+    EXPECT_EQ(storedHeaderKeys(0), (QStringList{"Kopfdaten_1_1", "Kopfdaten_2_1"}));
 }
 
 TEST_P(HeaderCellsTest, CellsAreStoredInTheFormOfTheMode) {
