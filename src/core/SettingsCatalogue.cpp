@@ -17,6 +17,7 @@
 #include "platform/Conversions.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "platform/Registry.h"
 #include "platform/RuntimeErrors.h"
 
 namespace core {
@@ -628,6 +629,31 @@ void executeRegistryPlan(const WritePlan& plan, int& line) {
     }
 }
 
+// The stores whose last read-all stopped at a value, with why: a settings file named by its
+// path, the registry by its folder and base key.
+QHash<QString, QString>& failedReads() {
+    static QHash<QString, QString> stores;
+    return stores;
+}
+
+QString currentStore() {
+    if (CurrentUser == 0) return QFileInfo(GetIniFileName()).absoluteFilePath();
+    return platform::Registry::defaultFolder() + QLatin1Char('|') + RegistryBasis;
+}
+
+// After a failed read-all the settings from the failing one on hold what memory held before,
+// not what is stored: a write-all would put them over the stored ones.
+void requireReadStore() {
+    const auto failed = failedReads().constFind(currentStore());
+    if (failed == failedReads().constEnd()) return;
+    throw platform::ComError(
+        platform::err::PathFileAccessError,
+        QStringLiteral("%1: the settings could not be read (%2), so they are not written, to "
+                       "keep what is stored; correct the stored value and open the settings "
+                       "again")
+            .arg(platform::errorDescription(platform::err::PathFileAccessError), *failed));
+}
+
 }  // namespace
 
 QString SettingDefault::resolve() const {
@@ -692,8 +718,14 @@ void RegLesen() {
         const SettingEntry& testing = entry(QStringLiteral("ProgramChangedTesting"));
         readEntry(testing, Source::Registry, testing.registryDefault.resolve());
         blnSettingsLoaded = true;
+        failedReads().remove(currentStore());
     } catch (const platform::ComError& e) {
         blnSettingsLoaded = false;
+        if (CurrentUser == 0 || CurrentUser == 1)
+            failedReads().insert(currentStore(), QStringLiteral("error %1 (%2), line %3")
+                                                     .arg(e.number())
+                                                     .arg(e.description())
+                                                     .arg(line));
         reportError(e.number(), e.description(), kModule, QStringLiteral("RegLesen"), line,
                     BoxStyle::NoIcon);
     }
@@ -703,6 +735,7 @@ bool RegSchreiben() {
     int line = 10;
     try {
         requireKnownStoreMode();
+        requireReadStore();
         line = 20;
         WriteAppIni(appIniPath());
         if (CurrentUser == 0) {

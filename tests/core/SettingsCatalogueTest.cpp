@@ -206,6 +206,41 @@ TEST_F(SettingsCatalogueTest, FailedReadAllKeepsWhatItReadBeforeTheFailure) {
     EXPECT_EQ(core::recordedErrorReports()[0].line, 30);  // the second key of the order
 }
 
+// A read-all that stops at a value (a settings dialog re-reads the store while the file was
+// edited by hand) leaves the settings after it as they were in memory: a write-all then would
+// put those over what is stored. It is refused and reported until a read-all succeeds.
+TEST_P(RoundTripTest, AWriteAllAfterAFailedReadAllKeepsTheStore) {
+    const qint16 mode = static_cast<qint16>(GetParam());
+    writeFullStore(mode);
+    storeValue(mode, "FileSettings", "", "MerrinRegel", QString("perhaps"));
+    storeValue(mode, "ProgSettings", "ProgSettings", "TolProzent", QString("55"));
+    const QByteArray iniBefore = readBytes(core::GetIniFileName());
+    fillGlobals();
+    core::RegLesen();
+    ASSERT_FALSE(core::blnSettingsLoaded);
+    core::clearRecordedErrorReports();
+
+    EXPECT_FALSE(core::RegSchreiben());
+    const auto reports = core::recordedErrorReports();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0].procedure, "RegSchreiben");
+    EXPECT_TRUE(reports[0].description.contains("could not be read"))
+        << qPrintable(reports[0].message());
+    EXPECT_EQ(storedText(mode, "ProgSettings", "ProgSettings", "TolProzent"), "55");
+    EXPECT_EQ(storedText(mode, "FileSettings", "", "MerrinRegel"), "perhaps");
+    if (mode == 0) {
+        EXPECT_EQ(readBytes(core::GetIniFileName()), iniBefore);
+    }
+
+    // Mended by hand, the store reads whole and is written again.
+    storeValue(mode, "FileSettings", "", "MerrinRegel", QString("1"));
+    core::RegLesen();
+    ASSERT_TRUE(core::blnSettingsLoaded);
+    core::TolProzent = "65";
+    EXPECT_TRUE(core::RegSchreiben());
+    EXPECT_EQ(storedText(mode, "ProgSettings", "ProgSettings", "TolProzent"), "65");
+}
+
 TEST_F(SettingsCatalogueTest, BadHeaderCountFailsTheReadAll) {
     writeFullStore(0);
     const QByteArray full = readBytes(core::GetIniFileName());
