@@ -737,7 +737,10 @@ bool RegSchreiben() {
         requireKnownStoreMode();
         requireReadStore();
         line = 20;
-        WriteAppIni(appIniPath());
+        requireWritableAppIni(appIniPath());
+        // app.ini, which names the store, is written once the store holds the settings: a
+        // store that cannot take them (a full disk, no rights) is then not the one the next
+        // start reads, with its defaults in place of the settings.
         if (CurrentUser == 0) {
             const WritePlan plan =
                 planWrites(iniWriteOrder(false), true, HeaderCellForm::Normalised, line);
@@ -752,6 +755,8 @@ bool RegSchreiben() {
             if (!plan.writes.empty()) line = plan.writes.front().line;
             batch.commit();
         }
+        line = 20;
+        WriteAppIni(appIniPath());
         return true;
     } catch (const platform::ComError& e) {
         reportError(e.number(), e.description(), kModule, QStringLiteral("RegSchreiben"), line,

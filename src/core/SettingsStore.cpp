@@ -230,6 +230,8 @@ void ReadAppIni(const QString& path) {
     }
 }
 
+void requireWritableAppIni(const QString& path) { requireReadableAppIni(path); }
+
 void WriteAppIni(const QString& path) {
     requireReadableAppIni(path);
     QStringList lines{QString::number(CurrentUser), Language, QString::number(FensterTop),

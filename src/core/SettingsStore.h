@@ -91,5 +91,8 @@ QString appIniPath();
 void ReadAppIni(const QString& path);
 // Writes app.ini afresh (four lines, a fifth "1" when AlwaysOnTop is 1).
 void WriteAppIni(const QString& path);
+// Raises the error WriteAppIni would raise for an app.ini that could not be read, so that a
+// writer can refuse before it changes anything else.
+void requireWritableAppIni(const QString& path);
 
 }  // namespace core

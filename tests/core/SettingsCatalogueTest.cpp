@@ -241,6 +241,23 @@ TEST_P(RoundTripTest, AWriteAllAfterAFailedReadAllKeepsTheStore) {
     EXPECT_EQ(storedText(mode, "ProgSettings", "ProgSettings", "TolProzent"), "65");
 }
 
+// Switching the store to the registry when the registry cannot be written (a full disk, a
+// folder without rights) keeps app.ini on the settings file: the next start reads the
+// settings that are stored, instead of the defaults of an empty registry.
+TEST_F(SettingsCatalogueTest, AStoreSwitchThatCannotBeWrittenKeepsTheOldStoreInAppIni) {
+    writeFullStore(0);
+    const QByteArray appIni = readBytes(core::appIniPath());
+    ASSERT_TRUE(appIni.startsWith("0\r\n"));
+    writeBytes(data_ + "/blocked", "a file where the registry folder would be");
+    qputenv("KORVANE_REGISTRY_DIR", (data_ + "/blocked/registry").toUtf8());
+    fillGlobals();
+    useMode(1);
+    EXPECT_FALSE(core::RegSchreiben());
+    ASSERT_EQ(core::recordedErrorReports().size(), 1);
+    EXPECT_EQ(core::recordedErrorReports()[0].procedure, "RegSchreiben");
+    EXPECT_EQ(readBytes(core::appIniPath()), appIni);
+}
+
 TEST_F(SettingsCatalogueTest, BadHeaderCountFailsTheReadAll) {
     writeFullStore(0);
     const QByteArray full = readBytes(core::GetIniFileName());
