@@ -59,7 +59,9 @@ double TolerancePercentage() {
     // Blanks are no value, as the settings dialog takes them (the settings file keeps them).
     if (text.trimmed().isEmpty()) return DefaultTolerancePercentage;
     try {
-        return platform::toDouble(text);
+        // The settings file goes from station to station: "92.5" and "92,5" are 92.5 under
+        // every locale, where the locale's own reading made one of them 925.
+        return platform::toDoubleAnyDecimalSeparator(text);
     } catch (const std::exception& e) {
         core::ReportError(e, kModule, kProcedure, 10, core::ErrorBox::LogOnly);
         return DefaultTolerancePercentage;

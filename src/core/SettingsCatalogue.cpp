@@ -17,6 +17,7 @@
 #include "platform/Conversions.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "platform/Registry.h"
 #include "platform/RuntimeErrors.h"
 
 namespace core {
@@ -570,10 +571,14 @@ WritePlan planWrites(const std::vector<Step>& order, bool ini, HeaderCellForm fo
 
 // Header-data keys that are not among those being written: the first ten characters are
 // compared exactly, the rest as the store compares names (without letter case).
+bool isOldHeaderKey(const QString& name, const QSet<QString>& keep) {
+    return name.startsWith(kHeaderKeyPrefix) && !keep.contains(name.toLower());
+}
+
 QStringList oldHeaderKeys(const QStringList& names, const QSet<QString>& keep) {
     QStringList old;
     for (const QString& name : names)
-        if (name.startsWith(kHeaderKeyPrefix) && !keep.contains(name.toLower())) old << name;
+        if (isOldHeaderKey(name, keep)) old << name;
     return old;
 }
 
@@ -589,9 +594,11 @@ void executeIniPlan(const WritePlan& plan, int& line) {
     for (const PlannedWrite& w : plan.writes) {
         line = w.line;
         if (w.removeOldHeaderKeys) {
-            // The complete key list: a listing cut at a buffer size would leave old keys.
-            for (const QString& name : oldHeaderKeys(edit.keys(kReport), plan.headerKeys))
-                edit.write(kReport, name, std::nullopt);
+            // Every key of the section is looked at: a listing cut at a buffer size would
+            // leave old keys.
+            edit.removeKeysIf(kReport, [&plan](const QString& name) {
+                return isOldHeaderKey(name, plan.headerKeys);
+            });
         } else {
             edit.write(w.section, w.key, w.value, w.keep);
         }
@@ -620,6 +627,31 @@ void executeRegistryPlan(const WritePlan& plan, int& line) {
             shell().RegWrite(RegistryPfad + w.key, w.value);
         }
     }
+}
+
+// The stores whose last read-all stopped at a value, with why: a settings file named by its
+// path, the registry by its folder and base key.
+QHash<QString, QString>& failedReads() {
+    static QHash<QString, QString> stores;
+    return stores;
+}
+
+QString currentStore() {
+    if (CurrentUser == 0) return QFileInfo(GetIniFileName()).absoluteFilePath();
+    return platform::Registry::defaultFolder() + QLatin1Char('|') + RegistryBasis;
+}
+
+// After a failed read-all the settings from the failing one on hold what memory held before,
+// not what is stored: a write-all would put them over the stored ones.
+void requireReadStore() {
+    const auto failed = failedReads().constFind(currentStore());
+    if (failed == failedReads().constEnd()) return;
+    throw platform::ComError(
+        platform::err::PathFileAccessError,
+        QStringLiteral("%1: the settings could not be read (%2), so they are not written, to "
+                       "keep what is stored; correct the stored value and open the settings "
+                       "again")
+            .arg(platform::errorDescription(platform::err::PathFileAccessError), *failed));
 }
 
 }  // namespace
@@ -686,8 +718,14 @@ void RegLesen() {
         const SettingEntry& testing = entry(QStringLiteral("ProgramChangedTesting"));
         readEntry(testing, Source::Registry, testing.registryDefault.resolve());
         blnSettingsLoaded = true;
+        failedReads().remove(currentStore());
     } catch (const platform::ComError& e) {
         blnSettingsLoaded = false;
+        if (CurrentUser == 0 || CurrentUser == 1)
+            failedReads().insert(currentStore(), QStringLiteral("error %1 (%2), line %3")
+                                                     .arg(e.number())
+                                                     .arg(e.description())
+                                                     .arg(line));
         reportError(e.number(), e.description(), kModule, QStringLiteral("RegLesen"), line,
                     BoxStyle::NoIcon);
     }
@@ -697,8 +735,12 @@ bool RegSchreiben() {
     int line = 10;
     try {
         requireKnownStoreMode();
+        requireReadStore();
         line = 20;
-        WriteAppIni(appIniPath());
+        requireWritableAppIni(appIniPath());
+        // app.ini, which names the store, is written once the store holds the settings: a
+        // store that cannot take them (a full disk, no rights) is then not the one the next
+        // start reads, with its defaults in place of the settings.
         if (CurrentUser == 0) {
             const WritePlan plan =
                 planWrites(iniWriteOrder(false), true, HeaderCellForm::Normalised, line);
@@ -713,6 +755,8 @@ bool RegSchreiben() {
             if (!plan.writes.empty()) line = plan.writes.front().line;
             batch.commit();
         }
+        line = 20;
+        WriteAppIni(appIniPath());
         return true;
     } catch (const platform::ComError& e) {
         reportError(e.number(), e.description(), kModule, QStringLiteral("RegSchreiben"), line,

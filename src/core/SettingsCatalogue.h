@@ -55,8 +55,8 @@ const SettingEntry* findSetting(const QString& name);
 // Read-all from the store of the current mode; sets blnSettingsLoaded. Reports its own
 // failure (message box without icon, Debug.log) and leaves blnSettingsLoaded false.
 void RegLesen();
-// Write-all: app.ini, then every setting into the store of the current mode. Reports its
-// own failure; false after one, so that a caller relying on the store can tell.
+// Write-all: every setting into the store of the current mode, then app.ini (once the store took
+// them). Reports its own failure; false after one, so that a caller relying on the store can tell.
 bool RegSchreiben();
 // Reads every setting from the registry under RegistryBasis with the migration defaults;
 // errors go to the caller.

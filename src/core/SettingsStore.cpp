@@ -1,5 +1,8 @@
 #include "core/SettingsStore.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
 #include <QStringList>
 
 #include "core/DataFolderAccess.h"
@@ -19,6 +22,27 @@ const QString kReportSection = QStringLiteral("ExcelReportSettings");
 
 std::optional<platform::Registry> g_shell;
 QString g_iniFileName;
+// The app.ini files that a read could not take whole in this run, with the reason.
+QHash<QString, QString> g_unreadAppIni;
+
+QString appIniKey(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// After app.ini of the data folder could not be read, the globals do not hold what is stored
+// (the mode may be wrong, and the start-up stopped before reading the settings): a write would
+// put defaults in place of the stored values. So nothing is written until it reads whole.
+void requireReadableAppIni(const QString& path) {
+    const auto unread = g_unreadAppIni.constFind(appIniKey(path));
+    if (unread == g_unreadAppIni.constEnd()) return;
+    throw platform::ComError(
+        platform::err::PathFileAccessError,
+        QStringLiteral("%1: %2 could not be read at start-up (%3), so the settings are not "
+                       "written, to keep what is stored; correct or remove the file and start "
+                       "the program again")
+            .arg(platform::errorDescription(platform::err::PathFileAccessError), path, *unread),
+        path);
+}
 
 // Reads a registry value as text. Only a value (or key) that does not exist is created
 // with the default: anything else that keeps the value from being read as text (binary
@@ -53,9 +77,37 @@ bool fileExistsNonEmpty(const QString& path) {
     }
 }
 
+// Loads the globals of app.ini's lines; raises for a line that does not read.
+void readAppIniLines(const QString& path) {
+    if (!fileExistsNonEmpty(path)) return;
+    const QStringList lines =
+        platform::splitLines(platform::TextCodec::decodeByBom(platform::ReadAllBytes(path)));
+    auto line = [&lines](int number) {
+        if (number > lines.size())
+            throw platform::ComError(62, QStringLiteral("Input past end of file"));
+        return lines.at(number - 1);
+    };
+    const qint16 mode = platform::toInt16(line(1));
+    if (mode != 0 && mode != 1)
+        throw platform::ComError(
+            platform::err::InvalidCall,
+            QStringLiteral("Unknown settings store mode %1 in line 1 of %2: 0 (INI file) or 1 "
+                           "(registry) expected")
+                .arg(mode)
+                .arg(path));
+    CurrentUser = mode;
+    Language = line(2);
+    FensterTop = platform::toInt16(line(3));
+    FensterLeft = platform::toInt16(line(4));
+    // An empty fifth line (a line end after the fourth, added by an editor) is no
+    // always-on-top line.
+    if (lines.size() >= 5 && !lines.at(4).isEmpty()) AlwaysOnTop = platform::toInt16(lines.at(4));
+}
+
 // The single writers store one value in section ExcelReportSettings of the current store.
 void saveReportValue(const QString& key, const QString& value) {
     requireKnownStoreMode();
+    requireReadableAppIni(appIniPath());
     if (CurrentUser == 0) {
         WriteIni(kReportSection, key, value, GetIniFileName());
     } else {
@@ -145,6 +197,7 @@ void WriteIni(const QString& section, const QString& key, const std::optional<QS
 void SaveLastUsedConfig() { saveReportValue(QStringLiteral("LastUsedConfig"), LastUsedConfig); }
 
 void SaveLastUsedFolder() {
+    requireReadableAppIni(appIniPath());
     if (CurrentUser == 0)
         WriteIni(QStringLiteral("ProgSettings"), QStringLiteral("LastUsedFolder"), LastUsedFolder);
     else if (CurrentUser == 1)
@@ -168,32 +221,19 @@ QString NormKopfdatenCell(const QString& value, qint16 kind) {
 QString appIniPath() { return dataFolder() + QStringLiteral("/app.ini"); }
 
 void ReadAppIni(const QString& path) {
-    if (!fileExistsNonEmpty(path)) return;
-    const QStringList lines =
-        platform::splitLines(platform::TextCodec::decodeByBom(platform::ReadAllBytes(path)));
-    auto line = [&lines](int number) {
-        if (number > lines.size())
-            throw platform::ComError(62, QStringLiteral("Input past end of file"));
-        return lines.at(number - 1);
-    };
-    const qint16 mode = platform::toInt16(line(1));
-    if (mode != 0 && mode != 1)
-        throw platform::ComError(
-            platform::err::InvalidCall,
-            QStringLiteral("Unknown settings store mode %1 in line 1 of %2: 0 (INI file) or 1 "
-                           "(registry) expected")
-                .arg(mode)
-                .arg(path));
-    CurrentUser = mode;
-    Language = line(2);
-    FensterTop = platform::toInt16(line(3));
-    FensterLeft = platform::toInt16(line(4));
-    // An empty fifth line (a line end after the fourth, added by an editor) is no
-    // always-on-top line.
-    if (lines.size() >= 5 && !lines.at(4).isEmpty()) AlwaysOnTop = platform::toInt16(lines.at(4));
+    try {
+        readAppIniLines(path);
+        g_unreadAppIni.remove(appIniKey(path));
+    } catch (const platform::ComError& e) {
+        g_unreadAppIni.insert(appIniKey(path), e.description());
+        throw;
+    }
 }
 
+void requireWritableAppIni(const QString& path) { requireReadableAppIni(path); }
+
 void WriteAppIni(const QString& path) {
+    requireReadableAppIni(path);
     QStringList lines{QString::number(CurrentUser), Language, QString::number(FensterTop),
                       QString::number(FensterLeft)};
     if (AlwaysOnTop == 1) lines << QStringLiteral("1");

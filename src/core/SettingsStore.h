@@ -85,9 +85,14 @@ QString NormKopfdatenCell(const QString& value, qint16 kind);
 QString appIniPath();
 // Loads CurrentUser, Language, FensterTop, FensterLeft and, from a non-empty fifth line,
 // AlwaysOnTop. A missing or empty file changes nothing. Raises for a missing line, a
-// line that is no number and a store mode other than 0 and 1.
+// line that is no number and a store mode other than 0 and 1; the globals then are not
+// what is stored, so until the file reads whole, WriteAppIni of it, the write-all and the
+// single writers refuse (error 75) rather than write defaults over the stored values.
 void ReadAppIni(const QString& path);
 // Writes app.ini afresh (four lines, a fifth "1" when AlwaysOnTop is 1).
 void WriteAppIni(const QString& path);
+// Raises the error WriteAppIni would raise for an app.ini that could not be read, so that a
+// writer can refuse before it changes anything else.
+void requireWritableAppIni(const QString& path);
 
 }  // namespace core

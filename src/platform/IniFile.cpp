@@ -1,5 +1,7 @@
 #include "platform/IniFile.h"
 
+#include <QHash>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -69,15 +71,42 @@ std::optional<QStringList> loadLines(const QString& path) {
     }
 }
 
-// A file as the readers see it: every line parsed; nothing when it cannot be read.
-using ParsedFile = std::optional<std::vector<Line>>;
+// A name as the lookups compare it: without regard to letter case.
+QString folded(const QString& name) { return name.toCaseFolded(); }
+
+// A file as the readers see it: every line parsed, and the first header of each section and
+// the first line of each key in it found by name, so that a read of many keys (a read-all
+// of thousands of header cells) does not walk the lines once per key.
+struct ParsedLines {
+    std::vector<Line> lines;
+    QHash<QString, qsizetype> sections;                  // folded name -> first header
+    QHash<qsizetype, QHash<QString, qsizetype>> keysOf;  // header -> folded key -> first line
+};
+using ParsedFile = std::optional<ParsedLines>;
 
 ParsedFile parseFile(const QString& path) {
     const auto lines = loadLines(path);
     if (!lines) return std::nullopt;
-    std::vector<Line> parsed;
-    parsed.reserve(static_cast<size_t>(lines->size()));
-    for (const QString& text : *lines) parsed.push_back(parseLine(text));
+    ParsedLines parsed;
+    parsed.lines.reserve(static_cast<size_t>(lines->size()));
+    qsizetype header = -1;  // of the current section when it is the first of its name
+    for (const QString& text : *lines) {
+        const qsizetype at = static_cast<qsizetype>(parsed.lines.size());
+        parsed.lines.push_back(parseLine(text));
+        const Line& l = parsed.lines.back();
+        if (l.kind == Line::Section) {
+            const QString name = folded(l.name);
+            header = parsed.sections.contains(name) ? -1 : at;
+            if (header >= 0) {
+                parsed.sections.insert(name, at);
+                parsed.keysOf.insert(at, {});
+            }
+        } else if (l.kind == Line::Key && header >= 0) {
+            QHash<QString, qsizetype>& keys = parsed.keysOf[header];
+            const QString name = folded(l.name);
+            if (!keys.contains(name)) keys.insert(name, at);  // the first of its name counts
+        }
+    }
     return parsed;
 }
 
@@ -102,12 +131,8 @@ std::shared_ptr<const ParsedFile> parsedFile(const QString& path) {
 void forgetParsed(const QString& path) { readCaches().files.erase(path); }
 
 // Index of the first header of the section among parsed lines, or -1.
-qsizetype findParsedSection(const std::vector<Line>& lines, const QString& section) {
-    const QString wanted = trimBlanks(section);
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].kind == Line::Section && sameName(lines[i].name, wanted))
-            return static_cast<qsizetype>(i);
-    return -1;
+qsizetype findParsedSection(const ParsedLines& parsed, const QString& section) {
+    return parsed.sections.value(folded(trimBlanks(section)), -1);
 }
 
 // The lines of a file about to be rewritten, and the byte-order mark it came with.
@@ -213,34 +238,19 @@ bool applyWrite(QStringList& lines, const QString& section, const QString& key,
     return true;
 }
 
-// Names of the keys of the first matching section, in file order.
-QStringList keysOf(const QStringList& lines, const QString& section) {
-    QStringList names;
-    const qsizetype h = findSection(lines, section);
-    if (h < 0) return names;
-    for (qsizetype i = h + 1; i < lines.size(); ++i) {
-        const Line l = parseLine(lines.at(i));
-        if (l.kind == Line::Section) break;
-        if (l.kind == Line::Key) names.append(l.name);
-    }
-    return names;
-}
-
 }  // namespace
 
 std::optional<QString> IniFile::value(const QString& section, const QString& key) const {
     const auto file = parsedFile(path_);
     if (!*file) return std::nullopt;
-    const std::vector<Line>& lines = **file;
-    const qsizetype h = findParsedSection(lines, section);
+    const ParsedLines& parsed = **file;
+    const qsizetype h = findParsedSection(parsed, section);
     if (h < 0) return std::nullopt;
-    const QString wanted = trimBlanks(key);
-    for (size_t i = static_cast<size_t>(h) + 1; i < lines.size(); ++i) {
-        const Line& l = lines[i];
-        if (l.kind == Line::Section) break;
-        if (l.kind == Line::Key && sameName(l.name, wanted)) return l.value;
-    }
-    return std::nullopt;
+    const auto keys = parsed.keysOf.constFind(h);
+    if (keys == parsed.keysOf.constEnd()) return std::nullopt;
+    const qsizetype at = keys->value(folded(trimBlanks(key)), -1);
+    if (at < 0) return std::nullopt;
+    return parsed.lines[static_cast<size_t>(at)].value;
 }
 
 QString IniFile::read(const QString& section, const QString& key,
@@ -253,8 +263,8 @@ QStringList IniFile::keys(const QString& section) const {
     QStringList names;
     const auto file = parsedFile(path_);
     if (!*file) return names;
-    const std::vector<Line>& lines = **file;
-    const qsizetype h = findParsedSection(lines, section);
+    const std::vector<Line>& lines = (*file)->lines;
+    const qsizetype h = findParsedSection(**file, section);
     if (h < 0) return names;
     for (size_t i = static_cast<size_t>(h) + 1; i < lines.size(); ++i) {
         if (lines[i].kind == Line::Section) break;
@@ -267,7 +277,7 @@ QStringList IniFile::sections() const {
     QStringList names;
     const auto file = parsedFile(path_);
     if (!*file) return names;
-    for (const Line& l : **file) {
+    for (const Line& l : (*file)->lines) {
         if (l.kind != Line::Section) continue;
         bool seen = false;
         for (const QString& n : names) seen = seen || sameName(n, l.name);
@@ -298,22 +308,127 @@ IniReadCache::~IniReadCache() {
     if (--readCaches().depth == 0) readCaches().files.clear();
 }
 
-IniEdit::IniEdit(QString path) : path_(std::move(path)) {
+// IniEdit's lines, block by block: the lines before the first section header, then each
+// section from its header on. Each block finds its key lines by name; the first block of
+// each section name is the one reads and writes go to.
+struct IniEdit::Lines {
+    struct Entry {
+        QString text;
+        Line line;
+    };
+    struct Block {
+        std::vector<Entry> entries;                // a section's header comes first
+        QHash<QString, std::vector<size_t>> keys;  // folded name -> its key lines, in order
+
+        void index() {
+            keys.clear();
+            for (size_t i = 0; i < entries.size(); ++i)
+                if (entries[i].line.kind == Line::Key)
+                    keys[folded(entries[i].line.name)].push_back(i);
+        }
+    };
+    std::vector<Block> blocks{Block{}};
+    QHash<QString, size_t> sections;  // folded name -> first block of that section
+
+    void append(const QString& text) {
+        Entry e{text, parseLine(text)};
+        if (e.line.kind == Line::Section) {
+            blocks.emplace_back();
+            const QString name = folded(e.line.name);
+            if (!sections.contains(name)) sections.insert(name, blocks.size() - 1);
+        }
+        Block& b = blocks.back();
+        if (e.line.kind == Line::Key) b.keys[folded(e.line.name)].push_back(b.entries.size());
+        b.entries.push_back(std::move(e));
+    }
+
+    Block* section(const QString& name) {
+        const auto it = sections.constFind(folded(trimBlanks(name)));
+        return it == sections.constEnd() ? nullptr : &blocks[*it];
+    }
+
+    QStringList lines() const {
+        QStringList all;
+        for (const Block& b : blocks)
+            for (const Entry& e : b.entries) all.append(e.text);
+        return all;
+    }
+};
+
+IniEdit::IniEdit(QString path) : path_(std::move(path)), lines_(std::make_unique<Lines>()) {
     Content content = loadLinesForWrite(path_);
-    lines_ = std::move(content.lines);
+    for (const QString& text : content.lines) lines_->append(text);
     bom_ = content.bom;
 }
 
+IniEdit::~IniEdit() = default;
+
+// The same steps as applyWrite, on the blocks.
 void IniEdit::write(const QString& section, const QString& key, const std::optional<QString>& value,
                     KeepBlanks keep) {
-    if (applyWrite(lines_, section, key, value, keep)) changed_ = true;
+    const QString wantedKey = trimBlanks(key);
+    Lines::Block* b = lines_->section(section);
+    if (!b) {
+        if (!value) return;
+        const QString line = keyLine(wantedKey, *value, keep);
+        const Lines::Block& last = lines_->blocks.back();
+        if (!last.entries.empty() && !trimBlanks(last.entries.back().text).isEmpty())
+            lines_->append(QString());
+        lines_->append(QLatin1Char('[') + trimBlanks(section) + QLatin1Char(']'));
+        lines_->append(line);
+        changed_ = true;
+        return;
+    }
+    const auto found = b->keys.find(folded(wantedKey));
+    if (found != b->keys.end() && !found->empty()) {
+        const size_t at = found->front();
+        if (value) {
+            Lines::Entry& e = b->entries[at];
+            e.text = keyLine(e.line.name, *value, keep);
+            e.line = parseLine(e.text);
+        } else {
+            b->entries.erase(b->entries.begin() + static_cast<std::ptrdiff_t>(at));
+            b->index();
+        }
+        changed_ = true;
+        return;
+    }
+    if (!value) return;
+    // A new key goes after the section's last non-blank line, before blank separators; the
+    // lines it moves down are blank, so no key line changes its place.
+    const QString line = keyLine(wantedKey, *value, keep);
+    size_t at = b->entries.size();
+    while (at > 1 && trimBlanks(b->entries[at - 1].text).isEmpty()) --at;
+    b->entries.insert(b->entries.begin() + static_cast<std::ptrdiff_t>(at),
+                      Lines::Entry{line, parseLine(line)});
+    b->keys[folded(wantedKey)].push_back(at);
+    changed_ = true;
 }
 
-QStringList IniEdit::keys(const QString& section) const { return keysOf(lines_, section); }
+QStringList IniEdit::keys(const QString& section) const {
+    QStringList names;
+    if (const Lines::Block* b = lines_->section(section))
+        for (const Lines::Entry& e : b->entries)
+            if (e.line.kind == Line::Key) names.append(e.line.name);
+    return names;
+}
+
+void IniEdit::removeKeysIf(const QString& section,
+                           const std::function<bool(const QString&)>& test) {
+    Lines::Block* b = lines_->section(section);
+    if (!b) return;
+    const auto removed = std::remove_if(
+        b->entries.begin(), b->entries.end(),
+        [&test](const Lines::Entry& e) { return e.line.kind == Line::Key && test(e.line.name); });
+    if (removed == b->entries.end()) return;
+    b->entries.erase(removed, b->entries.end());
+    b->index();
+    changed_ = true;
+}
 
 void IniEdit::save() {
     if (!changed_) return;
-    platform::save(path_, Content{lines_, bom_});
+    platform::save(path_, Content{lines_->lines(), bom_});
     changed_ = false;
 }
 

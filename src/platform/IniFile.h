@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/TextCodec.h"
@@ -80,16 +82,22 @@ enum class KeepBlanks { No, Yes };
 
 // Many changes to one INI file made in memory and written in one replace: the file ends as
 // a series of IniFile::write calls would leave it, at the cost of one durable write instead
-// of one per key. The file is read when the edit starts.
+// of one per key. The file is read when the edit starts. Sections and keys are found by name
+// (not by walking the lines), so thousands of keys cost no more than their number.
 class IniEdit {
   public:
     // Reads the file; a missing one starts empty. Throws ComError when it cannot be read.
     explicit IniEdit(QString path);
+    ~IniEdit();
+    IniEdit(const IniEdit&) = delete;
+    IniEdit& operator=(const IniEdit&) = delete;
 
     // As IniFile::write and IniFile::keys, on the lines held.
     void write(const QString& section, const QString& key, const std::optional<QString>& value,
                KeepBlanks keep = KeepBlanks::No);
     QStringList keys(const QString& section) const;
+    // Removes every key line of the section whose name, as spelled there, the test accepts.
+    void removeKeysIf(const QString& section, const std::function<bool(const QString&)>& test);
 
     // Replaces the file with the lines held, when a write changed it (or would have
     // rewritten it). Throws ComError when the file cannot be written; the file is then as
@@ -97,8 +105,9 @@ class IniEdit {
     void save();
 
   private:
+    struct Lines;
     QString path_;
-    QStringList lines_;
+    std::unique_ptr<Lines> lines_;
     Bom bom_ = Bom::None;  // the file's byte-order mark: it is written back in its encoding
     bool changed_ = false;
 };

@@ -4,6 +4,7 @@
 #include <cfenv>
 #include <cmath>
 
+#include "platform/ComError.h"
 #include "platform/Conversions.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
@@ -30,6 +31,18 @@ QString itemOf(const QString& line) {
     if (text.size() >= 2 && text.startsWith(QLatin1Char('#')) && text.endsWith(QLatin1Char('#')))
         return text.mid(1, text.size() - 2);
     return text;
+}
+
+// The warning percentage as the evaluation reads it: "." or "," as the decimal separator
+// under every locale, so that a file from a station of another locale is taken.
+bool isPercentageNumber(const QString& item) {
+    if (platform::isNumeric(item)) return true;
+    try {
+        platform::toDoubleAnyDecimalSeparator(item);
+        return true;
+    } catch (const platform::ComError&) {
+        return false;
+    }
 }
 
 bool holdsBooleanWord(const QString& item) {
@@ -98,6 +111,9 @@ QString outputSettingsProblem(const QStringList& items) {
             case 16:
                 if (!holdsBooleanWord(item))
                     return head + QStringLiteral("holds neither TRUE nor FALSE.");
+                break;
+            case 15:
+                if (!isPercentageNumber(item)) return head + QStringLiteral("is not a number.");
                 break;
             default:
                 if (!platform::isNumeric(item)) return head + QStringLiteral("is not a number.");

@@ -527,14 +527,14 @@ void frm_Ausgabedatei_Setup::cmdBrowseFolder_Click() {
     if (!chosen.isEmpty()) setFolderLabel(chosen);
 }
 
-// The warning percentage as the evaluation reads it (a number in the locale; nothing means
-// the default). A word, or "92.5" where "." groups digits (925), would classify every run
-// with a limit nobody chose, so only 0 to 100 is stored.
+// The warning percentage as the evaluation reads it ("." or "," as the decimal separator
+// under every locale; nothing means the default). A word would classify every run with a
+// limit nobody chose, so only 0 to 100 is stored.
 bool frm_Ausgabedatei_Setup::tolerancePercentageAccepted() {
     const QString text = txtTolProzent->text();
     if (text.trimmed().isEmpty()) return true;
     try {
-        const double percent = platform::toDouble(text);
+        const double percent = platform::toDoubleAnyDecimalSeparator(text);
         if (percent >= 0 && percent <= 100) return true;
     } catch (const platform::ComError&) {
         // No number, or one beyond a double: refused below.

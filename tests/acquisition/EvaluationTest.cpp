@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include "AcquisitionTestSupport.h"
 #include "acquisition/Evaluation.h"
 #include "platform/Registry.h"
@@ -184,6 +186,25 @@ TEST_F(Evaluation, TolerancePercentageComesFromTheIniFileEachTime) {
         debugLog()[0].contains("Error: 13 (Type mismatch); mdl_MERKMALE_LESEN in "
                                "Procedure fctEndProgram"));
     EXPECT_TRUE(boxTexts().isEmpty());
+}
+
+// A settings file travels between stations of other locales: "92.5" and "92,5" are 92.5 on
+// each, where a German or Czech station read "92.5" as 925 or as no number (90), and an
+// English one "92,5" as 925, so the critical count depended on the station.
+TEST_F(Evaluation, TolerancePercentageReadsTheSameUnderEveryLocale) {
+    // Nominal 100 +/- 10: at 92.5 % the upper warning limit is 109.25, at 90 % 109.
+    fill({record("X_LOCATION", 100, 10, -10, 109.1), record("X_LOCATION", 100, 10, -10, 109.5)});
+    const QLocale saved;
+    for (const char* locale : {"en_US", "de_DE", "cs_CZ"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        for (const char* stored : {"92.5", "92,5"}) {
+            core::WriteIni("ProgSettings", "TolProzent", QString::fromLatin1(stored));
+            fctEndProgram();
+            EXPECT_EQ(AnzKritisch, 1) << locale << " [" << stored << "]";
+        }
+    }
+    QLocale::setDefault(saved);
+    EXPECT_TRUE(debugLog().isEmpty()) << debugLog().join('|').toStdString();
 }
 
 TEST_F(Evaluation, TolerancePercentageFromTheRegistryInRegistryMode) {

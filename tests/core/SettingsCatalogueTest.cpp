@@ -206,6 +206,58 @@ TEST_F(SettingsCatalogueTest, FailedReadAllKeepsWhatItReadBeforeTheFailure) {
     EXPECT_EQ(core::recordedErrorReports()[0].line, 30);  // the second key of the order
 }
 
+// A read-all that stops at a value (a settings dialog re-reads the store while the file was
+// edited by hand) leaves the settings after it as they were in memory: a write-all then would
+// put those over what is stored. It is refused and reported until a read-all succeeds.
+TEST_P(RoundTripTest, AWriteAllAfterAFailedReadAllKeepsTheStore) {
+    const qint16 mode = static_cast<qint16>(GetParam());
+    writeFullStore(mode);
+    storeValue(mode, "FileSettings", "", "MerrinRegel", QString("perhaps"));
+    storeValue(mode, "ProgSettings", "ProgSettings", "TolProzent", QString("55"));
+    const QByteArray iniBefore = readBytes(core::GetIniFileName());
+    fillGlobals();
+    core::RegLesen();
+    ASSERT_FALSE(core::blnSettingsLoaded);
+    core::clearRecordedErrorReports();
+
+    EXPECT_FALSE(core::RegSchreiben());
+    const auto reports = core::recordedErrorReports();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0].procedure, "RegSchreiben");
+    EXPECT_TRUE(reports[0].description.contains("could not be read"))
+        << qPrintable(reports[0].message());
+    EXPECT_EQ(storedText(mode, "ProgSettings", "ProgSettings", "TolProzent"), "55");
+    EXPECT_EQ(storedText(mode, "FileSettings", "", "MerrinRegel"), "perhaps");
+    if (mode == 0) {
+        EXPECT_EQ(readBytes(core::GetIniFileName()), iniBefore);
+    }
+
+    // Mended by hand, the store reads whole and is written again.
+    storeValue(mode, "FileSettings", "", "MerrinRegel", QString("1"));
+    core::RegLesen();
+    ASSERT_TRUE(core::blnSettingsLoaded);
+    core::TolProzent = "65";
+    EXPECT_TRUE(core::RegSchreiben());
+    EXPECT_EQ(storedText(mode, "ProgSettings", "ProgSettings", "TolProzent"), "65");
+}
+
+// Switching the store to the registry when the registry cannot be written (a full disk, a
+// folder without rights) keeps app.ini on the settings file: the next start reads the
+// settings that are stored, instead of the defaults of an empty registry.
+TEST_F(SettingsCatalogueTest, AStoreSwitchThatCannotBeWrittenKeepsTheOldStoreInAppIni) {
+    writeFullStore(0);
+    const QByteArray appIni = readBytes(core::appIniPath());
+    ASSERT_TRUE(appIni.startsWith("0\r\n"));
+    writeBytes(data_ + "/blocked", "a file where the registry folder would be");
+    qputenv("KORVANE_REGISTRY_DIR", (data_ + "/blocked/registry").toUtf8());
+    fillGlobals();
+    useMode(1);
+    EXPECT_FALSE(core::RegSchreiben());
+    ASSERT_EQ(core::recordedErrorReports().size(), 1);
+    EXPECT_EQ(core::recordedErrorReports()[0].procedure, "RegSchreiben");
+    EXPECT_EQ(readBytes(core::appIniPath()), appIni);
+}
+
 TEST_F(SettingsCatalogueTest, BadHeaderCountFailsTheReadAll) {
     writeFullStore(0);
     const QByteArray full = readBytes(core::GetIniFileName());
@@ -216,6 +268,60 @@ TEST_F(SettingsCatalogueTest, BadHeaderCountFailsTheReadAll) {
             .write(kReport, "AnzahlDerKopfdatenZeilen", QString(count));
         core::RegLesen();
         EXPECT_FALSE(core::blnSettingsLoaded);
+    }
+}
+
+// Hand-edited settings files: each reads as the store reads it and a write-all keeps every
+// line it does not own, or the read fails with its message; none stops the program for long.
+TEST_F(SettingsCatalogueTest, HostileSettingsFilesReadAsStoredOrFailWithTheirMessage) {
+    writeFullStore(0);
+    const QByteArray full = readBytes(core::GetIniFileName());
+    QByteArray duplicates;
+    for (int i = 0; i < 20000; ++i) duplicates += "DIR=/copy" + QByteArray::number(i) + "\r\n";
+    const QByteArray longLine = "Note=" + QByteArray(1 << 20, 'x') + "\r\n";
+    const struct {
+        const char* name;
+        QByteArray added;  // lines put after the section header [FileSettings]
+        bool loaded;
+        const char* dir;  // DIR as read, when loaded
+    } cases[] = {
+        {"binary junk", QByteArray("\x01\xff\xfe\x81\x8d junk\r\n", 12), true, nullptr},
+        {"a NUL byte in a line of its own", QByteArray("a\0b\r\n", 5), true, nullptr},
+        {"a NUL byte in a boolean", QByteArray("MerrinRegel=1\0\r\n", 17), false, nullptr},
+        {"a line of 1 MB", longLine, true, nullptr},
+        {"duplicate keys: the first counts", "DIR=/first\r\n" + duplicates, true, "/first"},
+        {"lines without a key", "just words\r\n=\r\n= value\r\n;DIR=/comment\r\n", true, nullptr},
+        {"a value in quotes", "DIR=\"/mnt/a b\"\r\n", true, "/mnt/a b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray file = full;
+        file.insert(file.indexOf("[FileSettings]\r\n") + 16, c.added);
+        writeBytes(core::GetIniFileName(), file);
+        resetGlobals();
+        core::clearRecordedErrorReports();
+        core::RegLesen();
+        EXPECT_EQ(core::blnSettingsLoaded, c.loaded);
+        if (!c.loaded) {
+            ASSERT_EQ(core::recordedErrorReports().size(), 1);
+            EXPECT_EQ(core::recordedErrorReports()[0].procedure, "RegLesen");
+            continue;
+        }
+        if (c.dir) {
+            EXPECT_EQ(core::DIR, c.dir);
+        }
+        const QHash<QString, QString> read = snapshot();
+        ASSERT_TRUE(core::RegSchreiben());
+        const QByteArray rewritten = readBytes(core::GetIniFileName());
+        // Nothing but the settings' own lines changes: the later copies of a key stay.
+        if (c.dir)
+            EXPECT_TRUE(rewritten.contains(c.added.mid(c.added.indexOf('\n') + 1)));
+        else
+            EXPECT_EQ(rewritten, file);
+        resetGlobals();
+        core::RegLesen();
+        ASSERT_TRUE(core::blnSettingsLoaded);
+        EXPECT_EQ(snapshot(), read);
     }
 }
 
@@ -379,6 +485,32 @@ TEST_P(HeaderCellsTest, LoweringTheCountFromFiveToTwoLeavesFourKeys) {
         EXPECT_EQ(storedText(1, kReport, kReport, "OtherValue"), "x");
     }
     EXPECT_TRUE(core::recordedErrorReports().isEmpty());
+}
+
+// A header-line count near its limit (a hand-edited count) is written, read back and lowered
+// again in moments; the settings file was walked once per key, so a write-all took hours.
+TEST_F(SettingsCatalogueTest, TensOfThousandsOfHeaderLinesAreWrittenAndReadBack) {
+    const int count = 30000;
+    useMode(0);
+    fillGlobals();
+    core::AnzahlDerKopfdatenZeilen = QString::number(count);
+    core::Kopfdaten.redim(count);
+    for (int j = 1; j <= count; ++j) {
+        core::Kopfdaten(1, j) = QString::number(j);
+        core::Kopfdaten(2, j) = "C";
+    }
+    ASSERT_TRUE(core::RegSchreiben());
+    resetGlobals();
+    useMode(0);
+    core::RegLesen();
+    ASSERT_TRUE(core::blnSettingsLoaded);
+    ASSERT_EQ(core::Kopfdaten.upperBound(), count);
+    EXPECT_EQ(core::Kopfdaten(1, count), QString::number(count));
+    EXPECT_EQ(core::Kopfdaten(2, count / 2), "C");
+
+    core::AnzahlDerKopfdatenZeilen = "1";
+    ASSERT_TRUE(core::RegSchreiben());
+    EXPECT_EQ(storedHeaderKeys(0), (QStringList{"Kopfdaten_1_1", "Kopfdaten_2_1"}));
 }
 
 TEST_P(HeaderCellsTest, CellsAreStoredInTheFormOfTheMode) {

@@ -214,6 +214,53 @@ TEST_F(AppIniTest, ReadsTheFormsOfTheFile) {
     }
 }
 
+// An app.ini that a read could not take whole leaves globals that are not its lines (and a
+// start-up that stopped before reading the settings): writing app.ini or the settings then
+// would put defaults in place of what is stored. Every such write is refused and reported,
+// and both files stay as they were, until a read of app.ini succeeds.
+TEST_F(AppIniTest, AnAppIniThatCouldNotBeReadIsNotWrittenOver) {
+    const QByteArray settings = "[ProgSettings]\r\nTolProzent=75\r\nHEADER=0\r\n";
+    const struct {
+        const char* name;
+        QByteArray content;
+    } cases[] = {
+        {"store mode no number", "1x\r\nGerman\r\n10\r\n20\r\n1\r\n"},
+        {"top no number", "1\r\nGerman\r\nabc\r\n20\r\n1\r\n"},
+        {"always-on-top no number", "0\r\nCzech\r\n10\r\n20\r\nyes\r\n"},
+        {"two lines", "1\r\nGerman\r\n"},
+        {"binary junk", QByteArray("\x01\xff\x00\x7f\r\n\x80", 6)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetGlobals();
+        writeBytes(appIni(), c.content);
+        writeBytes(ini(), settings);
+        EXPECT_THROW(core::ReadAppIni(appIni()), platform::ComError);
+
+        EXPECT_THROW(core::WriteAppIni(appIni()), platform::ComError);
+        core::clearRecordedErrorReports();
+        EXPECT_FALSE(core::RegSchreiben());
+        const auto reports = core::recordedErrorReports();
+        ASSERT_EQ(reports.size(), 1);
+        EXPECT_EQ(reports[0].procedure, "RegSchreiben");
+        EXPECT_TRUE(reports[0].description.contains(appIni())) << qPrintable(reports[0].message());
+        core::LastUsedConfig = "/forms/other.cfg";
+        EXPECT_THROW(core::SaveLastUsedConfig(), platform::ComError);
+        EXPECT_THROW(core::SaveKopfdatenCount(), platform::ComError);
+        EXPECT_THROW(core::SaveLastUsedFolder(), platform::ComError);
+
+        EXPECT_EQ(readBytes(appIni()), c.content);
+        EXPECT_EQ(readBytes(ini()), settings);
+    }
+
+    // Once app.ini reads whole, writing works again.
+    writeBytes(appIni(), "0\r\nGerman\r\n10\r\n20\r\n");
+    core::ReadAppIni(appIni());
+    core::FensterTop = 30;
+    core::WriteAppIni(appIni());
+    EXPECT_EQ(readBytes(appIni()), "0\r\nGerman\r\n30\r\n20\r\n");
+}
+
 TEST_F(AppIniTest, MissingFileChangesNothing) {
     core::Language = "unchanged";
     core::ReadAppIni(appIni());

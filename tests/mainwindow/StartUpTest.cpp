@@ -420,6 +420,27 @@ TEST_F(StartUp, TheExitMenuWritesAllSettingsAndClosingDoesNot) {
     }
 }
 
+// A load that stopped at app.ini read no settings: the Exit menu then tells that it writes
+// none, and app.ini and the settings file keep every line, instead of taking the defaults
+// in place of the stored settings.
+TEST_F(StartUp, TheExitMenuAfterAnUnreadableAppIniKeepsTheStoredSettings) {
+    noHost();
+    giveDefaultSettings();
+    platform::IniFile(iniPath()).write("ProgSettings", "TolProzent", QString("77"));
+    const QByteArray settings = testsupport::readBytes(iniPath());
+    const QByteArray appIni = "0\r\nGerman\r\nabc\r\n120\r\n1\r\n";
+    writeDataFile("app.ini", appIni);
+    load();
+    ASSERT_EQ(boxTexts().size(), 1);
+    window->Menue_Beenden->trigger();
+    EXPECT_EQ(endStatuses, std::vector<int>{0});
+    ASSERT_EQ(boxTexts().size(), 2);
+    EXPECT_TRUE(boxTexts().at(1).contains("in procedure RegSchreiben"))
+        << boxTexts().at(1).toStdString();
+    EXPECT_EQ(testsupport::readBytes(dataFolder() + "/app.ini"), appIni);
+    EXPECT_EQ(testsupport::readBytes(iniPath()), settings);
+}
+
 TEST_F(StartUp, WithAHostThePollWaitsForAPartProgramInRedAndOpeningOneEnablesTheToolbar) {
     startHost();
     sim.host->closeProgram();

@@ -237,6 +237,37 @@ TEST(IniEdit, ManyWritesGiveTheFileOfOneWriteEachAndReplaceItOnce) {
     EXPECT_FALSE(QFile::exists(dir.filePath("none.ini")));
 }
 
+// A long series of writes on a hand-edited file (a section twice, keys twice in other letter
+// case, blank separators, comments, lines before the first section) ends as the same writes
+// one by one leave it.
+TEST(IniEdit, ALongSeriesOnAHandEditedFileGivesTheFileOfOneWriteEach) {
+    QTemporaryDir dir;
+    const QByteArray start =
+        "top=1\r\n; note\r\n[A]\r\nk1=a\r\nK1=second\r\n\r\n[ B ]\r\nx=1\r\n\r\n\r\n"
+        "[a]\r\nk1=later section\r\nk2=b\r\n[C]\r\n";
+    const QString one = dir.filePath("one.ini"), edited = dir.filePath("edited.ini");
+    writeBytes(one, start);
+    writeBytes(edited, start);
+    const char* const sections[] = {"A", "b", "C", "a", "New", "top"};
+    const char* const keys[] = {"k1", "K2", "x", "k3", "top"};
+    platform::IniEdit edit(edited);
+    unsigned seed = 7;
+    for (int i = 0; i < 600; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const char* section = sections[(seed >> 8) % 6];
+        const char* key = keys[(seed >> 12) % 5];
+        const std::optional<QString> value =
+            (seed >> 16) % 4 == 0 ? std::nullopt : std::optional<QString>(QString::number(i));
+        IniFile(one).write(section, key, value);
+        edit.write(section, key, value);
+    }
+    edit.removeKeysIf("a", [](const QString& name) { return name.startsWith("k"); });
+    for (const QString& name : IniFile(one).keys("a"))
+        if (name.startsWith("k")) IniFile(one).deleteKey("a", name);
+    edit.save();
+    EXPECT_EQ(readBytes(edited), readBytes(one));
+}
+
 TEST(IniEdit, ASaveThatFailsRaisesAndLeavesNothing) {
     QTemporaryDir dir;
     platform::IniEdit edit(dir.filePath("missing/x.ini"));

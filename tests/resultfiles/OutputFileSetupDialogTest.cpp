@@ -228,13 +228,14 @@ TEST_F(OutputSetup, OkStoresEveryControlAndWritesAllSettings) {
     EXPECT_EQ(core::CurrentUser, 0);
 }
 
-// The warning percentage is stored as typed when the evaluation reads it as 0 to 100 in the
-// locale (or it is empty: the default); anything else is refused with a message naming the
-// field, and nothing is stored, where a word used to give 90 and "92.5" under a German
-// locale 925 (no characteristic ever critical).
+// The warning percentage is stored as typed when the evaluation reads it as 0 to 100 ("."
+// or "," as the decimal separator under every locale, or empty: the default); anything else
+// is refused with a message naming the field, and nothing is stored, where a word used to
+// give 90 and "92.5" under a German locale 925 (no characteristic ever critical).
 TEST_F(OutputSetup, OkStoresOnlyAWarningPercentageFrom0To100) {
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale czech(QLocale::Czech, QLocale::CzechRepublic);
     const struct {
         QLocale locale;
         const char* typed;
@@ -243,8 +244,9 @@ TEST_F(OutputSetup, OkStoresOnlyAWarningPercentageFrom0To100) {
         {english, "80", true},      {english, "92.5", true},   {english, "0", true},
         {english, "100", true},     {english, "", true},       {german, "92,5", true},
         {english, "eighty", false}, {english, "-5", false},    {english, "100.5", false},
-        {english, "90,5", false},   {english, "1e300", false}, {english, "80%", false},
-        {german, "92.5", false},    {english, "  ", true},
+        {english, "90,5", true},    {english, "1e300", false}, {english, "80%", false},
+        {german, "92.5", true},     {english, "  ", true},     {czech, "92.5", true},
+        {german, "1.000,5", false}, {english, "9,0,5", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(qPrintable(c.locale.name() + " [" + c.typed + "]"));

@@ -127,6 +127,25 @@ TEST(OutputSettingsFile, ValidationOfTheFirstNineteenItems) {
     }
 }
 
+// A file from a station of another locale is taken: the warning percentage passes the check
+// wherever the evaluation reads it, so a Czech station no longer refused "92.5" from an
+// English one.
+TEST(OutputSettingsFile, WarningPercentageWithEitherDecimalSeparatorPassesUnderEveryLocale) {
+    QTemporaryDir dir;
+    for (const char* locale : {"en_US", "de_DE", "cs_CZ"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        for (const char* percent : {"92.5", "92,5", "90"}) {
+            QStringList items = validItems(dir.path());
+            items[14] = QString::fromLatin1(percent);
+            EXPECT_TRUE(resultfiles::ValidateOutputSettings(items)) << locale << " " << percent;
+        }
+        QStringList items = validItems(dir.path());
+        items[14] = QStringLiteral("ninety");
+        EXPECT_FALSE(resultfiles::ValidateOutputSettings(items)) << locale;
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
 TEST(OutputSettingsFile, NineteenItemsAreEnoughEighteenAreNot) {
     QTemporaryDir dir;
     QStringList items = validItems(dir.path());
