@@ -92,7 +92,8 @@ QString NamedOutputSheetName(const QString& sheetNamePattern) {
     return afterMarker(sheetNamePattern, QStringLiteral("Sheet name=|"));
 }
 
-QString FinishNamedOutput(const QString& extension) {
+QString FinishNamedOutput(const QString& extension, QString& refusedSheetName) {
+    refusedSheetName.clear();
     const QString sheetName = NamedOutputSheetName(acquisition::ResultsFile.SheetNamePattern);
     const QString outputName = MyOutputFileName(extension);
     spreadsheet::Application& excel = app();
@@ -112,7 +113,20 @@ QString FinishNamedOutput(const QString& extension) {
     }
     for (int i = 1; i <= sheets.Count(); ++i) {
         if (sheets.Item(i).Name() == QLatin1String("Bericht1_Seite1")) {
-            sheets.Item(i).setName(sheetName);
+            // A name the workbook refuses must not cost the run its report: the page keeps
+            // its own name and the writer says which name was refused and why.
+            try {
+                sheets.Item(i).setName(sheetName);
+            } catch (const platform::ComError& error) {
+                refusedSheetName = QStringLiteral("The sheet name \"") + sheetName +
+                                   QStringLiteral(
+                                       "\" of the results-file directive cannot be "
+                                       "used: ") +
+                                   error.description() +
+                                   QStringLiteral(
+                                       " The first page keeps the name "
+                                       "\"Bericht1_Seite1\".");
+            }
             break;
         }
     }

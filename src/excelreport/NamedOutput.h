@@ -19,8 +19,10 @@ QString PrepareNamedOutput(const QString& templatePath, const QString& extension
 // further one).
 QString NamedOutputSheetName(const QString& sheetNamePattern);
 // Deletes "UniqueIDs" and "MASTER", names "Bericht1_Seite1" and saves. Returns the output
-// file name, read from the active sheet before anything is deleted.
-QString FinishNamedOutput(const QString& extension);
+// file name, read from the active sheet before anything is deleted. A sheet name the
+// workbook refuses leaves the page named "Bericht1_Seite1"; `refusedSheetName` then says
+// which name was refused and why (empty otherwise).
+QString FinishNamedOutput(const QString& extension, QString& refusedSheetName);
 // The output file name of FileNamePattern with the cell values of the active sheet, and
 // the extension; path separators of the result become "_". "" after an error (reported).
 QString MyOutputFileName(const QString& extension);

@@ -366,9 +366,10 @@ bool Excel_Formular_schreiben(QString& templatePath, bool separateFile) {
         }
 
         QString outputName;
+        QString refusedSheetName;
         if (namedOutput) {
             line = 150;
-            outputName = FinishNamedOutput(extension);
+            outputName = FinishNamedOutput(extension, refusedSheetName);
         }
         // The report is whole from here on: whatever fails later, it is not removed.
         leftovers.keep();
@@ -395,6 +396,10 @@ bool Excel_Formular_schreiben(QString& templatePath, bool separateFile) {
             // A separate report (the second one of ALO) was saved under a name of its own, so
             // the working copy is still the blank form: nothing names it, it is not left over.
             if (templatePath != workingCopy) QFile::remove(workingCopy);
+            // Told once the report is whole under its own name; the run goes on from there.
+            if (!refusedSheetName.isEmpty())
+                core::ReportError(1004, refusedSheetName, kModule, kProcedure, 150,
+                                  core::ErrorBox::Critical);
         }
 
         line = 180;

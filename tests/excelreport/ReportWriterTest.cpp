@@ -607,6 +607,47 @@ TEST_F(NamedOutput, FillsACopyNamedFromTheDirective) {
     EXPECT_EQ(runFile_.last(), "Excel=" + dated);
 }
 
+// A sheet name the workbook refuses (taken from the part program) used to end the run after
+// the report was saved, and the error path then deleted that report with the run's values.
+// The report is kept under its file name, its first page keeps "Bericht1_Seite1", and the
+// user is told which name was refused and why; reports written before are untouched.
+TEST_F(NamedOutput, ARefusedSheetNameKeepsTheReportAndSaysWhy) {
+    ASSERT_TRUE(write(form_));
+    const QString earlier = QDir(data_).filePath("Lot_4711_A.xlsx");
+    const QByteArray earlierBytes = readBytes(earlier);
+    const QString names[] = {"A/B",         "Lot[1]",         "COA:1",   "a*b?c",
+                             "back\\slash", QString(32, 'N'), "'quoted'"};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        platform::MessageBoxes::clearRecords();
+        runFile_.clear();
+        acquisition::ResultsFile.SheetNamePattern = "Sheet name=|" + name;
+        ASSERT_TRUE(write(form_));
+        ASSERT_EQ(runFile_.size(), 1);
+        const QString output = runFile_[0].mid(QStringLiteral("Excel=").size());
+        EXPECT_TRUE(output.contains("Lot_4711_A")) << output.toStdString();
+        ASSERT_TRUE(QFileInfo::exists(output));
+        EXPECT_FALSE(QFileInfo::exists(QDir(data_).filePath("Tempfile.xlsx")));
+        {
+            SavedBook book(output);
+            const QStringList sheets = book.sheetNames();
+            EXPECT_TRUE(sheets.contains("Bericht1_Seite1"));
+            EXPECT_FALSE(sheets.contains("UniqueIDs"));
+            EXPECT_FALSE(sheets.contains("Master"));
+            EXPECT_EQ(book.text("Bericht1_Seite1", "C6"), "1.25");
+        }
+        ASSERT_EQ(boxTexts().size(), 1) << boxTexts().join('|').toStdString();
+        const QString box = boxTexts()[0];
+        EXPECT_TRUE(box.startsWith("Error 1004 (The sheet name \"" + name + "\""))
+            << box.toStdString();
+        EXPECT_TRUE(box.contains("31 characters")) << box.toStdString();
+        EXPECT_TRUE(box.contains("keeps the name \"Bericht1_Seite1\""));
+        EXPECT_TRUE(box.endsWith("in procedure Excel_Formular_schreiben, line 150."));
+        EXPECT_TRUE(debugLog().contains("The sheet name \"" + name + "\""));
+    }
+    EXPECT_EQ(readBytes(earlier), earlierBytes);
+}
+
 // Runs within one second (the second report of ALO, a quick batch) each keep their report
 // under a name of their own; the third used to stay the working copy that the next run replaced.
 TEST_F(NamedOutput, RunsWithinOneSecondEachKeepTheirReport) {
