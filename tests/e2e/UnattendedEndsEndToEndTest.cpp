@@ -53,6 +53,13 @@ const char* const kClasses = R"({"name": "CLASSES", "programName": "Classes 1", 
   {"type": 1106, "id": "P_IN", "marked": true, "dimension": {"nominal": 10, "measured": 10.05,
    "plusTol": 0.1, "minusTol": 0.1, "output": 1}}]})";
 
+// A program with the results-file directive and one characteristic out of tolerance.
+const char* const kDirective = R"({"name": "DIRECTIVE", "commands": [
+  {"comment": {"kind": 3, "lines": ["CREATE ASN/COA RESULTS FILE", "Sheet name=|COA",
+   "File name=|Lot_|cell=C2"]}},
+  {"type": 1106, "id": "B_OUT", "marked": true, "dimension": {"nominal": 10, "measured": 10.5,
+   "plusTol": 0.1, "minusTol": 0.1, "output": 2}}]})";
+
 const char* const kOther = R"({"name": "OTHER", "commands": [
   {"type": 1106, "id": "OTHER1", "dimension": {"nominal": 1, "measured": 1.0}}]})";
 
@@ -493,6 +500,19 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 "Disk full",
                 "LastRunFile.dat\" does not name the output written"},
+        // ALO whose second form is missing, with the results-file directive: the copy of
+        // that form fails before the writer's own handler takes over, so the dispatch logs it;
+        // the first report was written, the run still ends as one without its output.
+        EndCase{"ALOSecondFormMissingWithTheDirective",
+                {"A", "{dir}/forms/Report.xlsx", "{dir}/forms/Report.cfg", "ALO",
+                 "{dir}/forms/none.xlsx"},
+                [](UnattendedEnds& t) {
+                    t.sim({t.file("directive.json", kDirective)});
+                    t.exampleForm();
+                },
+                {},
+                "",
+                "Start option A: a run-time error stopped the output dispatch"},
         EndCase{"AWordThatSelectsNothing",
                 {"A", "", "", "XYZ"},
                 withClasses,
