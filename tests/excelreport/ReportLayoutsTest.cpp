@@ -42,6 +42,19 @@ class DescriptionCells : public ReportWriterFixture {
             << excelreport::DescriptionProblem().toStdString();
         return file;
     }
+    // Writes one item into `form`, expects the run refused with message 25, and gives its box
+    // (empty when the run was not refused so).
+    QString refusedRun(const QString& form) {
+        clearItems();
+        addItem("Bore", 1.0, 1.0);
+        view_.headerValues = {"Lot 9"};
+        platform::MessageBoxes::clearRecords();
+        EXPECT_FALSE(write(form));
+        EXPECT_EQ(boxTexts().size(), 1) << boxTexts().join('|').toStdString();
+        const QString box = boxTexts().value(0);
+        EXPECT_TRUE(box.startsWith(msg(25))) << box.toStdString();
+        return box;
+    }
 };
 
 // A hand-edited cell that names no cell of the sheet (a row of 0, below or beyond what a row
@@ -81,14 +94,7 @@ TEST_F(DescriptionCells, CellThatNamesNoCellEndsTheRunBeforeAnythingIsWritten) {
         const QString file = importDescription(c.rows, c.line, c.value);
         const QString form = makeForm(QString("Hand%1.xlsx").arg(&c - cases.data()));
         const QByteArray before = readBytes(form);
-        clearItems();
-        addItem("Bore", 1.0, 1.0);
-        view_.headerValues = {"Lot 9"};
-        platform::MessageBoxes::clearRecords();
-        EXPECT_FALSE(write(form));
-        ASSERT_EQ(boxTexts().size(), 1) << boxTexts().join('|').toStdString();
-        const QString box = boxTexts().first();
-        EXPECT_TRUE(box.startsWith(msg(25))) << box.toStdString();
+        const QString box = refusedRun(form);
         EXPECT_TRUE(box.contains(QString("%1 = \"%2\"").arg(c.key, c.value))) << box.toStdString();
         EXPECT_TRUE(box.contains(file)) << box.toStdString();
         EXPECT_EQ(readBytes(form), before);
@@ -604,14 +610,7 @@ TEST_F(DescriptionCells, CellAmongTheMeasuredValuesIsRefused) {
         importDescription(c.rows, c.lines);
         const QString form = makeForm(QString("Among%1.xlsx").arg(&c - cases.data()));
         const QByteArray before = readBytes(form);
-        clearItems();
-        addItem("Bore", 1.0, 1.0);
-        view_.headerValues = {"Lot 9"};
-        platform::MessageBoxes::clearRecords();
-        EXPECT_FALSE(write(form));
-        ASSERT_EQ(boxTexts().size(), 1) << boxTexts().join('|').toStdString();
-        const QString box = boxTexts().first();
-        EXPECT_TRUE(box.startsWith(msg(25))) << box.toStdString();
+        const QString box = refusedRun(form);
         EXPECT_TRUE(box.contains(
             QString("%1 = \"%2\": lies where the measured values stand").arg(c.key, c.value)))
             << box.toStdString();
