@@ -72,6 +72,45 @@ TEST(Mensarix, SecondStartEndsAtOnceWhileTheFirstRunsOn) {
     third.waitForFinished(10000);
 }
 
+// The lock is taken while the display is opened: a second start stays a skipped start with
+// its own status and line, whether or not a display can be opened, and shows or logs nothing.
+TEST(Mensarix, SecondStartIsSkippedWithOrWithoutADisplay) {
+    struct DisplayCase {
+        const char* name;
+        const char* platform;
+        const char* display;
+    };
+    const DisplayCase cases[] = {
+        {"a display", "offscreen", ""},
+        {"a display that is not there", "xcb", ":9999"},
+        {"a window system that is not known", "no-such-window-system", ""},
+    };
+    QTemporaryDir dir;
+    testsupport::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().toUtf8());
+    platform::SingleInstance other("mensarix");
+    ASSERT_TRUE(other.tryAcquire());
+    for (const DisplayCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcessEnvironment env = isolated(dir);
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
+        env.insert("QT_QPA_PLATFORM", c.platform);
+        if (*c.display) env.insert("DISPLAY", c.display);
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.start(MENSARIX_EXE, {"A"});
+        ASSERT_TRUE(second.waitForFinished(30000));
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), core::kExitAlreadyRunning);
+        // Qt's own warnings may come first; the program's line is the last.
+        const QString error = QString::fromLocal8Bit(second.readAllStandardError()).trimmed();
+        EXPECT_TRUE(error.split('\n').last().startsWith("Mensarix is already running"))
+            << error.toStdString();
+        EXPECT_FALSE(QFile::exists(dir.filePath("boxes.txt")));
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("documents")));
+    }
+    EXPECT_TRUE(other.acquired());
+}
+
 TEST(Main, ReturnsWithoutShowingAWindowWhenAnotherInstanceHoldsTheLock) {
     QTemporaryDir dir;
     testsupport::ScopedEnv env("XDG_RUNTIME_DIR", dir.path().toUtf8());
