@@ -46,6 +46,11 @@ void resetRunState() {
     Merkmale.clear();
     Kommentare.clear();
     NichtGeleseneBefehle.clear();
+    // A reading cut off before its evaluation leaves its not-a-number mark: kept, the ID in it
+    // would keep the same command's value from being noted in this reading, and the end of
+    // the read would show the list's heading without it.
+    blnNichtNumerisch = false;
+    NichtNumerischID.clear();
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "platform/Conversions.h"
 #include "platform/RuntimeErrors.h"
 
+#include <cmath>
+
 namespace acquisition {
 
 namespace {
@@ -22,7 +24,13 @@ const Object& cmd() { return TvxObjekte.TvxCmd; }
 const Object& dim() { return TvxObjekte.TvxDimension; }
 
 double dimRounded(automation::DispId id) { return RoundFive(dim().get(id)); }
-double dimValue(automation::DispId id) { return dim().get(id).toDouble(); }
+// An unrounded value (temperatures). Rounding refuses an infinite or NaN value; an unrounded
+// one must too, or a NaN measured value would lie beyond no limit and count as OK.
+double dimValue(automation::DispId id) {
+    const double value = dim().get(id).toDouble();
+    if (!std::isfinite(value)) throw platform::runtimeError(platform::err::TypeMismatch);
+    return value;
+}
 QString dimText(automation::DispId id) { return dim().get(id).toText(); }
 
 Variant gageField(qint32 field) { return FieldValue(cmd(), field); }

@@ -225,7 +225,13 @@ QString OutputClassFromFieldCode(qint32 code) {
 QString CleanCommentLine(QString& line) {
     line.replace(QLatin1Char('\r'), QLatin1Char(' '));
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (line.size() > MaxCommentLineLength) line.truncate(MaxCommentLineLength);
+    if (line.size() > MaxCommentLineLength) {
+        // A character of two units that the cut would halve goes whole: half of it is no
+        // character, and every output would show it as a stray "?".
+        const bool halves = line.at(MaxCommentLineLength - 1).isHighSurrogate() &&
+                            line.at(MaxCommentLineLength).isLowSurrogate();
+        line.truncate(halves ? MaxCommentLineLength - 1 : MaxCommentLineLength);
+    }
     return line;
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "ReaderTestSupport.h"
+#include "acquisition/Evaluation.h"
 #include "acquisition/GeoTolReader.h"
 
 using namespace acquisition;
@@ -301,6 +302,35 @@ TEST_F(GeoTolReader, TextThatIsNoNumberCountsZeroAndWarnsOncePerCommand) {
     EXPECT_TRUE(blnNichtNumerisch);
     EXPECT_EQ(NichtNumerischID, "FLAT2");
     EXPECT_TRUE(boxTexts().isEmpty());
+}
+
+// A reading cut off before its evaluation (the host gone, event mode switched off) leaves its
+// not-a-number mark behind. The next reading of the same program must still note and list the
+// value: the mark of the earlier one kept its Warnung empty, and the end of the read showed
+// the heading of the list without the command, so a measured 0 that was no number went
+// unnamed into the output.
+TEST_F(GeoTolReader, ValueThatIsNoNumberIsListedAfterAReadingCutOffBeforeItsEnd) {
+    const QString program = acqtest::programOf(R"([
+        {"type": 1302, "id": "FLAT1", "dimension": {}, "fields": {"1066/1": 12,
+          "3": ["PLN1"], "1065": ["1"], "328@SEG=1": ["---"], "1043@SEG=1": ["0.05"]}}])");
+    for (const bool inEventMode : {false, true}) {
+        SCOPED_TRACE(inEventMode ? "event mode" : "read on demand");
+        restart();
+        ASSERT_TRUE(attach(program));
+        ResetDimensionData();
+        readAttached();  // cut off: no evaluation
+        ASSERT_TRUE(blnNichtNumerisch);
+        if (inEventMode) {
+            ResetReaderRunState(PartProgPath);  // the event-mode start's own reset
+            readAttached();
+            fctEndProgram();
+        } else {
+            ReadAllDimensions();
+        }
+        ASSERT_EQ(AnzahlDerMerkmale(), 1);
+        EXPECT_EQ(Merkmale[1].Warnung, "---");
+        EXPECT_EQ(boxTexts().value(0), "These values are not numbers:\r\n\r\nFLAT1\r\n");
+    }
 }
 
 TEST_F(GeoTolReader, ValuesAreRoundedToFiveDecimalsInEveryLocale) {

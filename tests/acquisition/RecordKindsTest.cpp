@@ -6,6 +6,9 @@
 #include "AcquisitionTestSupport.h"
 #include "acquisition/CommandReader.h"
 
+#include <cmath>
+#include <limits>
+
 using namespace acquisition;
 
 namespace {
@@ -176,6 +179,39 @@ TEST_F(CommentLinking, BlocksBelongToTheDimensionsRightAfterThem) {
     EXPECT_EQ(Kommentare[1].Zeilen, QStringList({"First"}));
     EXPECT_EQ(Kommentare[2].Zeilen, QStringList({"Second", " ", "line\twith tab"}));
     EXPECT_TRUE(Kommentare[3].Zeilen.isEmpty());
+}
+
+// Temperatures are stored as the host gives them, unrounded; a value the host gives as
+// infinite or "not a number" is no temperature: stored, it made the evaluation count the
+// record OK (a NaN lies beyond no limit) or showed "NaN" in every output.
+class TemperatureRecords : public acqtest::AcquisitionFixture {};
+
+TEST_F(TemperatureRecords, ValueThatIsNoFiniteNumberIsNotRead) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        automation::DispId member;  // dimension view member given the value
+        double value;
+    } cases[] = {{12, std::nan("")}, {12, inf}, {10, -inf}, {14, std::nan("")}, {16, inf}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "member " << c.member << " = " << c.value);
+        ASSERT_TRUE(attach(R"({"signConvention": 0, "commands": [
+            {"type": 404, "id": "TEMP1", "dimension": {"id": "TEMPH"}},
+            {"type": 405, "id": "TEMP1", "dimension": {"nominal": 20, "measured": 20.4,
+               "plusTol": 2, "minusTol": 1.5}},
+            {"type": 406, "id": "TEMP1", "dimension": {"nominal": 20, "measured": 20.1,
+               "plusTol": 2, "minusTol": 1.5}},
+            {"type": 409}]})"));
+        sim_.host->activeProgram()->commands[1]->dimension[c.member] = automation::Variant(c.value);
+        ReadAllDimensions();
+        QStringList axes;
+        for (const Merkmal& m : Merkmale) axes << m.Achse;
+        EXPECT_EQ(axes, QStringList{"Y"});
+        EXPECT_EQ(NichtGeleseneBefehle, QStringList{});  // named and cleared by the evaluation
+        EXPECT_EQ(AnzOK, 1);
+        const QString lastBox = boxTexts().isEmpty() ? QString() : boxTexts().last();
+        EXPECT_TRUE(lastBox.endsWith("\r\n\r\nTEMP1")) << lastBox.toStdString();
+        platform::MessageBoxes::reset();
+    }
 }
 
 }  // namespace

@@ -163,6 +163,11 @@ TEST(CleanCommentLine, ReplacesLineBreaksAndCutsTo255) {
         {long255, long255},
         {long255 + "z", long255},
         {long300, long300Cleaned},
+        // A character of two UTF-16 units across the cut is dropped whole, not halved into a
+        // unit that is no character; one that ends at the cut stays.
+        {QString(254, 'a') + QString::fromUtf8("\xF0\x9D\x84\x9E") + "z", QString(254, 'a')},
+        {QString(253, 'a') + QString::fromUtf8("\xF0\x9D\x84\x9E") + "z",
+         QString(253, 'a') + QString::fromUtf8("\xF0\x9D\x84\x9E")},
     };
     for (const Case& c : cases) {
         QString arg = c.in;
