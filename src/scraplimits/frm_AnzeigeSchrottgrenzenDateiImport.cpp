@@ -318,8 +318,10 @@ bool frm_AnzeigeSchrottgrenzenDateiImport::but_Uebernehmen_Click() {
             for (Item& item : items) {
                 if (item.used || item.name != name) continue;
                 item.used = true;
-                editor->setTextMatrix(e, 6, item.upper);
-                editor->setTextMatrix(e, 7, item.lower);
+                // A field the file leaves empty holds no limit: the row keeps its own, or
+                // the scrap-limit file would get a limit that no check can read.
+                if (!item.upper.trimmed().isEmpty()) editor->setTextMatrix(e, 6, item.upper);
+                if (!item.lower.trimmed().isEmpty()) editor->setTextMatrix(e, 7, item.lower);
                 break;
             }
         }

@@ -56,7 +56,8 @@ class frm_AnzeigeSchrottgrenzenDateiImport : public QWidget {
     // Assigns the grid's current cell to the selected role.
     void FlexGridSchrottgrenzenImport_DblClick();
     // Takes the limits into the editor's grid and unloads. A role's cell outside the grid
-    // (assigned before a later import) is reported and nothing is taken over.
+    // (assigned before a later import) is reported and nothing is taken over. A limit field
+    // that is empty or blank (a short line) leaves the row's limit on that side as it is.
     bool but_Uebernehmen_Click();
     void but_Schliessen_Click();
 

@@ -215,6 +215,49 @@ TEST_F(TextImport, TheEditorsTextBoxShowsTheLimitTakenOver) {
     EXPECT_EQ(editorLimits(1), QStringList({"10.35", "9.7"}));
 }
 
+// A field the file leaves empty (a short line, two separators in a row, blanks) holds no
+// limit: the editor keeps the limit it has on that side, or the file would get an empty limit
+// that no check can read.
+TEST_F(TextImport, AnEmptyFieldKeepsTheEditorsLimit) {
+    const struct {
+        const char* what;
+        const char* line;
+        QStringList d1;
+    } cases[] = {
+        {"line ends before the lower limit", "D1;10.3", {"10.3", "9.9"}},
+        {"name only", "D1", {"10.1", "9.9"}},
+        {"empty upper field", "D1;;9.7", {"10.1", "9.7"}},
+        {"blanks for the lower limit", "D1;10.3;  ", {"10.3", "9.9"}},
+        {"both given", "D1;10.3;9.7", {"10.3", "9.7"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!Import::isLoaded()) editor->cmd_SchrottGraenzenImportieren_Click();
+        import = Import::instance();
+        grid = import->FlexGridSchrottgrenzenImport;
+        editor->FlexGridSchrottgrenzen->setTextMatrix(1, 6, QStringLiteral("10.1"));
+        editor->FlexGridSchrottgrenzen->setTextMatrix(1, 7, QStringLiteral("9.9"));
+        import->tbx_Trennzeichen->setText(QStringLiteral(";"));
+        ASSERT_TRUE(import->readFile(
+            file(QByteArray("Name;Upper;Lower\r\n") + c.line + "\r\nD2;5.3;4.7\r\n")));
+        pick(1, 0);
+        pick(0, 1);
+        pick(0, 2);
+        ASSERT_TRUE(import->but_Uebernehmen_Click());
+        EXPECT_EQ(editorLimits(1), c.d1);
+        EXPECT_EQ(editorLimits(2), QStringList({"5.3", "4.7"}));
+        // What the editor writes reads back in the check.
+        ASSERT_TRUE(editor->cmd_SchrottGraenzenSchreiben_Click());
+        scraplimits::setExceedDialogOpener([] {});
+        platform::MessageBoxes::clearRecords();
+        scraplimits::SchrottgrenzenPrueffen();
+        EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(scraplimits::AnzahlSchrottgrenzen(), 2);
+        EXPECT_DOUBLE_EQ(scraplimits::SchrottgrenzenListe[0].UntereSchrottgrenze,
+                         c.d1[1].toDouble());
+    }
+}
+
 TEST_F(TextImport, RolesOutsideALaterImportAreRefused) {
     ASSERT_TRUE(import->readFile(file("D1,1,2,3\r\n")));
     pick(0, 0);
