@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringDecoder>
+#include <algorithm>
 #include <vector>
 
 #include "core/AdvFunctions.h"
@@ -36,6 +38,23 @@ constexpr int kMaxFields = 100;
 
 bool assigned(const frm_AnzeigeSchrottgrenzenDateiImport::RoleCell& cell) {
     return cell.column >= 0 && cell.row >= 0;
+}
+
+// The text of the file: by its byte-order mark; without one as UTF-8 when the bytes are
+// UTF-8 beyond plain ASCII (what spreadsheets here write: in ANSI its accented names would no
+// longer find their rows), else in ANSI. Text in a single-byte code page is hardly ever
+// valid UTF-8 as well.
+QString importText(const QByteArray& bytes) {
+    if (platform::TextCodec::detectBom(bytes) == platform::Bom::None) {
+        const bool ascii =
+            std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+        if (!ascii) {
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString text = utf8(bytes);
+            if (!utf8.hasError()) return text;
+        }
+    }
+    return platform::TextCodec::decodeByBom(bytes);
 }
 
 }  // namespace
@@ -226,9 +245,9 @@ bool frm_AnzeigeSchrottgrenzenDateiImport::readFile(const QString& path) {
                           kForm, QStringLiteral("cmd_SG_ASCIImport_Click"), 0);
         return false;
     }
-    // A spreadsheet's UTF-8 or Unicode text export starts with a byte-order mark: read in
-    // that encoding, the mark not part of the first name; without a mark in ANSI.
-    const QString content = platform::TextCodec::decodeByBom(file.readAll());
+    // A spreadsheet's UTF-8 or Unicode text export may start with a byte-order mark: read in
+    // that encoding, the mark not part of the first name.
+    const QString content = importText(file.readAll());
     file.close();
     // Lines end at CR LF, CR or LF; a last line without a line end counts.
     QStringList lines;

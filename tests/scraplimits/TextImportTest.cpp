@@ -130,6 +130,40 @@ TEST_F(TextImport, AFileWithAByteOrderMarkKeepsItsNames) {
     }
 }
 
+// A table saved as UTF-8 without a mark (what spreadsheets on this system write) keeps its
+// names, so that a name with accents still finds its editor row; bytes that are no UTF-8 are
+// still read in the ANSI code page.
+TEST_F(TextImport, AUtf8FileWithoutAMarkKeepsItsNames) {
+    struct CodePage {
+        CodePage() { qputenv("MENSARIX_ANSI_CODEPAGE", "WINDOWS-1250"); }
+        ~CodePage() { qunsetenv("MENSARIX_ANSI_CODEPAGE"); }
+    } codePage;
+    const QString names = QString::fromUtf8("Průměr 1;10,3;9,7\r\nŠířka;2;1\r\n");
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"UTF-8", names.toUtf8()},
+        {"ANSI", platform::TextCodec::encodeAnsi(names)},
+    };
+    import->tbx_Trennzeichen->setText(QStringLiteral(";"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(import->readFile(file(c.bytes)));
+        ASSERT_EQ(import->linesRead(), 2);
+        EXPECT_EQ(grid->TextMatrix(0, 0), QString::fromUtf8("Průměr 1"));
+        EXPECT_EQ(grid->TextMatrix(1, 0), QString::fromUtf8("Šířka"));
+    }
+    // The name finds its row.
+    editor->FlexGridSchrottgrenzen->setTextMatrix(1, 0, QString::fromUtf8("Průměr 1"));
+    ASSERT_TRUE(import->readFile(file(names.toUtf8())));
+    pick(0, 0);
+    pick(0, 1);
+    pick(0, 2);
+    ASSERT_TRUE(import->but_Uebernehmen_Click());
+    EXPECT_EQ(editorLimits(1), QStringList({"10,3", "9,7"}));
+}
+
 TEST_F(TextImport, GridHeightFollowsTheLinesUpToTwenty) {
     for (int lines : {20, 25}) {
         QByteArray content;
