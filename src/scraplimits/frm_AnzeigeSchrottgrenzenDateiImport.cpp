@@ -1,7 +1,6 @@
 #include "scraplimits/frm_AnzeigeSchrottgrenzenDateiImport.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -19,6 +18,7 @@
 #include "core/WindowOnTop.h"
 #include "platform/ComError.h"
 #include "platform/CommonDialog.h"
+#include "platform/FileSystem.h"
 #include "platform/FlexGrid.h"
 #include "platform/MessageBoxes.h"
 #include "platform/TextCodec.h"
@@ -237,18 +237,22 @@ void frm_AnzeigeSchrottgrenzenDateiImport::cmd_SG_ASCIImport_Click() {
 }
 
 bool frm_AnzeigeSchrottgrenzenDateiImport::readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        core::ReportError(platform::ComError(
-                              53, QStringLiteral("File not found or not readable: ") + path +
-                                      QStringLiteral(" (") + file.errorString() + QLatin1Char(')')),
-                          kForm, QStringLiteral("cmd_SG_ASCIImport_Click"), 0);
+    // Read as the program reads its files: a pipe nobody writes to or a device without end
+    // (chosen by mistake) raises instead of holding the program or filling its memory.
+    QByteArray bytes;
+    try {
+        bytes = platform::ReadAllBytes(path);
+    } catch (const platform::ComError& error) {
+        core::ReportError(
+            platform::ComError(error.number(), QStringLiteral("File not found or not readable: ") +
+                                                   path + QStringLiteral(" (") +
+                                                   error.description() + QLatin1Char(')')),
+            kForm, QStringLiteral("cmd_SG_ASCIImport_Click"), 0);
         return false;
     }
     // A spreadsheet's UTF-8 or Unicode text export may start with a byte-order mark: read in
     // that encoding, the mark not part of the first name.
-    const QString content = importText(file.readAll());
-    file.close();
+    const QString content = importText(bytes);
     // Lines end at CR LF, CR or LF; a last line without a line end counts.
     QStringList lines;
     QString current;

@@ -1,5 +1,6 @@
 // The text import of scrap limits into the editor's grid.
 
+#include <sys/stat.h>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -186,6 +187,33 @@ TEST_F(TextImport, UnreadableFileIsReported) {
     ASSERT_EQ(boxTexts().size(), 1);
     EXPECT_TRUE(boxTexts()[0].contains(QStringLiteral("missing.txt")));
     EXPECT_TRUE(Import::isLoaded());
+}
+
+// A path that is no text file (a folder, a pipe nobody writes to, a device without end) is
+// reported; the program neither waits for good nor fills its memory, and the grid keeps the
+// table read before.
+TEST_F(TextImport, APathThatIsNoFileIsReportedAndTheGridKept) {
+    const QString fifo = tmp_.filePath(QStringLiteral("pipe.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        const char* what;
+        QString path;
+    } cases[] = {
+        {"folder", tmp_.path()},
+        {"pipe without a writer", fifo},
+        {"device without end", QStringLiteral("/dev/zero")},
+    };
+    ASSERT_TRUE(import->readFile(file("D1,10.3,9.7\r\n")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::MessageBoxes::clearRecords();
+        EXPECT_FALSE(import->readFile(c.path));
+        ASSERT_EQ(boxTexts().size(), 1);
+        EXPECT_TRUE(boxTexts()[0].contains(c.path)) << boxTexts()[0].toStdString();
+        EXPECT_EQ(import->linesRead(), 1);
+        EXPECT_EQ(grid->TextMatrix(0, 1), QStringLiteral("10.3"));
+        EXPECT_TRUE(Import::isLoaded());
+    }
 }
 
 TEST_F(TextImport, DoubleClicksAssignTheRolesInTurn) {
