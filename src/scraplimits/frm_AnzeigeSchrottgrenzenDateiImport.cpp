@@ -1,6 +1,7 @@
 #include "scraplimits/frm_AnzeigeSchrottgrenzenDateiImport.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -35,6 +36,10 @@ const QString kForm = QStringLiteral("frm_AnzeigeSchrottgrenzenDateiImport");
 const QColor kRed(255, 0, 0);
 const QColor kGreen(0, 255, 0);
 constexpr int kMaxFields = 100;
+// The import counts its lines in 16 bits; and no table of scrap limits comes near this size
+// (the program's own cap on what it reads from a stream).
+constexpr int kMaxLines = 32767;
+constexpr qint64 kMaxBytes = qint64{64} * 1024 * 1024;
 
 bool assigned(const frm_AnzeigeSchrottgrenzenDateiImport::RoleCell& cell) {
     return cell.column >= 0 && cell.row >= 0;
@@ -237,18 +242,25 @@ void frm_AnzeigeSchrottgrenzenDateiImport::cmd_SG_ASCIImport_Click() {
 }
 
 bool frm_AnzeigeSchrottgrenzenDateiImport::readFile(const QString& path) {
+    const auto refuse = [&](long number, const QString& why) {
+        core::ReportError(platform::ComError(number, why + QStringLiteral(": ") + path), kForm,
+                          QStringLiteral("cmd_SG_ASCIImport_Click"), 0);
+        return false;
+    };
+    // A file far beyond any table (a log or an image chosen by mistake) is not taken into
+    // memory: the program would stall or run out of it.
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() > kMaxBytes)
+        return refuse(7, QStringLiteral("File too large for a table of scrap limits (%1 bytes)")
+                             .arg(info.size()));
     // Read as the program reads its files: a pipe nobody writes to or a device without end
     // (chosen by mistake) raises instead of holding the program or filling its memory.
     QByteArray bytes;
     try {
         bytes = platform::ReadAllBytes(path);
     } catch (const platform::ComError& error) {
-        core::ReportError(
-            platform::ComError(error.number(), QStringLiteral("File not found or not readable: ") +
-                                                   path + QStringLiteral(" (") +
-                                                   error.description() + QLatin1Char(')')),
-            kForm, QStringLiteral("cmd_SG_ASCIImport_Click"), 0);
-        return false;
+        return refuse(error.number(), QStringLiteral("File not found or not readable (") +
+                                          error.description() + QLatin1Char(')'));
     }
     // A spreadsheet's UTF-8 or Unicode text export may start with a byte-order mark: read in
     // that encoding, the mark not part of the first name.
@@ -272,6 +284,10 @@ bool frm_AnzeigeSchrottgrenzenDateiImport::readFile(const QString& path) {
         }
     }
     if (pending) lines << current;
+    if (lines.size() > kMaxLines)
+        return refuse(
+            6,
+            QStringLiteral("More than %1 lines (%2) in the file").arg(kMaxLines).arg(lines.size()));
 
     platform::FlexGrid* grid = FlexGridSchrottgrenzenImport;
     grid->setCols(0);

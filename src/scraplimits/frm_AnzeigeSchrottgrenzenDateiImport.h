@@ -51,7 +51,8 @@ class frm_AnzeigeSchrottgrenzenDateiImport : public QWidget {
     // Asks for the file (common file dialog) and reads it into the grid. A file that
     // cannot be read is reported and the grid stays as it was.
     void cmd_SG_ASCIImport_Click();
-    // Reads the file into the grid; false (after a message) when it cannot be read.
+    // Reads the file into the grid; false (after a message) when it cannot be read, is larger
+    // than 64 MB or has more than 32767 lines. The grid then keeps what it held.
     bool readFile(const QString& path);
     // Assigns the grid's current cell to the selected role.
     void FlexGridSchrottgrenzenImport_DblClick();

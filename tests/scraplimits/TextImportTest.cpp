@@ -216,6 +216,48 @@ TEST_F(TextImport, APathThatIsNoFileIsReportedAndTheGridKept) {
     }
 }
 
+// A file far beyond any table of scrap limits (a log or an image chosen by mistake) is
+// refused with a message before it is taken into memory, and so is one of more lines than the
+// import counts (32767); the grid keeps the table read before. 32767 lines still read.
+TEST_F(TextImport, AFileBeyondAnyTableIsRefusedAndTheGridKept) {
+    QByteArray lines;
+    for (int i = 0; i < 32767; ++i) lines += "D,1,2\n";
+    const QString most = tmp_.filePath(QStringLiteral("most.txt"));
+    const QString more = tmp_.filePath(QStringLiteral("more.txt"));
+    writeText(most, lines);
+    writeText(more, lines + "D,1,2\n");
+    const QString big = tmp_.filePath(QStringLiteral("big.txt"));
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64{65} * 1024 * 1024));  // sparse: no disk space taken
+    }
+    const struct {
+        const char* what;
+        QString path;
+        bool read;
+    } cases[] = {
+        {"32767 lines", most, true},
+        {"32768 lines", more, false},
+        {"65 MB", big, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(import->readFile(file("D1,10.3,9.7\r\n")));
+        platform::MessageBoxes::clearRecords();
+        EXPECT_EQ(import->readFile(c.path), c.read);
+        if (c.read) {
+            EXPECT_EQ(import->linesRead(), 32767);
+            EXPECT_TRUE(boxTexts().isEmpty());
+            continue;
+        }
+        ASSERT_EQ(boxTexts().size(), 1);
+        EXPECT_TRUE(boxTexts()[0].contains(c.path)) << boxTexts()[0].toStdString();
+        EXPECT_EQ(import->linesRead(), 1);
+        EXPECT_EQ(grid->TextMatrix(0, 1), QStringLiteral("10.3"));
+    }
+}
+
 TEST_F(TextImport, DoubleClicksAssignTheRolesInTurn) {
     ASSERT_TRUE(import->readFile(file("Name,Lower,Upper\r\nD1,9.8,10.3\r\n")));
     EXPECT_FALSE(import->but_Uebernehmen->isEnabled());
