@@ -433,10 +433,12 @@ QList<QStringList> readScrapLimitTexts(const QString& path) {
     walkScrapLimitFile(
         path,
         [&] {
-            // A number missing from a record reads as 0.
+            // A number missing from a record reads as 0, a missing scrap limit as no text.
             QStringList texts(names.size(), QStringLiteral("0"));
             texts[0].clear();
             texts[1].clear();
+            texts[6].clear();
+            texts[7].clear();
             records << texts;
         },
         [&](const QString& name, const QString& text) {
@@ -448,7 +450,7 @@ QList<QStringList> readScrapLimitTexts(const QString& path) {
 
 void SchrottgrenzenXMLLesen() {
     SchrottgrenzenListe.clear();
-    SchrottgrenzenListe = readEntries(SchrottgrenzenDateiPfad(), blnOhneAbgleich ? 0.0 : kNoLimit);
+    SchrottgrenzenListe = readEntries(SchrottgrenzenDateiPfad(), kNoLimit);
     if (!blnOhneAbgleich) SchrottgrenzenListeAbgleichen();
 }
 

@@ -84,7 +84,8 @@ void SchrottgrenzenXMLSchreiben(const QString& Quelle);
 void writeListKeepingOtherStoredEntries(const std::vector<SchrottgrenzenEintrag>& unlisted = {});
 // Reads the scrap-limit file into the list; then fits it to the characteristics unless
 // blnOhneAbgleich is set, where a scrap limit a record lacks takes the tolerance limit of its
-// side (read without the fit, it reads as 0). On failure the list is left empty.
+// side (read without the fit, it stays no number, NaN: it is no limit of 0). On failure the
+// list is left empty.
 void SchrottgrenzenXMLLesen();
 // Replaces the list by one entry per toleranced characteristic: the entry read with its key
 // (the first one), or its tolerance limits.
@@ -95,8 +96,8 @@ void SchrottgrenzenListeAbgleichen();
 void writeScrapLimitFile(const QString& path, const QList<QStringList>& records);
 std::vector<SchrottgrenzenEintrag> readScrapLimitFile(const QString& path);
 // The records of the file as the texts of their eight fields in the field order, numbers as
-// the file holds them (a missing one "0"): a file whose number does not convert can still
-// be shown, and mended.
+// the file holds them (a missing one "0", a missing scrap limit empty): a file whose number
+// does not convert can still be shown, and mended.
 QList<QStringList> readScrapLimitTexts(const QString& path);
 
 // A characteristic has a tolerance when OTol or UTol is not exactly 0.

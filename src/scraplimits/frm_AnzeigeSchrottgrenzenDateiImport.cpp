@@ -1,7 +1,7 @@
 #include "scraplimits/frm_AnzeigeSchrottgrenzenDateiImport.h"
 
 #include <QCloseEvent>
-#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringDecoder>
+#include <algorithm>
 #include <vector>
 
 #include "core/AdvFunctions.h"
@@ -17,6 +19,7 @@
 #include "core/WindowOnTop.h"
 #include "platform/ComError.h"
 #include "platform/CommonDialog.h"
+#include "platform/FileSystem.h"
 #include "platform/FlexGrid.h"
 #include "platform/MessageBoxes.h"
 #include "platform/TextCodec.h"
@@ -33,9 +36,30 @@ const QString kForm = QStringLiteral("frm_AnzeigeSchrottgrenzenDateiImport");
 const QColor kRed(255, 0, 0);
 const QColor kGreen(0, 255, 0);
 constexpr int kMaxFields = 100;
+// The import counts its lines in 16 bits; and no table of scrap limits comes near this size
+// (the program's own cap on what it reads from a stream).
+constexpr int kMaxLines = 32767;
+constexpr qint64 kMaxBytes = qint64{64} * 1024 * 1024;
 
 bool assigned(const frm_AnzeigeSchrottgrenzenDateiImport::RoleCell& cell) {
     return cell.column >= 0 && cell.row >= 0;
+}
+
+// The text of the file: by its byte-order mark; without one as UTF-8 when the bytes are
+// UTF-8 beyond plain ASCII (what spreadsheets here write: in ANSI its accented names would no
+// longer find their rows), else in ANSI. Text in a single-byte code page is hardly ever
+// valid UTF-8 as well.
+QString importText(const QByteArray& bytes) {
+    if (platform::TextCodec::detectBom(bytes) == platform::Bom::None) {
+        const bool ascii =
+            std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+        if (!ascii) {
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString text = utf8(bytes);
+            if (!utf8.hasError()) return text;
+        }
+    }
+    return platform::TextCodec::decodeByBom(bytes);
 }
 
 }  // namespace
@@ -218,18 +242,29 @@ void frm_AnzeigeSchrottgrenzenDateiImport::cmd_SG_ASCIImport_Click() {
 }
 
 bool frm_AnzeigeSchrottgrenzenDateiImport::readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        core::ReportError(platform::ComError(
-                              53, QStringLiteral("File not found or not readable: ") + path +
-                                      QStringLiteral(" (") + file.errorString() + QLatin1Char(')')),
-                          kForm, QStringLiteral("cmd_SG_ASCIImport_Click"), 0);
+    const auto refuse = [&](long number, const QString& why) {
+        core::ReportError(platform::ComError(number, why + QStringLiteral(": ") + path), kForm,
+                          QStringLiteral("cmd_SG_ASCIImport_Click"), 0);
         return false;
+    };
+    // A file far beyond any table (a log or an image chosen by mistake) is not taken into
+    // memory: the program would stall or run out of it.
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() > kMaxBytes)
+        return refuse(7, QStringLiteral("File too large for a table of scrap limits (%1 bytes)")
+                             .arg(info.size()));
+    // Read as the program reads its files: a pipe nobody writes to or a device without end
+    // (chosen by mistake) raises instead of holding the program or filling its memory.
+    QByteArray bytes;
+    try {
+        bytes = platform::ReadAllBytes(path);
+    } catch (const platform::ComError& error) {
+        return refuse(error.number(), QStringLiteral("File not found or not readable (") +
+                                          error.description() + QLatin1Char(')'));
     }
-    // A spreadsheet's UTF-8 or Unicode text export starts with a byte-order mark: read in
-    // that encoding, the mark not part of the first name; without a mark in ANSI.
-    const QString content = platform::TextCodec::decodeByBom(file.readAll());
-    file.close();
+    // A spreadsheet's UTF-8 or Unicode text export may start with a byte-order mark: read in
+    // that encoding, the mark not part of the first name.
+    const QString content = importText(bytes);
     // Lines end at CR LF, CR or LF; a last line without a line end counts.
     QStringList lines;
     QString current;
@@ -249,6 +284,10 @@ bool frm_AnzeigeSchrottgrenzenDateiImport::readFile(const QString& path) {
         }
     }
     if (pending) lines << current;
+    if (lines.size() > kMaxLines)
+        return refuse(
+            6,
+            QStringLiteral("More than %1 lines (%2) in the file").arg(kMaxLines).arg(lines.size()));
 
     platform::FlexGrid* grid = FlexGridSchrottgrenzenImport;
     grid->setCols(0);
@@ -318,8 +357,10 @@ bool frm_AnzeigeSchrottgrenzenDateiImport::but_Uebernehmen_Click() {
             for (Item& item : items) {
                 if (item.used || item.name != name) continue;
                 item.used = true;
-                editor->setTextMatrix(e, 6, item.upper);
-                editor->setTextMatrix(e, 7, item.lower);
+                // A field the file leaves empty holds no limit: the row keeps its own, or
+                // the scrap-limit file would get a limit that no check can read.
+                if (!item.upper.trimmed().isEmpty()) editor->setTextMatrix(e, 6, item.upper);
+                if (!item.lower.trimmed().isEmpty()) editor->setTextMatrix(e, 7, item.lower);
                 break;
             }
         }

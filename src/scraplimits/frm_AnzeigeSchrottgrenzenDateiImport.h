@@ -51,12 +51,14 @@ class frm_AnzeigeSchrottgrenzenDateiImport : public QWidget {
     // Asks for the file (common file dialog) and reads it into the grid. A file that
     // cannot be read is reported and the grid stays as it was.
     void cmd_SG_ASCIImport_Click();
-    // Reads the file into the grid; false (after a message) when it cannot be read.
+    // Reads the file into the grid; false (after a message) when it cannot be read, is larger
+    // than 64 MB or has more than 32767 lines. The grid then keeps what it held.
     bool readFile(const QString& path);
     // Assigns the grid's current cell to the selected role.
     void FlexGridSchrottgrenzenImport_DblClick();
     // Takes the limits into the editor's grid and unloads. A role's cell outside the grid
-    // (assigned before a later import) is reported and nothing is taken over.
+    // (assigned before a later import) is reported and nothing is taken over. A limit field
+    // that is empty or blank (a short line) leaves the row's limit on that side as it is.
     bool but_Uebernehmen_Click();
     void but_Schliessen_Click();
 

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <cmath>
 #include <exception>
 
 #include "acquisition/CharacteristicTable.h"
@@ -32,6 +33,33 @@ const QString kForm = QStringLiteral("frm_Schrottgrenzen");
 constexpr int kWidths[8] = {1700, 600, 1400, 1200, 1200, 0, 1400, 1400};
 
 QString text(double value) { return platform::numberToText(value); }
+
+// The limits the check takes for a record that lacks a scrap limit: the tolerance limits of
+// the characteristic of its key when it is read, else of the record's own nominal value and
+// tolerances. Shown as 0, a lost limit went into the file as a limit of 0 at the next write.
+SchrottgrenzenEintrag toleranceLimitsOf(const QString& name, const QString& direction,
+                                        double nominal, double upperTol, double lowerTol) {
+    const QString key = name + QLatin1Char('.') + direction;
+    for (const acquisition::Merkmal& m : acquisition::Merkmale)
+        if (isToleranced(m.OTol, m.UTol) && m.ID + QLatin1Char('.') + m.Achse == key)
+            return EintragAusToleranzen(m);
+    acquisition::Merkmal own;
+    own.ID = name;
+    own.Achse = direction;
+    own.Nennwert = nominal;
+    own.OTol = upperTol;
+    own.UTol = lowerTol;
+    return EintragAusToleranzen(own);
+}
+
+// A number of a record shown for mending, 0 when it does not convert.
+double numberOrZero(const QString& text) {
+    try {
+        return platform::toDoubleAnyDecimalSeparator(text);
+    } catch (const std::exception&) {
+        return 0.0;
+    }
+}
 
 }  // namespace
 
@@ -196,7 +224,15 @@ void frm_Schrottgrenzen::FillGrid(const QString& Quelle) {
     if (Quelle == QLatin1String("AusDatei")) {
         try {
             SchrottgrenzenXMLLesen();
-            for (const SchrottgrenzenEintrag& e : SchrottgrenzenListe)
+            for (SchrottgrenzenEintrag& e : SchrottgrenzenListe) {
+                if (std::isnan(e.ObereSchrottgrenze) || std::isnan(e.UntereSchrottgrenze)) {
+                    const SchrottgrenzenEintrag tolerance = toleranceLimitsOf(
+                        e.Merkmalsname, e.Richtung, e.Sollwert, e.ObereToleranz, e.UntereToleranz);
+                    if (std::isnan(e.ObereSchrottgrenze))
+                        e.ObereSchrottgrenze = tolerance.ObereSchrottgrenze;
+                    if (std::isnan(e.UntereSchrottgrenze))
+                        e.UntereSchrottgrenze = tolerance.UntereSchrottgrenze;
+                }
                 rows << QStringList{e.Merkmalsname,
                                     e.Richtung,
                                     text(e.Sollwert),
@@ -205,6 +241,7 @@ void frm_Schrottgrenzen::FillGrid(const QString& Quelle) {
                                     text(e.Istwert),
                                     text(e.ObereSchrottgrenze),
                                     text(e.UntereSchrottgrenze)};
+            }
         } catch (const platform::ComError& error) {
             if (error.number() != platform::err::TypeMismatch &&
                 error.number() != platform::err::Overflow)
@@ -213,6 +250,13 @@ void frm_Schrottgrenzen::FillGrid(const QString& Quelle) {
             // file shown as it stands, so that the operator mends that cell instead of loading
             // the tolerance limits over every stored limit.
             rows = readScrapLimitTexts(SchrottgrenzenDateiPfad());
+            for (QStringList& r : rows) {
+                if (!r[6].isEmpty() && !r[7].isEmpty()) continue;
+                const SchrottgrenzenEintrag tolerance = toleranceLimitsOf(
+                    r[0], r[1], numberOrZero(r[2]), numberOrZero(r[3]), numberOrZero(r[4]));
+                if (r[6].isEmpty()) r[6] = text(tolerance.ObereSchrottgrenze);
+                if (r[7].isEmpty()) r[7] = text(tolerance.UntereSchrottgrenze);
+            }
             reportError(error, QStringLiteral("SchrottGraenzenLaden"));
         }
     } else if (Quelle == QLatin1String("AusProgramm")) {

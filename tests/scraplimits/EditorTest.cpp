@@ -182,6 +182,65 @@ TEST_F(ScrapEditor, FileWithATextThatIsNoNumberIsShownForMending) {
     }
 }
 
+// A record that lost a limit element holds no limit on that side, and the check takes the
+// tolerance limit there. Opening the file in the editor and writing it must not turn that
+// into a limit of 0, which lets every undersized part pass: the editor shows the tolerance
+// limit, of the characteristic when it is read, else of the record's own nominal value.
+TEST_F(ScrapEditor, AMissingLimitIsShownAndWrittenAsTheToleranceLimitNotZero) {
+    attach();
+    addCharacteristic("LOW", "X", 10, 0.1, -0.1, 10);
+    addCharacteristic("UP", "X", 5, 0.2, -0.1, 5);
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><Messwertgrenzen>";
+    const QByteArray file =
+        head +
+        "<myData><Merkmalsname>LOW</Merkmalsname><Richtung>X</Richtung><Sollwert>10</Sollwert>"
+        "<ObereToleranz>0.1</ObereToleranz><UntereToleranz>-0.1</UntereToleranz>"
+        "<ObereSchrottgrenze>10.3</ObereSchrottgrenze></myData>"
+        "<myData><Merkmalsname>UP</Merkmalsname><Richtung>X</Richtung>"
+        "<UntereSchrottgrenze>4.5</UntereSchrottgrenze></myData>"
+        "<myData><Merkmalsname>OWN</Merkmalsname><Richtung>Z</Richtung><Sollwert>2</Sollwert>"
+        "<ObereToleranz>0.5</ObereToleranz><UntereToleranz>-0.25</UntereToleranz></myData>"
+        "</Messwertgrenzen>";
+    writeText(xmlPath(), file);
+    scraplimits::setExceedDialogOpener([] {});
+    scraplimits::SchrottgrenzenPrueffen();
+    ASSERT_TRUE(boxTexts().isEmpty());
+    const std::vector<scraplimits::SchrottgrenzenEintrag> checked =
+        scraplimits::SchrottgrenzenListe;
+    ASSERT_EQ(checked.size(), 2u);
+
+    // Shown so, also when the file is shown for mending a text that is no number.
+    const QByteArray toMend =
+        "<myData><Merkmalsname>BAD</Merkmalsname><Richtung>X</Richtung>"
+        "<Sollwert>viel</Sollwert></myData></Messwertgrenzen>";
+    for (const QByteArray& content :
+         {QByteArray(file).replace("</Messwertgrenzen>", toMend), file}) {
+        writeText(xmlPath(), content);
+        Editor* e = open();
+        ASSERT_EQ(grid->Rows(), content == file ? 4 : 5);
+        const QStringList expected[] = {{"10.3", "9.9"}, {"5.2", "4.5"}, {"2.5", "1.75"}};
+        for (int r = 1; r <= 3; ++r)
+            EXPECT_EQ(QStringList({row(r)[6], row(r)[7]}), expected[r - 1])
+                << row(r)[0].toStdString();
+        if (content == file) {
+            ASSERT_TRUE(e->cmd_SchrottGraenzenSchreiben_Click());
+        }
+        delete e;
+    }
+    platform::MessageBoxes::clearRecords();
+
+    // The check decides as it did before the file was opened and written.
+    scraplimits::SchrottgrenzenPrueffen();
+    ASSERT_TRUE(boxTexts().isEmpty());
+    ASSERT_EQ(scraplimits::SchrottgrenzenListe.size(), checked.size());
+    for (size_t i = 0; i < checked.size(); ++i) {
+        EXPECT_DOUBLE_EQ(scraplimits::SchrottgrenzenListe[i].ObereSchrottgrenze,
+                         checked[i].ObereSchrottgrenze);
+        EXPECT_DOUBLE_EQ(scraplimits::SchrottgrenzenListe[i].UntereSchrottgrenze,
+                         checked[i].UntereSchrottgrenze);
+    }
+}
+
 TEST_F(ScrapEditor, WithoutTheHostNothingLoadsAndNothingIsWritten) {
     Editor* e = open();
     EXPECT_EQ(grid->Rows(), 1);

@@ -1,9 +1,11 @@
 // The dialog of exceeded scrap limits and the shifting of the marked rows' limits.
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <functional>
 
 #include "ScrapLimitTestSupport.h"
 #include "platform/FlexGrid.h"
@@ -254,6 +256,56 @@ TEST_F(ExceedDialog, WriteBackRefusesATextThatIsNoNumber) {
     EXPECT_EQ(readBytes(xmlPath()), old);
     EXPECT_DOUBLE_EQ(scraplimits::SchrottgrenzenListe[0].UntereSchrottgrenze, 9.5);
     EXPECT_EQ(Dialog::instances().size(), 1);
+}
+
+// A write back that fails (the file cannot be replaced, or the file on disk cannot be read any
+// more) is reported; the file stays as it was, the list keeps its limits, and the dialog stays
+// open with the shifted limits, so that a second try after the cause is mended writes them.
+TEST_F(ExceedDialog, AFailedWriteBackKeepsFileListAndShiftedLimits) {
+    const QByteArray stored = fileOf({{"D1", "X", "10", "0.1", "-0.1", "10.05", "10.5", "9.5"},
+                                      {"D2", "Y", "5", "0.1", "-0.1", "5", "5.5", "4.5"}});
+    const QString parts = QFileInfo(xmlPath()).absolutePath();
+    const struct {
+        const char* what;
+        std::function<void()> spoil, mend;
+        QByteArray left;  // what the file holds after the failed write
+    } cases[] = {
+        {"a folder in the file's place",
+         [&] {
+             QFile::remove(xmlPath());
+             QDir().mkpath(xmlPath());
+         },
+         [&] { QDir(xmlPath()).removeRecursively(); }, QByteArray()},
+        {"the file no longer reads", [&] { writeText(xmlPath(), "<Messwertgrenzen><myData>"); },
+         [&] { writeText(xmlPath(), stored); }, "<Messwertgrenzen><myData>"},
+        {"the folder is gone", [&] { QDir(parts).removeRecursively(); },
+         [&] { QDir().mkpath(parts); }, QByteArray()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir().mkpath(parts);
+        writeText(xmlPath(), stored);
+        scraplimits::SchrottgrenzenListe = {{"D1", "X", 10, 0.1, -0.1, 10.05, 10.5, 9.5},
+                                            {"D2", "Y", 5, 0.1, -0.1, 5.0, 5.5, 4.5}};
+        Dialog* d = open();
+        grid->setTextMatrix(1, 8, QStringLiteral("P"));
+        d->rbt_Inkr->setChecked(true);
+        d->tbx_Wert->setText(QStringLiteral("0.25"));
+        ASSERT_EQ(limits(1), QStringList({"10.75", "9.25"}));
+        c.spoil();
+        platform::MessageBoxes::clearRecords();
+        EXPECT_FALSE(d->cmd_SchrottGraenzenSchreiben_Click());
+        EXPECT_EQ(boxTexts().size(), 1);
+        EXPECT_EQ(readBytes(xmlPath()), c.left);
+        EXPECT_DOUBLE_EQ(scraplimits::SchrottgrenzenListe[0].ObereSchrottgrenze, 10.5);
+        ASSERT_EQ(Dialog::instances().size(), 1);
+        EXPECT_EQ(limits(1), QStringList({"10.75", "9.25"}));
+        c.mend();
+        ASSERT_TRUE(d->cmd_SchrottGraenzenSchreiben_Click());
+        EXPECT_TRUE(readBytes(xmlPath()).contains(
+            record({"D1", "X", "10", "0.1", "-0.1", "10.05", "10.75", "9.25"})));
+        EXPECT_DOUBLE_EQ(scraplimits::SchrottgrenzenListe[0].ObereSchrottgrenze, 10.75);
+    }
 }
 
 // A typed text holding "%1" is quoted as it is, and the row keeps its number.

@@ -1,5 +1,6 @@
 // The text import of scrap limits into the editor's grid.
 
+#include <sys/stat.h>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -130,6 +131,40 @@ TEST_F(TextImport, AFileWithAByteOrderMarkKeepsItsNames) {
     }
 }
 
+// A table saved as UTF-8 without a mark (what spreadsheets on this system write) keeps its
+// names, so that a name with accents still finds its editor row; bytes that are no UTF-8 are
+// still read in the ANSI code page.
+TEST_F(TextImport, AUtf8FileWithoutAMarkKeepsItsNames) {
+    struct CodePage {
+        CodePage() { qputenv("MENSARIX_ANSI_CODEPAGE", "WINDOWS-1250"); }
+        ~CodePage() { qunsetenv("MENSARIX_ANSI_CODEPAGE"); }
+    } codePage;
+    const QString names = QString::fromUtf8("Průměr 1;10,3;9,7\r\nŠířka;2;1\r\n");
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"UTF-8", names.toUtf8()},
+        {"ANSI", platform::TextCodec::encodeAnsi(names)},
+    };
+    import->tbx_Trennzeichen->setText(QStringLiteral(";"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(import->readFile(file(c.bytes)));
+        ASSERT_EQ(import->linesRead(), 2);
+        EXPECT_EQ(grid->TextMatrix(0, 0), QString::fromUtf8("Průměr 1"));
+        EXPECT_EQ(grid->TextMatrix(1, 0), QString::fromUtf8("Šířka"));
+    }
+    // The name finds its row.
+    editor->FlexGridSchrottgrenzen->setTextMatrix(1, 0, QString::fromUtf8("Průměr 1"));
+    ASSERT_TRUE(import->readFile(file(names.toUtf8())));
+    pick(0, 0);
+    pick(0, 1);
+    pick(0, 2);
+    ASSERT_TRUE(import->but_Uebernehmen_Click());
+    EXPECT_EQ(editorLimits(1), QStringList({"10,3", "9,7"}));
+}
+
 TEST_F(TextImport, GridHeightFollowsTheLinesUpToTwenty) {
     for (int lines : {20, 25}) {
         QByteArray content;
@@ -152,6 +187,75 @@ TEST_F(TextImport, UnreadableFileIsReported) {
     ASSERT_EQ(boxTexts().size(), 1);
     EXPECT_TRUE(boxTexts()[0].contains(QStringLiteral("missing.txt")));
     EXPECT_TRUE(Import::isLoaded());
+}
+
+// A path that is no text file (a folder, a pipe nobody writes to, a device without end) is
+// reported; the program neither waits for good nor fills its memory, and the grid keeps the
+// table read before.
+TEST_F(TextImport, APathThatIsNoFileIsReportedAndTheGridKept) {
+    const QString fifo = tmp_.filePath(QStringLiteral("pipe.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        const char* what;
+        QString path;
+    } cases[] = {
+        {"folder", tmp_.path()},
+        {"pipe without a writer", fifo},
+        {"device without end", QStringLiteral("/dev/zero")},
+    };
+    ASSERT_TRUE(import->readFile(file("D1,10.3,9.7\r\n")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::MessageBoxes::clearRecords();
+        EXPECT_FALSE(import->readFile(c.path));
+        ASSERT_EQ(boxTexts().size(), 1);
+        EXPECT_TRUE(boxTexts()[0].contains(c.path)) << boxTexts()[0].toStdString();
+        EXPECT_EQ(import->linesRead(), 1);
+        EXPECT_EQ(grid->TextMatrix(0, 1), QStringLiteral("10.3"));
+        EXPECT_TRUE(Import::isLoaded());
+    }
+}
+
+// A file far beyond any table of scrap limits (a log or an image chosen by mistake) is
+// refused with a message before it is taken into memory, and so is one of more lines than the
+// import counts (32767); the grid keeps the table read before. 32767 lines still read.
+TEST_F(TextImport, AFileBeyondAnyTableIsRefusedAndTheGridKept) {
+    QByteArray lines;
+    for (int i = 0; i < 32767; ++i) lines += "D,1,2\n";
+    const QString most = tmp_.filePath(QStringLiteral("most.txt"));
+    const QString more = tmp_.filePath(QStringLiteral("more.txt"));
+    writeText(most, lines);
+    writeText(more, lines + "D,1,2\n");
+    const QString big = tmp_.filePath(QStringLiteral("big.txt"));
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64{65} * 1024 * 1024));  // sparse: no disk space taken
+    }
+    const struct {
+        const char* what;
+        QString path;
+        bool read;
+    } cases[] = {
+        {"32767 lines", most, true},
+        {"32768 lines", more, false},
+        {"65 MB", big, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(import->readFile(file("D1,10.3,9.7\r\n")));
+        platform::MessageBoxes::clearRecords();
+        EXPECT_EQ(import->readFile(c.path), c.read);
+        if (c.read) {
+            EXPECT_EQ(import->linesRead(), 32767);
+            EXPECT_TRUE(boxTexts().isEmpty());
+            continue;
+        }
+        ASSERT_EQ(boxTexts().size(), 1);
+        EXPECT_TRUE(boxTexts()[0].contains(c.path)) << boxTexts()[0].toStdString();
+        EXPECT_EQ(import->linesRead(), 1);
+        EXPECT_EQ(grid->TextMatrix(0, 1), QStringLiteral("10.3"));
+    }
 }
 
 TEST_F(TextImport, DoubleClicksAssignTheRolesInTurn) {
@@ -213,6 +317,49 @@ TEST_F(TextImport, TheEditorsTextBoxShowsTheLimitTakenOver) {
     // Typing on goes on from what the box shows.
     editor->Text1->setText(editor->Text1->text() + QStringLiteral("5"));
     EXPECT_EQ(editorLimits(1), QStringList({"10.35", "9.7"}));
+}
+
+// A field the file leaves empty (a short line, two separators in a row, blanks) holds no
+// limit: the editor keeps the limit it has on that side, or the file would get an empty limit
+// that no check can read.
+TEST_F(TextImport, AnEmptyFieldKeepsTheEditorsLimit) {
+    const struct {
+        const char* what;
+        const char* line;
+        QStringList d1;
+    } cases[] = {
+        {"line ends before the lower limit", "D1;10.3", {"10.3", "9.9"}},
+        {"name only", "D1", {"10.1", "9.9"}},
+        {"empty upper field", "D1;;9.7", {"10.1", "9.7"}},
+        {"blanks for the lower limit", "D1;10.3;  ", {"10.3", "9.9"}},
+        {"both given", "D1;10.3;9.7", {"10.3", "9.7"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!Import::isLoaded()) editor->cmd_SchrottGraenzenImportieren_Click();
+        import = Import::instance();
+        grid = import->FlexGridSchrottgrenzenImport;
+        editor->FlexGridSchrottgrenzen->setTextMatrix(1, 6, QStringLiteral("10.1"));
+        editor->FlexGridSchrottgrenzen->setTextMatrix(1, 7, QStringLiteral("9.9"));
+        import->tbx_Trennzeichen->setText(QStringLiteral(";"));
+        ASSERT_TRUE(import->readFile(
+            file(QByteArray("Name;Upper;Lower\r\n") + c.line + "\r\nD2;5.3;4.7\r\n")));
+        pick(1, 0);
+        pick(0, 1);
+        pick(0, 2);
+        ASSERT_TRUE(import->but_Uebernehmen_Click());
+        EXPECT_EQ(editorLimits(1), c.d1);
+        EXPECT_EQ(editorLimits(2), QStringList({"5.3", "4.7"}));
+        // What the editor writes reads back in the check.
+        ASSERT_TRUE(editor->cmd_SchrottGraenzenSchreiben_Click());
+        scraplimits::setExceedDialogOpener([] {});
+        platform::MessageBoxes::clearRecords();
+        scraplimits::SchrottgrenzenPrueffen();
+        EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(scraplimits::AnzahlSchrottgrenzen(), 2);
+        EXPECT_DOUBLE_EQ(scraplimits::SchrottgrenzenListe[0].UntereSchrottgrenze,
+                         c.d1[1].toDouble());
+    }
 }
 
 TEST_F(TextImport, RolesOutsideALaterImportAreRefused) {
