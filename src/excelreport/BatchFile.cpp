@@ -84,8 +84,14 @@ QString GetFileNameFromPath(const QString& path) {
 }
 
 QString ProposedBatchFileName(const QString& firstFormPath) {
+    const qsizetype extension =
+        firstFormPath.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive) ? 4 : 5;
+    // A file name shorter than that loses only its own characters: cutting into the folder
+    // would propose a script in the folder above, named after a piece of the form's folder.
+    const qsizetype nameLength =
+        firstFormPath.size() - firstFormPath.lastIndexOf(QLatin1Char('/')) - 1;
     QString base = firstFormPath;
-    base.chop(firstFormPath.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive) ? 4 : 5);
+    base.chop(qMin(extension, nameLength));
     return base + QStringLiteral(".bat");
 }
 

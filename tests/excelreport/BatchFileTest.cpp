@@ -184,6 +184,11 @@ TEST_F(BatchFileTest, ProposedNameReplacesTheFormsExtension) {
         {"/f/Report.XLS", "/f/Report.bat"},
         {"/f/Report.xlsm", "/f/Report.bat"},
         {"/f/a.b/Report.xls", "/f/a.b/Report.bat"},
+        // A file name shorter than the piece removed loses only its own characters: the
+        // proposal stays in the form's folder.
+        {"/f/forms/a.b", "/f/forms/.bat"},
+        {"/f/forms/abcd", "/f/forms/.bat"},
+        {"/f/forms/abcdef", "/f/forms/a.bat"},
     };
     for (const auto& [form, proposal] : cases)
         EXPECT_EQ(excelreport::ProposedBatchFileName(form), proposal) << qPrintable(form);
