@@ -43,7 +43,8 @@ QString BatchSelectionOption(BatchSelection selection);
 // "1", "2", "3", or empty for no filter.
 QString BatchFilterOption(BatchFilter filter);
 
-// The program's arguments in the order the script passes them.
+// The program's arguments in the order the script passes them; a relative path is taken
+// from the current folder.
 QStringList BatchArguments(const BatchOptions& options);
 
 // The text quoted for a POSIX shell: inside single quotes, a single quote written as '\''.

@@ -155,6 +155,23 @@ TEST_F(BatchFileTest, BlanksAndShellCharactersReachTheProgramUnchanged) {
               (QStringList{"m", paths[3], paths[0], "ALL", "", ""}));
 }
 
+// A path chosen relative to the program's current folder (a scripted file dialog answers so)
+// names a file there; the script runs from wherever it is started, so it carries the path
+// from the root.
+TEST_F(BatchFileTest, RelativePathsReachTheProgramAsTheFilesChosen) {
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(data_));
+    const QString here = QDir::currentPath();
+    const BatchOptions o{BatchMode::All,       "forms/R.xlsx", "R.cfg",
+                         BatchSelection::Both, "./S.xlsx",     BatchFilter::Statistics};
+    const QString script = writeScript(o);
+    ASSERT_TRUE(QDir::setCurrent(program_));
+    const QStringList got = runScript(script, program_);
+    QDir::setCurrent(before);
+    EXPECT_EQ(got, (QStringList{"a", here + "/forms/R.xlsx", here + "/R.cfg", "ALO",
+                                here + "/./S.xlsx", "3"}));
+}
+
 TEST_F(BatchFileTest, ProgramInTheRootFolderGetsNoDoubledSlash) {
     EXPECT_EQ(excelreport::BatchProgramFile("/", "mensarix"), "/mensarix");
     EXPECT_EQ(excelreport::BatchProgramFile("/opt/m", "mensarix"), "/opt/m/mensarix");
