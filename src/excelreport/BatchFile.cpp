@@ -95,7 +95,8 @@ QString GetFileNameFromPath(const QString& path) {
     return slash < 0 ? path : path.mid(slash + 1);
 }
 
-QString ProposedBatchFileName(const QString& firstFormPath) {
+QString ProposedBatchFileName(const QString& formPath) {
+    const QString firstFormPath = fromRoot(formPath);
     const qsizetype extension =
         firstFormPath.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive) ? 4 : 5;
     // A file name shorter than that loses only its own characters: cutting into the folder

@@ -63,7 +63,7 @@ QString GetFileNameFromPath(const QString& path);
 
 // The proposed script name: the form's path without its extension (four characters when
 // it ends in ".xls" in any letter case, five otherwise; never more than the file name has)
-// followed by ".bat".
+// followed by ".bat"; a relative path is taken from the current folder.
 QString ProposedBatchFileName(const QString& firstFormPath);
 
 // Writes the script: lines ended by LF (a shell reads a CR as part of the text, which

@@ -159,17 +159,22 @@ TEST_F(BatchFileTest, BlanksAndShellCharactersReachTheProgramUnchanged) {
 // names a file there; the script runs from wherever it is started, so it carries the path
 // from the root.
 TEST_F(BatchFileTest, RelativePathsReachTheProgramAsTheFilesChosen) {
-    const QString before = QDir::currentPath();
+    struct BackToTheFolderBefore {
+        QString folder = QDir::currentPath();
+        ~BackToTheFolderBefore() { QDir::setCurrent(folder); }
+    } before;
     ASSERT_TRUE(QDir::setCurrent(data_));
     const QString here = QDir::currentPath();
     const BatchOptions o{BatchMode::All,       "forms/R.xlsx", "R.cfg",
                          BatchSelection::Both, "./S.xlsx",     BatchFilter::Statistics};
     const QString script = writeScript(o);
+    // The proposed script lies beside the form too, not in the root folder.
+    EXPECT_EQ(excelreport::ProposedBatchFileName("R.xlsx"), here + "/R.bat");
+    EXPECT_EQ(excelreport::ProposedBatchFileName("forms/R.xlsx"), here + "/forms/R.bat");
     ASSERT_TRUE(QDir::setCurrent(program_));
-    const QStringList got = runScript(script, program_);
-    QDir::setCurrent(before);
-    EXPECT_EQ(got, (QStringList{"a", here + "/forms/R.xlsx", here + "/R.cfg", "ALO",
-                                here + "/./S.xlsx", "3"}));
+    EXPECT_EQ(runScript(script, program_),
+              (QStringList{"a", here + "/forms/R.xlsx", here + "/R.cfg", "ALO", here + "/./S.xlsx",
+                           "3"}));
 }
 
 TEST_F(BatchFileTest, ProgramInTheRootFolderGetsNoDoubledSlash) {
