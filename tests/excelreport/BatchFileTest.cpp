@@ -153,6 +153,14 @@ TEST_F(BatchFileTest, BlanksAndShellCharactersReachTheProgramUnchanged) {
                               BatchSelection::All, {},       BatchFilter::None};
     EXPECT_EQ(runScript(writeScript(umlaut, "u.bat"), folder),
               (QStringList{"m", paths[3], paths[0], "ALL", "", ""}));
+
+    // The command processor's own signs and names in the program's languages.
+    const QString signs = QString::fromUtf8("/forms/100% %PATH% ^x^ & !a! Příliš Łódź/R.xlsx");
+    const QString names = QString::fromUtf8("/forms/Árvíztűrő È ñ ß/Ölçüm R.cfg");
+    const BatchOptions languages{BatchMode::Online,   signs, names,
+                                 BatchSelection::All, {},    BatchFilter::Statistics};
+    EXPECT_EQ(runScript(writeScript(languages, "l.bat"), folder),
+              (QStringList{"o", signs, names, "ALL", "3", ""}));
 }
 
 // A path chosen relative to the program's current folder (a scripted file dialog answers so)
