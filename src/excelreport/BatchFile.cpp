@@ -1,5 +1,6 @@
 #include "excelreport/BatchFile.h"
 
+#include <QDir>
 #include <QFile>
 
 #include "platform/ComError.h"
@@ -45,10 +46,21 @@ QString BatchFilterOption(BatchFilter filter) {
     return QString();
 }
 
+namespace {
+
+// The script runs from any folder: a path relative to the current one is carried from the
+// root, so that it still names the file chosen.
+QString fromRoot(const QString& path) {
+    if (path.isEmpty() || QDir::isAbsolutePath(path)) return path;
+    return QDir::current().filePath(path);
+}
+
+}  // namespace
+
 QStringList BatchArguments(const BatchOptions& options) {
-    QStringList args{BatchModeOption(options.mode), options.firstForm, options.description,
-                     BatchSelectionOption(options.selection)};
-    if (options.selection == BatchSelection::Both) args.append(options.secondForm);
+    QStringList args{BatchModeOption(options.mode), fromRoot(options.firstForm),
+                     fromRoot(options.description), BatchSelectionOption(options.selection)};
+    if (options.selection == BatchSelection::Both) args.append(fromRoot(options.secondForm));
     const QString filter = BatchFilterOption(options.filter);
     if (!filter.isEmpty()) args.append(filter);
     return args;
@@ -83,9 +95,16 @@ QString GetFileNameFromPath(const QString& path) {
     return slash < 0 ? path : path.mid(slash + 1);
 }
 
-QString ProposedBatchFileName(const QString& firstFormPath) {
+QString ProposedBatchFileName(const QString& formPath) {
+    const QString firstFormPath = fromRoot(formPath);
+    const qsizetype extension =
+        firstFormPath.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive) ? 4 : 5;
+    // A file name shorter than that loses only its own characters: cutting into the folder
+    // would propose a script in the folder above, named after a piece of the form's folder.
+    const qsizetype nameLength =
+        firstFormPath.size() - firstFormPath.lastIndexOf(QLatin1Char('/')) - 1;
     QString base = firstFormPath;
-    base.chop(firstFormPath.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive) ? 4 : 5);
+    base.chop(qMin(extension, nameLength));
     return base + QStringLiteral(".bat");
 }
 

@@ -43,7 +43,8 @@ QString BatchSelectionOption(BatchSelection selection);
 // "1", "2", "3", or empty for no filter.
 QString BatchFilterOption(BatchFilter filter);
 
-// The program's arguments in the order the script passes them.
+// The program's arguments in the order the script passes them; a relative path is taken
+// from the current folder.
 QStringList BatchArguments(const BatchOptions& options);
 
 // The text quoted for a POSIX shell: inside single quotes, a single quote written as '\''.
@@ -61,7 +62,8 @@ QString BatchProgramFile(const QString& programFolder, const QString& executable
 QString GetFileNameFromPath(const QString& path);
 
 // The proposed script name: the form's path without its extension (four characters when
-// it ends in ".xls" in any letter case, five otherwise) followed by ".bat".
+// it ends in ".xls" in any letter case, five otherwise; never more than the file name has)
+// followed by ".bat"; a relative path is taken from the current folder.
 QString ProposedBatchFileName(const QString& firstFormPath);
 
 // Writes the script: lines ended by LF (a shell reads a CR as part of the text, which

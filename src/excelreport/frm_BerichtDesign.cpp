@@ -488,8 +488,9 @@ void frm_BerichtDesign::fillGrid() {
     }
     const std::optional<QString> text = ReadFile(path);
     if (!text) return;
-    QStringList lines = platform::splitLines(*text);
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    // An empty last line is an empty name, as in the main window's grid; the piece after
+    // the final line end is no line.
+    const QStringList lines = platform::splitLines(*text);
     for (int k = 1; k <= lines.size(); ++k) {
         MSFlexGrid1->setRows(k + 1);
         MSFlexGrid1->setTextMatrix(k, 0, QStringLiteral(" ") + lines.at(k - 1));

@@ -269,7 +269,8 @@ QByteArray TextCodec::encodeAnsi(const QString& text) {
 
 QByteArray TextCodec::encodeAnsiKeepingText(const QString& text) {
     const QByteArray ansi = encodeAnsi(text);
-    if (decodeAnsi(ansi) == text) return ansi;
+    // Bytes that begin like a byte-order mark would be read back as a Unicode file.
+    if (detectBom(ansi) == Bom::None && decodeAnsi(ansi) == text) return ansi;
     return bomBytes(Bom::Utf8) + text.toUtf8();
 }
 

@@ -24,9 +24,10 @@ class TextCodec {
 
     // Text to ANSI bytes. Characters the code page cannot hold become "?".
     static QByteArray encodeAnsi(const QString& text);
-    // The text in ANSI when the code page holds all of it, else a UTF-8 byte-order mark and
-    // UTF-8: for the program's own files that every reading decodes by their mark (settings,
-    // header-data names), so that a text in another script does not read back as "?".
+    // The text in ANSI when the code page holds all of it and its bytes do not begin like a
+    // byte-order mark, else a UTF-8 byte-order mark and UTF-8: for the program's own files
+    // that every reading decodes by their mark (settings, header-data names), so that a text
+    // in another script does not read back as "?", nor a first line in bytes FF FE as UTF-16.
     static QByteArray encodeAnsiKeepingText(const QString& text);
     // The text with every character the ANSI code page cannot hold replaced by `replacement`
     // (a surrogate pair counts as one character). Names the program builds for files that

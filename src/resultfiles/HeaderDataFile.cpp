@@ -26,14 +26,16 @@ QStringList ReadHeaderDataNames(const QString& path) {
     return platform::splitLines(platform::TextCodec::decodeByBom(platform::ReadAllBytes(path)));
 }
 
+QString HeaderDataLine(QString name) {
+    name.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    name.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    name.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return name;
+}
+
 void WriteHeaderDataNames(const QString& path, const QStringList& names) {
     QString text;
-    for (QString name : names) {
-        name.replace(QLatin1String("\r\n"), QLatin1String(" "));
-        name.replace(QLatin1Char('\r'), QLatin1Char(' '));
-        name.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        text += name + QLatin1String("\r\n");
-    }
+    for (const QString& name : names) text += HeaderDataLine(name) + QLatin1String("\r\n");
     // A name in another script than the code page's would come back as "?" and never meet
     // its value again.
     platform::WriteFileAtomic(path, platform::TextCodec::encodeAnsiKeepingText(text));

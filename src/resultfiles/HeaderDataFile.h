@@ -27,6 +27,9 @@ bool HeaderDataFileNonEmpty(const QString& path);
 // no names. Raises the file error (53 not found, 70 no access ...).
 QStringList ReadHeaderDataNames(const QString& path);
 
+// A name as one line of the file: a line break (CR LF, CR or LF) becomes a blank.
+QString HeaderDataLine(QString name);
+
 // Writes the file whole: through a temporary file that then replaces it, so a failed write
 // leaves the old file. A line break inside a name becomes a blank, so that every name stays
 // one line. Raises the file error (76 folder missing, 70 no access, 61 disk full ...).

@@ -218,7 +218,9 @@ QStringList frm_Kopfdaten::names() const {
 }
 
 void frm_Kopfdaten::cmdAddInList_Click() {
-    const QString name = txtNewVariable->text().trimmed();
+    // A name pasted with line breaks is made one line here, as the file will hold it, so
+    // that the list and the grids show the name the file keeps.
+    const QString name = HeaderDataLine(txtNewVariable->text()).trimmed();
     if (name.isEmpty()) return;
     lstVariables->addItem(name);
     txtNewVariable->clear();

@@ -87,6 +87,9 @@ const struct AtomicWriter {
 } kAtomicWriters[] = {
     {"scraplimits", "limits.xml", "the old content"},
     {"report", "Report.xlsx", "the old content"},
+    {"batchfile", "Report.bat",
+     "#!/bin/sh\nexec '/opt/m/mensarix' '/a' '/f/R.xlsx' '/f/R.cfg' 'ALL'\n"},
+    {"headerdata", "HeaderData.cfg", "PARTNO\r\nOPERATOR\r\n"},
     {"settings", "mensarix.ini", "[Old]\r\nKey=the old content\r\n"},
     {"registry", "HKEY_CURRENT_USER.reg",
      "; Mensarix registry hive HKEY_CURRENT_USER\n\n[Software\\Old]\n\"Key\"=\"the old "

@@ -7,6 +7,8 @@
 //   full_disk_writer namedoutput <form>     (the form's working copy for a named output)
 //   full_disk_writer settings <file>        (the settings file, all keys in one batch)
 //   full_disk_writer registry <hive file>   (HKEY_CURRENT_USER.reg, all values in one batch)
+//   full_disk_writer batchfile <script>     (the start-option script for two reports)
+//   full_disk_writer headerdata <file>      (HeaderData.cfg with 100 names)
 
 #include <dlfcn.h>
 
@@ -15,11 +17,13 @@
 #include <cstdio>
 
 #include "core/Globals.h"
+#include "excelreport/BatchFile.h"
 #include "excelreport/NamedOutput.h"
 #include "mainwindow/RunFile.h"
 #include "platform/ComError.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
+#include "resultfiles/HeaderDataFile.h"
 #include "scraplimits/ScrapLimitList.h"
 #include "spreadsheet/Spreadsheet.h"
 
@@ -62,6 +66,18 @@ int main(int argc, char** argv) {
                     QStringLiteral("HKEY_CURRENT_USER\\Software\\Test\\Kopfdaten_%1").arg(i),
                     QStringLiteral("Header line %1").arg(i));
             batch.commit();
+        } else if (mode == QLatin1String("batchfile")) {
+            const QString forms = QStringLiteral("/forms/") + QString(120, QLatin1Char('f'));
+            const excelreport::BatchOptions options{
+                excelreport::BatchMode::All,         forms + QStringLiteral("/Report.xlsx"),
+                forms + QStringLiteral("/R.cfg"),    excelreport::BatchSelection::Both,
+                forms + QStringLiteral("/OOT.xlsx"), excelreport::BatchFilter::Report};
+            excelreport::WriteBatchFile(
+                target, excelreport::BatchFileLines(options, QStringLiteral("/opt/m/mensarix")));
+        } else if (mode == QLatin1String("headerdata")) {
+            QStringList names;
+            for (int i = 0; i < 100; ++i) names << QStringLiteral("Header name %1").arg(i);
+            resultfiles::WriteHeaderDataNames(target, names);
         } else if (mode == QLatin1String("report")) {
             spreadsheet::Application excel = spreadsheet::Application::create();
             spreadsheet::Workbook book = excel.Workbooks().Add();

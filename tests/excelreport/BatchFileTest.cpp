@@ -153,6 +153,36 @@ TEST_F(BatchFileTest, BlanksAndShellCharactersReachTheProgramUnchanged) {
                               BatchSelection::All, {},       BatchFilter::None};
     EXPECT_EQ(runScript(writeScript(umlaut, "u.bat"), folder),
               (QStringList{"m", paths[3], paths[0], "ALL", "", ""}));
+
+    // The command processor's own signs and names in the program's languages.
+    const QString signs = QString::fromUtf8("/forms/100% %PATH% ^x^ & !a! Příliš Łódź/R.xlsx");
+    const QString names = QString::fromUtf8("/forms/Árvíztűrő È ñ ß/Ölçüm R.cfg");
+    const BatchOptions languages{BatchMode::Online,   signs, names,
+                                 BatchSelection::All, {},    BatchFilter::Statistics};
+    EXPECT_EQ(runScript(writeScript(languages, "l.bat"), folder),
+              (QStringList{"o", signs, names, "ALL", "3", ""}));
+}
+
+// A path chosen relative to the program's current folder (a scripted file dialog answers so)
+// names a file there; the script runs from wherever it is started, so it carries the path
+// from the root.
+TEST_F(BatchFileTest, RelativePathsReachTheProgramAsTheFilesChosen) {
+    struct BackToTheFolderBefore {
+        QString folder = QDir::currentPath();
+        ~BackToTheFolderBefore() { QDir::setCurrent(folder); }
+    } before;
+    ASSERT_TRUE(QDir::setCurrent(data_));
+    const QString here = QDir::currentPath();
+    const BatchOptions o{BatchMode::All,       "forms/R.xlsx", "R.cfg",
+                         BatchSelection::Both, "./S.xlsx",     BatchFilter::Statistics};
+    const QString script = writeScript(o);
+    // The proposed script lies beside the form too, not in the root folder.
+    EXPECT_EQ(excelreport::ProposedBatchFileName("R.xlsx"), here + "/R.bat");
+    EXPECT_EQ(excelreport::ProposedBatchFileName("forms/R.xlsx"), here + "/forms/R.bat");
+    ASSERT_TRUE(QDir::setCurrent(program_));
+    EXPECT_EQ(runScript(script, program_),
+              (QStringList{"a", here + "/forms/R.xlsx", here + "/R.cfg", "ALO", here + "/./S.xlsx",
+                           "3"}));
 }
 
 TEST_F(BatchFileTest, ProgramInTheRootFolderGetsNoDoubledSlash) {
@@ -184,6 +214,11 @@ TEST_F(BatchFileTest, ProposedNameReplacesTheFormsExtension) {
         {"/f/Report.XLS", "/f/Report.bat"},
         {"/f/Report.xlsm", "/f/Report.bat"},
         {"/f/a.b/Report.xls", "/f/a.b/Report.bat"},
+        // A file name shorter than the piece removed loses only its own characters: the
+        // proposal stays in the form's folder.
+        {"/f/forms/a.b", "/f/forms/.bat"},
+        {"/f/forms/abcd", "/f/forms/.bat"},
+        {"/f/forms/abcdef", "/f/forms/a.bat"},
     };
     for (const auto& [form, proposal] : cases)
         EXPECT_EQ(excelreport::ProposedBatchFileName(form), proposal) << qPrintable(form);

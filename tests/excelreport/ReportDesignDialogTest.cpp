@@ -267,6 +267,34 @@ TEST_F(ReportDesignDialogTest, MissingHeaderDataFileIsReportedAndLoadingGoesOn) 
     EXPECT_EQ(d->MSFlexGrid1->Rows(), 2);
 }
 
+// Every line of HeaderData.cfg is one name, an empty last line included: the grid has the
+// rows the main window's grid has, so the cells stay beside their names.
+TEST_F(ReportDesignDialogTest, HeaderDataFileGivesOneRowPerLine) {
+    struct Case {
+        const char* file;
+        QStringList column0;
+    };
+    const Case cases[] = {
+        {"A\r\n\r\n", {" A", " "}},
+        {"A\r\nB\r\n\r\n", {" A", " B", " "}},
+        {"\r\n", {" "}},
+        {"A\r\n\r\nC", {" A", " ", " C"}},
+    };
+    storeDesign();
+    core::WriteIni("ExcelReportSettings", "AnzahlDerKopfdatenZeilen", QString("9"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeBytes(resultfiles::HeaderDataPath(), c.file);
+        frm_BerichtDesign* d = frm_BerichtDesign::instance();
+        QStringList column0;
+        for (int row = 1; row < d->MSFlexGrid1->Rows(); ++row)
+            column0 << d->MSFlexGrid1->TextMatrix(row, 0);
+        EXPECT_EQ(column0, c.column0);
+        d->cmdCancel_Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(ReportDesignDialogTest, F1DoesNotReachTheFocusedBox) {
     frm_BerichtDesign::instance();
     QLineEdit* edit = box("CtxtID");

@@ -194,6 +194,36 @@ TEST_F(HeaderDataDialog, AddRemoveAndClearEditTheList) {
     EXPECT_TRUE(platform::MessageBoxes::records().isEmpty());
 }
 
+// A name pasted with line breaks becomes one line at once: the list, the grids and the file
+// then hold the same name, not one in the grids and another in HeaderData.cfg.
+TEST_F(HeaderDataDialog, ANamePastedWithLineBreaksIsOneLineEverywhere) {
+    struct Case {
+        const char* typed;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"Part\nno", "Part no"},
+        {"  Order\r\nnumber\r\n", "Order number"},
+        {"\rShift\r", "Shift"},
+        {"\r\n\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        writeBytes(cfg(), "A\r\n");
+        auto* d = dialog();
+        d->txtNewVariable->setText(QString::fromUtf8(c.typed));
+        d->cmdAddInList->click();
+        const QStringList names = c.name ? QStringList{"A", c.name} : QStringList{"A"};
+        EXPECT_EQ(d->names(), names);
+        ASSERT_TRUE(d->cmdOK_Click());
+        flushDeletes();
+        EXPECT_EQ(resultfiles::ReadHeaderDataNames(cfg()), names);
+        QStringList shown;
+        for (const QString& n : names) shown << " " + n;
+        EXPECT_EQ(gridColumn(*headerGrid, 0).mid(1), shown);
+    }
+}
+
 TEST_F(HeaderDataDialog, DraggingANameExchangesItWithEachRowPassed) {
     writeBytes(cfg(), "a\r\nb\r\nc\r\n");
     frm_Kopfdaten::showModeless();

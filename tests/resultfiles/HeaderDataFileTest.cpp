@@ -62,6 +62,39 @@ TEST_F(HeaderDataFile, DamagedUnicodeFileIsReadWithAReplacement) {
     EXPECT_EQ(ReadHeaderDataNames(path()), QStringList({"P", QStringLiteral("\uFFFD")}));
 }
 
+// A first name whose code-page bytes begin like a byte-order mark would be read back as a
+// Unicode file: the names turned into other characters (or lost) at the next reading, and
+// the next save wrote that. Such a file goes over to UTF-8 with its mark; the others stay
+// in the code page.
+TEST_F(HeaderDataFile, AFirstNameThatLooksLikeAByteOrderMarkReadsBack) {
+    struct Case {
+        const char* codePage;
+        QStringList names;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"WINDOWS-1251", {QString::fromUtf8("яют"), QString::fromUtf8("Оператор")}, true},
+        {"WINDOWS-1251", {QString::fromUtf8("юя"), QString::fromUtf8("Заказ")}, true},
+        {"WINDOWS-1251", {QString::fromUtf8("п»ї1"), ""}, true},
+        {"WINDOWS-1252", {QString::fromUtf8("ÿþ"), "PARTNO", ""}, true},
+        {"WINDOWS-1252", {QString::fromUtf8("ï»¿X")}, true},
+        {"WINDOWS-1252", {"PARTNO", QString::fromUtf8("ÿþ")}, false},
+        {"WINDOWS-1251", {QString::fromUtf8("яблоко"), QString::fromUtf8("юя")}, false},
+    };
+    const QByteArray before = qgetenv("MENSARIX_ANSI_CODEPAGE");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePage + (" " + c.names.join('|')).toStdString());
+        qputenv("MENSARIX_ANSI_CODEPAGE", c.codePage);
+        WriteHeaderDataNames(path(), c.names);
+        EXPECT_EQ(ReadHeaderDataNames(path()), c.names);
+        EXPECT_EQ(readBytes(path()).startsWith("\xEF\xBB\xBF"), c.marked);
+    }
+    if (before.isNull())
+        qunsetenv("MENSARIX_ANSI_CODEPAGE");
+    else
+        qputenv("MENSARIX_ANSI_CODEPAGE", before);
+}
+
 TEST_F(HeaderDataFile, ALineBreakInANameDoesNotAddARow) {
     WriteHeaderDataNames(path(), {"TWO\r\nLINES", "ONE"});
     EXPECT_EQ(ReadHeaderDataNames(path()), QStringList({"TWO LINES", "ONE"}));
