@@ -4,9 +4,12 @@
 #include <cfenv>
 #include <cmath>
 
+#include <QStringDecoder>
+
 #include "platform/ComError.h"
 #include "platform/Conversions.h"
 #include "platform/FileSystem.h"
+#include "platform/RuntimeErrors.h"
 #include "platform/TextCodec.h"
 #include "platform/Twips.h"
 
@@ -34,9 +37,10 @@ QString itemOf(const QString& line) {
 }
 
 // The warning percentage as the evaluation reads it: "." or "," as the decimal separator
-// under every locale, so that a file from a station of another locale is taken.
+// under every locale, so that a file from a station of another locale is taken. An empty
+// box stands for the default, as OK stores it, so its export must import again.
 bool isPercentageNumber(const QString& item) {
-    if (platform::isNumeric(item)) return true;
+    if (item.trimmed().isEmpty() || platform::isNumeric(item)) return true;
     try {
         platform::toDoubleAnyDecimalSeparator(item);
         return true;
@@ -64,6 +68,18 @@ QString formatOutputSettings(const OutputSettingsItems& items) {
 }
 
 void writeOutputSettingsFile(const QString& path, const OutputSettingsItems& items) {
+    // One item a line: a text with a line break in it would shift every item behind it, and
+    // the file would be refused on import (or, worse, read into the wrong controls).
+    for (const QString* text :
+         {&items.drive, &items.folder, &items.tolProzent, &items.outputOption})
+        if (text->contains(QLatin1Char('\r')) || text->contains(QLatin1Char('\n')))
+            throw platform::ComError(
+                platform::err::InvalidCall,
+                QStringLiteral("\"%1\" holds a line break, which the settings file cannot carry.")
+                    .arg(QString(*text)
+                             .replace(QLatin1Char('\r'), QLatin1Char(' '))
+                             .replace(QLatin1Char('\n'), QLatin1Char(' '))),
+                path);
     // A folder named in another script than the code page's keeps its name (UTF-8 with its
     // mark), so that the import finds it again.
     platform::WriteFileAtomic(
@@ -77,7 +93,18 @@ QStringList parseOutputSettings(const QString& text) {
 }
 
 QStringList readOutputSettingsFile(const QString& path) {
-    return parseOutputSettings(platform::TextCodec::decodeByBom(platform::ReadAllBytes(path)));
+    const QByteArray bytes = platform::ReadAllBytes(path);
+    // A file saved by an editor as UTF-8 without a mark would otherwise give a folder name
+    // with garbled letters, which import makes the output folder at once. Bytes that decode
+    // as UTF-8 and hold more than ASCII are hardly ANSI text.
+    if (platform::TextCodec::detectBom(bytes) == platform::Bom::None) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8.decode(bytes);
+        const bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (!utf8.hasError() && !ascii) return parseOutputSettings(text);
+    }
+    return parseOutputSettings(platform::TextCodec::decodeByBom(bytes));
 }
 
 bool isImportableFolderText(const QString& text) {

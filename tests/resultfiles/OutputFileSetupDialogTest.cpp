@@ -591,6 +591,63 @@ TEST_F(OutputSetup, CancelledFileDialogsChangeNothing) {
     EXPECT_EQ(QDir(data_).entryList({"*.cfg"}, QDir::Files), QStringList());
 }
 
+// What OK accepts is what Export writes, and Import takes that file back whole.
+TEST_F(OutputSetup, ExportOfWhatOkAcceptsImportsAgain) {
+    struct Case {
+        const char* name;
+        QString tolerance;
+        QString subfolder;  // browsed to before the export; empty: the stored folder
+    } const cases[] = {
+        {"empty warning percentage (the default)", "", {}},
+        {"blank warning percentage", "  ", {}},
+        {"percentage with a decimal comma", " 92,5 ", {}},
+        {"folder with quotes and blanks", "90", " \"Line 2\" "},
+        {"folder in Greek", "90", QString::fromUtf8("Μετρήσεις")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::MessageBoxes::clearRecords();
+        frm_Ausgabedatei_Setup* d = dialog();
+        if (!c.subfolder.isEmpty()) {
+            ASSERT_TRUE(QDir().mkpath(out_ + "/" + c.subfolder));
+            core::FolderBrowserScript::setScript({out_ + "/" + c.subfolder});
+            d->cmdBrowseFolder_Click();
+        }
+        d->txtTolProzent->setText(c.tolerance);
+        const QString file = tempFile("RoundTrip.cfg");
+        platform::CommonDialog::setScript({file, file});
+        d->cmdExport_Click();
+        const QString exported = controlState();
+        d->txtTolProzent->setText("50");
+        d->comboSeperator->setCurrentIndex(0);
+        d->cmdImport_Click();
+        EXPECT_TRUE(platform::MessageBoxes::records().isEmpty())
+            << platform::MessageBoxes::records().value(0).text.toStdString();
+        EXPECT_EQ(controlState(), exported);
+        d->close();
+    }
+}
+
+// A folder whose name holds a line break cannot go into a file of one item a line: Export
+// says so and leaves the old file as it was, instead of writing a file Import would refuse.
+TEST_F(OutputSetup, ExportRefusesAFolderWithALineBreak) {
+    const QString folder = out_ + "/two\nlines";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = tempFile("Kept.cfg");
+    writeBytes(file, "old");
+    core::FolderBrowserScript::setScript({folder});
+    frm_Ausgabedatei_Setup* d = dialog();
+    d->cmdBrowseFolder_Click();
+    platform::CommonDialog::setScript({file});
+    d->cmdExport_Click();
+    const auto boxes = platform::MessageBoxes::records();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].icon, platform::MsgIcon::Critical);
+    EXPECT_TRUE(boxes[0].text.contains("line break")) << boxes[0].text.toStdString();
+    EXPECT_EQ(readBytes(file), "old");
+    EXPECT_TRUE(frm_Ausgabedatei_Setup::isLoaded());
+}
+
 TEST_F(OutputSetup, ExportThatCannotWriteSaysSoAndKeepsTheOldFile) {
     const QString file = tempFile("Kept.cfg");
     writeBytes(file, "old");

@@ -84,6 +84,42 @@ TEST(OutputSettingsFile, ReadsItemsAsWritten) {
         EXPECT_EQ(resultfiles::parseOutputSettings(QString::fromUtf8(c.text)), c.items) << c.text;
 }
 
+// A file without a byte-order mark is ANSI, unless its bytes are UTF-8 beyond ASCII (an
+// editor's UTF-8 without a mark): a folder name then keeps its letters instead of turning
+// into other ones that import would make the output folder.
+TEST(OutputSettingsFile, FileWithoutAMarkIsReadAsUtf8OnlyWhenItIsUtf8) {
+    QTemporaryDir dir;
+    const QString pruefung = QString::fromUtf8("/data/Prüfung");
+    const QString greek = QString::fromUtf8("/data/Μετρήσεις");
+    struct Case {
+        const char* name;
+        QByteArray folderBytes;
+        QString folder;
+    } const cases[] = {
+        {"ANSI",
+         "/data/Pr\xFC"
+         "fung",
+         pruefung},
+        {"UTF-8 without a mark", pruefung.toUtf8(), pruefung},
+        {"UTF-8 without a mark, Greek", greek.toUtf8(), greek},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" + pruefung.toUtf8(), pruefung},
+        {"ANSI with a sequence no UTF-8 has", "/data/\xC4\xD6\xDC", QString::fromUtf8("/data/ÄÖÜ")},
+        {"ASCII", "/data/plain", "/data/plain"},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath("OutputSettings.cfg");
+        QByteArray bytes = c.folderBytes;
+        const bool marked = bytes.startsWith("\xEF\xBB\xBF");
+        if (marked) bytes.remove(0, 3);
+        bytes = (marked ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + "\"/ [DATA]\"\r\n\"" +
+                bytes + "\"\r\n#FALSE#\r\n";
+        testsupport::writeBytes(path, bytes);
+        const QStringList items = resultfiles::readOutputSettingsFile(path);
+        ASSERT_EQ(items.size(), 3) << c.name;
+        EXPECT_EQ(items[1], c.folder) << c.name;
+    }
+}
+
 TEST(OutputSettingsFile, WriteIntoMissingFolderRaisesAndCreatesNothing) {
     QTemporaryDir dir;
     const QString path = dir.filePath("missing/OutputSettings.cfg");
@@ -116,6 +152,8 @@ TEST(OutputSettingsFile, ValidationOfTheFirstNineteenItems) {
         {"name part no number", 4, "one", false},
         {"tolerance no number", 15, "ninety", false},
         {"tolerance with decimals", 15, "92.5", true},
+        {"tolerance empty (the default)", 15, "", true},
+        {"tolerance blank", 15, "   ", true},
         {"sign rule no number", 19, "", false},
         {"filter switch not checked", 20, "maybe", true},
         {"filter option not checked", 21, "x", true},
