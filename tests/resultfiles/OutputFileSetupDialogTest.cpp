@@ -228,6 +228,39 @@ TEST_F(OutputSetup, OkStoresEveryControlAndWritesAllSettings) {
     EXPECT_EQ(core::CurrentUser, 0);
 }
 
+// A switch stored in another form than "0" or "1" (by hand, or by an older version) is shown
+// as the result writers and the main window read it, so that OK does not turn off a counter,
+// multi-line comments or header data that are in use. A text that is no switch at all leaves
+// the box off.
+TEST_F(OutputSetup, SwitchesStoredInAnotherFormAreShownAsTheyAreUsed) {
+    struct Case {
+        QString* setting;
+        QCheckBox* frm_Ausgabedatei_Setup::*box;
+        const char* stored;
+        bool ticked;
+    } const cases[] = {
+        {&core::FileCounter, &frm_Ausgabedatei_Setup::chkFileCounter, "-1", true},
+        {&core::FileCounter, &frm_Ausgabedatei_Setup::chkFileCounter, "True", true},
+        {&core::FileCounter, &frm_Ausgabedatei_Setup::chkFileCounter, "False", false},
+        {&core::MultiLine, &frm_Ausgabedatei_Setup::chkMultiLine, "2", true},
+        {&core::MultiLine, &frm_Ausgabedatei_Setup::chkMultiLine, " 1 ", true},
+        {&core::HEADER, &frm_Ausgabedatei_Setup::chkUseHeaderData, "true", true},
+        {&core::HEADER, &frm_Ausgabedatei_Setup::chkUseHeaderData, "0", false},
+        {&core::MINIMIZE, &frm_Ausgabedatei_Setup::chkMinimize, "-1", true},
+        {&core::MINIMIZE, &frm_Ausgabedatei_Setup::chkMinimize, "yes", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const QString before = *c.setting;
+        *c.setting = QString::fromLatin1(c.stored);
+        frm_Ausgabedatei_Setup* d = dialog();
+        EXPECT_EQ((d->*c.box)->isChecked(), c.ticked);
+        d->OKButton_Click();
+        EXPECT_EQ(*c.setting, QString::fromLatin1(c.ticked ? "1" : "0"));
+        *c.setting = before;
+    }
+}
+
 // The warning percentage is stored as typed when the evaluation reads it as 0 to 100 ("."
 // or "," as the decimal separator under every locale, or empty: the default); anything else
 // is refused with a message naming the field, and nothing is stored, where a word used to
