@@ -57,9 +57,9 @@ void writeOutputSettingsFile(const QString& path, const OutputSettingsItems& ite
 // counts.
 QStringList parseOutputSettings(const QString& text);
 
-// The items of a file (decoded by its byte-order mark; without one as UTF-8 when the bytes
-// are UTF-8 beyond ASCII, else as ANSI). Raises platform::ComError when the file cannot be
-// read.
+// The items of a file (decoded by its byte-order mark, else as ANSI). Raises
+// platform::ComError when the file cannot be read, and when it has no mark but its bytes
+// are UTF-8 beyond ASCII (its names would read with other letters).
 QStringList readOutputSettingsFile(const QString& path);
 
 // True when the item list may be imported: at least 19 items, of which items 1 and 2 name

@@ -562,6 +562,10 @@ TEST_F(OutputSetup, ImportRefusesABadFileAndChangesNothing) {
         {"tolerance no number", spoiled(15, "\"ninety\""), "Item 15: \"ninety\" is not a number."},
         {"some other file", QByteArray("[Settings]\r\nLanguage=English\r\n"),
          "The file holds 2 items; 19 are needed."},
+        {"UTF-8 without a mark",
+         QString(good.join("\r\n")).replace(out_, out_ + QString::fromUtf8("/Prüfung")).toUtf8(),
+         "The file is in UTF-8 without a byte-order mark; a settings file is in the ANSI code "
+         "page or carries a byte-order mark."},
     };
     core::useOutputFilter = true;
     core::OutputOption = "3";

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <optional>
 
 #include "TestSupport.h"
 #include "platform/ComError.h"
@@ -84,39 +85,45 @@ TEST(OutputSettingsFile, ReadsItemsAsWritten) {
         EXPECT_EQ(resultfiles::parseOutputSettings(QString::fromUtf8(c.text)), c.items) << c.text;
 }
 
-// A file without a byte-order mark is ANSI, unless its bytes are UTF-8 beyond ASCII (an
-// editor's UTF-8 without a mark): a folder name then keeps its letters instead of turning
-// into other ones that import would make the output folder.
-TEST(OutputSettingsFile, FileWithoutAMarkIsReadAsUtf8OnlyWhenItIsUtf8) {
+// A file without a byte-order mark is ANSI. One whose bytes are UTF-8 beyond ASCII (an
+// editor's UTF-8 without a mark) is refused: read as ANSI its folder would name another
+// folder, which import makes the output folder at once.
+TEST(OutputSettingsFile, FileWithoutAMarkIsAnsiAndUtf8WithoutOneIsRefused) {
     QTemporaryDir dir;
     const QString pruefung = QString::fromUtf8("/data/Prüfung");
     const QString greek = QString::fromUtf8("/data/Μετρήσεις");
     struct Case {
         const char* name;
-        QByteArray folderBytes;
-        QString folder;
+        QByteArray bytes;               // of the folder item, mark included
+        std::optional<QString> folder;  // nullopt: refused
     } const cases[] = {
         {"ANSI",
          "/data/Pr\xFC"
          "fung",
          pruefung},
-        {"UTF-8 without a mark", pruefung.toUtf8(), pruefung},
-        {"UTF-8 without a mark, Greek", greek.toUtf8(), greek},
-        {"UTF-8 with a mark", "\xEF\xBB\xBF" + pruefung.toUtf8(), pruefung},
-        {"ANSI with a sequence no UTF-8 has", "/data/\xC4\xD6\xDC", QString::fromUtf8("/data/ÄÖÜ")},
-        {"ASCII", "/data/plain", "/data/plain"},
+        {"ANSI with letters no UTF-8 has", "/data/\xC4\xD6\xDC", QString::fromUtf8("/data/ÄÖÜ")},
+        {"ASCII", "/data/plain", QString("/data/plain")},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" + greek.toUtf8(), greek},
+        {"UTF-8 without a mark", pruefung.toUtf8(), std::nullopt},
+        {"UTF-8 without a mark, Greek", greek.toUtf8(), std::nullopt},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const QString path = dir.filePath("OutputSettings.cfg");
-        QByteArray bytes = c.folderBytes;
-        const bool marked = bytes.startsWith("\xEF\xBB\xBF");
-        if (marked) bytes.remove(0, 3);
-        bytes = (marked ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + "\"/ [DATA]\"\r\n\"" +
-                bytes + "\"\r\n#FALSE#\r\n";
-        testsupport::writeBytes(path, bytes);
+        QByteArray folder = c.bytes;
+        QByteArray mark;
+        if (folder.startsWith("\xEF\xBB\xBF")) {
+            mark = folder.left(3);
+            folder.remove(0, 3);
+        }
+        testsupport::writeBytes(path, mark + "\"/ [DATA]\"\r\n\"" + folder + "\"\r\n#FALSE#\r\n");
+        if (!c.folder) {
+            EXPECT_THROW(resultfiles::readOutputSettingsFile(path), platform::ComError);
+            continue;
+        }
         const QStringList items = resultfiles::readOutputSettingsFile(path);
-        ASSERT_EQ(items.size(), 3) << c.name;
-        EXPECT_EQ(items[1], c.folder) << c.name;
+        ASSERT_EQ(items.size(), 3);
+        EXPECT_EQ(items[1], *c.folder);
     }
 }
 
