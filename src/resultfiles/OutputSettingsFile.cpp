@@ -92,23 +92,28 @@ QStringList parseOutputSettings(const QString& text) {
     return items;
 }
 
+bool isUnmarkedUtf8(const QByteArray& bytes) {
+    if (platform::TextCodec::detectBom(bytes) != platform::Bom::None) return false;
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) return false;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);  // decodes only when taken
+    return !utf8.hasError() && !text.isEmpty();
+}
+
+QString unmarkedUtf8Problem() {
+    return QStringLiteral(
+        "The file is in UTF-8 without a byte-order mark; a settings file is in the ANSI code "
+        "page or carries a byte-order mark.");
+}
+
 QStringList readOutputSettingsFile(const QString& path) {
     const QByteArray bytes = platform::ReadAllBytes(path);
-    // The file is ANSI unless it has a mark. An editor's UTF-8 without a mark would read as
-    // a folder name with other letters, which import makes the output folder at once: such
-    // a file is refused instead (ANSI text beyond ASCII hardly ever decodes as UTF-8).
-    if (platform::TextCodec::detectBom(bytes) == platform::Bom::None) {
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString asUtf8 = utf8.decode(bytes);
-        const bool ascii = std::all_of(bytes.begin(), bytes.end(),
-                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        if (!utf8.hasError() && !ascii && !asUtf8.isEmpty())
-            throw platform::ComError(
-                platform::err::InvalidCall,
-                QStringLiteral("The file is in UTF-8 without a byte-order mark; a settings file "
-                               "is in the ANSI code page or carries a byte-order mark."),
-                path);
-    }
+    // An editor's UTF-8 without a mark would read as a folder name with other letters, which
+    // import makes the output folder at once: such a file is refused instead.
+    if (isUnmarkedUtf8(bytes))
+        throw platform::ComError(platform::err::InvalidCall, unmarkedUtf8Problem(), path);
     return parseOutputSettings(platform::TextCodec::decodeByBom(bytes));
 }
 

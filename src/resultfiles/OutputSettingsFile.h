@@ -57,6 +57,13 @@ void writeOutputSettingsFile(const QString& path, const OutputSettingsItems& ite
 // counts.
 QStringList parseOutputSettings(const QString& text);
 
+// Whether a settings file's bytes have no byte-order mark and yet are UTF-8 beyond ASCII
+// (an editor's UTF-8). Such a file is refused: read as ANSI, as a file without a mark is, its
+// names would have other letters (ANSI text beyond ASCII hardly ever decodes as UTF-8).
+bool isUnmarkedUtf8(const QByteArray& bytes);
+// The refusal's reason for such a file.
+QString unmarkedUtf8Problem();
+
 // The items of a file (decoded by its byte-order mark, else as ANSI). Raises
 // platform::ComError when the file cannot be read, and when it has no mark but its bytes
 // are UTF-8 beyond ASCII (its names would read with other letters).

@@ -280,6 +280,11 @@ TEST_F(AsciiSettingsFileTest, ImportSaysNothingForNoFileAndRefusesOtherText) {
     QStringList wrong = legacyItems();
     wrong[4] = "0";  // column 4 off but placed
     writeBytes(path("wrong.cfg"), legacyFile(wrong));
+    // The separator in ANSI, and in UTF-8 without a mark, which would read as other
+    // characters and is refused.
+    writeBytes(path("ansi.cfg"), "[Selection]\r\n[Settings]\r\nSeparator=\xA7\r\n");
+    writeBytes(path("utf8.cfg"), "[Selection]\r\n[Settings]\r\nSeparator=" +
+                                     QString::fromUtf8("→").toUtf8() + "\r\n");
     struct Case {
         QString file;
         AsciiSettingsImportResult::Kind kind;
@@ -290,6 +295,8 @@ TEST_F(AsciiSettingsFileTest, ImportSaysNothingForNoFileAndRefusesOtherText) {
         {path("text.cfg"), AsciiSettingsImportResult::Kind::Refused},
         {path("wrong.cfg"), AsciiSettingsImportResult::Kind::Refused},
         {path("legacy.cfg"), AsciiSettingsImportResult::Kind::Imported},
+        {path("ansi.cfg"), AsciiSettingsImportResult::Kind::Imported},
+        {path("utf8.cfg"), AsciiSettingsImportResult::Kind::Refused},
     };
     for (const Case& c : cases) {
         const auto r = resultfiles::ImportAsciiSettingsFile(c.file, sampleState());
