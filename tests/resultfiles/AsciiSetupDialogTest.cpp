@@ -244,7 +244,8 @@ TEST_F(AsciiSetupDialog, OkStoresTheControls) {
 // The separator as typed is the one the next start writes with, blanks at its ends
 // included; other keys keep losing them on reading.
 TEST_F(AsciiSetupDialog, TheSeparatorComesBackAsTyped) {
-    const QString separators[] = {" ; ", "\t;\t", " x", "x ", " ", "\t", ";", "\"", "' | '", ""};
+    const QString separators[] = {" ; ", "\t;\t", " x", "x ", " ",  "\t",  ";",
+                                  "\"",  "' | '", "",   "=",  ";x", "[x]", "→"};
     for (const QString& separator : separators) {
         SCOPED_TRACE(qPrintable("[" + separator + "]"));
         dialog()->txt_ASCII->setText(separator);
