@@ -133,6 +133,9 @@ QString outputSettingsProblem(const QStringList& items) {
         return QStringLiteral("The file holds %1 items; %2 are needed.")
             .arg(items.size())
             .arg(kOutputSettingsCheckedItems);
+    // No drive and no folder is what a station exports whose folder is gone (its dialog shows
+    // none and OK stores none); the file is its own, and the import shows no folder either.
+    const bool noFolder = items.at(0).isEmpty() && items.at(1).isEmpty();
     for (int i = 0; i < kOutputSettingsCheckedItems; ++i) {
         const QString& item = items.at(i);
         const int number = i + 1;
@@ -140,7 +143,8 @@ QString outputSettingsProblem(const QStringList& items) {
         switch (number) {
             case 1:
             case 2:
-                if (!isImportableFolderText(item)) return head + QStringLiteral("names no folder.");
+                if (!noFolder && !isImportableFolderText(item))
+                    return head + QStringLiteral("names no folder.");
                 break;
             case 3:
             case 12:

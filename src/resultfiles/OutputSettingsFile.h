@@ -70,10 +70,10 @@ QString unmarkedUtf8Problem();
 QStringList readOutputSettingsFile(const QString& path);
 
 // True when the item list may be imported: at least 19 items, of which items 1 and 2 name
-// a folder, items 3, 12, 14, 16 hold TRUE or FALSE and the others are numbers in the
-// locale; item 15, the warning percentage, may also have "." or "," as its decimal separator
-// whatever the locale, as the evaluation reads it, or be empty (the default, as OK takes an
-// empty box). Items 20 and 21 are not checked.
+// a folder (or are both empty: exported without a folder), items 3, 12, 14, 16 hold TRUE or FALSE
+// and the others are numbers in the locale; item 15, the warning percentage, may also have "." or
+// "," as its decimal separator whatever the locale, as the evaluation reads it, or be empty (the
+// default, as OK takes an empty box). Items 20 and 21 are not checked.
 bool ValidateOutputSettings(const QStringList& items);
 // What keeps the item list from being imported, for the message that refuses the file
 // (the first failing item, or the missing items); "" when it may be imported.

@@ -665,6 +665,36 @@ TEST_F(OutputSetup, ExportOfWhatOkAcceptsImportsAgain) {
     }
 }
 
+// A station whose output folder is gone shows no folder and stores none on OK (the part
+// program's folder may be the one in use); its export carries no folder and no drive, and
+// another station takes that file as it is instead of refusing it.
+TEST_F(OutputSetup, ExportWithoutAFolderImportsAgain) {
+    core::DIR = data_ + "/gone";
+    core::PartProgFolder = "True";
+    core::DefaultFolder = "False";
+    frm_Ausgabedatei_Setup* d = dialog();
+    ASSERT_TRUE(d->Label_Verzeichnis->text().isEmpty());
+    const QString file = tempFile("NoFolder.cfg");
+    platform::CommonDialog::setScript({file});
+    d->cmdExport_Click();
+    const QStringList items = resultfiles::readOutputSettingsFile(file);
+    ASSERT_EQ(items.size(), 21);
+    EXPECT_EQ(items[0], "");
+    EXPECT_EQ(items[1], "");
+    const QString exported = controlState();
+    d->close();
+
+    core::DIR = out_;
+    d = dialog();
+    d->txtTolProzent->setText("50");
+    platform::CommonDialog::setScript({file});
+    d->cmdImport_Click();
+    EXPECT_TRUE(platform::MessageBoxes::records().isEmpty())
+        << platform::MessageBoxes::records().value(0).text.toStdString();
+    EXPECT_EQ(controlState(), exported);
+    EXPECT_EQ(core::DIR, QString());
+}
+
 // A folder whose name holds a line break cannot go into a file of one item a line: Export
 // says so and leaves the old file as it was, instead of writing a file Import would refuse.
 TEST_F(OutputSetup, ExportRefusesAFolderWithALineBreak) {

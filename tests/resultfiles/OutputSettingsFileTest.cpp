@@ -170,6 +170,11 @@ TEST(OutputSettingsFile, ValidationOfTheFirstNineteenItems) {
         if (c.item > 0) items[c.item - 1] = c.value;
         EXPECT_EQ(resultfiles::ValidateOutputSettings(items), c.valid) << c.name;
     }
+    // No drive and no folder together: exported where no folder was shown.
+    QStringList noFolder = validItems(dir.path());
+    noFolder[0].clear();
+    noFolder[1].clear();
+    EXPECT_TRUE(resultfiles::ValidateOutputSettings(noFolder));
 }
 
 // A file from a station of another locale is taken: the warning percentage passes the check
