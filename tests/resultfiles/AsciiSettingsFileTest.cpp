@@ -220,6 +220,31 @@ TEST_F(AsciiSettingsFileTest, ExportThenImportRestoresTheState) {
     }
 }
 
+// States the dialog can hold besides the usual ones come back as well: a grey switch, a
+// hand-edited place, a ticked filter box with no option chosen, neither file type chosen.
+TEST_F(AsciiSettingsFileTest, ExportThenImportRestoresUnusualStates) {
+    AsciiSetupState grey = sampleState();
+    grey.switches[3] = 2;
+    grey.positions[3] = "5";
+    AsciiSetupState word = sampleState();
+    word.positions[7] = "abc";
+    AsciiSetupState noOption = sampleState();
+    noOption.filter = 0;
+    AsciiSetupState noType = sampleState();
+    noType.txt = false;
+    for (const AsciiSetupState& s : {grey, word, noOption, noType}) {
+        const QString file = path("unusual.cfg");
+        resultfiles::WriteAsciiSettingsFile(file, s);
+        AsciiSetupState before = sampleState();
+        before.csv = true;
+        const AsciiSettingsImportResult r = resultfiles::ImportAsciiSettingsFile(file, before);
+        ASSERT_EQ(r.kind, AsciiSettingsImportResult::Kind::Imported);
+        AsciiSetupState back = r.data.state;
+        back.filter = r.data.filterOption.value_or(-1);
+        EXPECT_EQ(back, s);
+    }
+}
+
 TEST_F(AsciiSettingsFileTest, IniImportFillsMissingKeysAndRefusesValuesThatDoNotConvert) {
     const QString file = path("ini.cfg");
     AsciiSetupState before = sampleState();
