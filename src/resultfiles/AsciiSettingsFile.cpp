@@ -6,6 +6,7 @@
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
+#include "resultfiles/OutputSettingsFile.h"
 
 namespace resultfiles {
 
@@ -263,7 +264,13 @@ AsciiSettingsImportResult ImportAsciiSettingsFile(const QString& path,
     result.kind = AsciiSettingsImportResult::Kind::Refused;
     QStringList items;
     try {
-        items = AsciiSettingsItems(platform::TextCodec::decodeByBom(platform::ReadAllBytes(path)));
+        const QByteArray bytes = platform::ReadAllBytes(path);
+        // A separator in an editor's UTF-8 without a mark would come in as other characters.
+        if (isUnmarkedUtf8(bytes)) {
+            result.reason = unmarkedUtf8Problem();
+            return result;
+        }
+        items = AsciiSettingsItems(platform::TextCodec::decodeByBom(bytes));
     } catch (const platform::ComError& e) {
         result.reason = e.description();
         return result;

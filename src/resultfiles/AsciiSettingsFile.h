@@ -85,7 +85,8 @@ std::optional<AsciiSettingsImport> ReadAsciiSettingsIni(const QString& path,
 struct AsciiSettingsImportResult {
     enum class Kind {
         Nothing,   // empty path, missing or empty file: ends silently
-        Refused,   // in neither form, or its content is wrong: `reason` says why
+        Refused,   // in neither form, its content is wrong, or it is in UTF-8 without a
+                   // byte-order mark: `reason` says why
         Imported,  // `data` holds the new state
     };
     Kind kind = Kind::Nothing;

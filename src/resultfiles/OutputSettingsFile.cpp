@@ -4,9 +4,12 @@
 #include <cfenv>
 #include <cmath>
 
+#include <QStringDecoder>
+
 #include "platform/ComError.h"
 #include "platform/Conversions.h"
 #include "platform/FileSystem.h"
+#include "platform/RuntimeErrors.h"
 #include "platform/TextCodec.h"
 #include "platform/Twips.h"
 
@@ -34,9 +37,10 @@ QString itemOf(const QString& line) {
 }
 
 // The warning percentage as the evaluation reads it: "." or "," as the decimal separator
-// under every locale, so that a file from a station of another locale is taken.
+// under every locale, so that a file from a station of another locale is taken. An empty
+// box stands for the default, as OK stores it, so its export must import again.
 bool isPercentageNumber(const QString& item) {
-    if (platform::isNumeric(item)) return true;
+    if (item.trimmed().isEmpty() || platform::isNumeric(item)) return true;
     try {
         platform::toDoubleAnyDecimalSeparator(item);
         return true;
@@ -64,6 +68,18 @@ QString formatOutputSettings(const OutputSettingsItems& items) {
 }
 
 void writeOutputSettingsFile(const QString& path, const OutputSettingsItems& items) {
+    // One item a line: a text with a line break in it would shift every item behind it, and
+    // the file would be refused on import (or, worse, read into the wrong controls).
+    for (const QString* text :
+         {&items.drive, &items.folder, &items.tolProzent, &items.outputOption})
+        if (text->contains(QLatin1Char('\r')) || text->contains(QLatin1Char('\n')))
+            throw platform::ComError(
+                platform::err::InvalidCall,
+                QStringLiteral("\"%1\" holds a line break, which the settings file cannot carry.")
+                    .arg(QString(*text)
+                             .replace(QLatin1Char('\r'), QLatin1Char(' '))
+                             .replace(QLatin1Char('\n'), QLatin1Char(' '))),
+                path);
     // A folder named in another script than the code page's keeps its name (UTF-8 with its
     // mark), so that the import finds it again.
     platform::WriteFileAtomic(
@@ -76,8 +92,29 @@ QStringList parseOutputSettings(const QString& text) {
     return items;
 }
 
+bool isUnmarkedUtf8(const QByteArray& bytes) {
+    if (platform::TextCodec::detectBom(bytes) != platform::Bom::None) return false;
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) return false;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);  // decodes only when taken
+    return !utf8.hasError() && !text.isEmpty();
+}
+
+QString unmarkedUtf8Problem() {
+    return QStringLiteral(
+        "The file is in UTF-8 without a byte-order mark; a settings file is in the ANSI code "
+        "page or carries a byte-order mark.");
+}
+
 QStringList readOutputSettingsFile(const QString& path) {
-    return parseOutputSettings(platform::TextCodec::decodeByBom(platform::ReadAllBytes(path)));
+    const QByteArray bytes = platform::ReadAllBytes(path);
+    // An editor's UTF-8 without a mark would read as a folder name with other letters, which
+    // import makes the output folder at once: such a file is refused instead.
+    if (isUnmarkedUtf8(bytes))
+        throw platform::ComError(platform::err::InvalidCall, unmarkedUtf8Problem(), path);
+    return parseOutputSettings(platform::TextCodec::decodeByBom(bytes));
 }
 
 bool isImportableFolderText(const QString& text) {
@@ -96,6 +133,9 @@ QString outputSettingsProblem(const QStringList& items) {
         return QStringLiteral("The file holds %1 items; %2 are needed.")
             .arg(items.size())
             .arg(kOutputSettingsCheckedItems);
+    // No drive and no folder is what a station exports whose folder is gone (its dialog shows
+    // none and OK stores none); the file is its own, and the import shows no folder either.
+    const bool noFolder = items.at(0).isEmpty() && items.at(1).isEmpty();
     for (int i = 0; i < kOutputSettingsCheckedItems; ++i) {
         const QString& item = items.at(i);
         const int number = i + 1;
@@ -103,7 +143,8 @@ QString outputSettingsProblem(const QStringList& items) {
         switch (number) {
             case 1:
             case 2:
-                if (!isImportableFolderText(item)) return head + QStringLiteral("names no folder.");
+                if (!noFolder && !isImportableFolderText(item))
+                    return head + QStringLiteral("names no folder.");
                 break;
             case 3:
             case 12:

@@ -47,7 +47,8 @@ struct OutputSettingsItems {
 QString formatOutputSettings(const OutputSettingsItems& items);
 
 // Writes the file: the bytes go to a temporary file that replaces the old file only when
-// complete. Raises platform::ComError (76 folder missing, 70 refused, 61 disk full).
+// complete. Raises platform::ComError (76 folder missing, 70 refused, 61 disk full; 5, with
+// nothing written, when a text holds a line break, which one item a line cannot carry).
 void writeOutputSettingsFile(const QString& path, const OutputSettingsItems& items);
 
 // The items of a file's text as read: a quoted text loses its quotes (everything between
@@ -56,14 +57,23 @@ void writeOutputSettingsFile(const QString& path, const OutputSettingsItems& ite
 // counts.
 QStringList parseOutputSettings(const QString& text);
 
+// Whether a settings file's bytes have no byte-order mark and yet are UTF-8 beyond ASCII
+// (an editor's UTF-8). Such a file is refused: read as ANSI, as a file without a mark is, its
+// names would have other letters (ANSI text beyond ASCII hardly ever decodes as UTF-8).
+bool isUnmarkedUtf8(const QByteArray& bytes);
+// The refusal's reason for such a file.
+QString unmarkedUtf8Problem();
+
 // The items of a file (decoded by its byte-order mark, else as ANSI). Raises
-// platform::ComError when the file cannot be read.
+// platform::ComError when the file cannot be read, and when it has no mark but its bytes
+// are UTF-8 beyond ASCII (its names would read with other letters).
 QStringList readOutputSettingsFile(const QString& path);
 
 // True when the item list may be imported: at least 19 items, of which items 1 and 2 name
-// a folder, items 3, 12, 14, 16 hold TRUE or FALSE and the others are numbers in the
-// locale; item 15, the warning percentage, may also have "." or "," as its decimal separator
-// whatever the locale, as the evaluation reads it. Items 20 and 21 are not checked.
+// a folder (or are both empty: exported without a folder), items 3, 12, 14, 16 hold TRUE or FALSE
+// and the others are numbers in the locale; item 15, the warning percentage, may also have "." or
+// "," as its decimal separator whatever the locale, as the evaluation reads it, or be empty (the
+// default, as OK takes an empty box). Items 20 and 21 are not checked.
 bool ValidateOutputSettings(const QStringList& items);
 // What keeps the item list from being imported, for the message that refuses the file
 // (the first failing item, or the missing items); "" when it may be imported.

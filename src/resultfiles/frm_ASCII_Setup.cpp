@@ -337,8 +337,9 @@ void frm_ASCII_Setup::Check1_Click(int index) {
     }
     // Off (grey counts the same): the columns behind it move up one place.
     if (own->text().isEmpty()) return;
-    // A hand-edited place beyond any number ("1e400") holds no place to close: it is only
-    // emptied, and such a place of another column stays as it is.
+    // A hand-edited place beyond any number ("1e400"), or one below the first place (a word
+    // reads as 0), holds no place to close: it is only emptied, and such a place of another
+    // column stays as it is. Closing a gap at 0 would move the first column out of the line.
     const auto placeOf = [](const QLabel* label) -> std::optional<double> {
         try {
             return platform::Val(label->text());
@@ -346,7 +347,7 @@ void frm_ASCII_Setup::Check1_Click(int index) {
             return std::nullopt;
         }
     };
-    if (const std::optional<double> place = placeOf(own)) {
+    if (const std::optional<double> place = placeOf(own); place && *place >= 1) {
         for (int j = 0; j < kAsciiSetupColumns; ++j) {
             QLabel* other = Label1[static_cast<size_t>(j)];
             if (j == index || other->text().isEmpty()) continue;

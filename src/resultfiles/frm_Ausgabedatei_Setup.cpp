@@ -106,6 +106,12 @@ void setCheck(QCheckBox* box, const QString& text) {
     if (value && (*value == 0 || *value == 1)) box->setChecked(*value == 1);
 }
 
+// A switch setting at load, read as the writers and the main window read it ("-1", "True"
+// or "2" is on there too), so that OK keeps it on; a text that is no switch leaves the box.
+void setCheckFromSetting(QCheckBox* box, const QString& text) {
+    if (const std::optional<bool> on = booleanOf(text)) box->setChecked(*on);
+}
+
 // Chooses or clears an option. Clearing the chosen option of a group leaves the group
 // without a choice, as stored settings may say.
 void setOption(QRadioButton* option, bool chosen) {
@@ -425,16 +431,16 @@ void frm_Ausgabedatei_Setup::Form_Load() {
     setListPosition(comboFileName4, FileName4);
     setListPosition(comboFileName5, FileName5);
     setListPosition(comboSeperator, SEPERATOR);
-    setCheck(chkFileCounter, FileCounter);
+    setCheckFromSetting(chkFileCounter, FileCounter);
     setOption(optSelectedFolder, SelectFolder);
     setOption(optUsePartProgramFolder, PartProgFolder);
     setOption(optUseDefaultFolder, DefaultFolder);
-    setCheck(chkUseHeaderData, HEADER);
+    setCheckFromSetting(chkUseHeaderData, HEADER);
     chkMerrinRegel->setChecked(MerrinRegel);
     chkUseSchrottgrenzenTest->setChecked(SchrottgrenzenTest);
-    setCheck(chkMultiLine, MultiLine);
+    setCheckFromSetting(chkMultiLine, MultiLine);
     txtTolProzent->setText(TolProzent);
-    setCheck(chkMinimize, MINIMIZE);
+    setCheckFromSetting(chkMinimize, MINIMIZE);
 
     showOutputFilter();
 

@@ -220,6 +220,31 @@ TEST_F(AsciiSettingsFileTest, ExportThenImportRestoresTheState) {
     }
 }
 
+// States the dialog can hold besides the usual ones come back as well: a grey switch, a
+// hand-edited place, a ticked filter box with no option chosen, neither file type chosen.
+TEST_F(AsciiSettingsFileTest, ExportThenImportRestoresUnusualStates) {
+    AsciiSetupState grey = sampleState();
+    grey.switches[3] = 2;
+    grey.positions[3] = "5";
+    AsciiSetupState word = sampleState();
+    word.positions[7] = "abc";
+    AsciiSetupState noOption = sampleState();
+    noOption.filter = 0;
+    AsciiSetupState noType = sampleState();
+    noType.txt = false;
+    for (const AsciiSetupState& s : {grey, word, noOption, noType}) {
+        const QString file = path("unusual.cfg");
+        resultfiles::WriteAsciiSettingsFile(file, s);
+        AsciiSetupState before = sampleState();
+        before.csv = true;
+        const AsciiSettingsImportResult r = resultfiles::ImportAsciiSettingsFile(file, before);
+        ASSERT_EQ(r.kind, AsciiSettingsImportResult::Kind::Imported);
+        AsciiSetupState back = r.data.state;
+        back.filter = r.data.filterOption.value_or(-1);
+        EXPECT_EQ(back, s);
+    }
+}
+
 TEST_F(AsciiSettingsFileTest, IniImportFillsMissingKeysAndRefusesValuesThatDoNotConvert) {
     const QString file = path("ini.cfg");
     AsciiSetupState before = sampleState();
@@ -280,6 +305,11 @@ TEST_F(AsciiSettingsFileTest, ImportSaysNothingForNoFileAndRefusesOtherText) {
     QStringList wrong = legacyItems();
     wrong[4] = "0";  // column 4 off but placed
     writeBytes(path("wrong.cfg"), legacyFile(wrong));
+    // The separator in ANSI, and in UTF-8 without a mark, which would read as other
+    // characters and is refused.
+    writeBytes(path("ansi.cfg"), "[Selection]\r\n[Settings]\r\nSeparator=\xA7\r\n");
+    writeBytes(path("utf8.cfg"), "[Selection]\r\n[Settings]\r\nSeparator=" +
+                                     QString::fromUtf8("→").toUtf8() + "\r\n");
     struct Case {
         QString file;
         AsciiSettingsImportResult::Kind kind;
@@ -290,6 +320,8 @@ TEST_F(AsciiSettingsFileTest, ImportSaysNothingForNoFileAndRefusesOtherText) {
         {path("text.cfg"), AsciiSettingsImportResult::Kind::Refused},
         {path("wrong.cfg"), AsciiSettingsImportResult::Kind::Refused},
         {path("legacy.cfg"), AsciiSettingsImportResult::Kind::Imported},
+        {path("ansi.cfg"), AsciiSettingsImportResult::Kind::Imported},
+        {path("utf8.cfg"), AsciiSettingsImportResult::Kind::Refused},
     };
     for (const Case& c : cases) {
         const auto r = resultfiles::ImportAsciiSettingsFile(c.file, sampleState());

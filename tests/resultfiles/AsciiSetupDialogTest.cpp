@@ -181,6 +181,25 @@ TEST_F(AsciiSetupDialog, APlaceBeyondAnyNumberIsEmptiedWithoutStoppingTheDialog)
     EXPECT_EQ(positions(), placed({{1, "1"}}));
 }
 
+// Places run from 1: a hand-edited place that is no place (a word, 0, a negative number)
+// holds no gap to close, so switching its column off empties only its own label, where it
+// used to move every other column one place down and the first out of the line.
+TEST_F(AsciiSetupDialog, SwitchingOffAColumnWithNoPlaceKeepsTheOtherPlaces) {
+    for (const char* junk : {"abc", "0", "-2", "x5"}) {
+        SCOPED_TRACE(junk);
+        core::ASCIISpalten[7] = "1";
+        core::ASCIIPositionen[7] = junk;
+        core::RegSchreiben();
+        auto* d = dialog();
+        ASSERT_EQ(positions(), placed({{1, "2"}, {3, "1"}, {7, junk}}));
+        d->Check1[7]->click();
+        EXPECT_FALSE(d->Check1[7]->isChecked());
+        EXPECT_EQ(positions(), placed({{1, "2"}, {3, "1"}}));
+        d->close();
+        flushDeletes();
+    }
+}
+
 TEST_F(AsciiSetupDialog, AllOnNumbersTheColumnsInOrderAndAllOffEmptiesThem) {
     auto* d = dialog();
     d->cmd_EIN->click();
@@ -225,7 +244,8 @@ TEST_F(AsciiSetupDialog, OkStoresTheControls) {
 // The separator as typed is the one the next start writes with, blanks at its ends
 // included; other keys keep losing them on reading.
 TEST_F(AsciiSetupDialog, TheSeparatorComesBackAsTyped) {
-    const QString separators[] = {" ; ", "\t;\t", " x", "x ", " ", "\t", ";", "\"", "' | '", ""};
+    const QString separators[] = {" ; ", "\t;\t", " x", "x ", " ",  "\t",  ";",
+                                  "\"",  "' | '", "",   "=",  ";x", "[x]", "→"};
     for (const QString& separator : separators) {
         SCOPED_TRACE(qPrintable("[" + separator + "]"));
         dialog()->txt_ASCII->setText(separator);

@@ -228,6 +228,39 @@ TEST_F(OutputSetup, OkStoresEveryControlAndWritesAllSettings) {
     EXPECT_EQ(core::CurrentUser, 0);
 }
 
+// A switch stored in another form than "0" or "1" (by hand, or by an older version) is shown
+// as the result writers and the main window read it, so that OK does not turn off a counter,
+// multi-line comments or header data that are in use. A text that is no switch at all leaves
+// the box off.
+TEST_F(OutputSetup, SwitchesStoredInAnotherFormAreShownAsTheyAreUsed) {
+    struct Case {
+        QString* setting;
+        QCheckBox* frm_Ausgabedatei_Setup::*box;
+        const char* stored;
+        bool ticked;
+    } const cases[] = {
+        {&core::FileCounter, &frm_Ausgabedatei_Setup::chkFileCounter, "-1", true},
+        {&core::FileCounter, &frm_Ausgabedatei_Setup::chkFileCounter, "True", true},
+        {&core::FileCounter, &frm_Ausgabedatei_Setup::chkFileCounter, "False", false},
+        {&core::MultiLine, &frm_Ausgabedatei_Setup::chkMultiLine, "2", true},
+        {&core::MultiLine, &frm_Ausgabedatei_Setup::chkMultiLine, " 1 ", true},
+        {&core::HEADER, &frm_Ausgabedatei_Setup::chkUseHeaderData, "true", true},
+        {&core::HEADER, &frm_Ausgabedatei_Setup::chkUseHeaderData, "0", false},
+        {&core::MINIMIZE, &frm_Ausgabedatei_Setup::chkMinimize, "-1", true},
+        {&core::MINIMIZE, &frm_Ausgabedatei_Setup::chkMinimize, "yes", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const QString before = *c.setting;
+        *c.setting = QString::fromLatin1(c.stored);
+        frm_Ausgabedatei_Setup* d = dialog();
+        EXPECT_EQ((d->*c.box)->isChecked(), c.ticked);
+        d->OKButton_Click();
+        EXPECT_EQ(*c.setting, QString::fromLatin1(c.ticked ? "1" : "0"));
+        *c.setting = before;
+    }
+}
+
 // The warning percentage is stored as typed when the evaluation reads it as 0 to 100 ("."
 // or "," as the decimal separator under every locale, or empty: the default); anything else
 // is refused with a message naming the field, and nothing is stored, where a word used to
@@ -529,6 +562,10 @@ TEST_F(OutputSetup, ImportRefusesABadFileAndChangesNothing) {
         {"tolerance no number", spoiled(15, "\"ninety\""), "Item 15: \"ninety\" is not a number."},
         {"some other file", QByteArray("[Settings]\r\nLanguage=English\r\n"),
          "The file holds 2 items; 19 are needed."},
+        {"UTF-8 without a mark",
+         QString(good.join("\r\n")).replace(out_, out_ + QString::fromUtf8("/Prüfung")).toUtf8(),
+         "The file is in UTF-8 without a byte-order mark; a settings file is in the ANSI code "
+         "page or carries a byte-order mark."},
     };
     core::useOutputFilter = true;
     core::OutputOption = "3";
@@ -589,6 +626,93 @@ TEST_F(OutputSetup, CancelledFileDialogsChangeNothing) {
     EXPECT_EQ(core::DIR, out_);
     EXPECT_TRUE(platform::MessageBoxes::records().isEmpty());
     EXPECT_EQ(QDir(data_).entryList({"*.cfg"}, QDir::Files), QStringList());
+}
+
+// What OK accepts is what Export writes, and Import takes that file back whole.
+TEST_F(OutputSetup, ExportOfWhatOkAcceptsImportsAgain) {
+    struct Case {
+        const char* name;
+        QString tolerance;
+        QString subfolder;  // browsed to before the export; empty: the stored folder
+    } const cases[] = {
+        {"empty warning percentage (the default)", "", {}},
+        {"blank warning percentage", "  ", {}},
+        {"percentage with a decimal comma", " 92,5 ", {}},
+        {"folder with quotes and blanks", "90", " \"Line 2\" "},
+        {"folder in Greek", "90", QString::fromUtf8("Μετρήσεις")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::MessageBoxes::clearRecords();
+        frm_Ausgabedatei_Setup* d = dialog();
+        if (!c.subfolder.isEmpty()) {
+            ASSERT_TRUE(QDir().mkpath(out_ + "/" + c.subfolder));
+            core::FolderBrowserScript::setScript({out_ + "/" + c.subfolder});
+            d->cmdBrowseFolder_Click();
+        }
+        d->txtTolProzent->setText(c.tolerance);
+        const QString file = tempFile("RoundTrip.cfg");
+        platform::CommonDialog::setScript({file, file});
+        d->cmdExport_Click();
+        const QString exported = controlState();
+        d->txtTolProzent->setText("50");
+        d->comboSeperator->setCurrentIndex(0);
+        d->cmdImport_Click();
+        EXPECT_TRUE(platform::MessageBoxes::records().isEmpty())
+            << platform::MessageBoxes::records().value(0).text.toStdString();
+        EXPECT_EQ(controlState(), exported);
+        d->close();
+    }
+}
+
+// A station whose output folder is gone shows no folder and stores none on OK (the part
+// program's folder may be the one in use); its export carries no folder and no drive, and
+// another station takes that file as it is instead of refusing it.
+TEST_F(OutputSetup, ExportWithoutAFolderImportsAgain) {
+    core::DIR = data_ + "/gone";
+    core::PartProgFolder = "True";
+    core::DefaultFolder = "False";
+    frm_Ausgabedatei_Setup* d = dialog();
+    ASSERT_TRUE(d->Label_Verzeichnis->text().isEmpty());
+    const QString file = tempFile("NoFolder.cfg");
+    platform::CommonDialog::setScript({file});
+    d->cmdExport_Click();
+    const QStringList items = resultfiles::readOutputSettingsFile(file);
+    ASSERT_EQ(items.size(), 21);
+    EXPECT_EQ(items[0], "");
+    EXPECT_EQ(items[1], "");
+    const QString exported = controlState();
+    d->close();
+
+    core::DIR = out_;
+    d = dialog();
+    d->txtTolProzent->setText("50");
+    platform::CommonDialog::setScript({file});
+    d->cmdImport_Click();
+    EXPECT_TRUE(platform::MessageBoxes::records().isEmpty())
+        << platform::MessageBoxes::records().value(0).text.toStdString();
+    EXPECT_EQ(controlState(), exported);
+    EXPECT_EQ(core::DIR, QString());
+}
+
+// A folder whose name holds a line break cannot go into a file of one item a line: Export
+// says so and leaves the old file as it was, instead of writing a file Import would refuse.
+TEST_F(OutputSetup, ExportRefusesAFolderWithALineBreak) {
+    const QString folder = out_ + "/two\nlines";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = tempFile("Kept.cfg");
+    writeBytes(file, "old");
+    core::FolderBrowserScript::setScript({folder});
+    frm_Ausgabedatei_Setup* d = dialog();
+    d->cmdBrowseFolder_Click();
+    platform::CommonDialog::setScript({file});
+    d->cmdExport_Click();
+    const auto boxes = platform::MessageBoxes::records();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].icon, platform::MsgIcon::Critical);
+    EXPECT_TRUE(boxes[0].text.contains("line break")) << boxes[0].text.toStdString();
+    EXPECT_EQ(readBytes(file), "old");
+    EXPECT_TRUE(frm_Ausgabedatei_Setup::isLoaded());
 }
 
 TEST_F(OutputSetup, ExportThatCannotWriteSaysSoAndKeepsTheOldFile) {

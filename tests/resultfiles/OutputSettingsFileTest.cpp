@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <optional>
 
 #include "TestSupport.h"
 #include "platform/ComError.h"
@@ -84,6 +85,48 @@ TEST(OutputSettingsFile, ReadsItemsAsWritten) {
         EXPECT_EQ(resultfiles::parseOutputSettings(QString::fromUtf8(c.text)), c.items) << c.text;
 }
 
+// A file without a byte-order mark is ANSI. One whose bytes are UTF-8 beyond ASCII (an
+// editor's UTF-8 without a mark) is refused: read as ANSI its folder would name another
+// folder, which import makes the output folder at once.
+TEST(OutputSettingsFile, FileWithoutAMarkIsAnsiAndUtf8WithoutOneIsRefused) {
+    QTemporaryDir dir;
+    const QString pruefung = QString::fromUtf8("/data/Prüfung");
+    const QString greek = QString::fromUtf8("/data/Μετρήσεις");
+    struct Case {
+        const char* name;
+        QByteArray bytes;               // of the folder item, mark included
+        std::optional<QString> folder;  // nullopt: refused
+    } const cases[] = {
+        {"ANSI",
+         "/data/Pr\xFC"
+         "fung",
+         pruefung},
+        {"ANSI with letters no UTF-8 has", "/data/\xC4\xD6\xDC", QString::fromUtf8("/data/ÄÖÜ")},
+        {"ASCII", "/data/plain", QString("/data/plain")},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" + greek.toUtf8(), greek},
+        {"UTF-8 without a mark", pruefung.toUtf8(), std::nullopt},
+        {"UTF-8 without a mark, Greek", greek.toUtf8(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath("OutputSettings.cfg");
+        QByteArray folder = c.bytes;
+        QByteArray mark;
+        if (folder.startsWith("\xEF\xBB\xBF")) {
+            mark = folder.left(3);
+            folder.remove(0, 3);
+        }
+        testsupport::writeBytes(path, mark + "\"/ [DATA]\"\r\n\"" + folder + "\"\r\n#FALSE#\r\n");
+        if (!c.folder) {
+            EXPECT_THROW(resultfiles::readOutputSettingsFile(path), platform::ComError);
+            continue;
+        }
+        const QStringList items = resultfiles::readOutputSettingsFile(path);
+        ASSERT_EQ(items.size(), 3);
+        EXPECT_EQ(items[1], *c.folder);
+    }
+}
+
 TEST(OutputSettingsFile, WriteIntoMissingFolderRaisesAndCreatesNothing) {
     QTemporaryDir dir;
     const QString path = dir.filePath("missing/OutputSettings.cfg");
@@ -116,6 +159,8 @@ TEST(OutputSettingsFile, ValidationOfTheFirstNineteenItems) {
         {"name part no number", 4, "one", false},
         {"tolerance no number", 15, "ninety", false},
         {"tolerance with decimals", 15, "92.5", true},
+        {"tolerance empty (the default)", 15, "", true},
+        {"tolerance blank", 15, "   ", true},
         {"sign rule no number", 19, "", false},
         {"filter switch not checked", 20, "maybe", true},
         {"filter option not checked", 21, "x", true},
@@ -125,6 +170,11 @@ TEST(OutputSettingsFile, ValidationOfTheFirstNineteenItems) {
         if (c.item > 0) items[c.item - 1] = c.value;
         EXPECT_EQ(resultfiles::ValidateOutputSettings(items), c.valid) << c.name;
     }
+    // No drive and no folder together: exported where no folder was shown.
+    QStringList noFolder = validItems(dir.path());
+    noFolder[0].clear();
+    noFolder[1].clear();
+    EXPECT_TRUE(resultfiles::ValidateOutputSettings(noFolder));
 }
 
 // A file from a station of another locale is taken: the warning percentage passes the check
