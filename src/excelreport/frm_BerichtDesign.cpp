@@ -252,6 +252,19 @@ frm_BerichtDesign::frm_BerichtDesign() : QDialog(nullptr) {
                 MSFlexGrid1_LeaveCell(previousRow, previousColumn);
                 MSFlexGrid1_RowColChange();
             });
+    // The names dialog refills the grid while the box may still lie over a cell: the values
+    // move with their names, so the cell under the box now belongs to another name (or is
+    // gone), and the box's old text must not be written there. The typed value is already in
+    // its cell, since the box lost the focus to that dialog.
+    const auto namesChanged = [this] {
+        if (NtxtGrid->isVisible()) resetGridEditBox();
+    };
+    connect(MSFlexGrid1->model(), &QAbstractItemModel::rowsInserted, this, namesChanged);
+    connect(MSFlexGrid1->model(), &QAbstractItemModel::rowsRemoved, this, namesChanged);
+    connect(MSFlexGrid1->model(), &QAbstractItemModel::dataChanged, this,
+            [this, namesChanged](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                if (topLeft.column() == 0 && bottomRight.row() >= 1) namesChanged();
+            });
     for (QScrollBar* bar : {MSFlexGrid1->verticalScrollBar(), MSFlexGrid1->horizontalScrollBar()})
         connect(bar, &QScrollBar::valueChanged, this, [this] {
             if (NtxtGrid->isVisible()) MSFlexGrid1->PlaceOverCurrentCell(NtxtGrid);
@@ -785,9 +798,11 @@ bool frm_BerichtDesign::KeyAllowed(const QString& controlName, QChar c) {
 // Header-data cell grid
 
 void frm_BerichtDesign::resetGridEditBox() {
-    NtxtGrid->hide();
+    // The cell is forgotten first: hiding a focused box ends its edit, which would write the
+    // box's text into the cell it remembers.
     gridEditRow_ = 0;
     gridEditColumn_ = 0;
+    NtxtGrid->hide();
 }
 
 void frm_BerichtDesign::PlaceGridEditBox() {

@@ -948,4 +948,44 @@ TEST_F(ReportDesignDialogTest, LoadKeepsTheMainWindowsValuesBesideTheirNames) {
               (QList<QStringList>{{" Operator", "Smith"}, {" Machine", ""}, {" Order", "4711"}}));
 }
 
+// The names dialog refills the grid while the edit box still lies over a cell (the box lost
+// the focus to that dialog, so the typed value is already in its cell): the values follow their
+// names, and the box, now over another name's cell, must not write its old text there.
+TEST_F(ReportDesignDialogTest, NamesChangedUnderTheGridBoxKeepEachValueWithItsName) {
+    const struct {
+        QStringList names;
+        QStringList stored;  // "name row column" as OK stores them
+    } cases[] = {
+        {{"Machine"}, {"Machine 5 E"}},
+        {{"Machine", "Operator"}, {"Machine 5 E", "Operator 44 D"}},
+        {{"Order", "Operator", "Machine"},
+         {"Order NotUsed NotUsed", "Operator 44 D", "Machine 5 E"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.names.join(',').toStdString());
+        storeDesign();  // Operator 4/D, Machine 5/E
+        frm_BerichtDesign::showModeless();
+        frm_BerichtDesign* d = frm_BerichtDesign::instance();
+        d->MSFlexGrid1->setCurrentCell(1, 1);
+        d->MSFlexGrid1_Click();
+        ASSERT_TRUE(d->NtxtGrid->isVisible());
+        d->NtxtGrid->setText("44");
+        QFocusEvent toNamesDialog(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(d->NtxtGrid, &toNamesDialog);
+        ASSERT_EQ(d->MSFlexGrid1->TextMatrix(1, 1), "44");
+        // As the names dialog's OK fills the grid of this dialog.
+        resultfiles::SetHeaderGridNames(*d->MSFlexGrid1, c.names);
+        ASSERT_TRUE(d->cmdOK_Click()) << boxTexts().join('|').toStdString();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        forgetDesign();
+        core::RegLesen();
+        ASSERT_EQ(core::AnzahlDerKopfdatenZeilen, QString::number(c.names.size()));
+        QStringList stored;
+        for (int j = 1; j <= c.names.size(); ++j)
+            stored.append(c.names[j - 1] + ' ' + core::Kopfdaten(1, j) + ' ' +
+                          core::Kopfdaten(2, j));
+        EXPECT_EQ(stored, c.stored);
+    }
+}
+
 }  // namespace
