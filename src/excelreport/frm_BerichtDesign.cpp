@@ -1052,6 +1052,39 @@ void frm_BerichtDesign::NormalizeAllCellRefs() {
     }
 }
 
+std::vector<frm_BerichtDesign::FileLine> frm_BerichtDesign::descriptionFileLines() const {
+    std::vector<FileLine> lines;
+    // An empty box is saved as what it means (an empty length is no comment, an empty
+    // reference "NotUsed"): Load takes no empty line, and blanks around a value are no part
+    // of it.
+    const auto fromBox = [&lines](QLineEdit* edit) {
+        QString text = edit->text().trimmed();
+        if (text.isEmpty())
+            text = edit->objectName() == QLatin1String("NtxtKommentLen")
+                       ? QStringLiteral("0")
+                       : QStringLiteral("NotUsed");
+        lines.push_back({text, edit});
+    };
+    for (int l = 1; l <= 22; ++l) {
+        if (l == 13)
+            lines.push_back(
+                {OptRow[0]->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"), nullptr});
+        else
+            fromBox(textBox(QLatin1String(kFileLineBoxes[l - 1])));
+    }
+    for (int column = 1; column <= 2; ++column)
+        for (int j = 1; j < MSFlexGrid1->Rows(); ++j)
+            lines.push_back({core::NormKopfdatenCell(MSFlexGrid1->TextMatrix(j, column),
+                                                     static_cast<qint16>(column))
+                                 .trimmed(),
+                             nullptr, j, column});
+    for (const char* name : kTailBoxes) fromBox(textBox(QLatin1String(name)));
+    lines.push_back({kHeaderDataMarker, nullptr});
+    for (int j = 1; j < MSFlexGrid1->Rows(); ++j)
+        lines.push_back({MSFlexGrid1->TextMatrix(j, 0).trimmed(), nullptr, j, 0});
+    return lines;
+}
+
 bool frm_BerichtDesign::cmdSaveAs_Click() {
     if (NtxtGrid->isVisible()) MSFlexGrid1_LeaveCell(gridEditRow_, gridEditColumn_);
     if (!ValidateReportDesign()) return false;
@@ -1060,6 +1093,31 @@ bool frm_BerichtDesign::cmdSaveAs_Click() {
         for (int j = 1; j <= 2; ++j)
             if (MSFlexGrid1->TextMatrix(i, j).trimmed().isEmpty())
                 MSFlexGrid1->setTextMatrix(i, j, QStringLiteral("NotUsed"));
+
+    // Every line before the marker must pass Load's check, or the saved file could never be
+    // loaded again: a value no line can carry is shown and nothing is saved.
+    const std::vector<FileLine> fileLines = descriptionFileLines();
+    const size_t marker = fileLines.size() - static_cast<size_t>(MSFlexGrid1->Rows());
+    for (size_t i = 0; i < marker; ++i) {
+        const FileLine& l = fileLines[i];
+        if (i == 12) continue;
+        const bool valid = !IsHeaderDataMarker(l.text) &&
+                           (i == 7 ? IsValidCfgColumnList(l.text) : IsValidCfgLine(l.text));
+        if (valid) continue;
+        platform::MessageBoxes::show(
+            QStringLiteral("This value cannot be saved in a report description file: <") +
+                (l.box ? l.box->text() : MSFlexGrid1->TextMatrix(l.gridRow, l.gridColumn)) +
+                QStringLiteral(">\r\nOnly letters, digits and \"-\" can stand there (in the "
+                               "measured-value columns also \",\"). Nothing was saved."),
+            platform::mb::OKOnly + platform::mb::Critical, QString(), this);
+        if (l.box) {
+            l.box->setFocus();
+            l.box->selectAll();
+        } else {
+            MSFlexGrid1->setCurrentCell(l.gridRow, l.gridColumn);
+        }
+        return false;
+    }
 
     CommonDialog1.CancelError = true;
     CommonDialog1.Filter = QStringLiteral("CFG Datei (*.cfg)|*.cfg|");
@@ -1077,24 +1135,15 @@ bool frm_BerichtDesign::cmdSaveAs_Click() {
     int line = 50;
     try {
         QStringList lines;
-        for (int l = 1; l <= 22; ++l) {
-            if (l == 13)
-                lines.append(OptRow[0]->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"));
-            else
-                lines.append(textBox(QLatin1String(kFileLineBoxes[l - 1]))->text());
-        }
+        for (const FileLine& l : fileLines) lines.append(l.text);
         line = 60;
+        // The grid shows its cells as they are saved.
         for (int column = 1; column <= 2; ++column)
-            for (int j = 1; j < MSFlexGrid1->Rows(); ++j) {
-                const QString cell = core::NormKopfdatenCell(MSFlexGrid1->TextMatrix(j, column),
-                                                             static_cast<qint16>(column));
-                MSFlexGrid1->setTextMatrix(j, column, cell);
-                lines.append(cell.trimmed());
-            }
-        for (const char* name : kTailBoxes) lines.append(textBox(QLatin1String(name))->text());
-        lines.append(kHeaderDataMarker);
-        for (int j = 1; j < MSFlexGrid1->Rows(); ++j)
-            lines.append(MSFlexGrid1->TextMatrix(j, 0).trimmed());
+            for (int j = 1; j < MSFlexGrid1->Rows(); ++j)
+                MSFlexGrid1->setTextMatrix(
+                    j, column,
+                    core::NormKopfdatenCell(MSFlexGrid1->TextMatrix(j, column),
+                                            static_cast<qint16>(column)));
         line = 70;
         // The old file is replaced only once the new one is complete; a full disk is told
         // as such, with the file's name. Header-data names the code page cannot hold keep

@@ -152,6 +152,14 @@ class frm_BerichtDesign : public QDialog {
     void resetGridEditBox();
     void showGridEditBox();
     void setDesignCaption(const QString& file);
+    // The lines Save writes, each with where it comes from (a box, or a grid cell).
+    struct FileLine {
+        QString text;
+        QLineEdit* box = nullptr;
+        int gridRow = 0;
+        int gridColumn = 0;
+    };
+    std::vector<FileLine> descriptionFileLines() const;
 
     struct RefBox {
         const char* name;

@@ -988,4 +988,83 @@ TEST_F(ReportDesignDialogTest, NamesChangedUnderTheGridBoxKeepEachValueWithItsNa
     }
 }
 
+// What Save writes, Load takes back: a box left empty (or emptied by its normalisation) is
+// saved as what it means, and a value that no line of a description can carry is refused before
+// the file dialog, with the value named, instead of a file that Load then calls invalid.
+TEST_F(ReportDesignDialogTest, SaveWritesOnlyWhatLoadTakesBack) {
+    const struct {
+        const char* box;  // nullptr: the grid cell (1, column)
+        int column;
+        const char* typed;
+        int line;           // index of the line in the file
+        const char* saved;  // nullptr: refused
+        const char* loaded;
+    } cases[] = {
+        {"NtxtKommentLen", 0, "", 4, "0", "0"},
+        {"StxtProgrammnameSpalte", 0, "0", 26, "NotUsed", "NotUsed"},
+        {"CtxtID", 0, "-2", 2, "NotUsed", "NotUsed"},
+        {"CtxtID", 0, " C ", 2, "C", "C"},
+        {"CtxtID", 0, "A B", 0, nullptr, nullptr},
+        {"ZtxtSeitenAnzahlZeile", 0, "1.5", 0, nullptr, nullptr},
+        {"txtSpalteStart", 0, "F G", 0, nullptr, nullptr},
+        {nullptr, 1, "2.5", 0, nullptr, nullptr},
+        {nullptr, 2, "A B", 0, nullptr, nullptr},
+        {nullptr, 2, "[Kopfdaten]", 0, nullptr, nullptr},
+    };
+    core::WriteIni("ExcelReportSettings", "LastUsedConfig", QString());
+    QDir().mkpath(path("forms"));
+    const QString file = path("forms/Design.cfg");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.box ? c.box : "grid") + " " + c.typed);
+        writeLines(file, {"old"});
+        frm_BerichtDesign::showModeless();
+        frm_BerichtDesign* d = frm_BerichtDesign::instance();
+        d->MSFlexGrid1->setRows(2);
+        d->MSFlexGrid1->setTextMatrix(1, 0, " Order");
+        d->MSFlexGrid1->setTextMatrix(1, 1, "5");
+        d->MSFlexGrid1->setTextMatrix(1, 2, "C");
+        box("txtRoStart")->setText("10");
+        box("txtRoEnd")->setText("40");
+        box("txtSpalteStart")->setText("F");
+        box("NtxtKommentLen")->setText("20");
+        if (c.box)
+            box(c.box)->setText(QString::fromLatin1(c.typed));
+        else
+            d->MSFlexGrid1->setTextMatrix(1, c.column, QString::fromLatin1(c.typed));
+        platform::CommonDialog::reset();
+        platform::CommonDialog::setScript({file});
+        platform::MessageBoxes::clearRecords();
+        const bool saved = d->cmdSaveAs_Click();
+        if (!c.saved) {
+            EXPECT_FALSE(saved);
+            EXPECT_TRUE(platform::CommonDialog::records().isEmpty());
+            EXPECT_EQ(fileLines(file), QStringList{"old"});
+            const QStringList texts = boxTexts();
+            ASSERT_FALSE(texts.isEmpty());
+            EXPECT_TRUE(texts.last().startsWith(
+                QString("This value cannot be saved in a report description file: <%1>")
+                    .arg(c.typed)))
+                << qPrintable(texts.last());
+        } else {
+            ASSERT_TRUE(saved) << boxTexts().join('|').toStdString();
+            const QStringList lines = fileLines(file);
+            ASSERT_GT(lines.size(), c.line);
+            EXPECT_EQ(lines[c.line], c.saved);
+            platform::MessageBoxes::clearRecords();
+            platform::CommonDialog::setScript({file});
+            d->cmdLoad_Click();
+            EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+            EXPECT_EQ(box(c.box)->text(), c.loaded);
+            EXPECT_EQ(d->MSFlexGrid1->TextMatrix(1, 1), "5");
+            // The unattended import reads the same file.
+            QString imported = file;
+            EXPECT_TRUE(
+                excelreport::Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(imported))
+                << qPrintable(excelreport::DescriptionProblem());
+        }
+        d->cmdCancel_Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 }  // namespace
