@@ -46,6 +46,10 @@ struct ReportDescription {
 // the running number and the program-header and page cells to the wrong lines.
 QStringList DescriptionHeaderNames(const QStringList& lines);
 
+// Whether the first marker stands where the lines before it hold the cells of the names after
+// it (the groups may end early); true for lines without a marker.
+bool HeaderDataMarkerInPlace(const QStringList& lines);
+
 // Reads a description from the lines of a file. A malformed file (a missing line, a row
 // that is not a 16-bit integer, an orientation that is not a boolean, the marker not where
 // the counts put it) raises platform::ComError whose description names the line.

@@ -962,6 +962,9 @@ void frm_BerichtDesign::cmdLoad_Click() {
                 valid = IsValidCfgLine(l);
             }
         }
+        // A marker out of place (a file cut short, a line too many) would have cell lines
+        // read as names, and names as cells.
+        if (valid) valid = HeaderDataMarkerInPlace(lines);
         if (!valid) {
             line = 70;
             platform::MessageBoxes::show(
@@ -973,6 +976,11 @@ void frm_BerichtDesign::cmdLoad_Click() {
             return;
         }
         line = 80;
+        // The names first: when HeaderData.cfg cannot take them, the dialog and the
+        // description in use stay as they were.
+        resultfiles::WriteHeaderDataNames(resultfiles::HeaderDataPath(),
+                                          DescriptionHeaderNames(lines));
+        line = 85;
         CfgZeilen = lines;
         setDesignCaption(file);
         core::LastUsedConfig = file;
@@ -1010,7 +1018,6 @@ void frm_BerichtDesign::RefreshData() {
         // The values read so far stay beside their names in the main window.
         if (platform::FlexGrid* main = resultfiles::frm_Kopfdaten::headerGrid())
             resultfiles::SetHeaderGridNames(*main, names);
-        resultfiles::WriteHeaderDataNames(resultfiles::HeaderDataPath(), names);
         core::AnzahlDerKopfdatenZeilen = QString::number(n);
         line = 30;
         const qsizetype end = marker >= 0 ? marker : CfgZeilen.size();

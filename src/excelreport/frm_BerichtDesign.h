@@ -121,8 +121,8 @@ class frm_BerichtDesign : public QDialog {
     // digits, "-", "[" and "]" (the column list of line 8 also ",").
     static bool IsValidCfgLine(const QString& line);
     static bool IsValidCfgColumnList(const QString& line);
-    // Fills every box, the orientation and the grid from CfgZeilen, and writes the names
-    // to HeaderData.cfg.
+    // Fills every box, the orientation and the grid from CfgZeilen (Load has written the
+    // names to HeaderData.cfg before).
     void RefreshData();
     // Every cell-reference box normalised as on leaving it (the row and column-list boxes
     // excepted).

@@ -1067,4 +1067,87 @@ TEST_F(ReportDesignDialogTest, SaveWritesOnlyWhatLoadTakesBack) {
     }
 }
 
+// A damaged description, whose marker stands where the lines before it cannot hold the cells
+// of the names after it, is refused like any invalid file: its cell lines would be read as
+// header-data names, and the operator's names in HeaderData.cfg replaced by them. A file
+// whose groups end early at the marker still loads.
+TEST_F(ReportDesignDialogTest, LoadRefusesAMarkerOutOfPlace) {
+    const QStringList good = descriptionLines({"Order", "Part"});
+    QStringList cut = good.mid(0, 5);  // cut off after line 5, then the names
+    cut << "[Kopfdaten]"
+        << "Order"
+        << "Part";
+    QStringList extra = good;
+    extra.insert(extra.indexOf("[Kopfdaten]"), "Z");  // one line too many before the marker
+    QStringList inColumnList = good;
+    inColumnList[7] = "[Kopfdaten]";
+    const struct {
+        const char* name;
+        QStringList lines;
+        bool valid;
+    } cases[] = {
+        {"cut after line 5", cut, false},
+        {"a line too many", extra, false},
+        {"marker on the measured-value line", inColumnList, false},
+        {"complete", good, true},
+        {"groups ended early", descriptionLines({"Order", "Part"}, 1), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeDesign();
+        writeLines(resultfiles::HeaderDataPath(), {"Operator", "Machine"});
+        frm_BerichtDesign::showModeless();
+        frm_BerichtDesign* d = frm_BerichtDesign::instance();
+        const QString before = core::LastUsedConfig;
+        writeLines(path("In.cfg"), c.lines);
+        platform::MessageBoxes::clearRecords();
+        platform::CommonDialog::setScript({path("In.cfg")});
+        d->cmdLoad_Click();
+        if (c.valid) {
+            EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+            EXPECT_EQ(resultfiles::ReadHeaderDataNames(resultfiles::HeaderDataPath()),
+                      QStringList({"Order", "Part"}));
+            EXPECT_EQ(box("CtxtLfdNr")->text(), "A");
+        } else {
+            EXPECT_EQ(boxTexts(), QStringList({"These file is not valid for the report "
+                                               "design.\r\nPlease use any other or create a new "
+                                               "file."}));
+            EXPECT_EQ(resultfiles::ReadHeaderDataNames(resultfiles::HeaderDataPath()),
+                      QStringList({"Operator", "Machine"}));
+            EXPECT_EQ(box("CtxtID")->text(), "B");
+            EXPECT_EQ(d->MSFlexGrid1->TextMatrix(2, 0), "Machine");
+            EXPECT_EQ(core::LastUsedConfig, before);
+        }
+        d->cmdCancel_Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Loading a valid description when HeaderData.cfg cannot be written: the error is told, and
+// the dialog, the header-data names and the description in use stay as they were, instead of
+// an emptied design under the new file's name.
+TEST_F(ReportDesignDialogTest, LoadThatCannotWriteTheNamesChangesNothing) {
+    storeDesign();
+    frm_BerichtDesign::showModeless();
+    frm_BerichtDesign* d = frm_BerichtDesign::instance();
+    const QString before = core::LastUsedConfig;
+    const QString title = d->windowTitle();
+    writeLines(path("In.cfg"), descriptionLines({"Order"}));
+    QFile::remove(resultfiles::HeaderDataPath());
+    ASSERT_TRUE(QDir().mkpath(resultfiles::HeaderDataPath()));  // a folder in its place
+    platform::MessageBoxes::clearRecords();
+    platform::CommonDialog::setScript({path("In.cfg")});
+    d->cmdLoad_Click();
+    EXPECT_EQ(boxTexts().size(), 1) << boxTexts().join('|').toStdString();
+    EXPECT_FALSE(d->blnKeineRueckfrage);
+    EXPECT_EQ(box("CtxtID")->text(), "B");
+    EXPECT_EQ(box("txtRoStart")->text(), "12");
+    ASSERT_EQ(d->MSFlexGrid1->Rows(), 3);
+    EXPECT_EQ(d->MSFlexGrid1->TextMatrix(1, 0), "Operator");
+    EXPECT_EQ(d->MSFlexGrid1->TextMatrix(1, 1), "4");
+    EXPECT_EQ(core::LastUsedConfig, before);
+    EXPECT_EQ(d->windowTitle(), title);
+    EXPECT_EQ(core::AnzahlDerKopfdatenZeilen, "2");
+}
+
 }  // namespace
