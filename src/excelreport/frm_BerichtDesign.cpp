@@ -41,6 +41,8 @@ namespace excelreport {
 namespace {
 
 const QString kForm = QStringLiteral("frm_BerichtDesign");
+// The most header-data lines the settings store counts (a 16-bit count).
+constexpr qsizetype kMaxHeaderDataLines = 32767;
 
 // A setting's text as a boolean the way the store writes them ("True"/"1"/"-1").
 bool textIsTrue(const QString& text) {
@@ -683,6 +685,9 @@ bool frm_BerichtDesign::cmdOK_Click() {
             *r.setting = NormalizeCellRef(QLatin1String(r.name), r.box);
         line = 80;
         const int rows = MSFlexGrid1->Rows() - 1;
+        // Refused before the count is stored alone: a count the store cannot take back would
+        // make every later reading of the settings fail.
+        if (rows > kMaxHeaderDataLines) throw platform::runtimeError(platform::err::Overflow);
         AnzahlDerKopfdatenZeilen = QString::number(rows);
         SaveKopfdatenCount();
         line = 90;
@@ -691,7 +696,9 @@ bool frm_BerichtDesign::cmdOK_Click() {
             for (int i = 1; i <= rows; ++i)
                 Kopfdaten(j, i) = MSFlexGrid1->TextMatrix(i, j).trimmed();
         line = 100;
-        Formular_Einstellungen_in_Registrierung_speichern();
+        // A store that did not take the design has said why; the dialog stays open so that the
+        // design is not lost while the report goes on with the stored one.
+        if (!Formular_Einstellungen_in_Registrierung_speichern()) return false;
     } catch (const std::exception& e) {
         ReportError(e, kForm, QStringLiteral("cmdOK_Click"), line, ErrorBox::NoIcon);
         return false;
@@ -700,12 +707,12 @@ bool frm_BerichtDesign::cmdOK_Click() {
     return true;
 }
 
-void frm_BerichtDesign::Formular_Einstellungen_in_Registrierung_speichern() {
+bool frm_BerichtDesign::Formular_Einstellungen_in_Registrierung_speichern() {
     for (int i = 1; i < MSFlexGrid1->Rows(); ++i)
         for (int j = 1; j <= 2; ++j)
             if (MSFlexGrid1->TextMatrix(i, j).trimmed().isEmpty())
                 MSFlexGrid1->setTextMatrix(i, j, QStringLiteral("NotUsed"));
-    core::RegSchreiben();
+    return core::RegSchreiben();
 }
 
 void frm_BerichtDesign::cmdCancel_Click() { unload(); }
@@ -965,6 +972,8 @@ void frm_BerichtDesign::cmdLoad_Click() {
         // A marker out of place (a file cut short, a line too many) would have cell lines
         // read as names, and names as cells.
         if (valid) valid = HeaderDataMarkerInPlace(lines);
+        // The store counts the header-data lines in 16 bits.
+        if (valid) valid = DescriptionHeaderNames(lines).size() <= kMaxHeaderDataLines;
         if (!valid) {
             line = 70;
             platform::MessageBoxes::show(

@@ -145,7 +145,9 @@ class frm_BerichtDesign : public QDialog {
     void Form_Load();
     void fillGrid();
     void setTexts();
-    void Formular_Einstellungen_in_Registrierung_speichern();
+    // Blank header cells become "NotUsed", then all settings are stored; false when the store
+    // did not take them (it has said why).
+    bool Formular_Einstellungen_in_Registrierung_speichern();
     void unload();
     // Hides the grid's edit box and forgets its cell (after the grid was filled anew);
     // shows it over the current cell with that cell's text, selected, with the focus.

@@ -1150,4 +1150,51 @@ TEST_F(ReportDesignDialogTest, LoadThatCannotWriteTheNamesChangesNothing) {
     EXPECT_EQ(core::AnzahlDerKopfdatenZeilen, "2");
 }
 
+// The store counts header-data lines in 16 bits. A description with more names than that is
+// refused by Load, and OK refuses a grid of more rows with the overflow message before it
+// stores anything: the count stored alone first made every later reading of the settings fail.
+TEST_F(ReportDesignDialogTest, MoreHeaderDataNamesThanTheStoreCountsAreRefused) {
+    storeDesign();
+    const QByteArray storedSettings = readBytes(core::GetIniFileName());
+    QStringList names;
+    for (int k = 1; k <= 32768; ++k) names << QString("N%1").arg(k);
+    writeLines(path("Many.cfg"), descriptionLines(names));
+    frm_BerichtDesign::showModeless();
+    frm_BerichtDesign* d = frm_BerichtDesign::instance();
+    platform::MessageBoxes::clearRecords();
+    platform::CommonDialog::setScript({path("Many.cfg")});
+    d->cmdLoad_Click();
+    EXPECT_EQ(boxTexts(), QStringList({"These file is not valid for the report "
+                                       "design.\r\nPlease use any other or create a new file."}));
+    EXPECT_EQ(d->MSFlexGrid1->Rows(), 3);
+    EXPECT_EQ(core::AnzahlDerKopfdatenZeilen, "2");
+
+    d->MSFlexGrid1->setRows(32769);
+    platform::MessageBoxes::clearRecords();
+    EXPECT_FALSE(d->cmdOK_Click());
+    EXPECT_TRUE(frm_BerichtDesign::isLoaded());
+    ASSERT_FALSE(boxTexts().isEmpty());
+    EXPECT_TRUE(boxTexts().last().startsWith("Error 6 (Overflow) in procedure cmdOK_Click"))
+        << qPrintable(boxTexts().last());
+    EXPECT_EQ(readBytes(core::GetIniFileName()), storedSettings);
+    forgetDesign();
+    core::RegLesen();
+    EXPECT_TRUE(core::blnSettingsLoaded);
+    EXPECT_EQ(core::AnzahlDerKopfdatenZeilen, "2");
+}
+
+// OK keeps the dialog open when the settings could not all be stored (the store has said
+// why): closed, the design would be gone while the report goes on with the old one.
+TEST_F(ReportDesignDialogTest, OkStaysOpenWhenTheStoreFails) {
+    storeDesign();
+    frm_BerichtDesign::showModeless();
+    frm_BerichtDesign* d = frm_BerichtDesign::instance();
+    box("CtxtID")->setText("Q");
+    QFile::remove(core::appIniPath());
+    ASSERT_TRUE(QDir().mkpath(core::appIniPath()));  // a folder where app.ini is written
+    EXPECT_FALSE(d->cmdOK_Click());
+    EXPECT_TRUE(frm_BerichtDesign::isLoaded());
+    EXPECT_EQ(box("CtxtID")->text(), "Q");
+    QDir(core::appIniPath()).removeRecursively();
+}
 }  // namespace
