@@ -761,6 +761,15 @@ bool frm_BerichtDesign::eventFilter(QObject* watched, QEvent* event) {
             core::HandleHelpKey(this, key);
             return true;
         }
+        if (edit == NtxtGrid && key->key() == Qt::Key_Escape) {
+            // Cancels the cell's edit only; passed on, it would close the dialog and drop
+            // the whole design.
+            if (gridEditRow_ >= 1 && gridEditRow_ < MSFlexGrid1->Rows() && gridEditColumn_ >= 1 &&
+                gridEditColumn_ < MSFlexGrid1->Cols())
+                NtxtGrid->setText(MSFlexGrid1->TextMatrix(gridEditRow_, gridEditColumn_));
+            NtxtGrid->selectAll();
+            return true;
+        }
         if (edit == NtxtGrid && NtxtGrid_KeyDown(key->key())) return true;
         if (edit && !key->text().isEmpty() && !KeyAllowed(edit->objectName(), key->text().at(0)))
             return true;

@@ -1197,4 +1197,29 @@ TEST_F(ReportDesignDialogTest, OkStaysOpenWhenTheStoreFails) {
     EXPECT_EQ(box("CtxtID")->text(), "Q");
     QDir(core::appIniPath()).removeRecursively();
 }
+// Escape in the grid's edit box cancels that cell's edit: the box shows the cell's text again
+// and the dialog stays open with everything else typed, where Escape closed the whole dialog
+// and dropped the design.
+TEST_F(ReportDesignDialogTest, EscapeInTheGridBoxCancelsOnlyThatEdit) {
+    storeDesign();
+    int closed = 0;
+    frm_BerichtDesign::showModeless([&] { ++closed; });
+    frm_BerichtDesign* d = frm_BerichtDesign::instance();
+    box("CtxtID")->setText("7");
+    d->MSFlexGrid1->setCurrentCell(1, 2);
+    d->MSFlexGrid1_Click();
+    d->NtxtGrid->setText("X");
+    press(d->NtxtGrid, Qt::Key_Escape, "\x1b");
+    EXPECT_EQ(closed, 0);
+    ASSERT_TRUE(frm_BerichtDesign::isLoaded());
+    EXPECT_EQ(d->NtxtGrid->text(), "D");
+    press(d->NtxtGrid, Qt::Key_Down);
+    EXPECT_EQ(d->MSFlexGrid1->TextMatrix(1, 2), "D");
+    ASSERT_TRUE(d->cmdOK_Click());
+    forgetDesign();
+    core::RegLesen();
+    EXPECT_EQ(core::FormIDColum, "7");
+    EXPECT_EQ(core::Kopfdaten(2, 1), "D");
+}
+
 }  // namespace
