@@ -288,6 +288,11 @@ QString DescriptionProblem() { return g_problem; }
 void setDescriptionProblem(const QString& problem) { g_problem = problem; }
 
 QString CheckDescriptionValues(const ReportDescription& d) {
+    // The store counts the header-data lines in 16 bits; a count beyond would make every later
+    // reading of the settings fail.
+    if (d.names.size() > 32767)
+        return QStringLiteral("%1 header-data names; the settings hold at most 32767")
+            .arg(d.names.size());
     if (d.FormEndRow < 1)
         return QStringLiteral("line 11: the last row is %1; rows are counted from 1")
             .arg(d.FormEndRow);

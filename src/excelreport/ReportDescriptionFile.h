@@ -74,7 +74,8 @@ bool Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(QString& file,
 QString DescriptionProblem();
 void setDescriptionProblem(const QString& problem);
 // The checks of a description's values that the report writer's reading makes: rows from 1,
-// a measured-value column list of letters, "," "-" and blanks within 16384 columns. The
+// a measured-value column list of letters, "," "-" and blanks within 16384 columns, no more
+// header-data names than the store counts (32767). The
 // problem with its line ("line 12: ..."), or empty when there is none.
 QString CheckDescriptionValues(const ReportDescription& description);
 
