@@ -699,6 +699,7 @@ bool frm_BerichtDesign::cmdOK_Click() {
         // A store that did not take the design has said why; the dialog stays open so that the
         // design is not lost while the report goes on with the stored one.
         if (!Formular_Einstellungen_in_Registrierung_speichern()) return false;
+        loadUndo_.reset();  // the loaded description is the one in use now
     } catch (const std::exception& e) {
         ReportError(e, kForm, QStringLiteral("cmdOK_Click"), line, ErrorBox::NoIcon);
         return false;
@@ -726,6 +727,7 @@ void frm_BerichtDesign::unload() {
     if (unloading_) return;
     unloading_ = true;
     hide();
+    undoLoad();
     std::function<void()> onClosed = std::move(onClosed_);
     onClosed_ = {};
     if (loaded_ == this) loaded_ = nullptr;
@@ -994,10 +996,12 @@ void frm_BerichtDesign::cmdLoad_Click() {
             return;
         }
         line = 80;
+        rememberBeforeLoad();
         // The names first: when HeaderData.cfg cannot take them, the dialog and the
         // description in use stay as they were.
-        resultfiles::WriteHeaderDataNames(resultfiles::HeaderDataPath(),
-                                          DescriptionHeaderNames(lines));
+        const QStringList names = DescriptionHeaderNames(lines);
+        resultfiles::WriteHeaderDataNames(resultfiles::HeaderDataPath(), names);
+        loadUndo_->loadedNames = names;
         line = 85;
         CfgZeilen = lines;
         setDesignCaption(file);
@@ -1017,6 +1021,68 @@ void frm_BerichtDesign::cmdLoad_Click() {
         core::ReportError(e, kForm, QStringLiteral("cmdLoad_Click"), line,
                           core::ErrorBox::CriticalSystemModal);
     }
+}
+
+void frm_BerichtDesign::rememberBeforeLoad() {
+    if (loadUndo_) return;  // a second Load goes back to the same state
+    LoadUndo undo;
+    undo.lastUsedConfig = core::LastUsedConfig;
+    undo.count = core::AnzahlDerKopfdatenZeilen;
+    const QString path = resultfiles::HeaderDataPath();
+    try {
+        undo.headerDataKept = platform::FileExists(path);
+        if (undo.headerDataKept) undo.headerData = platform::ReadAllBytes(path);
+        undo.headerDataKnown = true;
+    } catch (const std::exception&) {
+        // A file that cannot be read now is not put back.
+    }
+    if (platform::FlexGrid* main = resultfiles::frm_Kopfdaten::headerGrid())
+        for (int row = 1; row < main->Rows(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < main->Cols(); ++column)
+                cells << main->TextMatrix(row, column);
+            undo.mainRows.append(cells);
+        }
+    loadUndo_ = std::move(undo);
+}
+
+void frm_BerichtDesign::undoLoad() {
+    if (!loadUndo_) return;
+    const LoadUndo undo = std::move(*loadUndo_);
+    loadUndo_.reset();
+    const QString path = resultfiles::HeaderDataPath();
+    try {
+        // Names confirmed since (the names dialog stores them with all settings) stay.
+        if (!undo.headerDataKnown || resultfiles::ReadHeaderDataNames(path) != undo.loadedNames)
+            return;
+        if (undo.headerDataKept)
+            platform::WriteFileAtomic(path, undo.headerData);
+        else
+            platform::DeleteFile(path, true);
+    } catch (const std::exception& e) {
+        core::ReportError(e, kForm, QStringLiteral("Form_Unload"), 0);
+        return;
+    }
+    core::LastUsedConfig = undo.lastUsedConfig;
+    core::AnzahlDerKopfdatenZeilen = undo.count;
+    if (platform::FlexGrid* main = resultfiles::frm_Kopfdaten::headerGrid()) {
+        // Values read in the main window since keep their names; the others come back.
+        QList<QStringList> rows;
+        for (int row = 1; row < main->Rows(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < main->Cols(); ++column)
+                cells << main->TextMatrix(row, column);
+            rows.append(cells);
+        }
+        QStringList names;
+        for (const QStringList& row : undo.mainRows) names << row.value(0).trimmed();
+        rows = resultfiles::HeaderRowsForNames(rows + undo.mainRows, names, main->Cols());
+        main->setRows(static_cast<int>(rows.size()) + 1);
+        for (int row = 1; row <= rows.size(); ++row)
+            for (int column = 0; column < main->Cols(); ++column)
+                main->setTextMatrix(row, column, rows.at(row - 1).value(column));
+    }
+    setMainCaption(ReportCaption());
 }
 
 void frm_BerichtDesign::RefreshData() {
@@ -1180,6 +1246,8 @@ bool frm_BerichtDesign::cmdSaveAs_Click() {
         core::LastUsedConfig = file;
         setMainCaption(ReportCaption());
         StoreLastUsedConfig();
+        // Stored: closing without OK keeps it.
+        if (loadUndo_) loadUndo_->lastUsedConfig = file;
         return true;
     } catch (const std::exception& e) {
         core::ReportError(e, kForm, QStringLiteral("cmdSaveAs_Click"), line,

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/CommonDialog.h"
@@ -162,6 +163,22 @@ class frm_BerichtDesign : public QDialog {
         int gridColumn = 0;
     };
     std::vector<FileLine> descriptionFileLines() const;
+
+    // What Load changed outside the dialog (the description in use, its header-data names in
+    // HeaderData.cfg and the main window), from before the first Load: put back when the
+    // dialog closes without OK, unless the names have been confirmed elsewhere since.
+    struct LoadUndo {
+        QString lastUsedConfig;
+        QString count;
+        bool headerDataKnown = false;
+        bool headerDataKept = false;
+        QByteArray headerData;
+        QList<QStringList> mainRows;  // the main window's header rows, all their cells
+        QStringList loadedNames;      // the names the last Load wrote
+    };
+    std::optional<LoadUndo> loadUndo_;
+    void rememberBeforeLoad();
+    void undoLoad();
 
     struct RefBox {
         const char* name;

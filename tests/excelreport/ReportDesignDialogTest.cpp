@@ -1222,4 +1222,66 @@ TEST_F(ReportDesignDialogTest, EscapeInTheGridBoxCancelsOnlyThatEdit) {
     EXPECT_EQ(core::Kopfdaten(2, 1), "D");
 }
 
+// A description loaded into the dialog and then cancelled (Cancel or the close box) leaves the
+// description in use as it was: its header-data names in HeaderData.cfg and the main window,
+// the count and the file in use. Kept, the report would put the values of the loaded names into
+// the cells the stored layout has for the old ones. OK takes the loaded description over.
+TEST_F(ReportDesignDialogTest, LoadThenCancelKeepsTheDescriptionInUse) {
+    for (const char* ending : {"cancel", "close box", "ok"}) {
+        SCOPED_TRACE(ending);
+        storeDesign();
+        const QStringList oldNames{"Operator", "Machine"};
+        resultfiles::WriteHeaderDataNames(resultfiles::HeaderDataPath(), oldNames);
+        platform::FlexGrid main;
+        main.setCols(2);
+        main.setRows(3);
+        main.setTextMatrix(1, 0, " Operator");
+        main.setTextMatrix(1, 1, "Smith");
+        main.setTextMatrix(2, 0, " Machine");
+        main.setTextMatrix(2, 1, "M7");
+        resultfiles::frm_Kopfdaten::setHeaderGridHook([&main] { return &main; });
+        writeLines(path("In.cfg"), descriptionLines({"Order"}));
+        frm_BerichtDesign::showModeless();
+        frm_BerichtDesign* d = frm_BerichtDesign::instance();
+        const QString before = core::LastUsedConfig;
+        ASSERT_EQ(before, path("form.cfg"));
+        platform::CommonDialog::setScript({path("In.cfg")});
+        d->cmdLoad_Click();
+        ASSERT_EQ(core::LastUsedConfig, path("In.cfg"));
+        captions_.clear();
+        const bool ok = QString(ending) == "ok";
+        if (ok)
+            ASSERT_TRUE(d->cmdOK_Click());
+        else if (QString(ending) == "cancel")
+            d->cmdCancel_Click();
+        else
+            d->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        resultfiles::frm_Kopfdaten::setHeaderGridHook({});
+        QStringList mainRows;
+        for (int row = 1; row < main.Rows(); ++row)
+            mainRows << main.TextMatrix(row, 0).trimmed() + "=" + main.TextMatrix(row, 1);
+        if (ok) {
+            EXPECT_EQ(core::LastUsedConfig, path("In.cfg"));
+            EXPECT_EQ(resultfiles::ReadHeaderDataNames(resultfiles::HeaderDataPath()),
+                      QStringList{"Order"});
+            EXPECT_EQ(mainRows, QStringList{"Order="});
+            continue;
+        }
+        EXPECT_EQ(core::LastUsedConfig, before);
+        EXPECT_EQ(core::AnzahlDerKopfdatenZeilen, "2");
+        EXPECT_EQ(resultfiles::ReadHeaderDataNames(resultfiles::HeaderDataPath()), oldNames);
+        EXPECT_EQ(mainRows, QStringList({"Operator=Smith", "Machine=M7"}));
+        ASSERT_FALSE(captions_.isEmpty());
+        EXPECT_TRUE(captions_.last().endsWith("   ---   " + before));
+        // The next opening shows the stored design with its names and cells.
+        d = frm_BerichtDesign::instance();
+        EXPECT_EQ(d->MSFlexGrid1->Rows(), 3);
+        EXPECT_EQ(d->MSFlexGrid1->TextMatrix(2, 0).trimmed(), "Machine");
+        EXPECT_EQ(d->MSFlexGrid1->TextMatrix(2, 1), "5");
+        d->cmdCancel_Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 }  // namespace
