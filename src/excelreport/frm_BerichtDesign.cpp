@@ -766,9 +766,7 @@ bool frm_BerichtDesign::eventFilter(QObject* watched, QEvent* event) {
         if (edit == NtxtGrid && key->key() == Qt::Key_Escape) {
             // Cancels the cell's edit only; passed on, it would close the dialog and drop
             // the whole design.
-            if (gridEditRow_ >= 1 && gridEditRow_ < MSFlexGrid1->Rows() && gridEditColumn_ >= 1 &&
-                gridEditColumn_ < MSFlexGrid1->Cols())
-                NtxtGrid->setText(MSFlexGrid1->TextMatrix(gridEditRow_, gridEditColumn_));
+            showCellInGridEditBox();
             NtxtGrid->selectAll();
             return true;
         }
@@ -821,6 +819,14 @@ void frm_BerichtDesign::resetGridEditBox() {
     gridEditRow_ = 0;
     gridEditColumn_ = 0;
     NtxtGrid->hide();
+}
+
+void frm_BerichtDesign::showCellInGridEditBox() {
+    // The box over a cell the program has just rewritten shows the new text, or leaving the
+    // box would put the old one back.
+    if (NtxtGrid->isVisible() && gridEditRow_ >= 1 && gridEditRow_ < MSFlexGrid1->Rows() &&
+        gridEditColumn_ >= 1 && gridEditColumn_ < MSFlexGrid1->Cols())
+        NtxtGrid->setText(MSFlexGrid1->TextMatrix(gridEditRow_, gridEditColumn_));
 }
 
 void frm_BerichtDesign::PlaceGridEditBox() {
@@ -1184,6 +1190,7 @@ bool frm_BerichtDesign::cmdSaveAs_Click() {
         for (int j = 1; j <= 2; ++j)
             if (MSFlexGrid1->TextMatrix(i, j).trimmed().isEmpty())
                 MSFlexGrid1->setTextMatrix(i, j, QStringLiteral("NotUsed"));
+    showCellInGridEditBox();
 
     // Every line before the marker must pass Load's check, or the saved file could never be
     // loaded again: a value no line can carry is shown and nothing is saved.
@@ -1235,6 +1242,7 @@ bool frm_BerichtDesign::cmdSaveAs_Click() {
                     j, column,
                     core::NormKopfdatenCell(MSFlexGrid1->TextMatrix(j, column),
                                             static_cast<qint16>(column)));
+        showCellInGridEditBox();
         line = 70;
         // The old file is replaced only once the new one is complete; a full disk is told
         // as such, with the file's name. Header-data names the code page cannot hold keep

@@ -154,6 +154,7 @@ class frm_BerichtDesign : public QDialog {
     // shows it over the current cell with that cell's text, selected, with the focus.
     void resetGridEditBox();
     void showGridEditBox();
+    void showCellInGridEditBox();
     void setDesignCaption(const QString& file);
     // The lines Save writes, each with where it comes from (a box, or a grid cell).
     struct FileLine {

@@ -1284,4 +1284,42 @@ TEST_F(ReportDesignDialogTest, LoadThenCancelKeepsTheDescriptionInUse) {
     }
 }
 
+// Save writes the header-data cells in their saved form ("NotUsed" for a blank one, "VM" for a
+// number where letters belong) into the grid; the edit box lying over such a cell shows that
+// form too, so that leaving it afterwards does not put the unsaved text back into the cell.
+TEST_F(ReportDesignDialogTest, SaveShowsTheSavedCellInTheGridBox) {
+    const struct {
+        int column;
+        const char* typed;
+        const char* saved;
+    } cases[] = {{2, "7", "VM"}, {1, "  ", "NotUsed"}, {2, "notused", "NotUsed"}};
+    core::WriteIni("ExcelReportSettings", "LastUsedConfig", QString());
+    QDir().mkpath(path("forms"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        frm_BerichtDesign::showModeless();
+        frm_BerichtDesign* d = frm_BerichtDesign::instance();
+        d->MSFlexGrid1->setRows(3);
+        for (int row = 1; row <= 2; ++row) {
+            d->MSFlexGrid1->setTextMatrix(row, 0, QString(" N%1").arg(row));
+            d->MSFlexGrid1->setTextMatrix(row, 1, "5");
+            d->MSFlexGrid1->setTextMatrix(row, 2, "C");
+        }
+        box("txtRoStart")->setText("10");
+        box("txtRoEnd")->setText("40");
+        box("txtSpalteStart")->setText("F");
+        d->MSFlexGrid1->setCurrentCell(1, c.column);
+        d->MSFlexGrid1_Click();
+        d->NtxtGrid->setText(c.typed);
+        platform::CommonDialog::setScript({path("forms/Cells.cfg")});
+        ASSERT_TRUE(d->cmdSaveAs_Click()) << boxTexts().join('|').toStdString();
+        EXPECT_EQ(d->NtxtGrid->text(), c.saved);
+        press(d->NtxtGrid, Qt::Key_Down);
+        EXPECT_EQ(d->MSFlexGrid1->TextMatrix(1, c.column), c.saved);
+        EXPECT_EQ(fileLines(path("forms/Cells.cfg")).at(22 + 2 * (c.column - 1)), c.saved);
+        d->cmdCancel_Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 }  // namespace
