@@ -1002,12 +1002,14 @@ void frm_BerichtDesign::cmdLoad_Click() {
             return;
         }
         line = 80;
-        rememberBeforeLoad();
+        // A second Load goes back to the state before the first.
+        LoadUndo before = loadUndo_ ? *loadUndo_ : stateBeforeLoad();
         // The names first: when HeaderData.cfg cannot take them, the dialog and the
         // description in use stay as they were.
         const QStringList names = DescriptionHeaderNames(lines);
         resultfiles::WriteHeaderDataNames(resultfiles::HeaderDataPath(), names);
-        loadUndo_->loadedNames = names;
+        before.loadedNames = names;
+        loadUndo_ = std::move(before);
         line = 85;
         CfgZeilen = lines;
         setDesignCaption(file);
@@ -1029,8 +1031,7 @@ void frm_BerichtDesign::cmdLoad_Click() {
     }
 }
 
-void frm_BerichtDesign::rememberBeforeLoad() {
-    if (loadUndo_) return;  // a second Load goes back to the same state
+frm_BerichtDesign::LoadUndo frm_BerichtDesign::stateBeforeLoad() const {
     LoadUndo undo;
     undo.lastUsedConfig = core::LastUsedConfig;
     undo.count = core::AnzahlDerKopfdatenZeilen;
@@ -1049,7 +1050,7 @@ void frm_BerichtDesign::rememberBeforeLoad() {
                 cells << main->TextMatrix(row, column);
             undo.mainRows.append(cells);
         }
-    loadUndo_ = std::move(undo);
+    return undo;
 }
 
 void frm_BerichtDesign::undoLoad() {

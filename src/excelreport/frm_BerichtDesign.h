@@ -178,7 +178,7 @@ class frm_BerichtDesign : public QDialog {
         QStringList loadedNames;      // the names the last Load wrote
     };
     std::optional<LoadUndo> loadUndo_;
-    void rememberBeforeLoad();
+    LoadUndo stateBeforeLoad() const;
     void undoLoad();
 
     struct RefBox {

@@ -1148,6 +1148,11 @@ TEST_F(ReportDesignDialogTest, LoadThatCannotWriteTheNamesChangesNothing) {
     EXPECT_EQ(core::LastUsedConfig, before);
     EXPECT_EQ(d->windowTitle(), title);
     EXPECT_EQ(core::AnzahlDerKopfdatenZeilen, "2");
+    // Nothing was loaded, so closing has nothing to put back and nothing to say.
+    platform::MessageBoxes::clearRecords();
+    d->cmdCancel_Click();
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+    EXPECT_EQ(core::LastUsedConfig, before);
 }
 
 // The store counts header-data lines in 16 bits. A description with more names than that is
