@@ -1232,7 +1232,7 @@ TEST_F(ReportDesignDialogTest, EscapeInTheGridBoxCancelsOnlyThatEdit) {
 // the count and the file in use. Kept, the report would put the values of the loaded names into
 // the cells the stored layout has for the old ones. OK takes the loaded description over.
 TEST_F(ReportDesignDialogTest, LoadThenCancelKeepsTheDescriptionInUse) {
-    for (const char* ending : {"cancel", "close box", "ok"}) {
+    for (const char* ending : {"cancel", "close box", "ok", "second load, cancel"}) {
         SCOPED_TRACE(ending);
         storeDesign();
         const QStringList oldNames{"Operator", "Machine"};
@@ -1253,11 +1253,17 @@ TEST_F(ReportDesignDialogTest, LoadThenCancelKeepsTheDescriptionInUse) {
         platform::CommonDialog::setScript({path("In.cfg")});
         d->cmdLoad_Click();
         ASSERT_EQ(core::LastUsedConfig, path("In.cfg"));
+        if (QString(ending).startsWith("second load")) {
+            writeLines(path("In2.cfg"), descriptionLines({"Part", "Order"}));
+            platform::CommonDialog::setScript({path("In2.cfg")});
+            d->cmdLoad_Click();
+            ASSERT_EQ(core::LastUsedConfig, path("In2.cfg"));
+        }
         captions_.clear();
         const bool ok = QString(ending) == "ok";
         if (ok)
             ASSERT_TRUE(d->cmdOK_Click());
-        else if (QString(ending) == "cancel")
+        else if (QString(ending) != "close box")
             d->cmdCancel_Click();
         else
             d->close();
