@@ -110,13 +110,16 @@ class frm_BerichtDesign : public QDialog {
     void NtxtGrid_LostFocus();
 
     // Load: a description file chosen in the open dialog fills the dialog (checked first:
-    // an invalid file is refused with a message and changes nothing). The file becomes
-    // LastUsedConfig in memory, its names HeaderData.cfg; the settings reach the store only
-    // through OK.
+    // an invalid file, also one whose marker is out of place or that has more names than the
+    // store counts, is refused with a message and changes nothing). The file becomes
+    // LastUsedConfig in memory, its names HeaderData.cfg and the main window's; the settings
+    // reach the store only through OK, and closing without OK puts the description in use back.
     void cmdLoad_Click();
     // Save: the checked and normalised design is written to a description file chosen in
     // the save dialog, which becomes LastUsedConfig (stored). An existing file is replaced
-    // only once the new one is complete. False when nothing was written.
+    // only once the new one is complete. Only what Load takes back is written: empty boxes as
+    // what they mean, and a value no line can carry is named before the dialog. False when
+    // nothing was written.
     bool cmdSaveAs_Click();
     // A line of a description file as the Load check wants it: not empty, only letters,
     // digits, "-", "[" and "]" (the column list of line 8 also ",").
