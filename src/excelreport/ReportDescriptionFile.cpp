@@ -214,15 +214,26 @@ qsizetype IndexOfHeaderDataMarker(const QStringList& lines) {
     return -1;
 }
 
+namespace {
+
+// Before the marker: 22 lines, two per name, the running number and 0, 2, 6 or 10 more.
+bool markerFits(qsizetype marker, qsizetype names) {
+    const qsizetype rest = marker - 2 * names;
+    return rest == 23 || rest == 25 || rest == 29 || rest == 33;
+}
+
+}  // namespace
+
+bool HeaderDataMarkerInPlace(const QStringList& lines) {
+    const qsizetype marker = IndexOfHeaderDataMarker(lines);
+    return marker < 0 || markerFits(marker, DescriptionHeaderNames(lines).size());
+}
+
 QStringList DescriptionHeaderNames(const QStringList& lines) {
     const qsizetype marker = IndexOfHeaderDataMarker(lines);
     if (marker < 0) return {};
     const QStringList names = lines.mid(marker + 1);
-    // Before the marker: 22 lines, two per name, the running number and 0, 2, 6 or 10 more.
-    const auto fits = [marker](qsizetype n) {
-        const qsizetype rest = marker - 2 * n;
-        return rest == 23 || rest == 25 || rest == 29 || rest == 33;
-    };
+    const auto fits = [marker](qsizetype n) { return markerFits(marker, n); };
     qsizetype named = names.size();
     while (named > 0 && names[named - 1].trimmed().isEmpty()) --named;
     for (qsizetype n = named; n < names.size(); ++n)
@@ -277,6 +288,11 @@ QString DescriptionProblem() { return g_problem; }
 void setDescriptionProblem(const QString& problem) { g_problem = problem; }
 
 QString CheckDescriptionValues(const ReportDescription& d) {
+    // The store counts the header-data lines in 16 bits; a count beyond would make every later
+    // reading of the settings fail.
+    if (d.names.size() > 32767)
+        return QStringLiteral("%1 header-data names; the settings hold at most 32767")
+            .arg(d.names.size());
     if (d.FormEndRow < 1)
         return QStringLiteral("line 11: the last row is %1; rows are counted from 1")
             .arg(d.FormEndRow);

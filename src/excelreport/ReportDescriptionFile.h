@@ -46,6 +46,10 @@ struct ReportDescription {
 // the running number and the program-header and page cells to the wrong lines.
 QStringList DescriptionHeaderNames(const QStringList& lines);
 
+// Whether the first marker stands where the lines before it hold the cells of the names after
+// it (the groups may end early); true for lines without a marker.
+bool HeaderDataMarkerInPlace(const QStringList& lines);
+
 // Reads a description from the lines of a file. A malformed file (a missing line, a row
 // that is not a 16-bit integer, an orientation that is not a boolean, the marker not where
 // the counts put it) raises platform::ComError whose description names the line.
@@ -70,7 +74,8 @@ bool Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(QString& file,
 QString DescriptionProblem();
 void setDescriptionProblem(const QString& problem);
 // The checks of a description's values that the report writer's reading makes: rows from 1,
-// a measured-value column list of letters, "," "-" and blanks within 16384 columns. The
+// a measured-value column list of letters, "," "-" and blanks within 16384 columns, no more
+// header-data names than the store counts (32767). The
 // problem with its line ("line 12: ..."), or empty when there is none.
 QString CheckDescriptionValues(const ReportDescription& description);
 

@@ -41,6 +41,8 @@ namespace excelreport {
 namespace {
 
 const QString kForm = QStringLiteral("frm_BerichtDesign");
+// The most header-data lines the settings store counts (a 16-bit count).
+constexpr qsizetype kMaxHeaderDataLines = 32767;
 
 // A setting's text as a boolean the way the store writes them ("True"/"1"/"-1").
 bool textIsTrue(const QString& text) {
@@ -251,6 +253,19 @@ frm_BerichtDesign::frm_BerichtDesign() : QDialog(nullptr) {
             [this](int, int, int previousRow, int previousColumn) {
                 MSFlexGrid1_LeaveCell(previousRow, previousColumn);
                 MSFlexGrid1_RowColChange();
+            });
+    // The names dialog refills the grid while the box may still lie over a cell: the values
+    // move with their names, so the cell under the box now belongs to another name (or is
+    // gone), and the box's old text must not be written there. The typed value is already in
+    // its cell, since the box lost the focus to that dialog.
+    const auto namesChanged = [this] {
+        if (NtxtGrid->isVisible()) resetGridEditBox();
+    };
+    connect(MSFlexGrid1->model(), &QAbstractItemModel::rowsInserted, this, namesChanged);
+    connect(MSFlexGrid1->model(), &QAbstractItemModel::rowsRemoved, this, namesChanged);
+    connect(MSFlexGrid1->model(), &QAbstractItemModel::dataChanged, this,
+            [this, namesChanged](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                if (topLeft.column() == 0 && bottomRight.row() >= 1) namesChanged();
             });
     for (QScrollBar* bar : {MSFlexGrid1->verticalScrollBar(), MSFlexGrid1->horizontalScrollBar()})
         connect(bar, &QScrollBar::valueChanged, this, [this] {
@@ -671,6 +686,9 @@ bool frm_BerichtDesign::cmdOK_Click() {
             *r.setting = NormalizeCellRef(QLatin1String(r.name), r.box);
         line = 80;
         const int rows = MSFlexGrid1->Rows() - 1;
+        // Refused before the count is stored alone: a count the store cannot take back would
+        // make every later reading of the settings fail.
+        if (rows > kMaxHeaderDataLines) throw platform::runtimeError(platform::err::Overflow);
         AnzahlDerKopfdatenZeilen = QString::number(rows);
         SaveKopfdatenCount();
         line = 90;
@@ -679,7 +697,10 @@ bool frm_BerichtDesign::cmdOK_Click() {
             for (int i = 1; i <= rows; ++i)
                 Kopfdaten(j, i) = MSFlexGrid1->TextMatrix(i, j).trimmed();
         line = 100;
-        Formular_Einstellungen_in_Registrierung_speichern();
+        // A store that did not take the design has said why; the dialog stays open so that the
+        // design is not lost while the report goes on with the stored one.
+        if (!Formular_Einstellungen_in_Registrierung_speichern()) return false;
+        loadUndo_.reset();  // the loaded description is the one in use now
     } catch (const std::exception& e) {
         ReportError(e, kForm, QStringLiteral("cmdOK_Click"), line, ErrorBox::NoIcon);
         return false;
@@ -688,12 +709,12 @@ bool frm_BerichtDesign::cmdOK_Click() {
     return true;
 }
 
-void frm_BerichtDesign::Formular_Einstellungen_in_Registrierung_speichern() {
+bool frm_BerichtDesign::Formular_Einstellungen_in_Registrierung_speichern() {
     for (int i = 1; i < MSFlexGrid1->Rows(); ++i)
         for (int j = 1; j <= 2; ++j)
             if (MSFlexGrid1->TextMatrix(i, j).trimmed().isEmpty())
                 MSFlexGrid1->setTextMatrix(i, j, QStringLiteral("NotUsed"));
-    core::RegSchreiben();
+    return core::RegSchreiben();
 }
 
 void frm_BerichtDesign::cmdCancel_Click() { unload(); }
@@ -707,6 +728,7 @@ void frm_BerichtDesign::unload() {
     if (unloading_) return;
     unloading_ = true;
     hide();
+    undoLoad();
     std::function<void()> onClosed = std::move(onClosed_);
     onClosed_ = {};
     if (loaded_ == this) loaded_ = nullptr;
@@ -740,6 +762,13 @@ bool frm_BerichtDesign::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_F1) {
             core::HandleHelpKey(this, key);
+            return true;
+        }
+        if (edit == NtxtGrid && key->key() == Qt::Key_Escape) {
+            // Cancels the cell's edit only; passed on, it would close the dialog and drop
+            // the whole design.
+            showCellInGridEditBox();
+            NtxtGrid->selectAll();
             return true;
         }
         if (edit == NtxtGrid && NtxtGrid_KeyDown(key->key())) return true;
@@ -786,9 +815,19 @@ bool frm_BerichtDesign::KeyAllowed(const QString& controlName, QChar c) {
 // Header-data cell grid
 
 void frm_BerichtDesign::resetGridEditBox() {
-    NtxtGrid->hide();
+    // The cell is forgotten first: hiding a focused box ends its edit, which would write the
+    // box's text into the cell it remembers.
     gridEditRow_ = 0;
     gridEditColumn_ = 0;
+    NtxtGrid->hide();
+}
+
+void frm_BerichtDesign::showCellInGridEditBox() {
+    // The box over a cell the program has just rewritten shows the new text, or leaving the
+    // box would put the old one back.
+    if (NtxtGrid->isVisible() && gridEditRow_ >= 1 && gridEditRow_ < MSFlexGrid1->Rows() &&
+        gridEditColumn_ >= 1 && gridEditColumn_ < MSFlexGrid1->Cols())
+        NtxtGrid->setText(MSFlexGrid1->TextMatrix(gridEditRow_, gridEditColumn_));
 }
 
 void frm_BerichtDesign::PlaceGridEditBox() {
@@ -948,6 +987,11 @@ void frm_BerichtDesign::cmdLoad_Click() {
                 valid = IsValidCfgLine(l);
             }
         }
+        // A marker out of place (a file cut short, a line too many) would have cell lines
+        // read as names, and names as cells.
+        if (valid) valid = HeaderDataMarkerInPlace(lines);
+        // The store counts the header-data lines in 16 bits.
+        if (valid) valid = DescriptionHeaderNames(lines).size() <= kMaxHeaderDataLines;
         if (!valid) {
             line = 70;
             platform::MessageBoxes::show(
@@ -959,6 +1003,15 @@ void frm_BerichtDesign::cmdLoad_Click() {
             return;
         }
         line = 80;
+        // A second Load goes back to the state before the first.
+        LoadUndo before = loadUndo_ ? *loadUndo_ : stateBeforeLoad();
+        // The names first: when HeaderData.cfg cannot take them, the dialog and the
+        // description in use stay as they were.
+        const QStringList names = DescriptionHeaderNames(lines);
+        resultfiles::WriteHeaderDataNames(resultfiles::HeaderDataPath(), names);
+        before.loadedNames = names;
+        loadUndo_ = std::move(before);
+        line = 85;
         CfgZeilen = lines;
         setDesignCaption(file);
         core::LastUsedConfig = file;
@@ -979,6 +1032,67 @@ void frm_BerichtDesign::cmdLoad_Click() {
     }
 }
 
+frm_BerichtDesign::LoadUndo frm_BerichtDesign::stateBeforeLoad() const {
+    LoadUndo undo;
+    undo.lastUsedConfig = core::LastUsedConfig;
+    undo.count = core::AnzahlDerKopfdatenZeilen;
+    const QString path = resultfiles::HeaderDataPath();
+    try {
+        undo.headerDataKept = platform::FileExists(path);
+        if (undo.headerDataKept) undo.headerData = platform::ReadAllBytes(path);
+        undo.headerDataKnown = true;
+    } catch (const std::exception&) {
+        // A file that cannot be read now is not put back.
+    }
+    if (platform::FlexGrid* main = resultfiles::frm_Kopfdaten::headerGrid())
+        for (int row = 1; row < main->Rows(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < main->Cols(); ++column)
+                cells << main->TextMatrix(row, column);
+            undo.mainRows.append(cells);
+        }
+    return undo;
+}
+
+void frm_BerichtDesign::undoLoad() {
+    if (!loadUndo_) return;
+    const LoadUndo undo = std::move(*loadUndo_);
+    loadUndo_.reset();
+    const QString path = resultfiles::HeaderDataPath();
+    try {
+        // Names confirmed since (the names dialog stores them with all settings) stay.
+        if (!undo.headerDataKnown || resultfiles::ReadHeaderDataNames(path) != undo.loadedNames)
+            return;
+        if (undo.headerDataKept)
+            platform::WriteFileAtomic(path, undo.headerData);
+        else
+            platform::DeleteFile(path, true);
+    } catch (const std::exception& e) {
+        core::ReportError(e, kForm, QStringLiteral("Form_Unload"), 0);
+        return;
+    }
+    core::LastUsedConfig = undo.lastUsedConfig;
+    core::AnzahlDerKopfdatenZeilen = undo.count;
+    if (platform::FlexGrid* main = resultfiles::frm_Kopfdaten::headerGrid()) {
+        // Values read in the main window since keep their names; the others come back.
+        QList<QStringList> rows;
+        for (int row = 1; row < main->Rows(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < main->Cols(); ++column)
+                cells << main->TextMatrix(row, column);
+            rows.append(cells);
+        }
+        QStringList names;
+        for (const QStringList& row : undo.mainRows) names << row.value(0).trimmed();
+        rows = resultfiles::HeaderRowsForNames(rows + undo.mainRows, names, main->Cols());
+        main->setRows(static_cast<int>(rows.size()) + 1);
+        for (int row = 1; row <= rows.size(); ++row)
+            for (int column = 0; column < main->Cols(); ++column)
+                main->setTextMatrix(row, column, rows.at(row - 1).value(column));
+    }
+    setMainCaption(ReportCaption());
+}
+
 void frm_BerichtDesign::RefreshData() {
     int line = 0;
     try {
@@ -996,7 +1110,6 @@ void frm_BerichtDesign::RefreshData() {
         // The values read so far stay beside their names in the main window.
         if (platform::FlexGrid* main = resultfiles::frm_Kopfdaten::headerGrid())
             resultfiles::SetHeaderGridNames(*main, names);
-        resultfiles::WriteHeaderDataNames(resultfiles::HeaderDataPath(), names);
         core::AnzahlDerKopfdatenZeilen = QString::number(n);
         line = 30;
         const qsizetype end = marker >= 0 ? marker : CfgZeilen.size();
@@ -1038,6 +1151,39 @@ void frm_BerichtDesign::NormalizeAllCellRefs() {
     }
 }
 
+std::vector<frm_BerichtDesign::FileLine> frm_BerichtDesign::descriptionFileLines() const {
+    std::vector<FileLine> lines;
+    // An empty box is saved as what it means (an empty length is no comment, an empty
+    // reference "NotUsed"): Load takes no empty line, and blanks around a value are no part
+    // of it.
+    const auto fromBox = [&lines](QLineEdit* edit) {
+        QString text = edit->text().trimmed();
+        if (text.isEmpty())
+            text = edit->objectName() == QLatin1String("NtxtKommentLen")
+                       ? QStringLiteral("0")
+                       : QStringLiteral("NotUsed");
+        lines.push_back({text, edit});
+    };
+    for (int l = 1; l <= 22; ++l) {
+        if (l == 13)
+            lines.push_back(
+                {OptRow[0]->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"), nullptr});
+        else
+            fromBox(textBox(QLatin1String(kFileLineBoxes[l - 1])));
+    }
+    for (int column = 1; column <= 2; ++column)
+        for (int j = 1; j < MSFlexGrid1->Rows(); ++j)
+            lines.push_back({core::NormKopfdatenCell(MSFlexGrid1->TextMatrix(j, column),
+                                                     static_cast<qint16>(column))
+                                 .trimmed(),
+                             nullptr, j, column});
+    for (const char* name : kTailBoxes) fromBox(textBox(QLatin1String(name)));
+    lines.push_back({kHeaderDataMarker, nullptr});
+    for (int j = 1; j < MSFlexGrid1->Rows(); ++j)
+        lines.push_back({MSFlexGrid1->TextMatrix(j, 0).trimmed(), nullptr, j, 0});
+    return lines;
+}
+
 bool frm_BerichtDesign::cmdSaveAs_Click() {
     if (NtxtGrid->isVisible()) MSFlexGrid1_LeaveCell(gridEditRow_, gridEditColumn_);
     if (!ValidateReportDesign()) return false;
@@ -1046,6 +1192,32 @@ bool frm_BerichtDesign::cmdSaveAs_Click() {
         for (int j = 1; j <= 2; ++j)
             if (MSFlexGrid1->TextMatrix(i, j).trimmed().isEmpty())
                 MSFlexGrid1->setTextMatrix(i, j, QStringLiteral("NotUsed"));
+    showCellInGridEditBox();
+
+    // Every line before the marker must pass Load's check, or the saved file could never be
+    // loaded again: a value no line can carry is shown and nothing is saved.
+    const std::vector<FileLine> fileLines = descriptionFileLines();
+    const size_t marker = fileLines.size() - static_cast<size_t>(MSFlexGrid1->Rows());
+    for (size_t i = 0; i < marker; ++i) {
+        const FileLine& l = fileLines[i];
+        if (i == 12) continue;
+        const bool valid = !IsHeaderDataMarker(l.text) &&
+                           (i == 7 ? IsValidCfgColumnList(l.text) : IsValidCfgLine(l.text));
+        if (valid) continue;
+        platform::MessageBoxes::show(
+            QStringLiteral("This value cannot be saved in a report description file: <") +
+                (l.box ? l.box->text() : MSFlexGrid1->TextMatrix(l.gridRow, l.gridColumn)) +
+                QStringLiteral(">\r\nOnly letters, digits and \"-\" can stand there (in the "
+                               "measured-value columns also \",\"). Nothing was saved."),
+            platform::mb::OKOnly + platform::mb::Critical, QString(), this);
+        if (l.box) {
+            l.box->setFocus();
+            l.box->selectAll();
+        } else {
+            MSFlexGrid1->setCurrentCell(l.gridRow, l.gridColumn);
+        }
+        return false;
+    }
 
     CommonDialog1.CancelError = true;
     CommonDialog1.Filter = QStringLiteral("CFG Datei (*.cfg)|*.cfg|");
@@ -1063,24 +1235,16 @@ bool frm_BerichtDesign::cmdSaveAs_Click() {
     int line = 50;
     try {
         QStringList lines;
-        for (int l = 1; l <= 22; ++l) {
-            if (l == 13)
-                lines.append(OptRow[0]->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"));
-            else
-                lines.append(textBox(QLatin1String(kFileLineBoxes[l - 1]))->text());
-        }
+        for (const FileLine& l : fileLines) lines.append(l.text);
         line = 60;
+        // The grid shows its cells as they are saved.
         for (int column = 1; column <= 2; ++column)
-            for (int j = 1; j < MSFlexGrid1->Rows(); ++j) {
-                const QString cell = core::NormKopfdatenCell(MSFlexGrid1->TextMatrix(j, column),
-                                                             static_cast<qint16>(column));
-                MSFlexGrid1->setTextMatrix(j, column, cell);
-                lines.append(cell.trimmed());
-            }
-        for (const char* name : kTailBoxes) lines.append(textBox(QLatin1String(name))->text());
-        lines.append(kHeaderDataMarker);
-        for (int j = 1; j < MSFlexGrid1->Rows(); ++j)
-            lines.append(MSFlexGrid1->TextMatrix(j, 0).trimmed());
+            for (int j = 1; j < MSFlexGrid1->Rows(); ++j)
+                MSFlexGrid1->setTextMatrix(
+                    j, column,
+                    core::NormKopfdatenCell(MSFlexGrid1->TextMatrix(j, column),
+                                            static_cast<qint16>(column)));
+        showCellInGridEditBox();
         line = 70;
         // The old file is replaced only once the new one is complete; a full disk is told
         // as such, with the file's name. Header-data names the code page cannot hold keep
@@ -1092,6 +1256,8 @@ bool frm_BerichtDesign::cmdSaveAs_Click() {
         core::LastUsedConfig = file;
         setMainCaption(ReportCaption());
         StoreLastUsedConfig();
+        // Stored: closing without OK keeps it.
+        if (loadUndo_) loadUndo_->lastUsedConfig = file;
         return true;
     } catch (const std::exception& e) {
         core::ReportError(e, kForm, QStringLiteral("cmdSaveAs_Click"), line,

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/CommonDialog.h"
@@ -109,20 +110,23 @@ class frm_BerichtDesign : public QDialog {
     void NtxtGrid_LostFocus();
 
     // Load: a description file chosen in the open dialog fills the dialog (checked first:
-    // an invalid file is refused with a message and changes nothing). The file becomes
-    // LastUsedConfig in memory, its names HeaderData.cfg; the settings reach the store only
-    // through OK.
+    // an invalid file, also one whose marker is out of place or that has more names than the
+    // store counts, is refused with a message and changes nothing). The file becomes
+    // LastUsedConfig in memory, its names HeaderData.cfg and the main window's; the settings
+    // reach the store only through OK, and closing without OK puts the description in use back.
     void cmdLoad_Click();
     // Save: the checked and normalised design is written to a description file chosen in
     // the save dialog, which becomes LastUsedConfig (stored). An existing file is replaced
-    // only once the new one is complete. False when nothing was written.
+    // only once the new one is complete. Only what Load takes back is written: empty boxes as
+    // what they mean, and a value no line can carry is named before the dialog. False when
+    // nothing was written.
     bool cmdSaveAs_Click();
     // A line of a description file as the Load check wants it: not empty, only letters,
     // digits, "-", "[" and "]" (the column list of line 8 also ",").
     static bool IsValidCfgLine(const QString& line);
     static bool IsValidCfgColumnList(const QString& line);
-    // Fills every box, the orientation and the grid from CfgZeilen, and writes the names
-    // to HeaderData.cfg.
+    // Fills every box, the orientation and the grid from CfgZeilen (Load has written the
+    // names to HeaderData.cfg before).
     void RefreshData();
     // Every cell-reference box normalised as on leaving it (the row and column-list boxes
     // excepted).
@@ -145,13 +149,40 @@ class frm_BerichtDesign : public QDialog {
     void Form_Load();
     void fillGrid();
     void setTexts();
-    void Formular_Einstellungen_in_Registrierung_speichern();
+    // Blank header cells become "NotUsed", then all settings are stored; false when the store
+    // did not take them (it has said why).
+    bool Formular_Einstellungen_in_Registrierung_speichern();
     void unload();
     // Hides the grid's edit box and forgets its cell (after the grid was filled anew);
     // shows it over the current cell with that cell's text, selected, with the focus.
     void resetGridEditBox();
     void showGridEditBox();
+    void showCellInGridEditBox();
     void setDesignCaption(const QString& file);
+    // The lines Save writes, each with where it comes from (a box, or a grid cell).
+    struct FileLine {
+        QString text;
+        QLineEdit* box = nullptr;
+        int gridRow = 0;
+        int gridColumn = 0;
+    };
+    std::vector<FileLine> descriptionFileLines() const;
+
+    // What Load changed outside the dialog (the description in use, its header-data names in
+    // HeaderData.cfg and the main window), from before the first Load: put back when the
+    // dialog closes without OK, unless the names have been confirmed elsewhere since.
+    struct LoadUndo {
+        QString lastUsedConfig;
+        QString count;
+        bool headerDataKnown = false;
+        bool headerDataKept = false;
+        QByteArray headerData;
+        QList<QStringList> mainRows;  // the main window's header rows, all their cells
+        QStringList loadedNames;      // the names the last Load wrote
+    };
+    std::optional<LoadUndo> loadUndo_;
+    LoadUndo stateBeforeLoad() const;
+    void undoLoad();
 
     struct RefBox {
         const char* name;

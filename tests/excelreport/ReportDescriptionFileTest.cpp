@@ -239,6 +239,9 @@ TEST_F(ReportDescriptionFile, MalformedFileIsLoggedWithItsLineAndNothingIsStored
     sharedColumn[12] = "0";  // characteristics in columns
     shifted.insert(23, "extra");
     QStringList noMarkerShort = descriptionLines({}, 3).mid(0, 30);
+    QStringList manyNames;
+    for (int k = 1; k <= 32768; ++k) manyNames << QString("N%1").arg(k);
+    manyNames = descriptionLines(manyNames);
     const Case cases[] = {
         {"first row not a number", rowText, "line 12: not a row number: \"five\""},
         {"orientation not a boolean", orientation, "line 13: not an orientation"},
@@ -252,6 +255,9 @@ TEST_F(ReportDescriptionFile, MalformedFileIsLoggedWithItsLineAndNothingIsStored
          "line 8: the measured-value columns \"F1\" may hold only column letters"},
         {"column beyond the last", farColumn, "\"F-XFE\" go beyond the last column (XFD)"},
         {"one column for two characteristics", sharedColumn, "\"F-H,G\" give the column G twice"},
+        // The store counts the header-data lines in 16 bits.
+        {"more names than the store counts", manyNames,
+         "32768 header-data names; the settings hold at most 32767"},
     };
     for (const Case& c : cases) {
         giveCurrentState();

@@ -976,4 +976,389 @@ TEST_F(ReportDesignDialogTest, LoadKeepsTheMainWindowsValuesBesideTheirNames) {
               (QList<QStringList>{{" Operator", "Smith"}, {" Machine", ""}, {" Order", "4711"}}));
 }
 
+// The names dialog refills the grid while the edit box still lies over a cell (the box lost
+// the focus to that dialog, so the typed value is already in its cell): the values follow their
+// names, and the box, now over another name's cell, must not write its old text there.
+TEST_F(ReportDesignDialogTest, NamesChangedUnderTheGridBoxKeepEachValueWithItsName) {
+    const struct {
+        QStringList names;
+        QStringList stored;  // "name row column" as OK stores them
+    } cases[] = {
+        {{"Machine"}, {"Machine 5 E"}},
+        {{"Machine", "Operator"}, {"Machine 5 E", "Operator 44 D"}},
+        {{"Order", "Operator", "Machine"},
+         {"Order NotUsed NotUsed", "Operator 44 D", "Machine 5 E"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.names.join(',').toStdString());
+        storeDesign();  // Operator 4/D, Machine 5/E
+        frm_BerichtDesign::showModeless();
+        frm_BerichtDesign* d = frm_BerichtDesign::instance();
+        d->MSFlexGrid1->setCurrentCell(1, 1);
+        d->MSFlexGrid1_Click();
+        ASSERT_TRUE(d->NtxtGrid->isVisible());
+        d->NtxtGrid->setText("44");
+        QFocusEvent toNamesDialog(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(d->NtxtGrid, &toNamesDialog);
+        ASSERT_EQ(d->MSFlexGrid1->TextMatrix(1, 1), "44");
+        // As the names dialog's OK fills the grid of this dialog.
+        resultfiles::SetHeaderGridNames(*d->MSFlexGrid1, c.names);
+        ASSERT_TRUE(d->cmdOK_Click()) << boxTexts().join('|').toStdString();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        forgetDesign();
+        core::RegLesen();
+        ASSERT_EQ(core::AnzahlDerKopfdatenZeilen, QString::number(c.names.size()));
+        QStringList stored;
+        for (int j = 1; j <= c.names.size(); ++j)
+            stored.append(c.names[j - 1] + ' ' + core::Kopfdaten(1, j) + ' ' +
+                          core::Kopfdaten(2, j));
+        EXPECT_EQ(stored, c.stored);
+    }
+}
+
+// What Save writes, Load takes back: a box left empty (or emptied by its normalisation) is
+// saved as what it means, and a value that no line of a description can carry is refused before
+// the file dialog, with the value named, instead of a file that Load then calls invalid.
+TEST_F(ReportDesignDialogTest, SaveWritesOnlyWhatLoadTakesBack) {
+    const struct {
+        const char* box;  // nullptr: the grid cell (1, column)
+        int column;
+        const char* typed;
+        int line;           // index of the line in the file
+        const char* saved;  // nullptr: refused
+        const char* loaded;
+    } cases[] = {
+        {"NtxtKommentLen", 0, "", 4, "0", "0"},
+        {"StxtProgrammnameSpalte", 0, "0", 26, "NotUsed", "NotUsed"},
+        {"CtxtID", 0, "-2", 2, "NotUsed", "NotUsed"},
+        {"CtxtID", 0, " C ", 2, "C", "C"},
+        {"CtxtID", 0, "A B", 0, nullptr, nullptr},
+        {"ZtxtSeitenAnzahlZeile", 0, "1.5", 0, nullptr, nullptr},
+        {"txtSpalteStart", 0, "F G", 0, nullptr, nullptr},
+        {nullptr, 1, "2.5", 0, nullptr, nullptr},
+        {nullptr, 2, "A B", 0, nullptr, nullptr},
+        {nullptr, 2, "[Kopfdaten]", 0, nullptr, nullptr},
+    };
+    core::WriteIni("ExcelReportSettings", "LastUsedConfig", QString());
+    QDir().mkpath(path("forms"));
+    const QString file = path("forms/Design.cfg");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.box ? c.box : "grid") + " " + c.typed);
+        writeLines(file, {"old"});
+        frm_BerichtDesign::showModeless();
+        frm_BerichtDesign* d = frm_BerichtDesign::instance();
+        d->MSFlexGrid1->setRows(2);
+        d->MSFlexGrid1->setTextMatrix(1, 0, " Order");
+        d->MSFlexGrid1->setTextMatrix(1, 1, "5");
+        d->MSFlexGrid1->setTextMatrix(1, 2, "C");
+        box("txtRoStart")->setText("10");
+        box("txtRoEnd")->setText("40");
+        box("txtSpalteStart")->setText("F");
+        box("NtxtKommentLen")->setText("20");
+        if (c.box)
+            box(c.box)->setText(QString::fromLatin1(c.typed));
+        else
+            d->MSFlexGrid1->setTextMatrix(1, c.column, QString::fromLatin1(c.typed));
+        platform::CommonDialog::reset();
+        platform::CommonDialog::setScript({file});
+        platform::MessageBoxes::clearRecords();
+        const bool saved = d->cmdSaveAs_Click();
+        if (!c.saved) {
+            EXPECT_FALSE(saved);
+            EXPECT_TRUE(platform::CommonDialog::records().isEmpty());
+            EXPECT_EQ(fileLines(file), QStringList{"old"});
+            const QStringList texts = boxTexts();
+            ASSERT_FALSE(texts.isEmpty());
+            EXPECT_TRUE(texts.last().startsWith(
+                QString("This value cannot be saved in a report description file: <%1>")
+                    .arg(c.typed)))
+                << qPrintable(texts.last());
+        } else {
+            ASSERT_TRUE(saved) << boxTexts().join('|').toStdString();
+            const QStringList lines = fileLines(file);
+            ASSERT_GT(lines.size(), c.line);
+            EXPECT_EQ(lines[c.line], c.saved);
+            platform::MessageBoxes::clearRecords();
+            platform::CommonDialog::setScript({file});
+            d->cmdLoad_Click();
+            EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+            EXPECT_EQ(box(c.box)->text(), c.loaded);
+            EXPECT_EQ(d->MSFlexGrid1->TextMatrix(1, 1), "5");
+            // The unattended import reads the same file.
+            QString imported = file;
+            EXPECT_TRUE(
+                excelreport::Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(imported))
+                << qPrintable(excelreport::DescriptionProblem());
+        }
+        d->cmdCancel_Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A damaged description, whose marker stands where the lines before it cannot hold the cells
+// of the names after it, is refused like any invalid file: its cell lines would be read as
+// header-data names, and the operator's names in HeaderData.cfg replaced by them. A file
+// whose groups end early at the marker still loads.
+TEST_F(ReportDesignDialogTest, LoadRefusesAMarkerOutOfPlace) {
+    const QStringList good = descriptionLines({"Order", "Part"});
+    QStringList cut = good.mid(0, 5);  // cut off after line 5, then the names
+    cut << "[Kopfdaten]"
+        << "Order"
+        << "Part";
+    QStringList extra = good;
+    extra.insert(extra.indexOf("[Kopfdaten]"), "Z");  // one line too many before the marker
+    QStringList inColumnList = good;
+    inColumnList[7] = "[Kopfdaten]";
+    const struct {
+        const char* name;
+        QStringList lines;
+        bool valid;
+    } cases[] = {
+        {"cut after line 5", cut, false},
+        {"a line too many", extra, false},
+        {"marker on the measured-value line", inColumnList, false},
+        {"complete", good, true},
+        {"groups ended early", descriptionLines({"Order", "Part"}, 1), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeDesign();
+        writeLines(resultfiles::HeaderDataPath(), {"Operator", "Machine"});
+        frm_BerichtDesign::showModeless();
+        frm_BerichtDesign* d = frm_BerichtDesign::instance();
+        const QString before = core::LastUsedConfig;
+        writeLines(path("In.cfg"), c.lines);
+        platform::MessageBoxes::clearRecords();
+        platform::CommonDialog::setScript({path("In.cfg")});
+        d->cmdLoad_Click();
+        if (c.valid) {
+            EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+            EXPECT_EQ(resultfiles::ReadHeaderDataNames(resultfiles::HeaderDataPath()),
+                      QStringList({"Order", "Part"}));
+            EXPECT_EQ(box("CtxtLfdNr")->text(), "A");
+        } else {
+            EXPECT_EQ(boxTexts(), QStringList({"These file is not valid for the report "
+                                               "design.\r\nPlease use any other or create a new "
+                                               "file."}));
+            EXPECT_EQ(resultfiles::ReadHeaderDataNames(resultfiles::HeaderDataPath()),
+                      QStringList({"Operator", "Machine"}));
+            EXPECT_EQ(box("CtxtID")->text(), "B");
+            EXPECT_EQ(d->MSFlexGrid1->TextMatrix(2, 0), "Machine");
+            EXPECT_EQ(core::LastUsedConfig, before);
+        }
+        d->cmdCancel_Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Loading a valid description when HeaderData.cfg cannot be written: the error is told, and
+// the dialog, the header-data names and the description in use stay as they were, instead of
+// an emptied design under the new file's name.
+TEST_F(ReportDesignDialogTest, LoadThatCannotWriteTheNamesChangesNothing) {
+    storeDesign();
+    frm_BerichtDesign::showModeless();
+    frm_BerichtDesign* d = frm_BerichtDesign::instance();
+    const QString before = core::LastUsedConfig;
+    const QString title = d->windowTitle();
+    writeLines(path("In.cfg"), descriptionLines({"Order"}));
+    QFile::remove(resultfiles::HeaderDataPath());
+    ASSERT_TRUE(QDir().mkpath(resultfiles::HeaderDataPath()));  // a folder in its place
+    platform::MessageBoxes::clearRecords();
+    platform::CommonDialog::setScript({path("In.cfg")});
+    d->cmdLoad_Click();
+    EXPECT_EQ(boxTexts().size(), 1) << boxTexts().join('|').toStdString();
+    EXPECT_FALSE(d->blnKeineRueckfrage);
+    EXPECT_EQ(box("CtxtID")->text(), "B");
+    EXPECT_EQ(box("txtRoStart")->text(), "12");
+    ASSERT_EQ(d->MSFlexGrid1->Rows(), 3);
+    EXPECT_EQ(d->MSFlexGrid1->TextMatrix(1, 0), "Operator");
+    EXPECT_EQ(d->MSFlexGrid1->TextMatrix(1, 1), "4");
+    EXPECT_EQ(core::LastUsedConfig, before);
+    EXPECT_EQ(d->windowTitle(), title);
+    EXPECT_EQ(core::AnzahlDerKopfdatenZeilen, "2");
+    // Nothing was loaded, so closing has nothing to put back and nothing to say.
+    platform::MessageBoxes::clearRecords();
+    d->cmdCancel_Click();
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+    EXPECT_EQ(core::LastUsedConfig, before);
+}
+
+// The store counts header-data lines in 16 bits. A description with more names than that is
+// refused by Load, and OK refuses a grid of more rows with the overflow message before it
+// stores anything: the count stored alone first made every later reading of the settings fail.
+TEST_F(ReportDesignDialogTest, MoreHeaderDataNamesThanTheStoreCountsAreRefused) {
+    storeDesign();
+    const QByteArray storedSettings = readBytes(core::GetIniFileName());
+    QStringList names;
+    for (int k = 1; k <= 32768; ++k) names << QString("N%1").arg(k);
+    writeLines(path("Many.cfg"), descriptionLines(names));
+    frm_BerichtDesign::showModeless();
+    frm_BerichtDesign* d = frm_BerichtDesign::instance();
+    platform::MessageBoxes::clearRecords();
+    platform::CommonDialog::setScript({path("Many.cfg")});
+    d->cmdLoad_Click();
+    EXPECT_EQ(boxTexts(), QStringList({"These file is not valid for the report "
+                                       "design.\r\nPlease use any other or create a new file."}));
+    EXPECT_EQ(d->MSFlexGrid1->Rows(), 3);
+    EXPECT_EQ(core::AnzahlDerKopfdatenZeilen, "2");
+
+    d->MSFlexGrid1->setRows(32769);
+    platform::MessageBoxes::clearRecords();
+    EXPECT_FALSE(d->cmdOK_Click());
+    EXPECT_TRUE(frm_BerichtDesign::isLoaded());
+    ASSERT_FALSE(boxTexts().isEmpty());
+    EXPECT_TRUE(boxTexts().last().startsWith("Error 6 (Overflow) in procedure cmdOK_Click"))
+        << qPrintable(boxTexts().last());
+    EXPECT_EQ(readBytes(core::GetIniFileName()), storedSettings);
+    forgetDesign();
+    core::RegLesen();
+    EXPECT_TRUE(core::blnSettingsLoaded);
+    EXPECT_EQ(core::AnzahlDerKopfdatenZeilen, "2");
+}
+
+// OK keeps the dialog open when the settings could not all be stored (the store has said
+// why): closed, the design would be gone while the report goes on with the old one.
+TEST_F(ReportDesignDialogTest, OkStaysOpenWhenTheStoreFails) {
+    storeDesign();
+    frm_BerichtDesign::showModeless();
+    frm_BerichtDesign* d = frm_BerichtDesign::instance();
+    box("CtxtID")->setText("Q");
+    QFile::remove(core::appIniPath());
+    ASSERT_TRUE(QDir().mkpath(core::appIniPath()));  // a folder where app.ini is written
+    EXPECT_FALSE(d->cmdOK_Click());
+    EXPECT_TRUE(frm_BerichtDesign::isLoaded());
+    EXPECT_EQ(box("CtxtID")->text(), "Q");
+    QDir(core::appIniPath()).removeRecursively();
+}
+// Escape in the grid's edit box cancels that cell's edit: the box shows the cell's text again
+// and the dialog stays open with everything else typed, where Escape closed the whole dialog
+// and dropped the design.
+TEST_F(ReportDesignDialogTest, EscapeInTheGridBoxCancelsOnlyThatEdit) {
+    storeDesign();
+    int closed = 0;
+    frm_BerichtDesign::showModeless([&] { ++closed; });
+    frm_BerichtDesign* d = frm_BerichtDesign::instance();
+    box("CtxtID")->setText("7");
+    d->MSFlexGrid1->setCurrentCell(1, 2);
+    d->MSFlexGrid1_Click();
+    d->NtxtGrid->setText("X");
+    press(d->NtxtGrid, Qt::Key_Escape, "\x1b");
+    EXPECT_EQ(closed, 0);
+    ASSERT_TRUE(frm_BerichtDesign::isLoaded());
+    EXPECT_EQ(d->NtxtGrid->text(), "D");
+    press(d->NtxtGrid, Qt::Key_Down);
+    EXPECT_EQ(d->MSFlexGrid1->TextMatrix(1, 2), "D");
+    ASSERT_TRUE(d->cmdOK_Click());
+    forgetDesign();
+    core::RegLesen();
+    EXPECT_EQ(core::FormIDColum, "7");
+    EXPECT_EQ(core::Kopfdaten(2, 1), "D");
+}
+
+// A description loaded into the dialog and then cancelled (Cancel or the close box) leaves the
+// description in use as it was: its header-data names in HeaderData.cfg and the main window,
+// the count and the file in use. Kept, the report would put the values of the loaded names into
+// the cells the stored layout has for the old ones. OK takes the loaded description over.
+TEST_F(ReportDesignDialogTest, LoadThenCancelKeepsTheDescriptionInUse) {
+    for (const char* ending : {"cancel", "close box", "ok", "second load, cancel"}) {
+        SCOPED_TRACE(ending);
+        storeDesign();
+        const QStringList oldNames{"Operator", "Machine"};
+        resultfiles::WriteHeaderDataNames(resultfiles::HeaderDataPath(), oldNames);
+        platform::FlexGrid main;
+        main.setCols(2);
+        main.setRows(3);
+        main.setTextMatrix(1, 0, " Operator");
+        main.setTextMatrix(1, 1, "Smith");
+        main.setTextMatrix(2, 0, " Machine");
+        main.setTextMatrix(2, 1, "M7");
+        resultfiles::frm_Kopfdaten::setHeaderGridHook([&main] { return &main; });
+        writeLines(path("In.cfg"), descriptionLines({"Order"}));
+        frm_BerichtDesign::showModeless();
+        frm_BerichtDesign* d = frm_BerichtDesign::instance();
+        const QString before = core::LastUsedConfig;
+        ASSERT_EQ(before, path("form.cfg"));
+        platform::CommonDialog::setScript({path("In.cfg")});
+        d->cmdLoad_Click();
+        ASSERT_EQ(core::LastUsedConfig, path("In.cfg"));
+        if (QString(ending).startsWith("second load")) {
+            writeLines(path("In2.cfg"), descriptionLines({"Part", "Order"}));
+            platform::CommonDialog::setScript({path("In2.cfg")});
+            d->cmdLoad_Click();
+            ASSERT_EQ(core::LastUsedConfig, path("In2.cfg"));
+        }
+        captions_.clear();
+        const bool ok = QString(ending) == "ok";
+        if (ok)
+            ASSERT_TRUE(d->cmdOK_Click());
+        else if (QString(ending) != "close box")
+            d->cmdCancel_Click();
+        else
+            d->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        resultfiles::frm_Kopfdaten::setHeaderGridHook({});
+        QStringList mainRows;
+        for (int row = 1; row < main.Rows(); ++row)
+            mainRows << main.TextMatrix(row, 0).trimmed() + "=" + main.TextMatrix(row, 1);
+        if (ok) {
+            EXPECT_EQ(core::LastUsedConfig, path("In.cfg"));
+            EXPECT_EQ(resultfiles::ReadHeaderDataNames(resultfiles::HeaderDataPath()),
+                      QStringList{"Order"});
+            EXPECT_EQ(mainRows, QStringList{"Order="});
+            continue;
+        }
+        EXPECT_EQ(core::LastUsedConfig, before);
+        EXPECT_EQ(core::AnzahlDerKopfdatenZeilen, "2");
+        EXPECT_EQ(resultfiles::ReadHeaderDataNames(resultfiles::HeaderDataPath()), oldNames);
+        EXPECT_EQ(mainRows, QStringList({"Operator=Smith", "Machine=M7"}));
+        ASSERT_FALSE(captions_.isEmpty());
+        EXPECT_TRUE(captions_.last().endsWith("   ---   " + before));
+        // The next opening shows the stored design with its names and cells.
+        d = frm_BerichtDesign::instance();
+        EXPECT_EQ(d->MSFlexGrid1->Rows(), 3);
+        EXPECT_EQ(d->MSFlexGrid1->TextMatrix(2, 0).trimmed(), "Machine");
+        EXPECT_EQ(d->MSFlexGrid1->TextMatrix(2, 1), "5");
+        d->cmdCancel_Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Save writes the header-data cells in their saved form ("NotUsed" for a blank one, "VM" for a
+// number where letters belong) into the grid; the edit box lying over such a cell shows that
+// form too, so that leaving it afterwards does not put the unsaved text back into the cell.
+TEST_F(ReportDesignDialogTest, SaveShowsTheSavedCellInTheGridBox) {
+    const struct {
+        int column;
+        const char* typed;
+        const char* saved;
+    } cases[] = {{2, "7", "VM"}, {1, "  ", "NotUsed"}, {2, "notused", "NotUsed"}};
+    core::WriteIni("ExcelReportSettings", "LastUsedConfig", QString());
+    QDir().mkpath(path("forms"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        frm_BerichtDesign::showModeless();
+        frm_BerichtDesign* d = frm_BerichtDesign::instance();
+        d->MSFlexGrid1->setRows(3);
+        for (int row = 1; row <= 2; ++row) {
+            d->MSFlexGrid1->setTextMatrix(row, 0, QString(" N%1").arg(row));
+            d->MSFlexGrid1->setTextMatrix(row, 1, "5");
+            d->MSFlexGrid1->setTextMatrix(row, 2, "C");
+        }
+        box("txtRoStart")->setText("10");
+        box("txtRoEnd")->setText("40");
+        box("txtSpalteStart")->setText("F");
+        d->MSFlexGrid1->setCurrentCell(1, c.column);
+        d->MSFlexGrid1_Click();
+        d->NtxtGrid->setText(c.typed);
+        platform::CommonDialog::setScript({path("forms/Cells.cfg")});
+        ASSERT_TRUE(d->cmdSaveAs_Click()) << boxTexts().join('|').toStdString();
+        EXPECT_EQ(d->NtxtGrid->text(), c.saved);
+        press(d->NtxtGrid, Qt::Key_Down);
+        EXPECT_EQ(d->MSFlexGrid1->TextMatrix(1, c.column), c.saved);
+        EXPECT_EQ(fileLines(path("forms/Cells.cfg")).at(22 + 2 * (c.column - 1)), c.saved);
+        d->cmdCancel_Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 }  // namespace
