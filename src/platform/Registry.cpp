@@ -1,9 +1,13 @@
 #include "platform/Registry.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -376,15 +380,51 @@ QByteArray hiveText(const QString& root, const Hive& hive) {
     return text.toUtf8();
 }
 
+// What stat tells of a hive file. Any change of the file's bytes gives it a new change time
+// (ctime), which no one can set back.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    qint64 modified = 0;  // ns
+    qint64 changed = 0;   // ns
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+qint64 nanoseconds(const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+FileStamp stampOf(const QString& file) {
+    struct stat st {};
+    FileStamp stamp;
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0) return stamp;
+    stamp.exists = true;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modified = nanoseconds(st.st_mtim);
+    stamp.changed = nanoseconds(st.st_ctim);
+    return stamp;
+}
+
+// A file's times have the resolution of its file system (up to two seconds) and lag the
+// clock a little: a stamp whose change time is closer to the clock than this could still be
+// taken by a later change, so such a file is compared byte for byte.
+constexpr qint64 kStampSettleNs = 2'500'000'000;
+
 // The parsed hives, by hive file. Parsing a hive of some thousand values costs far more
 // than reading its bytes, so a hive is parsed again only when its file no longer holds the
-// bytes it was parsed from (another Registry, process or editor changed it). While a batch
-// lives, a hive is checked against its file once, at its first use in the batch, and its
-// changes are held until the outermost batch ends.
+// bytes it was parsed from (another Registry, process or editor changed it); and a file
+// whose stamp is settled and unchanged is not even read again. While a batch lives, a hive
+// is checked against its file once, at its first use in the batch, and its changes are held
+// until the outermost batch ends.
 struct CachedHive {
     QString root;
     Hive hive;
     QByteArray onDisk;      // the file's bytes as read or last written
+    FileStamp stamp;        // taken before onDisk was read
+    bool settled = false;   // the stamp alone tells whether the file still holds onDisk
     quint64 checkedIn = 0;  // the batch in which the file was last compared; 0 outside one
     bool changed = false;   // changes held by a batch, not yet in the file
 };
@@ -407,15 +447,26 @@ CachedHive& loadHive(const QString& folder, const QString& root) {
     const QString file = hiveFile(folder, root);
     auto it = s.hives.find(file);
     if (s.depth > 0 && it != s.hives.end() && it->second.checkedIn == s.batch) return it->second;
-    const QByteArray bytes = FileExists(file) ? ReadAllBytes(file) : QByteArray();
     const quint64 checkedIn = s.depth > 0 ? s.batch : 0;
+    const FileStamp stamp = stampOf(file);
+    if (it != s.hives.end() && it->second.settled && it->second.stamp == stamp) {
+        it->second.checkedIn = checkedIn;
+        return it->second;
+    }
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const bool settled = !stamp.exists || stamp.changed < nanoseconds(now) - kStampSettleNs;
+    const QByteArray bytes = FileExists(file) ? ReadAllBytes(file) : QByteArray();
     if (it != s.hives.end() && it->second.onDisk == bytes) {
+        it->second.stamp = stamp;
+        it->second.settled = settled;
         it->second.checkedIn = checkedIn;
         return it->second;
     }
     if (it != s.hives.end()) s.hives.erase(it);
     Hive hive = parseHive(file, bytes);
-    return s.hives.insert_or_assign(file, CachedHive{root, std::move(hive), bytes, checkedIn})
+    return s.hives
+        .insert_or_assign(file, CachedHive{root, std::move(hive), bytes, stamp, settled, checkedIn})
         .first->second;
 }
 
@@ -440,6 +491,7 @@ void finishChange(const QString& folder, const QString& root, CachedHive& held) 
         QByteArray text = hiveText(root, held.hive);
         WriteFileAtomic(file, text);
         held.onDisk = std::move(text);
+        held.settled = false;
     } catch (...) {
         store().hives.erase(file);
         throw;
@@ -461,6 +513,7 @@ void writeHeldHives() {
             QByteArray text = hiveText(held.root, held.hive);
             WriteFileAtomic(it->first, text);
             held.onDisk = std::move(text);
+            held.settled = false;
             held.changed = false;
             ++it;
         } catch (const ComError& e) {

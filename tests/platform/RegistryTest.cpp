@@ -1,9 +1,12 @@
 #include "platform/Registry.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QThread>
 #include <csignal>
 #include <functional>
 #include <optional>
@@ -442,6 +445,29 @@ TEST(RegistryFailures, WhatAnotherWriterStoredBetweenUsesIsKept) {
             EXPECT_EQ(fresh.RegReadText(kBase + "Mine"), "2");
         }
     }
+}
+
+// A hive file that has not changed for a while is known by its stamp and not read again;
+// a writer that keeps its size and sets its modification time back (a copy keeping times)
+// is still seen.
+TEST(RegistryFailures, AnOldHiveChangedInPlaceKeepingSizeAndTimeIsReadAgain) {
+    QTemporaryDir dir;
+    Registry reg(dir.path());
+    reg.RegWrite(kBase + "Other", QString("one"));
+    const QByteArray file = QFile::encodeName(dir.filePath("HKEY_CURRENT_USER.reg"));
+    struct stat before {};
+    ASSERT_EQ(::stat(file.constData(), &before), 0);
+    // Past the time in which a file's times could still be taken by a later change.
+    QThread::msleep(2600);
+    EXPECT_EQ(reg.RegReadText(kBase + "Other"), "one");
+    QByteArray bytes = testsupport::readBytes(file);
+    bytes.replace("\"Other\"=\"one\"", "\"Other\"=\"two\"");
+    testsupport::writeBytes(file, bytes);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.constData(), times, 0), 0);
+    EXPECT_EQ(reg.RegReadText(kBase + "Other"), "two");
+    reg.RegWrite(kBase + "Mine", QString("1"));
+    EXPECT_EQ(Registry(dir.path()).RegReadText(kBase + "Other"), "two");
 }
 
 // A hive that was read whole and then damaged by another writer is reported, and neither a
