@@ -1,14 +1,13 @@
 #include "platform/Registry.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QThread>
-#include <csignal>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "TestSupport.h"
@@ -331,16 +330,8 @@ const Refusal kRefusals[] = {
      }},
     {"no room for a larger hive", false,
      [](const QString&, qint64 hiveSize) -> std::function<void()> {
-         rlimit old{};
-         ::getrlimit(RLIMIT_FSIZE, &old);
-         rlimit limited = old;
-         limited.rlim_cur = static_cast<rlim_t>(hiveSize);
-         const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-         ::setrlimit(RLIMIT_FSIZE, &limited);
-         return [old, oldSignal] {
-             ::setrlimit(RLIMIT_FSIZE, &old);
-             std::signal(SIGXFSZ, oldSignal);
-         };
+         auto limit = std::make_shared<testsupport::ScopedFileSizeLimit>(hiveSize);
+         return [limit]() mutable { limit.reset(); };
      }},
 };
 
