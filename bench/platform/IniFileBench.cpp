@@ -2,7 +2,8 @@
 // (about 300 keys) would parse it about 300 times; the read-all reads it under a read cache,
 // once. Writing every key: one durable replace per key against one edit saved once. The
 // read-all and write-all figures are the `ratio` counters, each against its one-key-at-a-time
-// anchor measured in the same iteration.
+// anchor measured in the same iteration. The registry's write of all settings with many
+// header-data lines is measured against one replace of its hive file.
 // Run: build/bench/platform/platform_bench
 
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 
+#include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
 
@@ -136,6 +138,48 @@ void BM_RegistryReadOneValue(benchmark::State& state) {
         benchmark::DoNotOptimize(reg.RegReadText(base + "ExcelReportSettings\\Key_59"));
 }
 BENCHMARK(BM_RegistryReadOneValue);
+
+// Writing all settings to the registry with a header-data section of n lines (2n values in
+// one key) in one batch, as the write-all does, against one durable replace of the same hive
+// file, alternately in every iteration. "ratio" is batch / replace; "us_per_value" shows
+// whether the cost per value stays the same as n grows.
+void BM_RegistryWriteAllHeaderLines(benchmark::State& state) {
+    const int lines = static_cast<int>(state.range(0));
+    QTemporaryDir dir;
+    platform::Registry reg(dir.path());
+    const QString key = QStringLiteral(
+        "HKEY_CURRENT_USER\\SOFTWARE\\QUELLMARK\\TALVEX_Mensaro\\Settings\\ExcelReportSettings\\");
+    const QString hive = dir.filePath(QStringLiteral("HKEY_CURRENT_USER.reg"));
+    const QString copy = dir.filePath(QStringLiteral("copy.reg"));
+    int n = 0;
+    double batch = 0, replace = 0;
+    for (auto _ : state) {
+        const double b = seconds([&] {
+            platform::RegistryBatch all;
+            for (int i = 1; i <= 2; ++i)
+                for (int j = 1; j <= lines; ++j)
+                    reg.RegWrite(key + QStringLiteral("Kopfdaten_%1_%2").arg(i).arg(j),
+                                 QStringLiteral("C%1_%2").arg(j).arg(n % 10));
+            all.commit();
+        });
+        const QByteArray bytes = platform::ReadAllBytes(hive);
+        replace += seconds([&] { platform::WriteFileAtomic(copy, bytes); });
+        state.SetIterationTime(b);
+        batch += b;
+        ++n;
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["batch_ms"] = batch / runs * 1e3;
+    state.counters["replace_ms"] = replace / runs * 1e3;
+    state.counters["ratio"] = batch / replace;
+    state.counters["us_per_value"] = batch / runs / (2.0 * lines) * 1e6;
+}
+BENCHMARK(BM_RegistryWriteAllHeaderLines)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

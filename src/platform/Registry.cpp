@@ -1,9 +1,15 @@
 #include "platform/Registry.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
+#include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <map>
+#include <mutex>
 #include <optional>
 
 #include "platform/ComError.h"
@@ -16,25 +22,90 @@ namespace {
 
 const char* const kHeader = "; Mensarix registry hive ";
 
+// Names compare without letter case, one code point at a time as QString::compare does:
+// the folded name is the key of the lookups.
+QString folded(const QString& name) {
+    QString out;
+    out.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (c.unicode() < 0x80) {
+            out += c.toLower();
+        } else if (c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            const char32_t f = QChar::toCaseFolded(QChar::surrogateToUcs4(c, name[i + 1]));
+            out += QChar(QChar::highSurrogate(f));
+            out += QChar(QChar::lowSurrogate(f));
+            ++i;
+        } else {
+            out += QChar(static_cast<char16_t>(QChar::toCaseFolded(c.unicode())));
+        }
+    }
+    return out;
+}
+
+struct Entry {
+    QString name;
+    RegValue value;
+    bool live = true;  // a deleted value keeps its place until the key is compacted
+};
+
+// The values of a key in the order of their first write, found by folded name. A deleted
+// value is only marked, so that deleting many values of a large key stays linear.
 struct Key {
     QString name;  // path below the root, "" for the root key itself
-    QList<QPair<QString, RegValue>> values;
+    QList<Entry> values;
+    QHash<QString, qsizetype> index;  // folded value name -> position in values
+    qsizetype deleted = 0;
 
-    qsizetype findValue(const QString& valueName) const {
-        for (qsizetype i = 0; i < values.size(); ++i)
-            if (values[i].first.compare(valueName, Qt::CaseInsensitive) == 0) return i;
-        return -1;
+    const RegValue* find(const QString& valueName) const {
+        const auto it = index.constFind(folded(valueName));
+        return it == index.constEnd() ? nullptr : &values[*it].value;
+    }
+    bool contains(const QString& valueName) const { return index.contains(folded(valueName)); }
+    // Sets a value; a new one goes to the end with the given spelling.
+    void set(const QString& valueName, const RegValue& value) {
+        const QString f = folded(valueName);
+        const auto it = index.constFind(f);
+        if (it != index.constEnd()) {
+            values[*it].value = value;
+            return;
+        }
+        index.insert(f, values.size());
+        values.append(Entry{valueName, value});
+    }
+    void remove(const QString& valueName) {
+        const qsizetype at = index.take(folded(valueName));
+        values[at].live = false;
+        values[at].value = RegValue();
+        if (++deleted > 16 && deleted * 2 > values.size()) compact();
+    }
+    void compact() {
+        QList<Entry> kept;
+        kept.reserve(values.size() - deleted);
+        index.clear();
+        for (Entry& e : values)
+            if (e.live) {
+                index.insert(folded(e.name), kept.size());
+                kept.append(std::move(e));
+            }
+        values = std::move(kept);
+        deleted = 0;
+    }
+    QStringList names() const {
+        QStringList out;
+        out.reserve(index.size());
+        for (const Entry& e : values)
+            if (e.live) out << e.name;
+        return out;
     }
 };
 
 struct Hive {
     QList<Key> keys;
+    QHash<QString, qsizetype> index;  // folded key name -> position in keys
+    bool sorted = false;              // keys known to be in the order the file keeps them
 
-    qsizetype find(const QString& keyName) const {
-        for (qsizetype i = 0; i < keys.size(); ++i)
-            if (keys[i].name.compare(keyName, Qt::CaseInsensitive) == 0) return i;
-        return -1;
-    }
+    qsizetype find(const QString& keyName) const { return index.value(folded(keyName), -1); }
     // Creates the key and every key above it; returns its index.
     qsizetype create(const QString& keyName) {
         qsizetype idx = find(keyName);
@@ -43,8 +114,18 @@ struct Hive {
             const qsizetype slash = keyName.lastIndexOf(QLatin1Char('\\'));
             create(slash < 0 ? QString() : keyName.left(slash));
         }
-        keys.append(Key{keyName, {}});
+        index.insert(folded(keyName), keys.size());
+        keys.append(Key{keyName, {}, {}, 0});
+        sorted = false;
         return keys.size() - 1;
+    }
+    void removeKey(qsizetype k) {
+        keys.removeAt(k);
+        reindex();
+    }
+    void reindex() {
+        index.clear();
+        for (qsizetype i = 0; i < keys.size(); ++i) index.insert(folded(keys[i].name), i);
     }
     bool hasSubKeys(const QString& keyName) const {
         const QString prefix = keyName.isEmpty() ? QString() : keyName + QLatin1Char('\\');
@@ -245,10 +326,9 @@ QString formatData(const RegValue& v) {
     return QString();
 }
 
-Hive readHiveFile(const QString& file) {
+Hive parseHive(const QString& file, const QByteArray& bytes) {
     Hive hive;
-    if (!FileExists(file)) return hive;
-    const QStringList lines = QString::fromUtf8(ReadAllBytes(file)).split(QLatin1Char('\n'));
+    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
     qsizetype current = -1;
     for (qsizetype n = 0; n < lines.size(); ++n) {
         QString line = lines[n];
@@ -273,90 +353,176 @@ Hive readHiveFile(const QString& file) {
         }
         auto value = parseData(line.mid(pos + 1));
         if (!value) throw damaged(file, lineNo);
-        Key& key = hive.keys[current];
-        const qsizetype existing = key.findValue(name);
-        if (existing >= 0)
-            key.values[existing].second = *value;
-        else
-            key.values.append({name, *value});
+        hive.keys[current].set(name, *value);
     }
     return hive;
 }
 
 void sortKeys(Hive& hive) {
+    if (hive.sorted) return;
     std::sort(hive.keys.begin(), hive.keys.end(), [](const Key& a, const Key& b) {
         return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
     });
+    hive.reindex();
+    hive.sorted = true;
 }
 
 QByteArray hiveText(const QString& root, const Hive& hive) {
     QString text = QLatin1String(kHeader) + root + QLatin1Char('\n');
     for (const Key& key : hive.keys) {
         text += QLatin1String("\n[") + key.name + QLatin1String("]\n");
-        for (const auto& [name, value] : key.values) {
-            text += name.isEmpty() ? QStringLiteral("@") : escape(name);
-            text += QLatin1Char('=') + formatData(value) + QLatin1Char('\n');
+        for (const Entry& e : key.values) {
+            if (!e.live) continue;
+            text += e.name.isEmpty() ? QStringLiteral("@") : escape(e.name);
+            text += QLatin1Char('=') + formatData(e.value) + QLatin1Char('\n');
         }
     }
     return text.toUtf8();
 }
 
-// The hives of the open batches, by hive file: read once, changed in memory.
-struct HeldHive {
+// What stat tells of a hive file. Any change of the file's bytes gives it a new change time
+// (ctime), which no one can set back.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    qint64 modified = 0;  // ns
+    qint64 changed = 0;   // ns
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+qint64 nanoseconds(const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+FileStamp stampOf(const QString& file) {
+    struct stat st {};
+    FileStamp stamp;
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0) return stamp;
+    stamp.exists = true;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modified = nanoseconds(st.st_mtim);
+    stamp.changed = nanoseconds(st.st_ctim);
+    return stamp;
+}
+
+// A file's times have the resolution of its file system (up to two seconds) and lag the
+// clock a little: a stamp whose change time is closer to the clock than this could still be
+// taken by a later change, so such a file is compared byte for byte.
+constexpr qint64 kStampSettleNs = 2'500'000'000;
+
+// The parsed hives, by hive file. Parsing a hive of some thousand values costs far more
+// than reading its bytes, so a hive is parsed again only when its file no longer holds the
+// bytes it was parsed from (another Registry, process or editor changed it); and a file
+// whose stamp is settled and unchanged is not even read again. While a batch lives, a hive
+// is checked against its file once, at its first use in the batch, and its changes are held
+// until the outermost batch ends.
+struct CachedHive {
     QString root;
     Hive hive;
-    bool changed = false;
+    QByteArray onDisk;      // the file's bytes as read or last written
+    FileStamp stamp;        // taken before onDisk was read
+    bool settled = false;   // the stamp alone tells whether the file still holds onDisk
+    quint64 checkedIn = 0;  // the batch in which the file was last compared; 0 outside one
+    bool changed = false;   // changes held by a batch, not yet in the file
 };
-struct Batches {
+struct Store {
+    std::mutex mutex;
     int depth = 0;
-    std::map<QString, HeldHive> hives;
+    quint64 batch = 0;  // the current outermost batch
+    std::map<QString, CachedHive> hives;
 };
 
-Batches& batches() {
-    static Batches b;
-    return b;
+Store& store() {
+    static Store s;
+    return s;
 }
 
-Hive loadHive(const QString& folder, const QString& root) {
+// The hive of a root, as the file holds it or as a batch changed it. Raises 75 for a
+// damaged file, which then is not kept.
+CachedHive& loadHive(const QString& folder, const QString& root) {
+    Store& s = store();
     const QString file = hiveFile(folder, root);
-    Batches& b = batches();
-    if (b.depth == 0) return readHiveFile(file);
-    auto held = b.hives.find(file);
-    if (held == b.hives.end())
-        held = b.hives.emplace(file, HeldHive{root, readHiveFile(file)}).first;
-    return held->second.hive;
+    auto it = s.hives.find(file);
+    if (s.depth > 0 && it != s.hives.end() && it->second.checkedIn == s.batch) return it->second;
+    const quint64 checkedIn = s.depth > 0 ? s.batch : 0;
+    const FileStamp stamp = stampOf(file);
+    if (it != s.hives.end() && it->second.settled && it->second.stamp == stamp) {
+        it->second.checkedIn = checkedIn;
+        return it->second;
+    }
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const bool settled = !stamp.exists || stamp.changed < nanoseconds(now) - kStampSettleNs;
+    const QByteArray bytes = FileExists(file) ? ReadAllBytes(file) : QByteArray();
+    if (it != s.hives.end() && it->second.onDisk == bytes) {
+        it->second.stamp = stamp;
+        it->second.settled = settled;
+        it->second.checkedIn = checkedIn;
+        return it->second;
+    }
+    if (it != s.hives.end()) s.hives.erase(it);
+    Hive hive = parseHive(file, bytes);
+    return s.hives
+        .insert_or_assign(file, CachedHive{root, std::move(hive), bytes, stamp, settled, checkedIn})
+        .first->second;
 }
 
-void saveHive(const QString& folder, const QString& root, Hive hive) {
+// Before a change: the folder exists, and inside a batch the first change of a hive checks
+// that its file can be replaced, so a hive the user may not write refuses it at once.
+void prepareChange(const QString& folder, const QString& root, const CachedHive& held) {
     if (!QDir().mkpath(folder))
         throw ComError(err::PathNotFound, errorDescription(err::PathNotFound), folder);
-    sortKeys(hive);
-    const QString file = hiveFile(folder, root);
-    Batches& b = batches();
-    if (b.depth == 0) {
-        WriteFileAtomic(file, hiveText(root, hive));
-        return;
-    }
-    HeldHive& held = b.hives[file];
-    if (!held.changed) CheckWriteFileAtomic(file);
-    held.root = root;
-    held.hive = std::move(hive);
-    held.changed = true;
+    if (store().depth > 0 && !held.changed) CheckWriteFileAtomic(hiveFile(folder, root));
 }
 
-// Writes the held hives that changed and forgets them all; throws the first failure.
+// After a change: outside a batch the file is replaced now; a failed replace leaves the
+// old file, and the hive is dropped so that the next use reads that file again.
+void finishChange(const QString& folder, const QString& root, CachedHive& held) {
+    sortKeys(held.hive);
+    if (store().depth > 0) {
+        held.changed = true;
+        return;
+    }
+    const QString file = hiveFile(folder, root);
+    try {
+        QByteArray text = hiveText(root, held.hive);
+        WriteFileAtomic(file, text);
+        held.onDisk = std::move(text);
+        held.settled = false;
+    } catch (...) {
+        store().hives.erase(file);
+        throw;
+    }
+}
+
+// Writes the held hives that changed; throws the first failure. A hive that could not be
+// written is dropped (its file still holds the old hive, which the next use reads).
 void writeHeldHives() {
-    std::map<QString, HeldHive> hives;
-    std::swap(hives, batches().hives);
+    Store& s = store();
     std::optional<ComError> failure;
-    for (const auto& [file, held] : hives) {
-        if (!held.changed) continue;
+    for (auto it = s.hives.begin(); it != s.hives.end();) {
+        CachedHive& held = it->second;
+        if (!held.changed) {
+            ++it;
+            continue;
+        }
         try {
-            WriteFileAtomic(file, hiveText(held.root, held.hive));
+            QByteArray text = hiveText(held.root, held.hive);
+            WriteFileAtomic(it->first, text);
+            held.onDisk = std::move(text);
+            held.settled = false;
+            held.changed = false;
+            ++it;
         } catch (const ComError& e) {
             if (!failure) failure = e;
+            it = s.hives.erase(it);
         }
     }
+    // Whatever follows in the same batch compares the files again, as a new batch does.
+    ++s.batch;
     if (failure) throw *failure;
 }
 
@@ -423,12 +589,13 @@ QString Registry::defaultFolder() {
 
 RegValue Registry::RegRead(const QString& path) const {
     const RegPath p = parsePath(path);
-    const Hive hive = loadHive(folder_, p.root);
+    const std::lock_guard lock(store().mutex);
+    const Hive& hive = loadHive(folder_, p.root).hive;
     const qsizetype k = hive.find(p.key);
     if (k < 0) throw notFoundForReading(path);
-    const qsizetype v = hive.keys[k].findValue(p.valueName);
-    if (v < 0) throw notFoundForReading(path);
-    return hive.keys[k].values[v].second;
+    const RegValue* value = hive.keys[k].find(p.valueName);
+    if (!value) throw notFoundForReading(path);
+    return *value;
 }
 
 void Registry::RegWrite(const QString& path, const QVariant& value, const QString& type) {
@@ -458,48 +625,46 @@ void Registry::RegWrite(const QString& path, const QVariant& value, const QStrin
         throw runtimeError(err::InvalidCall);
     }
     const RegPath p = parsePath(path);
-    Hive hive = loadHive(folder_, p.root);
-    Key& key = hive.keys[hive.create(p.key)];
-    const qsizetype existing = key.findValue(p.valueName);
-    if (existing >= 0)
-        key.values[existing].second = data;
-    else
-        key.values.append({p.valueName, data});
-    saveHive(folder_, p.root, std::move(hive));
+    const std::lock_guard lock(store().mutex);
+    CachedHive& held = loadHive(folder_, p.root);
+    prepareChange(folder_, p.root, held);
+    held.hive.keys[held.hive.create(p.key)].set(p.valueName, data);
+    finishChange(folder_, p.root, held);
 }
 
 void Registry::RegDelete(const QString& path) {
     const RegPath p = parsePath(path);
-    Hive hive = loadHive(folder_, p.root);
+    const std::lock_guard lock(store().mutex);
+    CachedHive& held = loadHive(folder_, p.root);
+    Hive& hive = held.hive;
+    const qsizetype k = hive.find(p.key);
     if (p.valueName.isEmpty()) {
-        const qsizetype k = hive.find(p.key);
         if (k < 0 || p.key.isEmpty()) throw notFoundForRemoving(path);
         if (hive.hasSubKeys(hive.keys[k].name))
             throw ComError(-2147024891,
                            QStringLiteral("Unable to remove registry key \"%1\".").arg(path));
-        hive.keys.removeAt(k);
+        prepareChange(folder_, p.root, held);
+        hive.removeKey(k);
     } else {
-        const qsizetype k = hive.find(p.key);
-        const qsizetype v = k < 0 ? -1 : hive.keys[k].findValue(p.valueName);
-        if (v < 0) throw notFoundForRemoving(path);
-        hive.keys[k].values.removeAt(v);
+        if (k < 0 || !hive.keys[k].contains(p.valueName)) throw notFoundForRemoving(path);
+        prepareChange(folder_, p.root, held);
+        hive.keys[k].remove(p.valueName);
     }
-    saveHive(folder_, p.root, std::move(hive));
+    finishChange(folder_, p.root, held);
 }
 
 QStringList Registry::valueNames(const QString& keyPath) const {
     const RegPath p = parsePath(keyPath, true);
-    const Hive hive = loadHive(folder_, p.root);
-    QStringList names;
+    const std::lock_guard lock(store().mutex);
+    const Hive& hive = loadHive(folder_, p.root).hive;
     const qsizetype k = hive.find(p.key);
-    if (k >= 0)
-        for (const auto& value : hive.keys[k].values) names << value.first;
-    return names;
+    return k < 0 ? QStringList() : hive.keys[k].names();
 }
 
 QStringList Registry::subKeys(const QString& keyPath) const {
     const RegPath p = parsePath(keyPath, true);
-    const Hive hive = loadHive(folder_, p.root);
+    const std::lock_guard lock(store().mutex);
+    const Hive& hive = loadHive(folder_, p.root).hive;
     QStringList names;
     const QString prefix = p.key.isEmpty() ? QString() : p.key + QLatin1Char('\\');
     for (const Key& k : hive.keys) {
@@ -514,10 +679,17 @@ QStringList Registry::subKeys(const QString& keyPath) const {
 
 bool Registry::keyExists(const QString& keyPath) const {
     const RegPath p = parsePath(keyPath, true);
-    return loadHive(folder_, p.root).find(p.key) >= 0;
+    const std::lock_guard lock(store().mutex);
+    return loadHive(folder_, p.root).hive.find(p.key) >= 0;
 }
 
-RegistryBatch::RegistryBatch() { ++batches().depth; }
+RegistryBatch::RegistryBatch() {
+    Store& s = store();
+    const std::lock_guard lock(s.mutex);
+    // A new batch compares each hive with its file again at its first use: another
+    // Registry or process may have changed the file since the last batch.
+    if (s.depth++ == 0) ++s.batch;
+}
 
 RegistryBatch::~RegistryBatch() {
     try {
@@ -525,11 +697,13 @@ RegistryBatch::~RegistryBatch() {
     } catch (const ComError&) {
         // Reported by an explicit commit; a batch that ends by an exception drops it.
     }
-    --batches().depth;
+    const std::lock_guard lock(store().mutex);
+    --store().depth;
 }
 
 void RegistryBatch::commit() {
-    if (batches().depth == 1) writeHeldHives();
+    const std::lock_guard lock(store().mutex);
+    if (store().depth == 1) writeHeldHives();
 }
 
 }  // namespace platform

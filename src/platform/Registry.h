@@ -35,7 +35,8 @@ struct RegValue {
 // constructor, by default $KORVANE_REGISTRY_DIR, else $XDG_CONFIG_HOME/Korvane/registry
 // (~/.config when XDG_CONFIG_HOME is unset). Every change replaces the hive file through
 // a temporary file. A damaged hive file raises ComError 75 for reads and writes and is
-// never overwritten.
+// never overwritten. A parsed hive is kept for the run and parsed again only when its file
+// no longer holds the same bytes, so a change made by another process is always seen.
 class Registry {
   public:
     explicit Registry(QString folder = QString());
@@ -74,7 +75,9 @@ class Registry {
 // While a batch lives, the registry's changes are held in memory and each changed hive
 // file is written once, when the outermost batch ends: a run of reads that create missing
 // values with their defaults, or the writing of all settings, costs one durable replace
-// per hive instead of one per value. Every Registry sees the held changes. The first
+// per hive instead of one per value, and each value costs the same however many the hive
+// holds. Every Registry sees the held changes. A hive is compared with its file at its first
+// use in a batch, so what another process wrote before the batch is kept. The first
 // change of a hive checks that its file can be written, so a hive the user may not write
 // refuses that change at once, as without a batch. Batches nest.
 class RegistryBatch {

@@ -2,6 +2,7 @@
 #include <QSet>
 
 #include "CoreTestFixture.h"
+#include "TestSupport.h"
 #include "platform/ComError.h"
 #include "platform/IniFile.h"
 
@@ -69,6 +70,10 @@ class SettingsCatalogueTest : public CoreFixture {
         } else {
             core::RegDelete(regPath(1, regSection, key));
         }
+    }
+
+    static QString tmpRegistryHive() {
+        return qEnvironmentVariable("KORVANE_REGISTRY_DIR") + "/HKEY_CURRENT_USER.reg";
     }
 
     static QStringList headerKeysIn(const QStringList& names) {
@@ -256,6 +261,47 @@ TEST_F(SettingsCatalogueTest, AStoreSwitchThatCannotBeWrittenKeepsTheOldStoreInA
     ASSERT_EQ(core::recordedErrorReports().size(), 1);
     EXPECT_EQ(core::recordedErrorReports()[0].procedure, "RegSchreiben");
     EXPECT_EQ(readBytes(core::appIniPath()), appIni);
+}
+
+// The write-all in registry mode replaces the hive once, at its end: with room, the hive
+// holds every header-data line when it returns; when that replace fails (no room for the
+// larger hive), the write-all reports it, the old hive stays whole, and a read-all gives the
+// stored settings back, not those that were not stored.
+TEST_F(SettingsCatalogueTest, ARegistryWriteAllStoresEverythingAtItsEndOrKeepsTheOldHive) {
+    writeFullStore(1);
+    const QString hive = tmpRegistryHive();
+    const auto manyLines = [] {
+        fillGlobals();
+        core::AnzahlDerKopfdatenZeilen = "300";
+        core::Kopfdaten.redim(300);
+        for (int j = 1; j <= 300; ++j) {
+            core::Kopfdaten(1, j) = QString::number(j);
+            core::Kopfdaten(2, j) = QStringLiteral("C");
+        }
+    };
+    const QByteArray old = readBytes(hive);
+    const QByteArray appIni = readBytes(core::appIniPath());
+    manyLines();
+    {
+        testsupport::ScopedFileSizeLimit noRoom(old.size());
+        EXPECT_FALSE(core::RegSchreiben());
+    }
+    ASSERT_EQ(core::recordedErrorReports().size(), 1);
+    EXPECT_EQ(core::recordedErrorReports()[0].procedure, "RegSchreiben");
+    EXPECT_EQ(readBytes(hive), old);
+    EXPECT_EQ(readBytes(core::appIniPath()), appIni);
+    resetGlobals();
+    useMode(1);
+    core::RegLesen();
+    ASSERT_TRUE(core::blnSettingsLoaded);
+    EXPECT_EQ(core::AnzahlDerKopfdatenZeilen, "2");
+    EXPECT_EQ(core::Kopfdaten(2, 2), "VM");
+
+    manyLines();
+    ASSERT_TRUE(core::RegSchreiben());
+    const QByteArray stored = readBytes(hive);
+    EXPECT_TRUE(stored.contains("\"Kopfdaten_1_300\"=\"300\"\n"));
+    EXPECT_TRUE(stored.contains("\"AnzahlDerKopfdatenZeilen\"=\"300\"\n"));
 }
 
 TEST_F(SettingsCatalogueTest, BadHeaderCountFailsTheReadAll) {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <QByteArray>
 #include <QFile>
@@ -56,6 +59,29 @@ class ScopedLocale {
 
   private:
     QLocale old_;
+};
+
+// While it lives, no file of this process may grow beyond `bytes` (as on a disk that is
+// nearly full, also for the superuser): a write past it fails with EFBIG.
+class ScopedFileSizeLimit {
+  public:
+    explicit ScopedFileSizeLimit(qint64 bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limited = old_;
+        limited.rlim_cur = static_cast<rlim_t>(bytes);
+        oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~ScopedFileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldSignal_);
+    }
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+  private:
+    rlimit old_{};
+    void (*oldSignal_)(int) = nullptr;
 };
 
 }  // namespace testsupport
