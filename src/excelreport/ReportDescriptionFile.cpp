@@ -124,10 +124,7 @@ void apply(const ReportDescription& d) {
 class ImportUndo {
   public:
     ImportUndo()
-        : headerDataPath_(resultfiles::HeaderDataPath()),
-          lastUsedConfig_(core::LastUsedConfig),
-          cells_(core::Kopfdaten),
-          cellCount_(core::AnzahlDerKopfdatenZeilen) {
+        : headerDataPath_(resultfiles::HeaderDataPath()), lastUsedConfig_(core::LastUsedConfig) {
         // A file that cannot be read now is left to the import as before, not put back.
         try {
             headerDataKept_ = platform::FileExists(headerDataPath_);
@@ -135,46 +132,11 @@ class ImportUndo {
             headerDataKnown_ = true;
         } catch (const std::exception&) {
         }
-        layout_.FormATolColum = core::FormATolColum;
-        layout_.FormDevColum = core::FormDevColum;
-        layout_.FormIDColum = core::FormIDColum;
-        layout_.FormCommentColum = core::FormCommentColum;
-        layout_.CommentLength = core::CommentLength;
-        layout_.FormNominalColum = core::FormNominalColum;
-        layout_.FormOTolColum = core::FormOTolColum;
-        layout_.FormMeasColums = core::FormMeasColums;
-        layout_.FormSymbolColum = core::FormSymbolColum;
-        layout_.FormUTolColum = core::FormUTolColum;
-        layout_.FormEndRow = core::FormEndRow;
-        layout_.FormStartRow = core::FormStartRow;
-        layout_.blnZeilen = core::blnZeilen;
-        layout_.FormDateRow = core::FormDateRow;
-        layout_.FormTimeRow = core::FormTimeRow;
-        layout_.Element1Colum = core::Element1Colum;
-        layout_.Element2Colum = core::Element2Colum;
-        layout_.Element3Colum = core::Element3Colum;
-        layout_.Bezug1Colum = core::Bezug1Colum;
-        layout_.Bezug2Colum = core::Bezug2Colum;
-        layout_.Bezug3Colum = core::Bezug3Colum;
-        layout_.EinheitColum = core::EinheitColum;
-        layout_.LfdNr = core::LfdNr;
-        layout_.ZeileProgrammName = core::ZeileProgrammName;
-        layout_.SpalteProgrammName = core::SpalteProgrammName;
-        layout_.ZeileZeichnungsnummer = core::ZeileZeichnungsnummer;
-        layout_.SpalteZeichnungsnummer = core::SpalteZeichnungsnummer;
-        layout_.ZeileAenderungsstand = core::ZeileAenderungsstand;
-        layout_.SpalteAenderungsstand = core::SpalteAenderungsstand;
-        layout_.SeitennummerSpalte = core::SeitennummerSpalte;
-        layout_.SeitennummerZeile = core::SeitennummerZeile;
-        layout_.SeitenAnzahlSpalte = core::strSeitenAnzahlSpalte;
-        layout_.SeitenAnzahlZeile = core::SeitenAnzahlZeile;
     }
 
     // Puts everything back; a file that cannot be put back is logged, the rest still is.
     void restore(const QString& procedure) const {
-        apply(layout_);
-        core::Kopfdaten = cells_;
-        core::AnzahlDerKopfdatenZeilen = cellCount_;
+        layout_.restore();
         core::LastUsedConfig = lastUsedConfig_;
         try {
             StoreLastUsedConfig();
@@ -199,12 +161,53 @@ class ImportUndo {
     bool headerDataKept_ = false;
     QByteArray headerData_;
     QString lastUsedConfig_;
-    core::HeaderDataCells cells_;
-    QString cellCount_;
-    ReportDescription layout_;
+    ReportLayoutSnapshot layout_;
 };
 
 }  // namespace
+
+ReportLayoutSnapshot::ReportLayoutSnapshot()
+    : cells_(core::Kopfdaten), cellCount_(core::AnzahlDerKopfdatenZeilen) {
+    layout_.FormATolColum = core::FormATolColum;
+    layout_.FormDevColum = core::FormDevColum;
+    layout_.FormIDColum = core::FormIDColum;
+    layout_.FormCommentColum = core::FormCommentColum;
+    layout_.CommentLength = core::CommentLength;
+    layout_.FormNominalColum = core::FormNominalColum;
+    layout_.FormOTolColum = core::FormOTolColum;
+    layout_.FormMeasColums = core::FormMeasColums;
+    layout_.FormSymbolColum = core::FormSymbolColum;
+    layout_.FormUTolColum = core::FormUTolColum;
+    layout_.FormEndRow = core::FormEndRow;
+    layout_.FormStartRow = core::FormStartRow;
+    layout_.blnZeilen = core::blnZeilen;
+    layout_.FormDateRow = core::FormDateRow;
+    layout_.FormTimeRow = core::FormTimeRow;
+    layout_.Element1Colum = core::Element1Colum;
+    layout_.Element2Colum = core::Element2Colum;
+    layout_.Element3Colum = core::Element3Colum;
+    layout_.Bezug1Colum = core::Bezug1Colum;
+    layout_.Bezug2Colum = core::Bezug2Colum;
+    layout_.Bezug3Colum = core::Bezug3Colum;
+    layout_.EinheitColum = core::EinheitColum;
+    layout_.LfdNr = core::LfdNr;
+    layout_.ZeileProgrammName = core::ZeileProgrammName;
+    layout_.SpalteProgrammName = core::SpalteProgrammName;
+    layout_.ZeileZeichnungsnummer = core::ZeileZeichnungsnummer;
+    layout_.SpalteZeichnungsnummer = core::SpalteZeichnungsnummer;
+    layout_.ZeileAenderungsstand = core::ZeileAenderungsstand;
+    layout_.SpalteAenderungsstand = core::SpalteAenderungsstand;
+    layout_.SeitennummerSpalte = core::SeitennummerSpalte;
+    layout_.SeitennummerZeile = core::SeitennummerZeile;
+    layout_.SeitenAnzahlSpalte = core::strSeitenAnzahlSpalte;
+    layout_.SeitenAnzahlZeile = core::SeitenAnzahlZeile;
+}
+
+void ReportLayoutSnapshot::restore() const {
+    apply(layout_);
+    core::Kopfdaten = cells_;
+    core::AnzahlDerKopfdatenZeilen = cellCount_;
+}
 
 bool IsHeaderDataMarker(const QString& line) { return line.trimmed() == kHeaderDataMarker; }
 
@@ -290,9 +293,10 @@ void setDescriptionProblem(const QString& problem) { g_problem = problem; }
 QString CheckDescriptionValues(const ReportDescription& d) {
     // The store counts the header-data lines in 16 bits; a count beyond would make every later
     // reading of the settings fail.
-    if (d.names.size() > 32767)
-        return QStringLiteral("%1 header-data names; the settings hold at most 32767")
-            .arg(d.names.size());
+    if (d.names.size() > kMaxHeaderDataLines)
+        return QStringLiteral("%1 header-data names; the settings hold at most %2")
+            .arg(d.names.size())
+            .arg(kMaxHeaderDataLines);
     if (d.FormEndRow < 1)
         return QStringLiteral("line 11: the last row is %1; rows are counted from 1")
             .arg(d.FormEndRow);

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "core/SettingsGlobals.h"
+
 namespace excelreport {
 
 inline const QString kHeaderDataMarker = QStringLiteral("[Kopfdaten]");
@@ -38,6 +40,23 @@ struct ReportDescription {
     QString ZeileAenderungsstand, SpalteAenderungsstand;
     QString SeitennummerSpalte, SeitennummerZeile, SeitenAnzahlSpalte, SeitenAnzahlZeile;
     QStringList names;  // the header-data names after the marker
+};
+
+// The most header-data names a description may hold: the store counts them in 16 bits.
+constexpr qsizetype kMaxHeaderDataLines = 32767;
+
+// The report layout in use (the cell settings, the header-data cells and their count), taken
+// when made and put back by restore(): a change that cannot be stored is taken back with it,
+// so that the reports are not written to cells the store does not hold.
+class ReportLayoutSnapshot {
+  public:
+    ReportLayoutSnapshot();
+    void restore() const;
+
+  private:
+    ReportDescription layout_;
+    core::HeaderDataCells cells_;
+    QString cellCount_;
 };
 
 // The header-data names of a description's lines: the lines after the first marker. Blank
@@ -75,7 +94,7 @@ QString DescriptionProblem();
 void setDescriptionProblem(const QString& problem);
 // The checks of a description's values that the report writer's reading makes: rows from 1,
 // a measured-value column list of letters, "," "-" and blanks within 16384 columns, no more
-// header-data names than the store counts (32767). The
+// header-data names than the store counts (kMaxHeaderDataLines). The
 // problem with its line ("line 12: ..."), or empty when there is none.
 QString CheckDescriptionValues(const ReportDescription& description);
 

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <exception>
+#include <optional>
 
 #include "core/AdvFunctions.h"
 #include "core/DialogSupport.h"
@@ -41,8 +42,6 @@ namespace excelreport {
 namespace {
 
 const QString kForm = QStringLiteral("frm_BerichtDesign");
-// The most header-data lines the settings store counts (a 16-bit count).
-constexpr qsizetype kMaxHeaderDataLines = 32767;
 
 // A setting's text as a boolean the way the store writes them ("True"/"1"/"-1").
 bool textIsTrue(const QString& text) {
@@ -660,12 +659,16 @@ bool frm_BerichtDesign::ValidateReportDesign() {
 bool frm_BerichtDesign::cmdOK_Click() {
     using namespace core;
     int line = 0;
+    // The layout in use before the OK: a design the store refuses is not left in use, so a
+    // Cancel afterwards does not write the reports with cells the store never took.
+    std::optional<ReportLayoutSnapshot> before;
     try {
         // What was typed into the grid's box belongs to its cell.
         if (NtxtGrid->isVisible()) MSFlexGrid1_LeaveCell(gridEditRow_, gridEditColumn_);
         blnKopfdatenVomHauptfenster = true;
         line = 10;
         if (!ValidateReportDesign()) return false;
+        before.emplace();
         line = 20;
         blnZeilen = OptRow[0]->isChecked();
         line = 30;
@@ -699,9 +702,13 @@ bool frm_BerichtDesign::cmdOK_Click() {
         line = 100;
         // A store that did not take the design has said why; the dialog stays open so that the
         // design is not lost while the report goes on with the stored one.
-        if (!Formular_Einstellungen_in_Registrierung_speichern()) return false;
+        if (!Formular_Einstellungen_in_Registrierung_speichern()) {
+            before->restore();
+            return false;
+        }
         loadUndo_.reset();  // the loaded description is the one in use now
     } catch (const std::exception& e) {
+        if (before) before->restore();
         ReportError(e, kForm, QStringLiteral("cmdOK_Click"), line, ErrorBox::NoIcon);
         return false;
     }

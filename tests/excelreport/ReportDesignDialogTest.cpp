@@ -1219,16 +1219,43 @@ TEST_F(ReportDesignDialogTest, MoreHeaderDataNamesThanTheStoreCountsAreRefused) 
 // OK keeps the dialog open when the settings could not all be stored (the store has said
 // why): closed, the design would be gone while the report goes on with the old one.
 TEST_F(ReportDesignDialogTest, OkStaysOpenWhenTheStoreFails) {
-    storeDesign();
-    frm_BerichtDesign::showModeless();
-    frm_BerichtDesign* d = frm_BerichtDesign::instance();
-    box("CtxtID")->setText("Q");
-    QFile::remove(core::appIniPath());
-    ASSERT_TRUE(QDir().mkpath(core::appIniPath()));  // a folder where app.ini is written
-    EXPECT_FALSE(d->cmdOK_Click());
-    EXPECT_TRUE(frm_BerichtDesign::isLoaded());
-    EXPECT_EQ(box("CtxtID")->text(), "Q");
-    QDir(core::appIniPath()).removeRecursively();
+    // A refused OK leaves the stored layout in use, whether the design was typed or loaded; a
+    // Cancel after a load then gives the loaded names back without leaving its cells behind.
+    for (const bool loaded : {false, true}) {
+        SCOPED_TRACE(loaded ? "loaded, then cancelled" : "typed");
+        storeDesign();
+        resultfiles::WriteHeaderDataNames(resultfiles::HeaderDataPath(), {"Operator", "Machine"});
+        writeLines(path("In.cfg"), descriptionLines({"Order"}));
+        frm_BerichtDesign::showModeless();
+        frm_BerichtDesign* d = frm_BerichtDesign::instance();
+        if (loaded) {
+            platform::CommonDialog::setScript({path("In.cfg")});
+            d->cmdLoad_Click();
+            ASSERT_EQ(core::LastUsedConfig, path("In.cfg"));
+        }
+        box("CtxtID")->setText("Q");
+        QFile::remove(core::appIniPath());
+        ASSERT_TRUE(QDir().mkpath(core::appIniPath()));  // a folder where app.ini is written
+        EXPECT_FALSE(d->cmdOK_Click());
+        EXPECT_TRUE(frm_BerichtDesign::isLoaded());
+        EXPECT_EQ(box("CtxtID")->text(), "Q");
+        if (loaded) {
+            d->cmdCancel_Click();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QDir(core::appIniPath()).removeRecursively();
+        EXPECT_EQ(core::FormIDColum, "B");
+        EXPECT_EQ(core::FormStartRow, 12);
+        EXPECT_EQ(core::FormMeasColums, "H,I-K");
+        EXPECT_EQ(core::AnzahlDerKopfdatenZeilen, "2");
+        ASSERT_EQ(core::Kopfdaten.upperBound(), 2);
+        EXPECT_EQ(core::Kopfdaten(1, 1), "4");
+        EXPECT_EQ(core::Kopfdaten(2, 2), "E");
+        EXPECT_EQ(resultfiles::ReadHeaderDataNames(resultfiles::HeaderDataPath()),
+                  QStringList({"Operator", "Machine"}));
+        if (frm_BerichtDesign::isLoaded()) frm_BerichtDesign::instance()->cmdCancel_Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 // Escape in the grid's edit box cancels that cell's edit: the box shows the cell's text again
 // and the dialog stays open with everything else typed, where Escape closed the whole dialog
