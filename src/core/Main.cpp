@@ -11,10 +11,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
-#include <functional>
-#include <future>
 #include <iterator>
-#include <system_error>
 
 #include "core/AdvFunctions.h"
 #include "core/AppInfo.h"
@@ -72,12 +69,6 @@ void endBySignal() {
 // Set while the application object is built: the one time Qt gives up for want of a display.
 bool g_openingDisplay = false;
 QtMessageHandler g_previousMessageHandler = nullptr;
-// The outcome of taking the lock, which is being taken while the display is opened.
-std::function<platform::SingleInstance::Outcome()> g_lockOutcome;
-
-void sayAlreadyRunning() {
-    printLine(AppTitle() + QStringLiteral(" is already running; this start does nothing."));
-}
 
 // The same end as a lock that cannot be taken: one line on standard error and in Debug.log,
 // and status 3.
@@ -99,11 +90,6 @@ void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
         return;
     }
     g_openingDisplay = false;
-    // A second start stays a skipped start, with or without a display.
-    if (g_lockOutcome && g_lockOutcome() == platform::SingleInstance::Outcome::HeldByAnother) {
-        sayAlreadyRunning();
-        EndAtOnce(kExitAlreadyRunning);
-    }
     // No window can be shown: the box only goes into the record.
     platform::MessageBoxes::setScript({});
     QStringList where;
@@ -152,37 +138,25 @@ int Main(int argc, char** argv, const std::function<void()>& showMainWindow) {
     CommandLineArguments.clear();
     for (int i = 1; i < argc; ++i) CommandLineArguments << QString::fromLocal8Bit(argv[i]);
 
-    // The font configuration is read while the lock file is taken and the display opened; a
-    // second start waits for it only as it ends.
+    // The font configuration is read while the lock file is taken (a flush to its disk) and
+    // the display opened; a second start waits for it only as it ends.
     FontWarmUp fonts;
-    // The lock file is flushed to its disk as it is taken: that wait goes by while the display
-    // is opened. Nothing is shown or written before the start knows it is the only one.
+    // A second start ends here, before anything is loaded; its status and its line on
+    // standard error tell a batch that it was skipped.
     platform::SingleInstance instance(QStringLiteral("mensarix"));
-    std::shared_future<platform::SingleInstance::Outcome> taking;
-    try {
-        taking = std::async(std::launch::async, [&instance] { return instance.acquire(); });
-    } catch (const std::system_error&) {
-        std::promise<platform::SingleInstance::Outcome> taken;
-        taken.set_value(instance.acquire());
-        taking = taken.get_future();
+    const platform::SingleInstance::Outcome lock = instance.acquire();
+    if (lock == platform::SingleInstance::Outcome::HeldByAnother) {
+        printLine(AppTitle() + QStringLiteral(" is already running; this start does nothing."));
+        return kExitAlreadyRunning;
     }
-    g_lockOutcome = [taking] { return taking.get(); };
 
     platform::MessageBoxes::setDefaultTitle(AppTitle());
     g_previousMessageHandler = qInstallMessageHandler(onQtMessage);
     g_openingDisplay = true;
     QApplication app(argc, argv);
     g_openingDisplay = false;
-    qInstallMessageHandler(g_previousMessageHandler);
-    const platform::SingleInstance::Outcome lock = taking.get();
-    g_lockOutcome = nullptr;
-    // A second start ends here, before anything is read or shown; its status and its line on
-    // standard error tell a batch that it was skipped.
-    if (lock == platform::SingleInstance::Outcome::HeldByAnother) {
-        sayAlreadyRunning();
-        return kExitAlreadyRunning;
-    }
     FontWarmUp::applicationReady();
+    qInstallMessageHandler(g_previousMessageHandler);
     // Qt takes the C library's locale from the environment; a German one would make strtod
     // and printf (the spreadsheet's cells, the number texts) read and write "," for ".". The
     // locale's own number format comes from QLocale.
