@@ -5,6 +5,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -402,6 +403,17 @@ int TextCodec::bomLength(Bom bom) {
             break;
     }
     return 0;
+}
+
+std::optional<QString> TextCodec::decodeUnmarkedUtf8(const QByteArray& bytes) {
+    if (detectBom(bytes) != Bom::None) return std::nullopt;
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) return std::nullopt;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (utf8.hasError()) return std::nullopt;
+    return text;
 }
 
 QString TextCodec::decodeByBom(const QByteArray& bytes) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace platform {
 
@@ -66,6 +67,10 @@ class TextCodec {
     // (which is never part of the result), else as ANSI. Never raises for damaged bytes:
     // they are read as by decodeReplacing.
     static QString decodeByBom(const QByteArray& bytes);
+    // The text of bytes without a byte-order mark that go beyond ASCII and are valid UTF-8
+    // (an editor's or a spreadsheet's UTF-8 without a mark), else nothing. Text in a
+    // single-byte code page is hardly ever valid UTF-8 as well.
+    static std::optional<QString> decodeUnmarkedUtf8(const QByteArray& bytes);
     // The bytes of a byte-order mark (none for Bom::None).
     static QByteArray bomBytes(Bom bom);
     // Text to bytes in the encoding the mark names, the mark not included; ANSI without a

@@ -93,13 +93,7 @@ QStringList parseOutputSettings(const QString& text) {
 }
 
 bool isUnmarkedUtf8(const QByteArray& bytes) {
-    if (platform::TextCodec::detectBom(bytes) != platform::Bom::None) return false;
-    const bool ascii = std::all_of(bytes.begin(), bytes.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii) return false;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);  // decodes only when taken
-    return !utf8.hasError() && !text.isEmpty();
+    return platform::TextCodec::decodeUnmarkedUtf8(bytes).has_value();
 }
 
 QString unmarkedUtf8Problem() {

@@ -9,8 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStringDecoder>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "core/AdvFunctions.h"
@@ -47,18 +47,10 @@ bool assigned(const frm_AnzeigeSchrottgrenzenDateiImport::RoleCell& cell) {
 
 // The text of the file: by its byte-order mark; without one as UTF-8 when the bytes are
 // UTF-8 beyond plain ASCII (what spreadsheets here write: in ANSI its accented names would no
-// longer find their rows), else in ANSI. Text in a single-byte code page is hardly ever
-// valid UTF-8 as well.
+// longer find their rows), else in ANSI.
 QString importText(const QByteArray& bytes) {
-    if (platform::TextCodec::detectBom(bytes) == platform::Bom::None) {
-        const bool ascii =
-            std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
-        if (!ascii) {
-            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            const QString text = utf8(bytes);
-            if (!utf8.hasError()) return text;
-        }
-    }
+    if (std::optional<QString> text = platform::TextCodec::decodeUnmarkedUtf8(bytes))
+        return *std::move(text);
     return platform::TextCodec::decodeByBom(bytes);
 }
 

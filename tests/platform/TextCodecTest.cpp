@@ -258,6 +258,26 @@ TEST(TextCodec, AnsiHoldableReplacesWhatTheCodePageCannotHold) {
     }
 }
 
+// UTF-8 without a mark is told from ANSI only where it goes beyond ASCII and decodes cleanly.
+TEST(TextCodec, UnmarkedUtf8IsToldFromAnsi) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        std::optional<QString> text;
+    } cases[] = {
+        {"empty", QByteArray(), std::nullopt},
+        {"ascii", QByteArray("Bohrung 1"), std::nullopt},
+        {"utf-8", QByteArray("Lo\xCC\x88sung \xC3\xA9"), QString::fromUtf8("Lo\u0308sung \u00e9")},
+        {"ansi", QByteArray("Durchmesser \xD8 f\xFCr"), std::nullopt},
+        {"marked", QByteArray("\xEF\xBB\xBF\xC3\xA9"), std::nullopt},
+        {"cut in a sequence", QByteArray("ab\xC3"), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::TextCodec::decodeUnmarkedUtf8(c.bytes), c.text);
+    }
+}
+
 TEST(TextCodec, NamedCharsets) {
     EXPECT_EQ(TextCodec::decode("\xEF\xBB\xBFok", "utf-8"), "ok");
     EXPECT_EQ(TextCodec::decode(QByteArray("o\x00k\x00", 4), "unicode"), "ok");
