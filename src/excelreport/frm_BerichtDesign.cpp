@@ -43,6 +43,17 @@ namespace {
 
 const QString kForm = QStringLiteral("frm_BerichtDesign");
 
+// Every cell of a grid's rows below its heading row.
+QList<QStringList> bodyRows(const platform::FlexGrid& grid) {
+    QList<QStringList> rows;
+    for (int row = 1; row < grid.Rows(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < grid.Cols(); ++column) cells << grid.TextMatrix(row, column);
+        rows.append(cells);
+    }
+    return rows;
+}
+
 // A setting's text as a boolean the way the store writes them ("True"/"1"/"-1").
 bool textIsTrue(const QString& text) {
     const QString t = text.trimmed();
@@ -1052,12 +1063,7 @@ frm_BerichtDesign::LoadUndo frm_BerichtDesign::stateBeforeLoad() const {
         // A file that cannot be read now is not put back.
     }
     if (platform::FlexGrid* main = resultfiles::frm_Kopfdaten::headerGrid())
-        for (int row = 1; row < main->Rows(); ++row) {
-            QStringList cells;
-            for (int column = 0; column < main->Cols(); ++column)
-                cells << main->TextMatrix(row, column);
-            undo.mainRows.append(cells);
-        }
+        undo.mainRows = bodyRows(*main);
     return undo;
 }
 
@@ -1082,13 +1088,7 @@ void frm_BerichtDesign::undoLoad() {
     core::AnzahlDerKopfdatenZeilen = undo.count;
     if (platform::FlexGrid* main = resultfiles::frm_Kopfdaten::headerGrid()) {
         // Values read in the main window since keep their names; the others come back.
-        QList<QStringList> rows;
-        for (int row = 1; row < main->Rows(); ++row) {
-            QStringList cells;
-            for (int column = 0; column < main->Cols(); ++column)
-                cells << main->TextMatrix(row, column);
-            rows.append(cells);
-        }
+        QList<QStringList> rows = bodyRows(*main);
         QStringList names;
         for (const QStringList& row : undo.mainRows) names << row.value(0).trimmed();
         rows = resultfiles::HeaderRowsForNames(rows + undo.mainRows, names, main->Cols());

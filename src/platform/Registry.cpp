@@ -478,6 +478,14 @@ void prepareChange(const QString& folder, const QString& root, const CachedHive&
     if (store().depth > 0 && !held.changed) CheckWriteFileAtomic(hiveFile(folder, root));
 }
 
+// Replaces a hive's file with the held hive and remembers what the file now holds.
+void writeHive(const QString& file, CachedHive& held) {
+    QByteArray text = hiveText(held.root, held.hive);
+    WriteFileAtomic(file, text);
+    held.onDisk = std::move(text);
+    held.settled = false;
+}
+
 // After a change: outside a batch the file is replaced now; a failed replace leaves the
 // old file, and the hive is dropped so that the next use reads that file again.
 void finishChange(const QString& folder, const QString& root, CachedHive& held) {
@@ -488,10 +496,7 @@ void finishChange(const QString& folder, const QString& root, CachedHive& held) 
     }
     const QString file = hiveFile(folder, root);
     try {
-        QByteArray text = hiveText(root, held.hive);
-        WriteFileAtomic(file, text);
-        held.onDisk = std::move(text);
-        held.settled = false;
+        writeHive(file, held);
     } catch (...) {
         store().hives.erase(file);
         throw;
@@ -510,10 +515,7 @@ void writeHeldHives() {
             continue;
         }
         try {
-            QByteArray text = hiveText(held.root, held.hive);
-            WriteFileAtomic(it->first, text);
-            held.onDisk = std::move(text);
-            held.settled = false;
+            writeHive(it->first, held);
             held.changed = false;
             ++it;
         } catch (const ComError& e) {
