@@ -2,7 +2,8 @@
 // main window with the same Qt: both are started as whole processes, offscreen, in turn
 // (the order switching every round), each ending once its window is painted and idle
 // (mensarix through MENSARIX_QUIT_WHEN_IDLE). The data folder is set up by a first start
-// before the rounds; the host is not running (a private bus without it).
+// before the rounds; the host is not running (a private bus without it). The runtime folder
+// lies in /dev/shm where there is one, as a session's does ("runtime_in_memory" 1).
 //
 // Figures: the median of each and "ratio", the median of the ratios of the rounds.
 // Run: build/bench/startup/bench_startup
@@ -11,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -45,12 +47,17 @@ double runOnce(const QString& program, const QProcessEnvironment& env) {
 void BM_StartUp(benchmark::State& state) {
     static hostsim::testing::PrivateBus bus;
     QTemporaryDir dir;
+    // The runtime folder (the single-instance lock) in memory, as a login session has it; in
+    // a folder on disk, taking the lock waits for a flush to that disk.
+    const QString memory = QStringLiteral("/dev/shm");
+    QTemporaryDir runtimeInMemory(memory + QStringLiteral("/mensarix-bench-XXXXXX"));
+    const bool inMemory = QFileInfo(memory).isDir() && runtimeInMemory.isValid();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("MENSARIX_QUIT_WHEN_IDLE"), QStringLiteral("1"));
     env.insert(QStringLiteral("KORVANE_PUBLIC_DOCUMENTS"), dir.filePath(QStringLiteral("docs")));
     env.insert(QStringLiteral("KORVANE_REGISTRY_DIR"), dir.filePath(QStringLiteral("registry")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), inMemory ? runtimeInMemory.path() : dir.path());
     if (bus.ok()) env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
     const QString mensarix = QStringLiteral(MENSARIX_PROGRAM_DIR "/mensarix");
     const QString bare =
@@ -87,6 +94,7 @@ void BM_StartUp(benchmark::State& state) {
     state.counters["mensarix_ms"] = median(ours) * 1e3;
     state.counters["bare_ms"] = median(anchor) * 1e3;
     state.counters["ratio"] = median(ratios);
+    state.counters["runtime_in_memory"] = inMemory ? 1 : 0;
 }
 BENCHMARK(BM_StartUp)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
