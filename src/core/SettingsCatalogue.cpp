@@ -641,6 +641,10 @@ QString currentStore() {
     return platform::Registry::defaultFolder() + QLatin1Char('|') + RegistryBasis;
 }
 
+quint64 g_settingsWrites = 0;
+
+}  // namespace
+
 // After a failed read-all the settings from the failing one on hold what memory held before,
 // not what is stored: a write-all would put them over the stored ones.
 void requireReadStore() {
@@ -653,8 +657,6 @@ void requireReadStore() {
                        "again")
             .arg(platform::errorDescription(platform::err::PathFileAccessError), *failed));
 }
-
-}  // namespace
 
 QString SettingDefault::resolve() const {
     switch (kind) {
@@ -731,8 +733,11 @@ void RegLesen() {
     }
 }
 
-bool RegSchreiben() {
+quint64 SettingsWriteCount() { return g_settingsWrites; }
+
+bool RegSchreiben(bool* stored) {
     int line = 10;
+    if (stored) *stored = false;
     try {
         requireKnownStoreMode();
         requireReadStore();
@@ -755,6 +760,8 @@ bool RegSchreiben() {
             if (!plan.writes.empty()) line = plan.writes.front().line;
             batch.commit();
         }
+        ++g_settingsWrites;
+        if (stored) *stored = true;
         line = 20;
         WriteAppIni(appIniPath());
         return true;

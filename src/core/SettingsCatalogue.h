@@ -57,7 +57,15 @@ const SettingEntry* findSetting(const QString& name);
 void RegLesen();
 // Write-all: every setting into the store of the current mode, then app.ini (once the store took
 // them). Reports its own failure; false after one, so that a caller relying on the store can tell.
-bool RegSchreiben();
+// `stored`, when given, says whether the store took the settings before a failure (app.ini
+// not written): the settings in use are then the stored ones.
+bool RegSchreiben(bool* stored = nullptr);
+// How many write-alls the store has taken in this process: a change made in memory is in the
+// store too when one has run since.
+quint64 SettingsWriteCount();
+// Raises when the last read-all of the current store stopped at a value: what memory holds from
+// there on is not what is stored, and a write would put it over the stored settings.
+void requireReadStore();
 // Reads every setting from the registry under RegistryBasis with the migration defaults;
 // errors go to the caller.
 void RegLesenRegistry();

@@ -7,6 +7,7 @@
 
 #include "core/DataFolderAccess.h"
 #include "core/ErrorReportAccess.h"
+#include "core/SettingsCatalogue.h"
 #include "platform/ComError.h"
 #include "platform/Conversions.h"
 #include "platform/FileSystem.h"
@@ -205,6 +206,8 @@ void SaveLastUsedFolder() {
 }
 
 void SaveKopfdatenCount() {
+    // Alone, as the write-all: not into a store whose settings memory does not hold.
+    requireReadStore();
     saveReportValue(QStringLiteral("AnzahlDerKopfdatenZeilen"), AnzahlDerKopfdatenZeilen);
 }
 

@@ -363,8 +363,10 @@ bool Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(QString& file,
         apply(description);
         core::RegistryPfad = core::RegistryBasis + QStringLiteral("ExcelReportSettings\\");
         // In an unknown store mode there is no store to write to. A store that refuses the
-        // description keeps the old one, which the report would then be written with.
-        if (knownStoreMode() && !core::RegSchreiben()) {
+        // description keeps the old one, which the report would then be written with; one that
+        // took it while app.ini could not be written (said by the store) holds it.
+        bool stored = false;
+        if (knownStoreMode() && !core::RegSchreiben(&stored) && !stored) {
             undo.restore(procedure);
             g_problem = file + QStringLiteral(": the settings could not be stored");
             return false;

@@ -83,7 +83,8 @@ ReportDescription ParseReportDescription(const QStringList& lines);
 // DescriptionProblem() saying which file and what is wrong. On success the names go to
 // HeaderData.cfg, the path becomes LastUsedConfig (stored, and shown in the main window's
 // caption). A store that cannot be written gives false too (the store reported why), with
-// the settings, HeaderData.cfg and LastUsedConfig put back as they were. With
+// the settings, HeaderData.cfg and LastUsedConfig put back as they were; one that took the
+// settings while app.ini could not be written afterwards holds the description: true. With
 // keepHeaderDataFile, HeaderData.cfg is not written at all (the operator's own names stay).
 bool Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(QString& file,
                                                                  bool keepHeaderDataFile = false);

@@ -671,8 +671,20 @@ bool frm_BerichtDesign::cmdOK_Click() {
     using namespace core;
     int line = 0;
     // The layout in use before the OK: a design the store refuses is not left in use, so a
-    // Cancel afterwards does not write the reports with cells the store never took.
+    // Cancel afterwards does not write the reports with cells the store never took. The count,
+    // stored alone first, goes back into the store with it.
     std::optional<ReportLayoutSnapshot> before;
+    bool countStored = false;
+    const auto takeBack = [&] {
+        if (!before) return;
+        before->restore();
+        if (!countStored) return;
+        try {
+            SaveKopfdatenCount();
+        } catch (const std::exception& e) {
+            ReportError(e, kForm, QStringLiteral("cmdOK_Click"), line, ErrorBox::LogOnly);
+        }
+    };
     try {
         // What was typed into the grid's box belongs to its cell.
         if (NtxtGrid->isVisible()) MSFlexGrid1_LeaveCell(gridEditRow_, gridEditColumn_);
@@ -705,6 +717,7 @@ bool frm_BerichtDesign::cmdOK_Click() {
         if (rows > kMaxHeaderDataLines) throw platform::runtimeError(platform::err::Overflow);
         AnzahlDerKopfdatenZeilen = QString::number(rows);
         SaveKopfdatenCount();
+        countStored = true;
         line = 90;
         Kopfdaten.redim(rows);
         for (int j = 1; j <= 2; ++j)
@@ -714,12 +727,12 @@ bool frm_BerichtDesign::cmdOK_Click() {
         // A store that did not take the design has said why; the dialog stays open so that the
         // design is not lost while the report goes on with the stored one.
         if (!Formular_Einstellungen_in_Registrierung_speichern()) {
-            before->restore();
+            takeBack();
             return false;
         }
         loadUndo_.reset();  // the loaded description is the one in use now
     } catch (const std::exception& e) {
-        if (before) before->restore();
+        takeBack();
         ReportError(e, kForm, QStringLiteral("cmdOK_Click"), line, ErrorBox::NoIcon);
         return false;
     }
@@ -732,7 +745,8 @@ bool frm_BerichtDesign::Formular_Einstellungen_in_Registrierung_speichern() {
         for (int j = 1; j <= 2; ++j)
             if (MSFlexGrid1->TextMatrix(i, j).trimmed().isEmpty())
                 MSFlexGrid1->setTextMatrix(i, j, QStringLiteral("NotUsed"));
-    return core::RegSchreiben();
+    bool stored = false;
+    return core::RegSchreiben(&stored) || stored;
 }
 
 void frm_BerichtDesign::cmdCancel_Click() { unload(); }
@@ -1052,6 +1066,7 @@ void frm_BerichtDesign::cmdLoad_Click() {
 
 frm_BerichtDesign::LoadUndo frm_BerichtDesign::stateBeforeLoad() const {
     LoadUndo undo;
+    undo.settingsWrites = core::SettingsWriteCount();
     undo.lastUsedConfig = core::LastUsedConfig;
     undo.count = core::AnzahlDerKopfdatenZeilen;
     const QString path = resultfiles::HeaderDataPath();
@@ -1084,8 +1099,12 @@ void frm_BerichtDesign::undoLoad() {
         core::ReportError(e, kForm, QStringLiteral("Form_Unload"), 0);
         return;
     }
+    // The cells too: a write-all since (the names dialog's OK) cut them to the loaded count.
+    undo.layout.restore();
     core::LastUsedConfig = undo.lastUsedConfig;
     core::AnzahlDerKopfdatenZeilen = undo.count;
+    // Such a write-all put the loaded count and file into the store: they go back there too.
+    if (core::SettingsWriteCount() != undo.settingsWrites) core::RegSchreiben();
     if (platform::FlexGrid* main = resultfiles::frm_Kopfdaten::headerGrid()) {
         // Values read in the main window since keep their names; the others come back.
         QList<QStringList> rows = bodyRows(*main);

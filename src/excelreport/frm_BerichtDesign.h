@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "excelreport/ReportDescriptionFile.h"
 #include "platform/CommonDialog.h"
 
 class QGroupBox;
@@ -150,7 +151,8 @@ class frm_BerichtDesign : public QDialog {
     void fillGrid();
     void setTexts();
     // Blank header cells become "NotUsed", then all settings are stored; false when the store
-    // did not take them (it has said why).
+    // did not take them (it has said why). A store that took them while app.ini could not be
+    // written has them: that counts as stored.
     bool Formular_Einstellungen_in_Registrierung_speichern();
     void unload();
     // Hides the grid's edit box and forgets its cell (after the grid was filled anew);
@@ -170,7 +172,8 @@ class frm_BerichtDesign : public QDialog {
 
     // What Load changed outside the dialog (the description in use, its header-data names in
     // HeaderData.cfg and the main window), from before the first Load: put back when the
-    // dialog closes without OK, unless the names have been confirmed elsewhere since.
+    // dialog closes without OK, unless other names have been confirmed elsewhere since. A
+    // write-all of the settings since (the names dialog's OK) is written again as it was.
     struct LoadUndo {
         QString lastUsedConfig;
         QString count;
@@ -179,6 +182,8 @@ class frm_BerichtDesign : public QDialog {
         QByteArray headerData;
         QList<QStringList> mainRows;  // the main window's header rows, all their cells
         QStringList loadedNames;      // the names the last Load wrote
+        ReportLayoutSnapshot layout;  // the layout in use before, taken when made
+        quint64 settingsWrites = 0;   // write-alls of the store before the first Load
     };
     std::optional<LoadUndo> loadUndo_;
     LoadUndo stateBeforeLoad() const;

@@ -200,6 +200,25 @@ TEST_F(ReportDescriptionFile, StoreThatCannotBeWrittenFailsTheImport) {
     EXPECT_EQ(reports[0].procedure, "RegSchreiben");
 }
 
+// A store that takes the description while app.ini cannot be written afterwards holds it: the
+// import succeeds (the store has said what it could not write), nothing is put back.
+TEST_F(ReportDescriptionFile, AppIniThatCannotBeWrittenKeepsTheStoredImport) {
+    writeLines(path("R.cfg"), descriptionLines({"Order", "Part"}));
+    QFile::remove(core::appIniPath());
+    ASSERT_TRUE(QDir().mkpath(core::appIniPath()));  // in app.ini's place: a folder
+    QString file = path("R.cfg");
+    EXPECT_TRUE(excelreport::Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(file));
+    QDir(core::appIniPath()).removeRecursively();
+    const QList<core::ErrorReport> reports = core::recordedErrorReports();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0].procedure, "RegSchreiben");
+    EXPECT_EQ(core::LastUsedConfig, file);
+    EXPECT_EQ(resultfiles::ReadHeaderDataNames(resultfiles::HeaderDataPath()),
+              QStringList({"Order", "Part"}));
+    EXPECT_EQ(core::ReadIni("ExcelReportSettings", "AnzahlDerKopfdatenZeilen"), "2");
+    EXPECT_EQ(core::ReadIni("ExcelReportSettings", "LastUsedConfig"), file);
+}
+
 // A store that refuses the description leaves the layout, HeaderData.cfg and the last
 // description as they were: new header-data names beside the old layout in the store would
 // put every report's header data into the wrong cells, and the caption would name a

@@ -1218,9 +1218,11 @@ TEST_F(ReportDesignDialogTest, MoreHeaderDataNamesThanTheStoreCountsAreRefused) 
 
 // OK keeps the dialog open when the settings could not all be stored (the store has said
 // why): closed, the design would be gone while the report goes on with the old one.
+// OK with a store that refuses the design (its settings could not be read, so nothing may be
+// written over them) keeps the dialog open and the stored layout in use, typed or loaded; a Cancel
+// after a load then gives the old names back without leaving the loaded cells behind, and the
+// store is not written at all, not even the count.
 TEST_F(ReportDesignDialogTest, OkStaysOpenWhenTheStoreFails) {
-    // A refused OK leaves the stored layout in use, whether the design was typed or loaded; a
-    // Cancel after a load then gives the loaded names back without leaving its cells behind.
     for (const bool loaded : {false, true}) {
         SCOPED_TRACE(loaded ? "loaded, then cancelled" : "typed");
         storeDesign();
@@ -1234,16 +1236,22 @@ TEST_F(ReportDesignDialogTest, OkStaysOpenWhenTheStoreFails) {
             ASSERT_EQ(core::LastUsedConfig, path("In.cfg"));
         }
         box("CtxtID")->setText("Q");
-        QFile::remove(core::appIniPath());
-        ASSERT_TRUE(QDir().mkpath(core::appIniPath()));  // a folder where app.ini is written
+        // A hand edit the read-all stops at.
+        const QByteArray good = readBytes(core::GetIniFileName());
+        QByteArray bad = good;
+        bad.replace("\r\nMerrinRegel=", "\r\nMerrinRegel=perhaps");
+        ASSERT_NE(bad, good);
+        writeBytes(core::GetIniFileName(), bad);
+        core::RegLesen();  // stops before any setting of the report
+        ASSERT_FALSE(core::blnSettingsLoaded);
         EXPECT_FALSE(d->cmdOK_Click());
         EXPECT_TRUE(frm_BerichtDesign::isLoaded());
         EXPECT_EQ(box("CtxtID")->text(), "Q");
+        EXPECT_EQ(readBytes(core::GetIniFileName()), bad);
         if (loaded) {
             d->cmdCancel_Click();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        QDir(core::appIniPath()).removeRecursively();
         EXPECT_EQ(core::FormIDColum, "B");
         EXPECT_EQ(core::FormStartRow, 12);
         EXPECT_EQ(core::FormMeasColums, "H,I-K");
@@ -1255,8 +1263,37 @@ TEST_F(ReportDesignDialogTest, OkStaysOpenWhenTheStoreFails) {
                   QStringList({"Operator", "Machine"}));
         if (frm_BerichtDesign::isLoaded()) frm_BerichtDesign::instance()->cmdCancel_Click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        writeBytes(core::GetIniFileName(), good);
+        core::RegLesen();
     }
 }
+
+// A store that takes the design while app.ini cannot be written afterwards (said in a message)
+// holds the design: OK closes as stored, and the loaded names stay with the stored layout.
+TEST_F(ReportDesignDialogTest, OkWithAppIniUnwritableKeepsTheStoredDesign) {
+    storeDesign();
+    resultfiles::WriteHeaderDataNames(resultfiles::HeaderDataPath(), {"Operator", "Machine"});
+    writeLines(path("In.cfg"), descriptionLines({"Order"}));
+    frm_BerichtDesign::showModeless();
+    frm_BerichtDesign* d = frm_BerichtDesign::instance();
+    platform::CommonDialog::setScript({path("In.cfg")});
+    d->cmdLoad_Click();
+    box("CtxtID")->setText("Q");
+    QFile::remove(core::appIniPath());
+    ASSERT_TRUE(QDir().mkpath(core::appIniPath()));  // a folder where app.ini is written
+    EXPECT_TRUE(d->cmdOK_Click());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(frm_BerichtDesign::isLoaded());
+    QDir(core::appIniPath()).removeRecursively();
+    EXPECT_EQ(resultfiles::ReadHeaderDataNames(resultfiles::HeaderDataPath()),
+              QStringList{"Order"});
+    forgetDesign();
+    core::RegLesen();
+    EXPECT_EQ(core::FormIDColum, "Q");
+    EXPECT_EQ(core::AnzahlDerKopfdatenZeilen, "1");
+    EXPECT_EQ(core::LastUsedConfig, path("In.cfg"));
+}
+
 // Escape in the grid's edit box cancels that cell's edit: the box shows the cell's text again
 // and the dialog stays open with everything else typed, where Escape closed the whole dialog
 // and dropped the design.
@@ -1287,7 +1324,8 @@ TEST_F(ReportDesignDialogTest, EscapeInTheGridBoxCancelsOnlyThatEdit) {
 // the count and the file in use. Kept, the report would put the values of the loaded names into
 // the cells the stored layout has for the old ones. OK takes the loaded description over.
 TEST_F(ReportDesignDialogTest, LoadThenCancelKeepsTheDescriptionInUse) {
-    for (const char* ending : {"cancel", "close box", "ok", "second load, cancel"}) {
+    for (const char* ending :
+         {"cancel", "close box", "ok", "second load, cancel", "names confirmed, cancel"}) {
         SCOPED_TRACE(ending);
         storeDesign();
         const QStringList oldNames{"Operator", "Machine"};
@@ -1314,6 +1352,12 @@ TEST_F(ReportDesignDialogTest, LoadThenCancelKeepsTheDescriptionInUse) {
             d->cmdLoad_Click();
             ASSERT_EQ(core::LastUsedConfig, path("In2.cfg"));
         }
+        if (QString(ending).startsWith("names confirmed")) {
+            // The names dialog's OK with the loaded names unchanged writes all settings.
+            d->CmdKopfSetup_Click();
+            ASSERT_TRUE(resultfiles::frm_Kopfdaten::instance()->cmdOK_Click());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
         captions_.clear();
         const bool ok = QString(ending) == "ok";
         if (ok)
@@ -1336,12 +1380,17 @@ TEST_F(ReportDesignDialogTest, LoadThenCancelKeepsTheDescriptionInUse) {
         }
         EXPECT_EQ(core::LastUsedConfig, before);
         EXPECT_EQ(core::AnzahlDerKopfdatenZeilen, "2");
+        ASSERT_EQ(core::Kopfdaten.upperBound(), 2);
+        EXPECT_EQ(core::Kopfdaten(1, 2), "5");
         EXPECT_EQ(resultfiles::ReadHeaderDataNames(resultfiles::HeaderDataPath()), oldNames);
         EXPECT_EQ(mainRows, QStringList({"Operator=Smith", "Machine=M7"}));
         ASSERT_FALSE(captions_.isEmpty());
         EXPECT_TRUE(captions_.last().endsWith("   ---   " + before));
         // The next opening shows the stored design with its names and cells.
+        forgetDesign();
         d = frm_BerichtDesign::instance();
+        EXPECT_EQ(core::LastUsedConfig, before);
+        EXPECT_EQ(core::AnzahlDerKopfdatenZeilen, "2");
         EXPECT_EQ(d->MSFlexGrid1->Rows(), 3);
         EXPECT_EQ(d->MSFlexGrid1->TextMatrix(2, 0).trimmed(), "Machine");
         EXPECT_EQ(d->MSFlexGrid1->TextMatrix(2, 1), "5");
