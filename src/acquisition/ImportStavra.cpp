@@ -50,11 +50,12 @@ QStringView trimBlanks(QStringView text) {
 }
 
 // The value text of a K-line or a value field: what follows the first blank, trimmed.
-QStringView valueText(QStringView line) {
+// `from`: where the first blank may be at the earliest (after a key known to hold none).
+QStringView valueText(QStringView line, qsizetype from = 0) {
     // The lines and fields are short: a plain scan costs less than a search call.
     const QChar* const begin = line.data();
     const QChar* const end = begin + line.size();
-    const QChar* p = begin;
+    const QChar* p = begin + std::min(from, line.size());
     while (p != end && *p != kBlank) ++p;
     return trimBlanks(p == end ? line : QStringView(p + 1, end));
 }
@@ -116,7 +117,12 @@ class ValueLineResults {
     }
     // The measured value and the date/time field of characteristic j in the current line.
     void set(int j, double value, QStringView dateTime) {
-        if (lastText_ < 0 || dateTime != last_) {
+        // The parts of a line as a rule share their time stamp: compared inline, not by call.
+        const bool same = lastText_ >= 0 && dateTime.size() == last_.size() &&
+                          (dateTime.isEmpty() ||
+                           std::memcmp(dateTime.data(), last_.data(),
+                                       static_cast<size_t>(dateTime.size()) * sizeof(QChar)) == 0);
+        if (!same) {
             QString datum, zeit;
             splitDateTimeText(trimBlanks(dateTime), datum, zeit);
             texts_.push_back({std::move(datum), std::move(zeit)});
@@ -281,7 +287,12 @@ void traceLog(const QString& text) {
     if (core::blnLogging) core::WriteLogFile(text);
 }
 
-QString k2009TypeName(QStringView line) {
+QString k2009TypeNameOf(QStringView value);
+
+QString k2009TypeName(QStringView line) { return k2009TypeNameOf(valueText(line)); }
+
+// The type name of a K2009 line's value text.
+QString k2009TypeNameOf(QStringView value) {
     static const QHash<QString, QString> names{
         {QStringLiteral("100"), QStringLiteral("STRAIGHTNESS")},
         {QStringLiteral("101"), QStringLiteral("FLATNESS")},
@@ -311,7 +322,7 @@ QString k2009TypeName(QStringView line) {
         {QStringLiteral("251"), QStringLiteral("TEMPERATURE")},
         {QStringLiteral("663"), QStringLiteral("COAXIALITY")},
     };
-    return names.value(trimBlanks(valueText(line)).toString().toUpper());
+    return names.value(trimBlanks(value).toString().toUpper());
 }
 
 // Header-data values of a parse: the value text of the last line of each key. They are
@@ -325,8 +336,8 @@ using HeaderValues = QHash<QString, QString>;
 // when the file has been parsed (before the next file replaces the lines).
 class HeaderLines {
   public:
-    void note(int key, QStringView line) {
-        const QStringView value = valueText(line);
+    // `value`: the line's value text.
+    void note(int key, QStringView line, QStringView value) {
         if (key < 0) {
             // Not "K" and four digits: rare, kept by its name.
             others_.insert(line.left(5).toString().toUpper(), value);
@@ -369,54 +380,83 @@ enum Key {
     K2900 = 2900
 };
 
-// What a K-line with the characteristic's key does to record `record`.
-void applyKLine(int key, QStringView line, int n, KFeldMerkmal& record, HeaderLines& header) {
+// What a K-line with the characteristic's key does to record `record`; `value` is the line's
+// value text.
+void applyKLine(int key, QStringView line, QStringView value, int n, KFeldMerkmal& record,
+                HeaderLines& header) {
     switch (key) {
         case K0001:
             if (core::blnLogging)
                 traceLog(QStringLiteral("Count = %1\tLine  value = %2").arg(n).arg(line));
-            record.Messwert = valueNumber(line);
+            record.Messwert = numberOf(value);
             if (core::blnLogging)
                 traceLog(QStringLiteral("Count = %1\tField value = %2")
                              .arg(n)
                              .arg(platform::numberToText(record.Messwert)));
             return;
         case K0004:
-            splitDateTime(line, record.Datum, record.Zeit);
+            splitDateTimeText(value, record.Datum, record.Zeit);
             return;
         case K2001:
-            record.ID = valueText(line).toString();
+            record.ID = value.toString();
             record.Ausgabe = QStringLiteral("BEIDE");
             return;
         case K2002:
             return;  // the description: not used
         case K2009:
-            record.Typ = k2009TypeName(line);
+            record.Typ = k2009TypeNameOf(value);
             return;
         case K2101:
-            record.Nennwert = valueNumber(line);
+            record.Nennwert = numberOf(value);
             return;
         case K2112:
-            record.UTol = valueNumber(line);
+            record.UTol = numberOf(value);
             return;
         case K2113:
-            record.OTol = valueNumber(line);
+            record.OTol = numberOf(value);
             return;
         case K2142: {
             // Most characteristics of a file share their unit: the text is shared too.
             thread_local QString lastUnit;
-            const QStringView unit = valueText(line);
-            if (unit != lastUnit) lastUnit = unit.toString();
+            if (value != lastUnit) lastUnit = value.toString();
             record.Einheit = lastUnit;
             return;
         }
         case K2900:
-            record.Bemerkung = valueText(line).toString();
+            record.Bemerkung = value.toString();
             return;
         default:
-            header.note(key, line);
+            header.note(key, line, value);
             return;
     }
+}
+
+// Calls `hit` with every part and field separator of [begin, end), in order, while it returns
+// true; false when it stopped.
+template <typename Hit>
+bool forEachSeparator(const QChar* begin, const QChar* end, Hit&& hit) {
+    const char16_t* p = reinterpret_cast<const char16_t*>(begin);
+    const char16_t* const stop = reinterpret_cast<const char16_t*>(end);
+    const auto at = [](const char16_t* c) { return reinterpret_cast<const QChar*>(c); };
+#if defined(__SSE2__)
+    // Sixteen characters at a time, packed to one byte each: a character above 255 becomes 255
+    // or 0, so only the separators themselves hit.
+    const __m128i part = _mm_set1_epi8(static_cast<char>(kPartSeparator.unicode()));
+    const __m128i field = _mm_set1_epi8(static_cast<char>(kFieldSeparator.unicode()));
+    for (; stop - p >= 16; p += 16) {
+        const __m128i bytes =
+            _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)));
+        const __m128i hits =
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, part), _mm_cmpeq_epi8(bytes, field));
+        for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
+             mask &= mask - 1)
+            if (!hit(at(p + __builtin_ctz(mask)))) return false;
+    }
+#endif
+    for (; p != stop; ++p)
+        if ((*p == kPartSeparator || *p == kFieldSeparator) && !hit(at(p))) return false;
+    return true;
 }
 
 // A value line: one part per characteristic. Other programs end the line after the last
@@ -433,22 +473,25 @@ void applyValueLine(QStringView line, ValueLineResults& results) {
     };
     thread_local std::vector<Part> parts;
     parts.clear();
-    const int count = AnzahlKMerkmale;
-    qsizetype begin = 0;
-    for (;;) {
-        qsizetype end = line.indexOf(kPartSeparator, begin);
-        if (end < 0) end = line.size();
-        // The fields that count come first in a part: the scan for them stops at the third
-        // separator, the rest of the part is passed over.
-        Part part{line.data() + begin, line.data() + end, {nullptr, nullptr, nullptr}, 0};
-        for (const QChar* q = part.begin; q != part.end && part.separators < 3; ++q)
-            if (*q == kFieldSeparator) part.fields[part.separators++] = q;
-        parts.push_back(part);
+    const size_t most = static_cast<size_t>(AnzahlKMerkmale) + 1;
+    const QChar* const lineEnd = line.data() + line.size();
+    Part current{line.data(), lineEnd, {nullptr, nullptr, nullptr}, 0};
+    // The fields that count come first in a part: separators after its third are passed over.
+    const bool fits = forEachSeparator(line.data(), lineEnd, [&](const QChar* q) {
+        if (*q == kFieldSeparator) {
+            if (current.separators < 3) current.fields[current.separators++] = q;
+            return true;
+        }
+        current.end = q;
+        parts.push_back(current);
+        current = Part{q + 1, lineEnd, {nullptr, nullptr, nullptr}, 0};
         // More parts than a line for this table can have: not for this table.
-        if (parts.size() > static_cast<size_t>(count) + 1) return;
-        if (end == line.size()) break;
-        begin = end + 1;
-    }
+        return parts.size() <= most;
+    });
+    if (!fits) return;
+    parts.push_back(current);
+    if (parts.size() > most) return;
+    const int count = AnzahlKMerkmale;
     if (parts.size() < static_cast<size_t>(count)) return;
     results.startLine();
     for (int j = 1; j <= count; ++j) {
@@ -624,8 +667,11 @@ void parseLines(const TextLines& lines, ParsePosition& at, HeaderLines& header,
         if (AnzahlKMerkmale <= 0) continue;
         if (isK(l[0])) {
             at.line = 50;
+            // A key of "K" and four digits holds neither a blank nor a "/": the index and the
+            // value are looked for after it.
+            const qsizetype afterKey = key >= 0 ? 5 : 0;
             if (l.at(5) == QLatin1Char('/')) {
-                at.n = readIndex(l);
+                at.n = readIndex(l.mid(afterKey));
                 at.all = at.n == 0;
             }
             // An index outside the table (above the count, or negative) is not ours: the
@@ -634,7 +680,8 @@ void parseLines(const TextLines& lines, ParsePosition& at, HeaderLines& header,
             at.line = 60;
             if (key == K0001) results.dropValue(at.n);
             if (key == K0004) results.dropDateTime(at.n);
-            applyKLine(key, l, at.n, table.record(at.n, key, at.all), header);
+            applyKLine(key, l, valueText(l, afterKey), at.n, table.record(at.n, key, at.all),
+                       header);
         } else {
             at.line = 70;
             applyValueLine(l, results);
