@@ -205,10 +205,26 @@ void SaveLastUsedFolder() {
         shell().RegWrite(kRegistryLastUsedFolderPath, LastUsedFolder);
 }
 
-void SaveKopfdatenCount() {
+void SaveKopfdatenCount() { SaveKopfdatenCount(AnzahlDerKopfdatenZeilen); }
+
+void SaveKopfdatenCount(const QString& count) {
     // Alone, as the write-all: not into a store whose settings memory does not hold.
     requireReadStore();
-    saveReportValue(QStringLiteral("AnzahlDerKopfdatenZeilen"), AnzahlDerKopfdatenZeilen);
+    saveReportValue(QStringLiteral("AnzahlDerKopfdatenZeilen"), count);
+}
+
+QString StoredKopfdatenCount() {
+    requireKnownStoreMode();
+    const QString key = QStringLiteral("AnzahlDerKopfdatenZeilen");
+    // A store without the value counts no lines, as its reading does.
+    const QString none = QStringLiteral("0");
+    if (CurrentUser == 0) return ReadIni(kReportSection, key, none, GetIniFileName());
+    try {
+        return shell().RegReadText(RegistryBasis + kReportSection + QLatin1Char('\\') + key);
+    } catch (const platform::ComError& e) {
+        if (e.number() == platform::err::RegistryNotFound) return none;
+        throw;
+    }
 }
 
 QString NormKopfdatenCell(const QString& value, qint16 kind) {

@@ -77,6 +77,11 @@ void SaveLastUsedConfig();
 // other mode. Errors go to the caller.
 void SaveLastUsedFolder();
 void SaveKopfdatenCount();
+// Stores `count` as AnzahlDerKopfdatenZeilen alone (a count stored alone put back).
+void SaveKopfdatenCount(const QString& count);
+// The AnzahlDerKopfdatenZeilen the current store holds now; "0" when it holds none. Errors go
+// to the caller.
+QString StoredKopfdatenCount();
 
 // Header-data cell position normalised for storing: kind 1 a row, kind 2 a column.
 QString NormKopfdatenCell(const QString& value, qint16 kind);

@@ -672,15 +672,17 @@ bool frm_BerichtDesign::cmdOK_Click() {
     int line = 0;
     // The layout in use before the OK: a design the store refuses is not left in use, so a
     // Cancel afterwards does not write the reports with cells the store never took. The count,
-    // stored alone first, goes back into the store with it.
+    // stored alone first, goes back into the store as the store held it (memory may hold a
+    // loaded description's count).
     std::optional<ReportLayoutSnapshot> before;
+    std::optional<QString> storedCount;
     bool countStored = false;
     const auto takeBack = [&] {
         if (!before) return;
         before->restore();
-        if (!countStored) return;
+        if (!countStored || !storedCount) return;
         try {
-            SaveKopfdatenCount();
+            SaveKopfdatenCount(*storedCount);
         } catch (const std::exception& e) {
             ReportError(e, kForm, QStringLiteral("cmdOK_Click"), line, ErrorBox::LogOnly);
         }
@@ -716,6 +718,7 @@ bool frm_BerichtDesign::cmdOK_Click() {
         // make every later reading of the settings fail.
         if (rows > kMaxHeaderDataLines) throw platform::runtimeError(platform::err::Overflow);
         AnzahlDerKopfdatenZeilen = QString::number(rows);
+        storedCount = StoredKopfdatenCount();
         SaveKopfdatenCount();
         countStored = true;
         line = 90;
@@ -1100,11 +1103,27 @@ void frm_BerichtDesign::undoLoad() {
         return;
     }
     // The cells too: a write-all since (the names dialog's OK) cut them to the loaded count.
+    const ReportLayoutSnapshot loadedLayout;
+    const QString loadedConfig = core::LastUsedConfig;
     undo.layout.restore();
     core::LastUsedConfig = undo.lastUsedConfig;
     core::AnzahlDerKopfdatenZeilen = undo.count;
     // Such a write-all put the loaded count and file into the store: they go back there too.
-    if (core::SettingsWriteCount() != undo.settingsWrites) core::RegSchreiben();
+    // A store that refuses them keeps the loaded description, and with it the names and what
+    // is in use stay as loaded.
+    if (core::SettingsWriteCount() != undo.settingsWrites) {
+        bool stored = false;
+        if (!core::RegSchreiben(&stored) && !stored) {
+            loadedLayout.restore();
+            core::LastUsedConfig = loadedConfig;
+            try {
+                resultfiles::WriteHeaderDataNames(path, undo.loadedNames);
+            } catch (const std::exception& e) {
+                core::ReportError(e, kForm, QStringLiteral("Form_Unload"), 0);
+            }
+            return;
+        }
+    }
     if (platform::FlexGrid* main = resultfiles::frm_Kopfdaten::headerGrid()) {
         // Values read in the main window since keep their names; the others come back.
         QList<QStringList> rows = bodyRows(*main);

@@ -127,6 +127,18 @@ TEST_F(SettingsStoreTest, SingleWritersUseTheStoreOfTheMode) {
     EXPECT_EQ(core::RegistryPfad, core::kRegistryBaseMode1 + "ExcelReportSettings\\");
 }
 
+// The count a store holds is read without creating it: a store without one counts no lines.
+TEST_F(SettingsStoreTest, StoredHeaderDataCountIsReadFromTheStoreOfTheMode) {
+    for (const qint16 mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        useMode(mode);
+        EXPECT_EQ(core::StoredKopfdatenCount(), "0");
+        core::SaveKopfdatenCount(QStringLiteral("7"));
+        core::AnzahlDerKopfdatenZeilen = "3";
+        EXPECT_EQ(core::StoredKopfdatenCount(), "7");
+    }
+}
+
 TEST_F(SettingsStoreTest, UnknownStoreModeIsAnErrorForTheSingleWriters) {
     core::CurrentUser = 2;
     for (auto write : {&core::SaveLastUsedConfig, &core::SaveKopfdatenCount}) {

@@ -1294,6 +1294,60 @@ TEST_F(ReportDesignDialogTest, OkWithAppIniUnwritableKeepsTheStoredDesign) {
     EXPECT_EQ(core::LastUsedConfig, path("In.cfg"));
 }
 
+// A write-all refused after OK stored the count alone (a number the settings file cannot take):
+// the count goes back to what the store held, not to the loaded description's count that memory
+// held, and Cancel then leaves store, names and memory on the stored description.
+TEST_F(ReportDesignDialogTest, RefusedOkAfterALoadPutsTheStoredCountBack) {
+    storeDesign();
+    resultfiles::WriteHeaderDataNames(resultfiles::HeaderDataPath(), {"Operator", "Machine"});
+    writeLines(path("In.cfg"), descriptionLines({"Order"}));
+    frm_BerichtDesign::showModeless();
+    frm_BerichtDesign* d = frm_BerichtDesign::instance();
+    platform::CommonDialog::setScript({path("In.cfg")});
+    d->cmdLoad_Click();
+    ASSERT_EQ(core::AnzahlDerKopfdatenZeilen, "1");
+    const QString kill = core::KillEXCELProcesIfOpen;
+    core::KillEXCELProcesIfOpen = "1e400";  // the write-all's number text overflows
+    EXPECT_FALSE(d->cmdOK_Click());
+    core::KillEXCELProcesIfOpen = kill;
+    EXPECT_EQ(core::ReadIni("ExcelReportSettings", "AnzahlDerKopfdatenZeilen"), "2");
+    d->cmdCancel_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(core::AnzahlDerKopfdatenZeilen, "2");
+    EXPECT_EQ(resultfiles::ReadHeaderDataNames(resultfiles::HeaderDataPath()),
+              QStringList({"Operator", "Machine"}));
+    EXPECT_EQ(core::ReadIni("ExcelReportSettings", "AnzahlDerKopfdatenZeilen"), "2");
+}
+
+// Cancel after a Load whose names were confirmed (the names dialog wrote all settings) writes
+// the old settings back; a store that refuses them keeps the loaded description, and the names
+// and what is in use stay with it instead of going back beside the loaded store.
+TEST_F(ReportDesignDialogTest, CancelWhoseWriteAllIsRefusedKeepsTheLoadedDescription) {
+    storeDesign();
+    resultfiles::WriteHeaderDataNames(resultfiles::HeaderDataPath(), {"Operator", "Machine"});
+    writeLines(path("In.cfg"), descriptionLines({"Order"}));
+    frm_BerichtDesign::showModeless();
+    frm_BerichtDesign* d = frm_BerichtDesign::instance();
+    platform::CommonDialog::setScript({path("In.cfg")});
+    d->cmdLoad_Click();
+    d->CmdKopfSetup_Click();
+    ASSERT_TRUE(resultfiles::frm_Kopfdaten::instance()->cmdOK_Click());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(core::ReadIni("ExcelReportSettings", "AnzahlDerKopfdatenZeilen"), "1");
+    const QString kill = core::KillEXCELProcesIfOpen;
+    core::KillEXCELProcesIfOpen = "1e400";
+    d->cmdCancel_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    core::KillEXCELProcesIfOpen = kill;
+    EXPECT_EQ(core::ReadIni("ExcelReportSettings", "AnzahlDerKopfdatenZeilen"), "1");
+    EXPECT_EQ(core::ReadIni("ExcelReportSettings", "LastUsedConfig"), path("In.cfg"));
+    EXPECT_EQ(core::AnzahlDerKopfdatenZeilen, "1");
+    EXPECT_EQ(core::LastUsedConfig, path("In.cfg"));
+    ASSERT_EQ(core::Kopfdaten.upperBound(), 1);
+    EXPECT_EQ(resultfiles::ReadHeaderDataNames(resultfiles::HeaderDataPath()),
+              QStringList{"Order"});
+}
+
 // Escape in the grid's edit box cancels that cell's edit: the box shows the cell's text again
 // and the dialog stays open with everything else typed, where Escape closed the whole dialog
 // and dropped the design.
