@@ -447,26 +447,26 @@ QString formatFiveDecimals(double value) {
 }
 
 std::optional<double> plainDecimalNumber(QStringView text, int maxDecimals) {
-    const QChar* p = text.data();
-    const QChar* const end = p + text.size();
-    const bool negative = p != end && *p == QLatin1Char('-');
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    const bool negative = p != end && *p == u'-';
     if (negative) ++p;
+    // The whole part, then the decimals: no character is looked at twice. A mantissa of more
+    // than fifteen digits is refused below, so its wrapping does not matter.
     std::uint64_t mantissa = 0;
-    int digits = 0;
-    int decimals = -1;  // -1: no decimal point yet
-    for (; p != end; ++p) {
-        const char16_t c = p->unicode();
-        if (c >= u'0' && c <= u'9') {
-            if (++digits > 15) return std::nullopt;
-            mantissa = mantissa * 10 + (c - u'0');
-            if (decimals >= 0) ++decimals;
-        } else if (c == u'.' && decimals < 0) {
-            decimals = 0;
-        } else {
-            return std::nullopt;
-        }
+    const char16_t* const whole = p;
+    for (; p != end && static_cast<unsigned>(*p - u'0') < 10u; ++p)
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - u'0');
+    const auto wholeDigits = p - whole;
+    std::ptrdiff_t decimals = -1;  // -1: no decimal point
+    if (p != end && *p == u'.') {
+        const char16_t* const fraction = ++p;
+        for (; p != end && static_cast<unsigned>(*p - u'0') < 10u; ++p)
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - u'0');
+        decimals = p - fraction;
     }
-    if (digits == 0 || decimals > maxDecimals || decimals > 15) return std::nullopt;
+    const auto digits = wholeDigits + (decimals < 0 ? 0 : decimals);
+    if (p != end || digits == 0 || digits > 15 || decimals > maxDecimals) return std::nullopt;
     // Both operands are exact doubles (below 2^53 and 10^15), and the division is correctly
     // rounded: the double nearest the decimal, as from_chars and toDouble read it.
     const double value = static_cast<double>(mantissa) / kPowersOfTen[decimals < 0 ? 0 : decimals];
