@@ -431,32 +431,55 @@ void applyKLine(int key, QStringView line, QStringView value, int n, KFeldMerkma
     }
 }
 
-// Calls `hit` with every part and field separator of [begin, end), in order, while it returns
-// true; false when it stopped.
-template <typename Hit>
-bool forEachSeparator(const QChar* begin, const QChar* end, Hit&& hit) {
-    const char16_t* p = reinterpret_cast<const char16_t*>(begin);
-    const char16_t* const stop = reinterpret_cast<const char16_t*>(end);
-    const auto at = [](const char16_t* c) { return reinterpret_cast<const QChar*>(c); };
+// Calls `hit` with each character of [p, end) that is `a` or `b` (both below 256), in order,
+// while it returns true; false when it stopped. Most characters of a text are neither: they are
+// passed over in groups.
+template <typename Char, typename Hit>
+bool forEachOfTwo(Char* p, Char* const end, char16_t a, char16_t b, Hit&& hit) {
 #if defined(__SSE2__)
     // Sixteen characters at a time, packed to one byte each: a character above 255 becomes 255
-    // or 0, so only the separators themselves hit.
-    const __m128i part = _mm_set1_epi8(static_cast<char>(kPartSeparator.unicode()));
-    const __m128i field = _mm_set1_epi8(static_cast<char>(kFieldSeparator.unicode()));
-    for (; stop - p >= 16; p += 16) {
+    // or 0, so only the two themselves hit.
+    const __m128i first = _mm_set1_epi8(static_cast<char>(a));
+    const __m128i second = _mm_set1_epi8(static_cast<char>(b));
+    for (; end - p >= 16; p += 16) {
         const __m128i bytes =
             _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)));
         const __m128i hits =
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, part), _mm_cmpeq_epi8(bytes, field));
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, first), _mm_cmpeq_epi8(bytes, second));
         for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
              mask &= mask - 1)
-            if (!hit(at(p + __builtin_ctz(mask)))) return false;
+            if (!hit(p + __builtin_ctz(mask))) return false;
+    }
+#else
+    // Four characters at a time.
+    const auto holds = [](std::uint64_t word, std::uint64_t pattern) {
+        const std::uint64_t x = word ^ pattern;
+        return ((x - 0x0001000100010001ULL) & ~x & 0x8000800080008000ULL) != 0;
+    };
+    const std::uint64_t firstPattern = 0x0001000100010001ULL * a;
+    const std::uint64_t secondPattern = 0x0001000100010001ULL * b;
+    for (; end - p >= 4; p += 4) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if (!holds(word, firstPattern) && !holds(word, secondPattern)) continue;
+        for (int k = 0; k < 4; ++k)
+            if ((p[k] == a || p[k] == b) && !hit(p + k)) return false;
     }
 #endif
-    for (; p != stop; ++p)
-        if ((*p == kPartSeparator || *p == kFieldSeparator) && !hit(at(p))) return false;
+    for (; p != end; ++p)
+        if ((*p == a || *p == b) && !hit(p)) return false;
     return true;
+}
+
+// Calls `hit` with every part and field separator of [begin, end), in order, while it returns
+// true; false when it stopped.
+template <typename Hit>
+bool forEachSeparator(const QChar* begin, const QChar* end, Hit&& hit) {
+    return forEachOfTwo(
+        reinterpret_cast<const char16_t*>(begin), reinterpret_cast<const char16_t*>(end),
+        kPartSeparator.unicode(), kFieldSeparator.unicode(),
+        [&hit](const char16_t* c) { return hit(reinterpret_cast<const QChar*>(c)); });
 }
 
 // A value line: one part per characteristic. Other programs end the line after the last
@@ -858,37 +881,10 @@ TextLines::TextLines(QString text) : text_(std::move(text)) {
             start = p + 1;
         }
     };
-    char16_t* p = begin;
-#if defined(__SSE2__)
-    // Sixteen characters at a time, packed to one byte each (a character above 255 becomes
-    // 255 or 0, neither sign): most groups hold neither a comma nor a line feed.
-    const __m128i comma = _mm_set1_epi8(',');
-    const __m128i lineFeed = _mm_set1_epi8('\n');
-    for (; end - p >= 16; p += 16) {
-        const __m128i bytes =
-            _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)));
-        const __m128i hits =
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, comma), _mm_cmpeq_epi8(bytes, lineFeed));
-        // Only the characters that hit are handled.
-        for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
-             mask &= mask - 1)
-            handle(p + __builtin_ctz(mask));
-    }
-#else
-    // Four characters at a time: most groups hold neither a comma nor a line feed.
-    const auto holds = [](std::uint64_t word, std::uint64_t pattern) {
-        const std::uint64_t x = word ^ pattern;
-        return ((x - 0x0001000100010001ULL) & ~x & 0x8000800080008000ULL) != 0;
-    };
-    for (; end - p >= 4; p += 4) {
-        std::uint64_t word;
-        std::memcpy(&word, p, sizeof word);
-        if (!holds(word, 0x002C002C002C002CULL) && !holds(word, 0x000A000A000A000AULL)) continue;
-        for (int k = 0; k < 4; ++k) handle(p + k);
-    }
-#endif
-    for (; p != end; ++p) handle(p);
+    forEachOfTwo(begin, end, u',', u'\n', [&handle](char16_t* p) {
+        handle(p);
+        return true;
+    });
     // CRs that end the text are what is left of a line end whose LF was lost.
     const char16_t* last = end;
     while (last != start && last[-1] == u'\r') --last;
