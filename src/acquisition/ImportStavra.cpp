@@ -287,10 +287,6 @@ void traceLog(const QString& text) {
     if (core::blnLogging) core::WriteLogFile(text);
 }
 
-QString k2009TypeNameOf(QStringView value);
-
-QString k2009TypeName(QStringView line) { return k2009TypeNameOf(valueText(line)); }
-
 // The type name of a K2009 line's value text.
 QString k2009TypeNameOf(QStringView value) {
     static const QHash<QString, QString> names{
@@ -324,6 +320,8 @@ QString k2009TypeNameOf(QStringView value) {
     };
     return names.value(trimBlanks(value).toString().toUpper());
 }
+
+QString k2009TypeName(QStringView line) { return k2009TypeNameOf(valueText(line)); }
 
 // Header-data values of a parse: the value text of the last line of each key. They are
 // written into the grid once the whole import has been read, so that a failed one leaves

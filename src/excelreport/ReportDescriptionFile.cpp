@@ -123,16 +123,9 @@ void apply(const ReportDescription& d) {
 // names beside the old layout in the store would go into the wrong cells of every report.
 class ImportUndo {
   public:
+    // A HeaderData.cfg that cannot be read now is left to the import as before, not put back.
     ImportUndo()
-        : headerDataPath_(resultfiles::HeaderDataPath()), lastUsedConfig_(core::LastUsedConfig) {
-        // A file that cannot be read now is left to the import as before, not put back.
-        try {
-            headerDataKept_ = platform::FileExists(headerDataPath_);
-            if (headerDataKept_) headerData_ = platform::ReadAllBytes(headerDataPath_);
-            headerDataKnown_ = true;
-        } catch (const std::exception&) {
-        }
-    }
+        : headerData_(resultfiles::HeaderDataPath()), lastUsedConfig_(core::LastUsedConfig) {}
 
     // Puts everything back; a file that cannot be put back is logged, the rest still is.
     void restore(const QString& procedure) const {
@@ -144,22 +137,15 @@ class ImportUndo {
             core::ReportError(e, kModule, procedure, 0, core::ErrorBox::LogOnly);
         }
         if (g_captionSetter) g_captionSetter(ReportCaption());
-        if (!headerDataKnown_) return;
         try {
-            if (headerDataKept_)
-                platform::WriteFileAtomic(headerDataPath_, headerData_);
-            else if (platform::FileExists(headerDataPath_))
-                platform::DeleteFile(headerDataPath_, true);
+            headerData_.restore();
         } catch (const std::exception& e) {
             core::ReportError(e, kModule, procedure, 0, core::ErrorBox::LogOnly);
         }
     }
 
   private:
-    QString headerDataPath_;
-    bool headerDataKnown_ = false;
-    bool headerDataKept_ = false;
-    QByteArray headerData_;
+    resultfiles::HeaderDataFileSnapshot headerData_;
     QString lastUsedConfig_;
     ReportLayoutSnapshot layout_;
 };

@@ -675,12 +675,11 @@ bool frm_BerichtDesign::cmdOK_Click() {
     // stored alone first, goes back into the store as the store held it (memory may hold a
     // loaded description's count).
     std::optional<ReportLayoutSnapshot> before;
-    std::optional<QString> storedCount;
-    bool countStored = false;
+    std::optional<QString> storedCount;  // set once the count was stored alone
     const auto takeBack = [&] {
         if (!before) return;
         before->restore();
-        if (!countStored || !storedCount) return;
+        if (!storedCount) return;
         try {
             SaveKopfdatenCount(*storedCount);
         } catch (const std::exception& e) {
@@ -718,9 +717,9 @@ bool frm_BerichtDesign::cmdOK_Click() {
         // make every later reading of the settings fail.
         if (rows > kMaxHeaderDataLines) throw platform::runtimeError(platform::err::Overflow);
         AnzahlDerKopfdatenZeilen = QString::number(rows);
-        storedCount = StoredKopfdatenCount();
+        const QString held = StoredKopfdatenCount();
         SaveKopfdatenCount();
-        countStored = true;
+        storedCount = held;
         line = 90;
         Kopfdaten.redim(rows);
         for (int j = 1; j <= 2; ++j)
@@ -1071,15 +1070,6 @@ frm_BerichtDesign::LoadUndo frm_BerichtDesign::stateBeforeLoad() const {
     LoadUndo undo;
     undo.settingsWrites = core::SettingsWriteCount();
     undo.lastUsedConfig = core::LastUsedConfig;
-    undo.count = core::AnzahlDerKopfdatenZeilen;
-    const QString path = resultfiles::HeaderDataPath();
-    try {
-        undo.headerDataKept = platform::FileExists(path);
-        if (undo.headerDataKept) undo.headerData = platform::ReadAllBytes(path);
-        undo.headerDataKnown = true;
-    } catch (const std::exception&) {
-        // A file that cannot be read now is not put back.
-    }
     if (platform::FlexGrid* main = resultfiles::frm_Kopfdaten::headerGrid())
         undo.mainRows = bodyRows(*main);
     return undo;
@@ -1092,12 +1082,10 @@ void frm_BerichtDesign::undoLoad() {
     const QString path = resultfiles::HeaderDataPath();
     try {
         // Names confirmed since (the names dialog stores them with all settings) stay.
-        if (!undo.headerDataKnown || resultfiles::ReadHeaderDataNames(path) != undo.loadedNames)
+        // A file that could not be read before the Load is not put back.
+        if (!undo.headerData.known() || resultfiles::ReadHeaderDataNames(path) != undo.loadedNames)
             return;
-        if (undo.headerDataKept)
-            platform::WriteFileAtomic(path, undo.headerData);
-        else
-            platform::DeleteFile(path, true);
+        undo.headerData.restore();
     } catch (const std::exception& e) {
         core::ReportError(e, kForm, QStringLiteral("Form_Unload"), 0);
         return;
@@ -1107,7 +1095,6 @@ void frm_BerichtDesign::undoLoad() {
     const QString loadedConfig = core::LastUsedConfig;
     undo.layout.restore();
     core::LastUsedConfig = undo.lastUsedConfig;
-    core::AnzahlDerKopfdatenZeilen = undo.count;
     // Such a write-all put the loaded count and file into the store: they go back there too.
     // A store that refuses them keeps the loaded description, and with it the names and what
     // is in use stay as loaded.

@@ -10,6 +10,7 @@
 
 #include "excelreport/ReportDescriptionFile.h"
 #include "platform/CommonDialog.h"
+#include "resultfiles/HeaderDataFile.h"
 
 class QGroupBox;
 class QLabel;
@@ -176,13 +177,10 @@ class frm_BerichtDesign : public QDialog {
     // write-all of the settings since (the names dialog's OK) is written again as it was.
     struct LoadUndo {
         QString lastUsedConfig;
-        QString count;
-        bool headerDataKnown = false;
-        bool headerDataKept = false;
-        QByteArray headerData;
+        resultfiles::HeaderDataFileSnapshot headerData{resultfiles::HeaderDataPath()};
         QList<QStringList> mainRows;  // the main window's header rows, all their cells
         QStringList loadedNames;      // the names the last Load wrote
-        ReportLayoutSnapshot layout;  // the layout in use before, taken when made
+        ReportLayoutSnapshot layout;  // the layout in use before (with the count), taken when made
         quint64 settingsWrites = 0;   // write-alls of the store before the first Load
     };
     std::optional<LoadUndo> loadUndo_;

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <exception>
 
 #include "core/AdvFunctions.h"
 #include "core/DataFolderAccess.h"
@@ -24,6 +25,23 @@ bool HeaderDataFileNonEmpty(const QString& path) {
 
 QStringList ReadHeaderDataNames(const QString& path) {
     return platform::splitLines(platform::TextCodec::decodeByBom(platform::ReadAllBytes(path)));
+}
+
+HeaderDataFileSnapshot::HeaderDataFileSnapshot(const QString& path) : path_(path) {
+    try {
+        kept_ = platform::FileExists(path_);
+        if (kept_) bytes_ = platform::ReadAllBytes(path_);
+        known_ = true;
+    } catch (const std::exception&) {
+    }
+}
+
+void HeaderDataFileSnapshot::restore() const {
+    if (!known_) return;
+    if (kept_)
+        platform::WriteFileAtomic(path_, bytes_);
+    else if (platform::FileExists(path_))
+        platform::DeleteFile(path_, true);
 }
 
 QString HeaderDataLine(QString name) {

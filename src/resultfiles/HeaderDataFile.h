@@ -4,6 +4,7 @@
 // of FlexGridKopfdaten), in the ANSI code page, every line ended by CR LF. An empty line is
 // an empty name; an empty list is a file of 0 bytes.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,22 @@ bool HeaderDataFileNonEmpty(const QString& path);
 // The names of the file, each line up to its line end with its blanks; a 0-byte file gives
 // no names. Raises the file error (53 not found, 70 no access ...).
 QStringList ReadHeaderDataNames(const QString& path);
+
+// HeaderData.cfg at `path` as it is when made: its bytes, or that there is no file, to be put
+// back by restore(). A file that cannot be read then is not known, and restore() leaves it.
+class HeaderDataFileSnapshot {
+  public:
+    explicit HeaderDataFileSnapshot(const QString& path);
+    bool known() const { return known_; }
+    // The bytes written back, or a file made since removed. Raises the file error.
+    void restore() const;
+
+  private:
+    QString path_;
+    bool known_ = false;
+    bool kept_ = false;
+    QByteArray bytes_;
+};
 
 // A name as one line of the file: a line break (CR LF, CR or LF) becomes a blank.
 QString HeaderDataLine(QString name);

@@ -258,24 +258,7 @@ bool frm_AnzeigeSchrottgrenzenDateiImport::readFile(const QString& path) {
     // that encoding, the mark not part of the first name.
     const QString content = importText(bytes);
     // Lines end at CR LF, CR or LF; a last line without a line end counts.
-    QStringList lines;
-    QString current;
-    bool pending = false;
-    for (int i = 0; i < content.size(); ++i) {
-        const QChar ch = content[i];
-        if (ch == QLatin1Char('\r') || ch == QLatin1Char('\n')) {
-            lines << current;
-            current.clear();
-            pending = false;
-            if (ch == QLatin1Char('\r') && i + 1 < content.size() &&
-                content[i + 1] == QLatin1Char('\n'))
-                ++i;
-        } else {
-            current += ch;
-            pending = true;
-        }
-    }
-    if (pending) lines << current;
+    const QStringList lines = platform::splitLines(content);
     if (lines.size() > kMaxLines)
         return refuse(
             6,
