@@ -406,6 +406,27 @@ TEST_F(KFieldImport, ValueLines) {
     }
 }
 
+// A value line's separators are found many characters at a time: characters that only share
+// a separator's low byte, at every place of a block, are text of their field, and the parts
+// and fields read as without them.
+TEST_F(KFieldImport, SeparatorLookalikesAtEveryPlaceOfABlock) {
+    const QString lookalikes = QString(QChar(0x010F)) + QChar(0x0114) + QChar(0xFF0F) +
+                               QChar(0x8014) + QChar(0x0F00) + QChar(0x1400);
+    const QStringList expected{
+        "Abweichung=1.5 Messwert=1.5 ATol=1.5 Datum=01.02.2026 Zeit=08:00:00",
+        "Abweichung=2.5 Messwert=2.5 ATol=2.5 Datum=01.02.2026 Zeit=08:01:00"};
+    for (int shift = 0; shift <= 16; ++shift) {
+        SCOPED_TRACE(shift);
+        const QString valueLine = QString(shift, QChar(' ')) + "1.5" + F + "0" + lookalikes + F +
+                                  "01.02.2026/08:00:00" + F + lookalikes + P +
+                                  part("2.5", "01.02.2026/08:01:00") + F + lookalikes;
+        const QString text = "K0100 2\r\n" + valueLine + "\r\n";
+        import("values.dfq", "\xFF\xFE" + platform::TextCodec::encode(text, "utf-16le"));
+        EXPECT_TRUE(boxTexts().isEmpty());
+        EXPECT_EQ(records(), expected);
+    }
+}
+
 // K0001 and K0004 lines and value lines set the same fields: whichever comes later in the
 // file counts, also across a .dfd and its .dfx, and a later K0100 line forgets them all.
 TEST_F(KFieldImport, KLinesAndValueLinesCountInFileOrder) {
