@@ -38,9 +38,18 @@ std::optional<QString> ReadFile(const QString& path, const QString& charsetWitho
     try {
         const QString charset = GetFileEncoding(path);
         line = 20;
+        const bool ascii = charset == QLatin1String("ascii");
+        if (ascii && charsetWithoutMark.isEmpty() &&
+            platform::TextCodec::keepsAscii(platform::TextCodec::ansiCharset())) {
+            // A large ASCII file (a K-field file of megabytes) is widened as it is read.
+            std::variant<QString, QByteArray> read = platform::ReadAllAscii(path);
+            line = 30;
+            if (QString* text = std::get_if<QString>(&read)) return std::move(*text);
+            return platform::TextCodec::decodeAnsi(std::get<QByteArray>(read));
+        }
         const QByteArray bytes = platform::ReadAllBytes(path);
         line = 30;
-        if (charset == QLatin1String("ascii"))
+        if (ascii)
             return charsetWithoutMark.isEmpty()
                        ? platform::TextCodec::decodeAnsi(bytes)
                        : platform::TextCodec::decode(bytes, charsetWithoutMark);

@@ -15,6 +15,7 @@
 #include <limits>
 
 #include "platform/RuntimeErrors.h"
+#include "platform/TextCodec.h"
 
 namespace platform {
 
@@ -196,31 +197,74 @@ qsizetype readChunk(const ReadSource& source, char* into, size_t size, const QSt
 
 }  // namespace
 
-QByteArray ReadAllBytes(const QString& path) {
-    const ReadSource source = openForReading(path);
-    const int fd = source.fd;
-    const ClosesOnExit closer{fd};
-    // Read straight into the result, sized from the file's length (one byte more, so the read
-    // that finds the end needs no room of its own); a file that gives no length, or grows
-    // meanwhile, is read on in doubling steps.
-    qsizetype room = 65536;
+namespace {
+
+// The room a whole read starts with: the file's length (one byte more, so the read that finds
+// the end needs no room of its own), or 64 KiB for a file that gives no length.
+qsizetype firstRoom(const ReadSource& source) {
+    if (source.length <= 0) return 65536;
     // The largest length there is leaves no room for that byte: without it, its allocation fails
     // as any impossible one does, where the sum would wrap round to an empty result.
-    if (source.length > 0)
-        room = static_cast<qsizetype>(source.length) +
-               (source.length < std::numeric_limits<qsizetype>::max() ? 1 : 0);
-    QByteArray bytes(room, Qt::Uninitialized);
-    qsizetype got = 0;
+    return static_cast<qsizetype>(source.length) +
+           (source.length < std::numeric_limits<qsizetype>::max() ? 1 : 0);
+}
+
+void checkStreamLength(const ReadSource& source, qsizetype got, const QString& path) {
+    if (source.stream && got > kMaxStreamBytes) raiseStream(path, "does not end");
+}
+
+// Reads on to the end straight into `bytes`, the first `got` of which are read already; a file
+// that grows meanwhile, or gives no length, is read on in doubling steps.
+void readRest(const ReadSource& source, QByteArray& bytes, qsizetype got, const QString& path) {
     for (;;) {
-        if (got == bytes.size()) bytes.resize(bytes.size() * 2);
+        if (got == bytes.size()) bytes.resize(qMax<qsizetype>(bytes.size() * 2, 65536));
         const qsizetype n =
             readChunk(source, bytes.data() + got, static_cast<size_t>(bytes.size() - got), path);
         if (n == 0) break;
         got += n;
-        if (source.stream && got > kMaxStreamBytes) raiseStream(path, "does not end");
+        checkStreamLength(source, got, path);
     }
     bytes.truncate(got);
+}
+
+}  // namespace
+
+QByteArray ReadAllBytes(const QString& path) {
+    const ReadSource source = openForReading(path);
+    const ClosesOnExit closer{source.fd};
+    QByteArray bytes(firstRoom(source), Qt::Uninitialized);
+    readRest(source, bytes, 0, path);
     return bytes;
+}
+
+std::variant<QString, QByteArray> ReadAllAscii(const QString& path) {
+    const ReadSource source = openForReading(path);
+    const ClosesOnExit closer{source.fd};
+    QString text(firstRoom(source), Qt::Uninitialized);
+    // Small enough to stay in the cache between the read and the widening.
+    constexpr qsizetype kChunk = 65536;
+    QByteArray chunk(kChunk, Qt::Uninitialized);
+    qsizetype got = 0;
+    for (;;) {
+        const qsizetype n = readChunk(source, chunk.data(), kChunk, path);
+        if (n == 0) break;
+        if (got + n > text.size()) text.resize(qMax(text.size() * 2, got + n));
+        if (!TextCodec::widenAscii(chunk.constData(), n,
+                                   reinterpret_cast<char16_t*>(text.data()) + got)) {
+            // The text so far is ASCII: its bytes are its characters.
+            QByteArray bytes = QStringView(text).first(got).toLatin1();
+            text = QString();
+            bytes.append(chunk.constData(), n);
+            got += n;
+            checkStreamLength(source, got, path);
+            readRest(source, bytes, got, path);
+            return bytes;
+        }
+        got += n;
+        checkStreamLength(source, got, path);
+    }
+    text.truncate(got);
+    return text;
 }
 
 QByteArray ReadFileHead(const QString& path, qsizetype maxBytes) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <variant>
 
 namespace platform {
 
@@ -39,6 +40,11 @@ qint64 FileLength(const QString& path);
 // that keeps its reader waiting for seconds, or gives more than any file of the program's
 // could hold (/dev/zero), raises 75.
 QByteArray ReadAllBytes(const QString& path);
+
+// The whole content of a file, read and raising as ReadAllBytes: as text when every byte is
+// ASCII (widened while it is read, so that a large file is not held as bytes and as text at
+// once), else as its bytes.
+std::variant<QString, QByteArray> ReadAllAscii(const QString& path);
 
 // The first bytes of a file, at most maxBytes; raises as ReadAllBytes.
 QByteArray ReadFileHead(const QString& path, qsizetype maxBytes);

@@ -90,27 +90,12 @@ bool asciiCompatible(const QString& charset) {
            c == QLatin1String("UTF-8") || c == QLatin1String("LATIN1");
 }
 
-// Pure ASCII text as UTF-16, checked and widened in one pass over the bytes (a K-field file
-// can be megabytes); nothing when a byte is not ASCII.
+// Pure ASCII text as UTF-16; nothing when a byte is not ASCII.
 std::optional<QString> widenAscii(const QByteArray& bytes) {
-    const qsizetype size = bytes.size();
-    const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
-    QString text(size, Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    qsizetype i = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 16 <= size; i += 16) {
-        const __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        if (_mm_movemask_epi8(group) != 0) return std::nullopt;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(group, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(group, zero));
-    }
-#endif
-    for (; i < size; ++i) {
-        if (in[i] >= 0x80) return std::nullopt;
-        out[i] = in[i];
-    }
+    QString text(bytes.size(), Qt::Uninitialized);
+    if (!TextCodec::widenAscii(bytes.constData(), bytes.size(),
+                               reinterpret_cast<char16_t*>(text.data())))
+        return std::nullopt;
     return text;
 }
 
@@ -304,6 +289,28 @@ QString TextCodec::ansiHoldable(const QString& text, QChar replacement) {
 
 QString TextCodec::decodeAnsi(const QByteArray& bytes) {
     return decodeSingleByte(bytes, ansiCharset());
+}
+
+bool TextCodec::keepsAscii(const QString& charset) { return asciiCompatible(charset); }
+
+// Checked and widened in one pass over the bytes (a K-field file can be megabytes).
+bool TextCodec::widenAscii(const char* bytes, qsizetype size, char16_t* out) {
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes);
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        if (_mm_movemask_epi8(group) != 0) return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(group, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(group, zero));
+    }
+#endif
+    for (; i < size; ++i) {
+        if (in[i] >= 0x80) return false;
+        out[i] = in[i];
+    }
+    return true;
 }
 
 QByteArray TextCodec::encode(const QString& text, const QString& charset) {

@@ -38,6 +38,11 @@ class TextCodec {
     // the character with that code (as Windows does for 0x81, 0x8D, 0x8F, 0x90, 0x9D);
     // encoding turns that character back into the same byte.
     static QString decodeAnsi(const QByteArray& bytes);
+    // Whether bytes 0x00-0x7F read as the ASCII characters in the charset (iconv name).
+    static bool keepsAscii(const QString& charset);
+    // Widens `size` bytes to UTF-16 at `out` when every byte is ASCII; false when one is not
+    // (`out` then holds a part of them).
+    static bool widenAscii(const char* in, qsizetype size, char16_t* out);
 
     // Text to bytes in the named charset: an iconv name, or one of the stream charset
     // names "unicode" (UTF-16LE), "unicodeFEFF" (UTF-16BE), "utf-8", "ascii" (= ANSI).

@@ -38,22 +38,25 @@ TEST_P(FileEncoding, CharsetByMarkAndTextWithoutMark) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FileEncoding,
-    ::testing::Values(EncodingCase{"Utf8Mark",
-                                   "\xEF\xBB\xBF[Sec]\r\nGr\xC3\xB6\xC3\x9F"
-                                   "e",
-                                   "utf-8", QString::fromUtf8("[Sec]\r\nGröße")},
-                      EncodingCase{"Utf16LEMark", QByteArray("\xFF\xFE[\x00\xD6\x00", 6), "unicode",
-                                   QString::fromUtf8("[Ö")},
-                      EncodingCase{"Utf16BEMark", QByteArray("\xFE\xFF\x00[\x00\xD6", 6),
-                                   "unicodeFEFF", QString::fromUtf8("[Ö")},
-                      EncodingCase{"Ansi",
-                                   "Gr\xF6\xDF"
-                                   "e\r\n",
-                                   "ascii", QString::fromUtf8("Größe\r\n")},
-                      EncodingCase{"Utf8WithoutMarkReadAsAnsi", "\xC3\xB6", "ascii",
-                                   QString::fromUtf8("Ã¶")},
-                      EncodingCase{"Empty", "", "ascii", ""},
-                      EncodingCase{"OneByte", "x", "ascii", "x"}),
+    ::testing::Values(
+        EncodingCase{"Utf8Mark",
+                     "\xEF\xBB\xBF[Sec]\r\nGr\xC3\xB6\xC3\x9F"
+                     "e",
+                     "utf-8", QString::fromUtf8("[Sec]\r\nGröße")},
+        EncodingCase{"Utf16LEMark", QByteArray("\xFF\xFE[\x00\xD6\x00", 6), "unicode",
+                     QString::fromUtf8("[Ö")},
+        EncodingCase{"Utf16BEMark", QByteArray("\xFE\xFF\x00[\x00\xD6", 6), "unicodeFEFF",
+                     QString::fromUtf8("[Ö")},
+        EncodingCase{"Ansi",
+                     "Gr\xF6\xDF"
+                     "e\r\n",
+                     "ascii", QString::fromUtf8("Größe\r\n")},
+        EncodingCase{"Utf8WithoutMarkReadAsAnsi", "\xC3\xB6", "ascii", QString::fromUtf8("Ã¶")},
+        // Read in chunks: the first byte beyond ASCII comes after the first.
+        EncodingCase{"AnsiBeyondTheFirstChunk", QByteArray(70000, 'a') + "\xF6\xDF", "ascii",
+                     QString(70000, u'a') + QString::fromUtf8("öß")},
+        EncodingCase{"LongAscii", QByteArray(200000, 'k'), "ascii", QString(200000, u'k')},
+        EncodingCase{"Empty", "", "ascii", ""}, EncodingCase{"OneByte", "x", "ascii", "x"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 using Reading = testsupport::CoreFixture;

@@ -12,6 +12,8 @@
 #include <functional>
 #include <limits>
 #include <thread>
+#include <utility>
+#include <variant>
 
 #include "TestSupport.h"
 #include "platform/ComError.h"
@@ -60,6 +62,8 @@ TEST_F(FileSystemTest, FailuresRaiseTheFileErrors) {
         {"create existing folder", [&] { CreateFolder(p("folder")); }, 58},
         {"create below missing folder", [&] { CreateFolder(p("none/sub")); }, 76},
         {"read missing file", [&] { ReadAllBytes(p("none")); }, 53},
+        {"read missing file as text", [&] { ReadAllAscii(p("none")); }, 53},
+        {"read a folder as text", [&] { ReadAllAscii(p("folder")); }, 70},
         {"length of missing file", [&] { FileLength(p("none")); }, 53},
         {"write into missing folder", [&] { WriteFileAtomic(p("none/x"), "x"); }, 76},
         {"append into missing folder", [&] { AppendToFile(p("none/x"), "x"); }, 76},
@@ -75,34 +79,84 @@ TEST_F(FileSystemTest, FailuresRaiseTheFileErrors) {
     }
 }
 
+// What ReadAllAscii read, as the bytes it stands for.
+QByteArray bytesOf(const std::variant<QString, QByteArray>& read) {
+    if (const QString* text = std::get_if<QString>(&read)) return text->toLatin1();
+    return std::get<QByteArray>(read);
+}
+
+// Both whole-file readers, the text one's result as its bytes.
+const std::pair<const char*, std::function<QByteArray(const QString&)>> kWholeReads[] = {
+    {"ReadAllBytes", [](const QString& path) { return ReadAllBytes(path); }},
+    {"ReadAllAscii", [](const QString& path) { return bytesOf(ReadAllAscii(path)); }},
+};
+
 // The whole file, whatever its length says: an empty file, one larger than a first read, and
 // a file that gives no length at all (as the kernel's own files do).
 TEST_F(FileSystemTest, ReadAllBytesReadsTheWholeFile) {
-    EXPECT_EQ(ReadAllBytes(p("file.txt")), QByteArray("content"));
-    writeBytes(p("empty.txt"), QByteArray());
-    EXPECT_TRUE(ReadAllBytes(p("empty.txt")).isEmpty());
     QByteArray large(200000, 'x');
     for (int i = 0; i < large.size(); i += 997) large[i] = static_cast<char>('a' + i % 26);
     writeBytes(p("large.bin"), large);
-    EXPECT_EQ(ReadAllBytes(p("large.bin")), large);
-    const QByteArray status = ReadAllBytes(QStringLiteral("/proc/self/status"));
-    EXPECT_TRUE(status.startsWith("Name:")) << status.left(40).constData();
-    EXPECT_TRUE(status.endsWith('\n'));
-    // A pipe gives no length and more than the first read's room.
+    writeBytes(p("empty.txt"), QByteArray());
     const QByteArray fifo = QFile::encodeName(p("fifo"));
     ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
-    std::thread writer([&] {
-        const int fd = ::open(fifo.constData(), O_WRONLY);
-        for (qsizetype at = 0; fd >= 0 && at < large.size();) {
-            const ssize_t n = ::write(fd, large.constData() + at, large.size() - at);
-            if (n <= 0) break;
-            at += n;
-        }
-        if (fd >= 0) ::close(fd);
-    });
-    const QByteArray piped = ReadAllBytes(p("fifo"));
-    writer.join();
-    EXPECT_EQ(piped, large);
+    for (const auto& [name, read] : kWholeReads) {
+        EXPECT_EQ(read(p("file.txt")), QByteArray("content")) << name;
+        EXPECT_TRUE(read(p("empty.txt")).isEmpty()) << name;
+        EXPECT_EQ(read(p("large.bin")), large) << name;
+        const QByteArray status = read(QStringLiteral("/proc/self/status"));
+        EXPECT_TRUE(status.startsWith("Name:")) << name << status.left(40).constData();
+        EXPECT_TRUE(status.endsWith('\n')) << name;
+        // A pipe gives no length and more than the first read's room.
+        std::thread writer([&] {
+            const int fd = ::open(fifo.constData(), O_WRONLY);
+            for (qsizetype at = 0; fd >= 0 && at < large.size();) {
+                const ssize_t n = ::write(fd, large.constData() + at, large.size() - at);
+                if (n <= 0) break;
+                at += n;
+            }
+            if (fd >= 0) ::close(fd);
+        });
+        const QByteArray piped = read(p("fifo"));
+        writer.join();
+        EXPECT_EQ(piped, large) << name;
+    }
+}
+
+// An ASCII file comes as its text; a byte beyond ASCII anywhere, also at the edges of the
+// reader's chunks, gives the file's bytes exactly, from a file and from a pipe.
+TEST_F(FileSystemTest, ReadAllAsciiGivesTextOnlyForAsciiFiles) {
+    QByteArray ascii(200003, 'k');
+    for (int i = 0; i < ascii.size(); i += 61) ascii[i] = static_cast<char>(1 + i % 127);
+    writeBytes(p("ascii.txt"), ascii);
+    const std::variant<QString, QByteArray> text = ReadAllAscii(p("ascii.txt"));
+    ASSERT_TRUE(std::holds_alternative<QString>(text));
+    EXPECT_EQ(std::get<QString>(text), QString::fromLatin1(ascii));
+    const QByteArray fifo = QFile::encodeName(p("fifo"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const qsizetype places[] = {0,      1,      65535,         65536,           65537,
+                                131071, 131072, 3 * 65536 + 5, ascii.size() - 1};
+    for (const qsizetype at : places) {
+        QByteArray bytes = ascii;
+        bytes[at] = '\xE4';
+        writeBytes(p("ansi.txt"), bytes);
+        const std::variant<QString, QByteArray> read = ReadAllAscii(p("ansi.txt"));
+        ASSERT_TRUE(std::holds_alternative<QByteArray>(read)) << at;
+        EXPECT_EQ(std::get<QByteArray>(read), bytes) << at;
+        std::thread writer([&] {
+            const int fd = ::open(fifo.constData(), O_WRONLY);
+            for (qsizetype done = 0; fd >= 0 && done < bytes.size();) {
+                const ssize_t n = ::write(fd, bytes.constData() + done, bytes.size() - done);
+                if (n <= 0) break;
+                done += n;
+            }
+            if (fd >= 0) ::close(fd);
+        });
+        const std::variant<QString, QByteArray> piped = ReadAllAscii(p("fifo"));
+        writer.join();
+        EXPECT_EQ(bytesOf(piped), bytes) << "pipe " << at;
+        EXPECT_TRUE(std::holds_alternative<QByteArray>(piped)) << "pipe " << at;
+    }
 }
 
 // A pipe or device that would keep a reader waiting or never ends raises instead of holding an
@@ -130,6 +184,9 @@ TEST_F(FileSystemTest, PipesAndDevicesThatDoNotEndRaise) {
          75},
         {"device that never ends", [&] { return ReadAllBytes("/dev/zero"); }, 75},
         {"empty device", [&] { return ReadAllBytes("/dev/null"); }, 0},
+        {"pipe without a writer, as text", [&] { return bytesOf(ReadAllAscii(p("fifo"))); }, 75},
+        {"device that never ends, as text", [&] { return bytesOf(ReadAllAscii("/dev/zero")); }, 75},
+        {"empty device, as text", [&] { return bytesOf(ReadAllAscii("/dev/null")); }, 0},
     };
     for (const Case& c : cases) {
         long number = 0;
