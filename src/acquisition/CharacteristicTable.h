@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <utility>
 #include <vector>
 
 namespace acquisition {
@@ -70,6 +71,8 @@ class OneBasedTable {
         if (n >= 0 && n < count()) items_.resize(static_cast<size_t>(n));
     }
     void clear() { items_.clear(); }
+    // Takes the elements of a table built apart, whole: no element is copied or moved.
+    void assign(std::vector<T> items) { items_ = std::move(items); }
     void reserve(int n) { items_.reserve(static_cast<size_t>(n)); }
     auto begin() { return items_.begin(); }
     auto end() { return items_.end(); }

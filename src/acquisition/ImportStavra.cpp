@@ -783,10 +783,11 @@ std::vector<Merkmal> buildRecords() {
 }
 
 bool buildTable(std::vector<Merkmal> records) {
-    Merkmale.clear();
-    if (records.empty()) return false;
-    Merkmale.reserve(static_cast<int>(records.size()));
-    for (Merkmal& record : records) Merkmale.append() = std::move(record);
+    if (records.empty()) {
+        Merkmale.clear();
+        return false;
+    }
+    Merkmale.assign(std::move(records));
     MainView& view = mainView();
     view.stopConnectionTimer();
     view.enableToolbar();
