@@ -79,6 +79,19 @@ TEST_F(FileSystemTest, FailuresRaiseTheFileErrors) {
     }
 }
 
+// A writer that opens the pipe (waiting for its reader), writes all of `bytes` and closes it.
+std::thread writeThroughPipe(const QByteArray& fifo, const QByteArray& bytes) {
+    return std::thread([fifo, bytes] {
+        const int fd = ::open(fifo.constData(), O_WRONLY);
+        for (qsizetype at = 0; fd >= 0 && at < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.constData() + at, bytes.size() - at);
+            if (n <= 0) break;
+            at += n;
+        }
+        if (fd >= 0) ::close(fd);
+    });
+}
+
 // What ReadAllAscii read, as the bytes it stands for.
 QByteArray bytesOf(const std::variant<QString, QByteArray>& read) {
     if (const QString* text = std::get_if<QString>(&read)) return text->toLatin1();
@@ -108,15 +121,7 @@ TEST_F(FileSystemTest, ReadAllBytesReadsTheWholeFile) {
         EXPECT_TRUE(status.startsWith("Name:")) << name << status.left(40).constData();
         EXPECT_TRUE(status.endsWith('\n')) << name;
         // A pipe gives no length and more than the first read's room.
-        std::thread writer([&] {
-            const int fd = ::open(fifo.constData(), O_WRONLY);
-            for (qsizetype at = 0; fd >= 0 && at < large.size();) {
-                const ssize_t n = ::write(fd, large.constData() + at, large.size() - at);
-                if (n <= 0) break;
-                at += n;
-            }
-            if (fd >= 0) ::close(fd);
-        });
+        std::thread writer = writeThroughPipe(fifo, large);
         const QByteArray piped = read(p("fifo"));
         writer.join();
         EXPECT_EQ(piped, large) << name;
@@ -143,15 +148,7 @@ TEST_F(FileSystemTest, ReadAllAsciiGivesTextOnlyForAsciiFiles) {
         const std::variant<QString, QByteArray> read = ReadAllAscii(p("ansi.txt"));
         ASSERT_TRUE(std::holds_alternative<QByteArray>(read)) << at;
         EXPECT_EQ(std::get<QByteArray>(read), bytes) << at;
-        std::thread writer([&] {
-            const int fd = ::open(fifo.constData(), O_WRONLY);
-            for (qsizetype done = 0; fd >= 0 && done < bytes.size();) {
-                const ssize_t n = ::write(fd, bytes.constData() + done, bytes.size() - done);
-                if (n <= 0) break;
-                done += n;
-            }
-            if (fd >= 0) ::close(fd);
-        });
+        std::thread writer = writeThroughPipe(fifo, bytes);
         const std::variant<QString, QByteArray> piped = ReadAllAscii(p("fifo"));
         writer.join();
         EXPECT_EQ(bytesOf(piped), bytes) << "pipe " << at;
