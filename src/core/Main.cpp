@@ -21,6 +21,7 @@
 #include "core/FontWarmUp.h"
 #include "core/Globals.h"
 #include "core/QuitWhenIdle.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageBoxes.h"
 #include "platform/SingleInstance.h"
 
@@ -53,7 +54,10 @@ void onEndSignal(int signal) {
     for (size_t i = 0; i < std::size(kEndSignals); ++i)
         if (g_endSignalCaught[i]) ::sigaction(kEndSignals[i], &byDefault, nullptr);
     const unsigned char number = static_cast<unsigned char>(signal);
-    if (!g_endSignalsHeld.load() || ::write(g_endSignalPipe[1], &number, 1) != 1) ::raise(signal);
+    if (!g_endSignalsHeld.load() || ::write(g_endSignalPipe[1], &number, 1) != 1) {
+        platform::RemovePendingTemporaries();
+        ::raise(signal);
+    }
     errno = saved;
 }
 
@@ -61,6 +65,7 @@ void endBySignal() {
     unsigned char number = 0;
     if (::read(g_endSignalPipe[0], &number, 1) != 1) return;
     runBeforeEndAtOnce();
+    platform::RemovePendingTemporaries();
     std::fflush(nullptr);
     ::signal(number, SIG_DFL);
     ::raise(number);

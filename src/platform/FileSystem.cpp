@@ -10,8 +10,11 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "platform/RuntimeErrors.h"
@@ -344,6 +347,40 @@ void RemoveStaleTemporaries(const QString& target, const QString& prefix) {
 
 namespace {
 
+// The temporaries being written now, for an end signal to remove. A few places, since
+// nothing stops a writer on another thread; a replace that finds none free goes unmarked.
+struct PendingTemporary {
+    std::atomic<int> state{0};  // 0 free, 1 being taken, 2 holds a path
+    char path[PATH_MAX];
+};
+PendingTemporary g_pendingTemporaries[4];
+static_assert(std::atomic<int>::is_always_lock_free, "read inside a signal handler");
+
+// Marks a temporary as being written from its creation until it has taken the target's
+// place or is gone.
+class PendingMark {
+  public:
+    explicit PendingMark(const QByteArray& temporary) {
+        if (temporary.size() >= PATH_MAX) return;
+        for (PendingTemporary& p : g_pendingTemporaries) {
+            int free = 0;
+            if (!p.state.compare_exchange_strong(free, 1)) continue;
+            std::memcpy(p.path, temporary.constData(), static_cast<size_t>(temporary.size()) + 1);
+            p.state.store(2);
+            slot_ = &p;
+            return;
+        }
+    }
+    ~PendingMark() {
+        if (slot_) slot_->state.store(0);
+    }
+    PendingMark(const PendingMark&) = delete;
+    PendingMark& operator=(const PendingMark&) = delete;
+
+  private:
+    PendingTemporary* slot_ = nullptr;
+};
+
 // The checks of an atomic replace, and its temporary file beside the target (open, its
 // name in tmpl). mode: the permissions the file is to keep.
 int openReplacement(const QString& path, QByteArray& tmpl, mode_t& mode, bool& existed) {
@@ -396,12 +433,18 @@ QString replacedFile(const QString& path) {
 
 }  // namespace
 
+void RemovePendingTemporaries() noexcept {
+    for (PendingTemporary& p : g_pendingTemporaries)
+        if (p.state.load() == 2) ::unlink(p.path);
+}
+
 void CheckWriteFileAtomic(const QString& link) {
     const QString path = replacedFile(link);
     QByteArray tmpl;
     mode_t mode = 0;
     bool existed = false;
     const int fd = openReplacement(path, tmpl, mode, existed);
+    const PendingMark pending(tmpl);
     ::close(fd);
     ::unlink(tmpl.constData());
 }
@@ -413,6 +456,7 @@ void WriteFileAtomic(const QString& link, const QByteArray& bytes) {
     mode_t mode = 0;
     bool existed = false;
     const int fd = openReplacement(path, tmpl, mode, existed);
+    const PendingMark pending(tmpl);
     if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
         const int e = errno;
         ::close(fd);

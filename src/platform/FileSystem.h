@@ -59,6 +59,10 @@ QByteArray ReadFileHead(const QString& path, qsizetype maxBytes);
 // Raises 76 when the folder is missing, 70 for a file the user may not write
 // or a folder that refuses the new file, 61 on a full disk.
 void WriteFileAtomic(const QString& path, const QByteArray& bytes);
+// Removes the temporary files of the replaces under way (WriteFileAtomic), for a signal that
+// ends the process at once: a script that stops the program in the middle of an output must
+// not leave a half-written file beside the user's. Safe inside a signal handler.
+void RemovePendingTemporaries() noexcept;
 // Raises what WriteFileAtomic would raise before writing (76, 70), without changing the
 // file: for a caller that writes later and must refuse a change now.
 void CheckWriteFileAtomic(const QString& path);

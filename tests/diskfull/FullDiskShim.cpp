@@ -4,11 +4,14 @@
 // that many writes succeed whatever their size, and the next ones fail. With
 // $FULLDISK_FSYNC=fail, flushing a file below the folder fails with EIO. It also counts the
 // files renamed into the folder since the folder itself was last flushed: a replace that is
-// to survive a power failure flushes the folder after its rename.
+// to survive a power failure flushes the folder after its rename. With $FULLDISK_SIGNAL=<n>,
+// the write that reaches the limit raises signal n instead, in the middle of the file: a
+// script stops the program while it writes.
 
 #include <dlfcn.h>
 #include <errno.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -108,6 +111,11 @@ __attribute__((visibility("default"))) ssize_t write(int fd, const void* buffer,
             const char* writes = getenv("FULLDISK_WRITES");
             g_budget = text ? atoll(text) : writes ? LLONG_MAX : 0;
             if (writes) g_writes = atoll(writes);
+        }
+        const char* signal = getenv("FULLDISK_SIGNAL");
+        if (signal && *signal && static_cast<long long>(size) >= g_budget) {
+            if (g_budget > 0) real(fd, buffer, static_cast<size_t>(g_budget));
+            raise(atoi(signal));
         }
         if (g_writes == 0 || g_budget == 0) {
             errno = ENOSPC;

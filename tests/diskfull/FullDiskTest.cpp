@@ -8,24 +8,28 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <csignal>
 
 namespace {
 
 struct Outcome {
     bool shimLoaded = false;
     QString line;  // "ok" or "error <number>\t<description>"
+    int endedBySignal = 0;
 };
 
 // Runs one writer with the disk below `dir` full after `budget` bytes; with failingFlush,
-// flushing a file there fails as a failing disk does.
+// flushing a file there fails as a failing disk does; with endSignal, the write that reaches
+// the budget raises that signal instead.
 Outcome runWriter(const QString& mode, const QString& target, const QString& dir, int budget,
-                  bool failingFlush = false) {
+                  bool failingFlush = false, int endSignal = 0) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LD_PRELOAD", FULL_DISK_SHIM);
     env.insert("FULLDISK_DIR", QDir(dir).canonicalPath());
     env.insert("FULLDISK_BYTES", QString::number(budget));
     if (failingFlush) env.insert("FULLDISK_FSYNC", "fail");
+    if (endSignal) env.insert("FULLDISK_SIGNAL", QString::number(endSignal));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("KORVANE_PUBLIC_DOCUMENTS", dir);
     env.insert("KORVANE_REGISTRY_DIR", dir + "/registry");
@@ -34,6 +38,7 @@ Outcome runWriter(const QString& mode, const QString& target, const QString& dir
     p.start(FULL_DISK_WRITER, {mode, target});
     if (!p.waitForFinished(60000)) return {};
     const QString out = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+    if (p.exitStatus() == QProcess::CrashExit) return {true, out, p.exitCode()};
     return {out != "no-shim" && p.exitCode() == 0, out};
 }
 
@@ -106,6 +111,25 @@ TEST(FullDisk, AtomicWritersKeepTheOldFileAndLeaveNoTemporary) {
             const Outcome o = runWriter(w.mode, target, dir.path(), budget);
             if (!o.shimLoaded) GTEST_SKIP() << "the full-disk shim cannot be preloaded here";
             EXPECT_EQ(o.line, "error 61\tDisk full: " + target) << o.line.toStdString();
+            EXPECT_EQ(readAll(target), w.old);
+            EXPECT_EQ(filesIn(dir.path()), QStringList{w.name});
+        }
+    }
+}
+
+// A script stops the program (TERM, HUP, INT) while a writer replaces its file: the signal
+// ends the program as it always did, the old file stays as it was, and the half-written
+// temporary does not stay beside it in the user's folder.
+TEST(FullDisk, AnEndSignalDuringAReplaceKeepsTheOldFileAndLeavesNoTemporary) {
+    for (const AtomicWriter& w : kAtomicWriters) {
+        for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+            SCOPED_TRACE(std::string(w.mode) + " signal " + std::to_string(signal));
+            QTemporaryDir dir;
+            const QString target = dir.path() + "/" + w.name;
+            writeAll(target, w.old);
+            const Outcome o = runWriter(w.mode, target, dir.path(), 300, false, signal);
+            if (!o.shimLoaded) GTEST_SKIP() << "the full-disk shim cannot be preloaded here";
+            EXPECT_EQ(o.endedBySignal, signal) << o.line.toStdString();
             EXPECT_EQ(readAll(target), w.old);
             EXPECT_EQ(filesIn(dir.path()), QStringList{w.name});
         }

@@ -11,12 +11,14 @@
 //   full_disk_writer headerdata <file>      (HeaderData.cfg with 100 names)
 
 #include <dlfcn.h>
+#include <signal.h>
 
 #include <QApplication>
 #include <QFileInfo>
 #include <cstdio>
 
 #include "core/Globals.h"
+#include "core/Main.h"
 #include "excelreport/BatchFile.h"
 #include "excelreport/NamedOutput.h"
 #include "mainwindow/RunFile.h"
@@ -30,6 +32,10 @@
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The end signals as the program sees them when started where none of them is ignored
+    // (a test runner in the background may ignore INT).
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) ::signal(signal, SIG_DFL);
+    core::keepWorkAtEndSignals();
     if (argc != 3) return 2;
     if (!dlsym(RTLD_DEFAULT, "mensarix_full_disk_shim")) {
         std::printf("no-shim\n");
