@@ -154,7 +154,14 @@ QString fctGenerateFileName(qint16 choice1, qint16 choice2, qint16 choice3, qint
 
         line = 30;
         const QString base = JoinNameParts(folder, parts, separator);
-        if (!counter) return base + QLatin1Char('.') + extension;
+        if (!counter) {
+            const QString path = base + QLatin1Char('.') + extension;
+            // The time names the run's second only: a second run within it would replace the
+            // first run's file, and both run-file blocks would name the one file left. A name
+            // without the time is one file that every run replaces, as the user chose.
+            const bool timed = choice4 == 2 || choice5 == 1;
+            return timed ? platform::FirstFreeNumberedPath(path) : path;
+        }
 
         line = 40;
         for (int n = 1; n <= MaxFileCounter; ++n) {

@@ -50,7 +50,9 @@ constexpr int MaxFileCounter = 9999;
 // The full path of a new result file. `folder` ends in "/"; `extension` has no dot. The
 // name parts keep only characters the ANSI code page holds (others become "_"), so that the
 // operator-interface run file names the file that exists. With
-// the counter, the first of base<sep>0001 ... base<sep>9999 that does not exist is taken.
+// the counter, the first of base<sep>0001 ... base<sep>9999 that does not exist is taken;
+// without it, a name that holds the time and is taken (an earlier run in the same second)
+// becomes the first free "<name> (2)" ... "<name> (999)".
 // A failure (a host call, every counter number taken) is reported (critical, system-modal,
 // and Debug.log) and gives "".
 QString fctGenerateFileName(qint16 choice1, qint16 choice2, qint16 choice3, qint16 choice4,

@@ -94,6 +94,42 @@ TEST_F(FileNaming, CounterTakesTheFirstFreeNumber) {
     EXPECT_EQ(name({0, 0, 0, 0, 0}, 4, true), folder() + "P1--0001.csv");
 }
 
+// The time names a run's second only: a second run within it (a batch that writes the
+// marked characteristics, then all of them) would replace the first run's file, and both
+// run-file blocks would name the one file left. A name without the time is the user's choice
+// of one file that the next run replaces.
+TEST_F(FileNaming, ANameWithTheTimeKeepsTheFileOfAnEarlierRunInTheSameSecond) {
+    acquisition::blnImportModus = true;
+    imported = ProgramIdentity{"P1", "B", "Z7"};
+    const QString dated = "P1_B__07-03-2024_09-05-01";
+    struct Case {
+        std::array<qint16, 5> choices;
+        QStringList existing;
+        QString file;
+    };
+    const Case cases[] = {
+        {{0, 1, 0, 1, 1}, {}, dated + ".csv"},
+        {{0, 1, 0, 1, 1}, {dated + ".csv"}, dated + " (2).csv"},
+        {{0, 1, 0, 1, 1}, {dated + ".csv", dated + " (2).csv"}, dated + " (3).csv"},
+        {{0, 1, 0, 1, 1}, {dated + ".txt"}, dated + ".csv"},
+        // The time as part 4.
+        {{0, 0, 0, 2, 0}, {"P1___09-05-01.csv"}, "P1___09-05-01 (2).csv"},
+        // Without the time the file of that name is replaced.
+        {{0, 1, 0, 1, 0}, {"P1_B__07-03-2024.csv"}, "P1_B__07-03-2024.csv"},
+        {{0, 0, 0, 0, 0}, {"P1.csv"}, "P1.csv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString() + " after " + c.existing.join(", ").toStdString());
+        for (const QString& f : QDir(out_).entryList(QDir::Files)) QFile::remove(out_ + "/" + f);
+        for (const QString& f : c.existing) touch(f);
+        EXPECT_EQ(name(c.choices, 2), folder() + c.file);
+    }
+    // The counter keeps earlier files by itself.
+    touch("P1_B__07-03-2024_09-05-01_0001.csv");
+    EXPECT_EQ(name({0, 1, 0, 1, 1}, 2, true), folder() + "P1_B__07-03-2024_09-05-01_0002.csv");
+    EXPECT_TRUE(core::recordedErrorReports().isEmpty());
+}
+
 TEST_F(FileNaming, EveryCounterNumberTakenIsAnError) {
     acquisition::blnImportModus = true;
     imported.ProgName = "P";
