@@ -41,23 +41,38 @@ int g_endSignalPipe[2] = {-1, -1};
 std::atomic<bool> g_endSignalsHeld{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "read inside a signal handler");
 
-// Only what is safe inside a signal handler. The ending of every end signal comes back first,
-// so a second signal, the same or another (a hang-up, then a stop), ends the program even
-// while the first waits for the event loop. Without work held back the signal ends the
-// program at once, as it always did: a long read does not return to the event loop, and a
-// script's stop must not wait for it.
-void onEndSignal(int signal) {
-    const int saved = errno;
+// Ends the process by `signal` as its default does, after removing the temporaries of the
+// replaces under way. Only what is safe inside a signal handler.
+void endNow(int signal) {
+    platform::RemovePendingTemporaries();
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
     sigemptyset(&byDefault.sa_mask);
+    ::sigaction(signal, &byDefault, nullptr);
+    ::raise(signal);
+}
+
+// A second end signal while the first waits for the event loop.
+void onLastEndSignal(int signal) {
+    const int saved = errno;
+    endNow(signal);
+    errno = saved;
+}
+
+// Only what is safe inside a signal handler. Every end signal after this one, the same or
+// another (a hang-up, then a stop), ends the program at once, even while this one waits for
+// the event loop. Without work held back the signal ends the program at once, as it always
+// did: a long read does not return to the event loop, and a script's stop must not wait for
+// it.
+void onEndSignal(int signal) {
+    const int saved = errno;
+    struct sigaction lastly {};
+    lastly.sa_handler = onLastEndSignal;
+    sigemptyset(&lastly.sa_mask);
     for (size_t i = 0; i < std::size(kEndSignals); ++i)
-        if (g_endSignalCaught[i]) ::sigaction(kEndSignals[i], &byDefault, nullptr);
+        if (g_endSignalCaught[i]) ::sigaction(kEndSignals[i], &lastly, nullptr);
     const unsigned char number = static_cast<unsigned char>(signal);
-    if (!g_endSignalsHeld.load() || ::write(g_endSignalPipe[1], &number, 1) != 1) {
-        platform::RemovePendingTemporaries();
-        ::raise(signal);
-    }
+    if (!g_endSignalsHeld.load() || ::write(g_endSignalPipe[1], &number, 1) != 1) endNow(signal);
     errno = saved;
 }
 
@@ -65,10 +80,8 @@ void endBySignal() {
     unsigned char number = 0;
     if (::read(g_endSignalPipe[0], &number, 1) != 1) return;
     runBeforeEndAtOnce();
-    platform::RemovePendingTemporaries();
     std::fflush(nullptr);
-    ::signal(number, SIG_DFL);
-    ::raise(number);
+    endNow(number);
 }
 
 // Set while the application object is built: the one time Qt gives up for want of a display.

@@ -22,7 +22,7 @@ struct Outcome {
 // flushing a file there fails as a failing disk does; with endSignal, the write that reaches
 // the budget raises that signal instead.
 Outcome runWriter(const QString& mode, const QString& target, const QString& dir, int budget,
-                  bool failingFlush = false, int endSignal = 0) {
+                  bool failingFlush = false, int endSignal = 0, int heldSignal = 0) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LD_PRELOAD", FULL_DISK_SHIM);
@@ -30,6 +30,7 @@ Outcome runWriter(const QString& mode, const QString& target, const QString& dir
     env.insert("FULLDISK_BYTES", QString::number(budget));
     if (failingFlush) env.insert("FULLDISK_FSYNC", "fail");
     if (endSignal) env.insert("FULLDISK_SIGNAL", QString::number(endSignal));
+    if (heldSignal) env.insert("FULLDISK_HELD_SIGNAL", QString::number(heldSignal));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("KORVANE_PUBLIC_DOCUMENTS", dir);
     env.insert("KORVANE_REGISTRY_DIR", dir + "/registry");
@@ -133,6 +134,16 @@ TEST(FullDisk, AnEndSignalDuringAReplaceKeepsTheOldFileAndLeavesNoTemporary) {
             EXPECT_EQ(readAll(target), w.old);
             EXPECT_EQ(filesIn(dir.path()), QStringList{w.name});
         }
+        // A second signal while a first one waits for held work (the live sheet's rows) ends
+        // the program at once, and cleans up alike.
+        SCOPED_TRACE(std::string(w.mode) + " second signal");
+        QTemporaryDir dir;
+        const QString target = dir.path() + "/" + w.name;
+        writeAll(target, w.old);
+        const Outcome o = runWriter(w.mode, target, dir.path(), 300, false, SIGTERM, SIGHUP);
+        EXPECT_EQ(o.endedBySignal, SIGTERM) << o.line.toStdString();
+        EXPECT_EQ(readAll(target), w.old);
+        EXPECT_EQ(filesIn(dir.path()), QStringList{w.name});
     }
 }
 

@@ -36,6 +36,12 @@ int main(int argc, char** argv) {
     // (a test runner in the background may ignore INT).
     for (int signal : {SIGTERM, SIGHUP, SIGINT}) ::signal(signal, SIG_DFL);
     core::keepWorkAtEndSignals();
+    // With $FULLDISK_HELD_SIGNAL=<n>, that end signal came while work was held back and waits
+    // for an event loop that does not come before the write.
+    if (const int held = qEnvironmentVariableIntValue("FULLDISK_HELD_SIGNAL")) {
+        core::holdEndSignals(true);
+        ::raise(held);
+    }
     if (argc != 3) return 2;
     if (!dlsym(RTLD_DEFAULT, "mensarix_full_disk_shim")) {
         std::printf("no-shim\n");
