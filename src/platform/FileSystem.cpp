@@ -251,6 +251,8 @@ std::variant<QString, QByteArray> ReadAllAscii(const QString& path) {
     for (;;) {
         const qsizetype n = readChunk(source, chunk.data(), kChunk, path);
         if (n == 0) break;
+        // Before the text grows: a device that never ends raises without doubling it first.
+        checkStreamLength(source, got + n, path);
         if (got + n > text.size()) text.resize(qMax(text.size() * 2, got + n));
         if (!TextCodec::widenAscii(chunk.constData(), n,
                                    reinterpret_cast<char16_t*>(text.data()) + got)) {
@@ -258,13 +260,10 @@ std::variant<QString, QByteArray> ReadAllAscii(const QString& path) {
             QByteArray bytes = QStringView(text).first(got).toLatin1();
             text = QString();
             bytes.append(chunk.constData(), n);
-            got += n;
-            checkStreamLength(source, got, path);
-            readRest(source, bytes, got, path);
+            readRest(source, bytes, got + n, path);
             return bytes;
         }
         got += n;
-        checkStreamLength(source, got, path);
     }
     text.truncate(got);
     return text;
