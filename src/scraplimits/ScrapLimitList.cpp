@@ -455,16 +455,24 @@ void SchrottgrenzenXMLLesen() {
 }
 
 void SchrottgrenzenListeAbgleichen() {
-    // The stored entries by key, the first of equal keys: a search of the whole list per
-    // characteristic grew with the square of a large import.
-    QHash<QString, const SchrottgrenzenEintrag*> stored;
+    // The stored entries by key, in file order: a search of the whole list per characteristic
+    // grew with the square of a large import. Characteristics of one key (a feature measured
+    // twice) take the entries of that key in turn, as the file was written from them, so each
+    // keeps its own limits; more characteristics than entries take the key's last entry.
+    QHash<QString, QList<const SchrottgrenzenEintrag*>> stored;
     stored.reserve(static_cast<qsizetype>(SchrottgrenzenListe.size()));
-    for (auto e = SchrottgrenzenListe.rbegin(); e != SchrottgrenzenListe.rend(); ++e)
-        stored.insert(e->key(), &*e);
+    for (const SchrottgrenzenEintrag& e : SchrottgrenzenListe) stored[e.key()].append(&e);
+    QHash<QString, qsizetype> taken;
     std::vector<SchrottgrenzenEintrag> merged;
     for (const acquisition::Merkmal& m : acquisition::Merkmale) {
         if (!isToleranced(m.OTol, m.UTol)) continue;
-        const SchrottgrenzenEintrag* found = stored.value(m.ID + QLatin1Char('.') + m.Achse);
+        const QString key = m.ID + QLatin1Char('.') + m.Achse;
+        const SchrottgrenzenEintrag* found = nullptr;
+        if (const auto entries = stored.constFind(key); entries != stored.cend()) {
+            qsizetype& next = taken[key];
+            found = entries->at(qMin(next, entries->size() - 1));
+            ++next;
+        }
         SchrottgrenzenEintrag entry = found ? *found : EintragAusToleranzen(m);
         // A stored limit that is no number (lost from the file) takes the tolerance limit.
         if (std::isnan(entry.ObereSchrottgrenze) || std::isnan(entry.UntereSchrottgrenze)) {

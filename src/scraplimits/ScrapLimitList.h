@@ -88,7 +88,8 @@ void writeListKeepingOtherStoredEntries(const std::vector<SchrottgrenzenEintrag>
 // list is left empty.
 void SchrottgrenzenXMLLesen();
 // Replaces the list by one entry per toleranced characteristic: the entry read with its key
-// (the first one), or its tolerance limits.
+// (the n-th characteristic of a key the n-th such entry, or the key's last one), or its
+// tolerance limits.
 void SchrottgrenzenListeAbgleichen();
 
 // The same file operations on an explicit path (the routines above use the path of the

@@ -144,6 +144,64 @@ TEST_F(ScrapLimitCheck, EveryCharacteristicMeetsEveryEntryOfItsKey) {
     EXPECT_EQ(Ueberschreitungen[1].ListenIndex, 2);
 }
 
+// Two characteristics of one name and axis (a feature measured twice) each have their own
+// record in the file, in program order. Each is held to its own stored limits: with the first
+// record's limits for both, the second passed beyond the limit stored for it.
+TEST_F(ScrapLimitCheck, CharacteristicsOfOneKeyAreHeldToTheirOwnStoredLimits) {
+    attach();
+    const struct {
+        const char* what;
+        QList<QStringList> file;
+        double first, second;        // measured values of the two DUP.X
+        QList<int> exceededEntries;  // list entries exceeded, in the check's order
+        QList<double> upperLimits;   // upper scrap limits of the merged list
+    } cases[] = {
+        {"second narrowed, second beyond it",
+         {{"DUP", "X", "20", "0.1", "-0.1", "20", "20.1", "19.9"},
+          {"DUP", "X", "20", "0.1", "-0.1", "20", "20.01", "19.9"}},
+         20.0,
+         20.02,
+         {2},
+         {20.1, 20.01}},
+        {"first narrowed, first beyond it",
+         {{"DUP", "X", "20", "0.1", "-0.1", "20", "20.01", "19.9"},
+          {"DUP", "X", "20", "0.1", "-0.1", "20", "20.1", "19.9"}},
+         20.02,
+         20.0,
+         {1},
+         {20.01, 20.1}},
+        {"both within their own",
+         {{"DUP", "X", "20", "0.1", "-0.1", "20", "20.1", "19.9"},
+          {"DUP", "X", "20", "0.1", "-0.1", "20", "20.05", "19.9"}},
+         20.03,
+         20.04,
+         {},
+         {20.1, 20.05}},
+        // One stored record for both (written before the second was added): it holds for both.
+        {"one record for two",
+         {{"DUP", "X", "20", "0.1", "-0.1", "20", "20.3", "19.7"}},
+         20.2,
+         20.25,
+         {},
+         {20.3, 20.3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        acquisition::Merkmale.clear();
+        addCharacteristic("DUP", "X", 20, 0.1, -0.1, c.first);
+        addCharacteristic("DUP", "X", 20, 0.1, -0.1, c.second);
+        writeText(xmlPath(), fileOf(c.file));
+        scraplimits::SchrottgrenzenPrueffen();
+        QList<double> upper;
+        for (const auto& e : scraplimits::SchrottgrenzenListe) upper << e.ObereSchrottgrenze;
+        EXPECT_EQ(upper, c.upperLimits);
+        QList<int> exceeded;
+        for (const auto& u : Ueberschreitungen) exceeded << u.ListenIndex;
+        EXPECT_EQ(exceeded, c.exceededEntries);
+        EXPECT_EQ(readBytes(xmlPath()), fileOf(c.file));
+    }
+}
+
 // A measured value that is no number (or no finite one) exceeds, and the file made with it
 // must still read on the next check: otherwise every later check of the part program fails
 // on the file's own number text and compares nothing at all.
