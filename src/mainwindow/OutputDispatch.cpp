@@ -286,16 +286,20 @@ bool OutputDispatch::subWerteAusgeben() {
             outputProduced_ = false;
             missingOutput_ = unnamedOutputReason();
         }
+        bool scrapCheckRan = false;
         if (scrapPending_) {
             scrapPending_ = false;
-            writers_.checkScrapLimits();
+            scrapCheckRan = writers_.checkScrapLimits();
         }
         if (!named) {
             endUnattended(kExitWithoutOutput, missingOutput_, 50);
             return lastAsciiWritten_;
         }
         ended_ = true;
-        view_.endProgram(0);
+        // A check that ran ends the run itself: at once when nothing exceeds, else when the
+        // operator closes the dialog of exceeded limits. Ended here, a part beyond its scrap
+        // limit left the batch as done, its dialog gone unseen.
+        if (!scrapCheckRan) view_.endProgram(0);
     }
     return lastAsciiWritten_;
 }

@@ -142,7 +142,7 @@ class OutputDispatch {
     OutputWriters& writers_;
     std::function<void()> runBlockWriter_;
     bool dispatching_ = false;
-    bool ended_ = false;  // endProgram was called
+    bool ended_ = false;  // endProgram was called, or the run left to end to the check
     bool lastAsciiWritten_ = false;
     bool scrapRequested_ = false;
     bool scrapPending_ = false;

@@ -72,6 +72,7 @@ class DispatchWithWriters : public DispatchFixture {
     }
     void TearDown() override {
         scraplimits::setMainWindowHooks({});
+        scraplimits::setExceedDialogOpener({});
         resultfiles::setOutputView(nullptr);
         resultfiles::setOutputHooks({});
         DispatchFixture::TearDown();
@@ -161,15 +162,22 @@ TEST_F(DispatchWithWriters, ScrapCheckRunsOnceWritesTheScrapLimitFileAndEndsTheR
                                          view.events
                                              << QStringLiteral("check:unload:%1").arg(status);
                                      }});
+    scraplimits::setExceedDialogOpener([this] { view.events << QStringLiteral("dialog"); });
     core::SchrottgrenzenTest = true;
     dispatch_.StartoptionenAuswerten();
-    // Nothing exceeded: the check unloads the main window, and start option A ends the
-    // program after the ASCII/CSV file anyway.
-    EXPECT_EQ(view.events, QStringList({"check:unload:0", "end:0"}));
+    // Nothing exceeded: the check unloads the main window, which ends the program.
+    EXPECT_EQ(view.events, QStringList({"check:unload:0"}));
     QFile xml(parts + QStringLiteral("/BRACKET.XML"));
     ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
     EXPECT_EQ(xml.readAll().count("<myData>"), 1);
     EXPECT_FALSE(debugLog().contains("Scrap-limit check not available"));
+
+    // Beyond the scrap limit the file holds: the dialog of exceeded limits opens, and the run
+    // waits for the operator to close it instead of ending as done.
+    toleranced.Messwert = 1.7;
+    view.events.clear();
+    dispatch_.StartoptionenAuswerten();
+    EXPECT_EQ(view.events, QStringList({"dialog"}));
 }
 
 // The result file is written but the run file cannot name it (a folder in its place here, a

@@ -228,12 +228,22 @@ TEST_F(Dispatch, ScrapCheckWaitsForEveryOutput) {
     EXPECT_TRUE(dispatch.scrapCheckRequested());
 }
 
-TEST_F(Dispatch, ScrapCheckOnWithAsciiAndOptionAEndsInTheWriterStep) {
+// Start option A with the ASCII/CSV file: the check ends the run as after a report, at once
+// when nothing exceeds, else when the operator closes the dialog of exceeded limits. Ended
+// right after the check, the run left with status 0 and the part beyond its scrap limit
+// unseen. A check that is not available cannot end it, so the writer step does.
+TEST_F(Dispatch, ScrapCheckOnWithAsciiAndOptionALeavesTheEndToTheCheck) {
     core::SchrottgrenzenTest = true;
     addRecord("BEIDE");
-    setOptions({"A"});
-    dispatch.StartoptionenAuswerten();
-    EXPECT_EQ(view.events, QStringList({"runblock", "ascii[0]", "scrap", "end:0"}));
+    for (const bool available : {true, false}) {
+        SCOPED_TRACE(available ? "check available" : "check not available");
+        writers.scrapAvailable = available;
+        view.events.clear();
+        setOptions({"A"});
+        dispatch.StartoptionenAuswerten();
+        EXPECT_EQ(view.events, available ? QStringList({"runblock", "ascii[0]", "scrap"})
+                                         : QStringList({"runblock", "ascii[0]", "scrap", "end:0"}));
+    }
 }
 
 TEST_F(Dispatch, ScrapCheckOnWithMAndAReportLeavesTheEndToTheCheck) {
