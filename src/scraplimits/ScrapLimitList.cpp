@@ -262,31 +262,51 @@ void SchrottgrenzenXMLSchreiben(const QString& Quelle) {
     writeScrapLimitFile(SchrottgrenzenDateiPfad(), XMLSaetze);
 }
 
-void writeListKeepingOtherStoredEntries(const std::vector<SchrottgrenzenEintrag>& unlisted) {
+std::vector<int> keyPlaces(const std::vector<SchrottgrenzenEintrag>& entries) {
+    std::vector<int> places;
+    places.reserve(entries.size());
+    QHash<QString, int> seen;
+    for (const SchrottgrenzenEintrag& e : entries) places.push_back(seen[e.key()]++);
+    return places;
+}
+
+QString placedKey(const QString& key, int place) {
+    // No name holds a NUL: the key and its place cannot run into another key.
+    return key + QChar(0) + QString::number(place);
+}
+
+void writeListKeepingOtherStoredEntries(const std::vector<PlacedEntry>& unlisted) {
     const QString path = SchrottgrenzenDateiPfad();
     std::vector<SchrottgrenzenEintrag> stored;
     if (core::FileExistsNonEmpty(path)) stored = readEntries(path, kNoLimit);
     SchrottgrenzenListeErstellen(QStringLiteral("AusAuflistung"));
     QSet<QString> listed;
-    for (const SchrottgrenzenEintrag& e : SchrottgrenzenListe) listed.insert(e.key());
-    // The last of equal keys stands.
+    const std::vector<int> listPlaces = keyPlaces(SchrottgrenzenListe);
+    for (size_t i = 0; i < SchrottgrenzenListe.size(); ++i)
+        listed.insert(placedKey(SchrottgrenzenListe[i].key(), listPlaces[i]));
+    // The last of equal keys and places stands.
     QHash<QString, const SchrottgrenzenEintrag*> replacing;
-    for (const SchrottgrenzenEintrag& e : unlisted) replacing.insert(e.key(), &e);
+    for (const PlacedEntry& u : unlisted)
+        replacing.insert(placedKey(u.entry.key(), u.place), &u.entry);
     QSet<QString> replaced;
     const auto add = [](const SchrottgrenzenEintrag& e) { XMLSaetze << entryRecord(e); };
-    for (const SchrottgrenzenEintrag& e : stored) {
-        if (listed.contains(e.key())) continue;
-        if (const SchrottgrenzenEintrag* by = replacing.value(e.key())) {
+    const std::vector<int> storedPlaces = keyPlaces(stored);
+    for (size_t i = 0; i < stored.size(); ++i) {
+        const QString placed = placedKey(stored[i].key(), storedPlaces[i]);
+        if (listed.contains(placed)) continue;
+        if (const SchrottgrenzenEintrag* by = replacing.value(placed)) {
             add(*by);
-            replaced.insert(e.key());
+            replaced.insert(placed);
         } else {
-            add(e);
+            add(stored[i]);
         }
     }
-    for (const SchrottgrenzenEintrag& e : unlisted)
-        if (!listed.contains(e.key()) && !replaced.contains(e.key()) &&
-            replacing.value(e.key()) == &e)
-            add(e);
+    for (const PlacedEntry& u : unlisted) {
+        const QString placed = placedKey(u.entry.key(), u.place);
+        if (!listed.contains(placed) && !replaced.contains(placed) &&
+            replacing.value(placed) == &u.entry)
+            add(u.entry);
+    }
     writeScrapLimitFile(path, XMLSaetze);
 }
 

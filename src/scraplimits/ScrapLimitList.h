@@ -75,13 +75,23 @@ void SchrottgrenzenListeErstellen(const QString& Quelle);
 // Builds the records from that source and replaces the scrap-limit file with them. The file
 // is written to a temporary file first, so a failed write leaves the old file whole.
 void SchrottgrenzenXMLSchreiben(const QString& Quelle);
-// Writes the list ("AusAuflistung") and, after it, every entry the file holds whose key the
-// list has not: a list fitted to the characteristics of a run that read only some of the
-// program's (part of it executed, a K-field file) must not take the operator's limits of all
-// the others out of the file. `unlisted`: entries of keys the list has not, which take the
-// place of the file's entries of the same key (or follow them when the file has none). A file
-// that cannot be read is left as it is and raises.
-void writeListKeepingOtherStoredEntries(const std::vector<SchrottgrenzenEintrag>& unlisted = {});
+// Entries of one key (a feature measured twice, the segments of a composite frame) are told
+// apart by their place among the entries of that key, counted from 0 in list or file order:
+// the n-th characteristic of a key has the n-th entry of it.
+std::vector<int> keyPlaces(const std::vector<SchrottgrenzenEintrag>& entries);
+// A key with its place, one text for lookups.
+QString placedKey(const QString& key, int place);
+struct PlacedEntry {
+    SchrottgrenzenEintrag entry;
+    int place = 0;  // among the entries of its key
+};
+// Writes the list ("AusAuflistung") and, after it, every entry the file holds whose key and
+// place the list has not: a list fitted to the characteristics of a run that read only some of
+// the program's (part of it executed, a K-field file) must not take the operator's limits of
+// all the others out of the file. `unlisted`: entries the list has not, each of which takes
+// the place of the file's entry of the same key and place (or follows them when the file has
+// none). A file that cannot be read is left as it is and raises.
+void writeListKeepingOtherStoredEntries(const std::vector<PlacedEntry>& unlisted = {});
 // Reads the scrap-limit file into the list; then fits it to the characteristics unless
 // blnOhneAbgleich is set, where a scrap limit a record lacks takes the tolerance limit of its
 // side (read without the fit, it stays no number, NaN: it is no limit of 0). On failure the

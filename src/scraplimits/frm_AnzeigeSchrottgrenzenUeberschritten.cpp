@@ -244,10 +244,13 @@ void frm_AnzeigeSchrottgrenzenUeberschritten::Form_Load() {
 
     // The rows are taken now: a later check replaces the shared exceedance list.
     rows_.clear();
+    const std::vector<int> places = keyPlaces(SchrottgrenzenListe);
     for (const Ueberschreitung& u : Ueberschreitungen) {
         Row row;
-        if (u.ListenIndex >= 1 && u.ListenIndex <= AnzahlSchrottgrenzen())
+        if (u.ListenIndex >= 1 && u.ListenIndex <= AnzahlSchrottgrenzen()) {
             row.entry = Eintrag(u.ListenIndex);
+            row.place = places[static_cast<size_t>(u.ListenIndex - 1)];
+        }
         if (u.MerkmalIndex >= 1 && u.MerkmalIndex <= acquisition::AnzahlDerMerkmale())
             row.messwert = acquisition::Merkmale[u.MerkmalIndex].Messwert;
         rows_.push_back(row);
@@ -414,7 +417,9 @@ bool frm_AnzeigeSchrottgrenzenUeberschritten::cmd_SchrottGraenzenSchreiben_Click
         RowValues v;
         v.name = grid->TextMatrix(j, kColName);
         v.direction = grid->TextMatrix(j, kColDirection);
-        v.key = v.name + QLatin1Char('.') + v.direction;
+        // Rows of one key (a feature measured twice) each go to their own entry.
+        v.key = placedKey(v.name + QLatin1Char('.') + v.direction,
+                          rows_[static_cast<size_t>(j - 1)].place);
         const int columns[] = {kColNominal, kColUpperTol, kColLowerTol, kColUpper, kColLower};
         double* targets[] = {&v.nominal, &v.upperTol, &v.lowerTol, &v.upper, &v.lower};
         for (int k = 0; k < 5; ++k) {
@@ -442,23 +447,27 @@ bool frm_AnzeigeSchrottgrenzenUeberschritten::cmd_SchrottGraenzenSchreiben_Click
         entry.ObereSchrottgrenze = v.upper;
         entry.UntereSchrottgrenze = v.lower;
     };
-    // The rows by key, the last of equal keys, as a search of all rows per entry found it.
+    // The rows by key and place, the last of equal ones, as a search of all rows per entry
+    // found it.
     QHash<QString, const RowValues*> rows;
     rows.reserve(static_cast<qsizetype>(values.size()));
     for (const RowValues& v : values) rows.insert(v.key, &v);
     QSet<QString> listed;
-    for (SchrottgrenzenEintrag& entry : SchrottgrenzenListe) {
-        listed.insert(entry.key());
-        if (const RowValues* row = rows.value(entry.key())) setFrom(entry, *row);
+    const std::vector<int> places = keyPlaces(SchrottgrenzenListe);
+    for (size_t i = 0; i < SchrottgrenzenListe.size(); ++i) {
+        SchrottgrenzenEintrag& entry = SchrottgrenzenListe[i];
+        const QString placed = placedKey(entry.key(), places[i]);
+        listed.insert(placed);
+        if (const RowValues* row = rows.value(placed)) setFrom(entry, *row);
     }
     // A later check that read fewer characteristics has replaced the list: the rows it has
     // no entry for go into the file all the same.
-    std::vector<SchrottgrenzenEintrag> unlisted;
+    std::vector<PlacedEntry> unlisted;
     for (size_t j = 0; j < values.size(); ++j) {
         if (listed.contains(values[j].key)) continue;
         SchrottgrenzenEintrag entry = rows_[j].entry;
         setFrom(entry, values[j]);
-        unlisted.push_back(entry);
+        unlisted.push_back({entry, rows_[j].place});
     }
     try {
         writeListKeepingOtherStoredEntries(unlisted);

@@ -110,6 +110,7 @@ class frm_AnzeigeSchrottgrenzenUeberschritten : public QWidget {
     // value of the characteristic, so that a later check cannot pull the rows away.
     struct Row {
         SchrottgrenzenEintrag entry;
+        int place = 0;  // among the list's entries of its key (keyPlaces)
         double messwert = 0.0;
     };
     std::vector<Row> rows_;

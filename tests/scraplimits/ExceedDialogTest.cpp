@@ -419,6 +419,43 @@ TEST_F(ExceedDialog, AnEarlierDialogWritesItsRowsAfterALaterCheckReadFewerCharac
     EXPECT_EQ(scraplimits::AnzahlSchrottgrenzen(), 1);
 }
 
+// A feature measured twice (the segments of a composite frame) has two entries of one key:
+// each row of the dialog writes back into its own entry, and the other entry keeps its limits,
+// also when this run read the feature only once.
+TEST_F(ExceedDialog, RowsOfOneKeyWriteBackIntoTheirOwnEntries) {
+    const QStringList first{"DUP", "X", "20", "0.1", "-0.1", "20", "20.1", "19.9"};
+    const QStringList second{"DUP", "X", "20", "0.1", "-0.1", "20", "20.01", "19.9"};
+    const auto upper = [](QStringList record, const QString& limit) {
+        record[6] = limit;
+        return record;
+    };
+    const struct {
+        const char* name;
+        std::vector<double> measured;
+        int rows;
+        QList<QStringList> file;  // after row 1's upper limit is typed as 20.3
+    } cases[] = {
+        {"only the second beyond", {20.0, 20.02}, 1, {first, upper(second, "20.3")}},
+        // The first is held to both entries of its key, as the check compares them.
+        {"both beyond", {20.15, 20.02}, 3, {upper(first, "20.3"), second}},
+        {"read once", {20.15}, 1, {upper(first, "20.3"), second}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeText(xmlPath(), fileOf({first, second}));
+        acquisition::Merkmale.clear();
+        for (const double value : c.measured) addCharacteristic("DUP", "X", 20, 0.1, -0.1, value);
+        scraplimits::SchrottgrenzenPrueffen();
+        ASSERT_EQ(Dialog::instances().size(), 1);
+        Dialog* d = Dialog::instances().first();
+        ASSERT_EQ(d->rowCount(), c.rows);
+        d->FlexGridSchrottgrenzen->setTextMatrix(1, 6, QStringLiteral("20.3"));
+        ASSERT_TRUE(d->cmd_SchrottGraenzenSchreiben_Click());
+        EXPECT_EQ(readBytes(xmlPath()), fileOf(c.file));
+        ASSERT_TRUE(Dialog::instances().isEmpty());
+    }
+}
+
 TEST_F(ExceedDialog, WaysOutFollowTheRunMode) {
     const struct {
         const char* what;
