@@ -448,10 +448,23 @@ bool frm_AnzeigeSchrottgrenzenUeberschritten::cmd_SchrottGraenzenSchreiben_Click
         entry.UntereSchrottgrenze = v.lower;
     };
     // The rows by key and place, the last of equal ones, as a search of all rows per entry
-    // found it.
+    // found it; but a row the operator changed before one left as shown (one entry has a row
+    // for each characteristic of its key that it is compared with).
+    const auto changed = [&](size_t j) {
+        const SchrottgrenzenEintrag& e = rows_[j].entry;
+        const RowValues& v = values[j];
+        return v.nominal != e.Sollwert || v.upperTol != e.ObereToleranz ||
+               v.lowerTol != e.UntereToleranz || v.upper != e.ObereSchrottgrenze ||
+               v.lower != e.UntereSchrottgrenze;
+    };
     QHash<QString, const RowValues*> rows;
     rows.reserve(static_cast<qsizetype>(values.size()));
-    for (const RowValues& v : values) rows.insert(v.key, &v);
+    for (size_t j = 0; j < values.size(); ++j) {
+        const auto taken = rows.constFind(values[j].key);
+        if (taken == rows.cend() || changed(j) ||
+            !changed(static_cast<size_t>(taken.value() - values.data())))
+            rows.insert(values[j].key, &values[j]);
+    }
     QSet<QString> listed;
     const std::vector<int> places = keyPlaces(SchrottgrenzenListe);
     for (size_t i = 0; i < SchrottgrenzenListe.size(); ++i) {

@@ -433,12 +433,19 @@ TEST_F(ExceedDialog, RowsOfOneKeyWriteBackIntoTheirOwnEntries) {
         const char* name;
         std::vector<double> measured;
         int rows;
-        QList<QStringList> file;  // after row 1's upper limit is typed as 20.3
+        int typedRow;             // its upper limit typed as 20.3
+        QList<QStringList> file;  // after the write-back
     } cases[] = {
-        {"only the second beyond", {20.0, 20.02}, 1, {first, upper(second, "20.3")}},
-        // The first is held to both entries of its key, as the check compares them.
-        {"both beyond", {20.15, 20.02}, 3, {upper(first, "20.3"), second}},
-        {"read once", {20.15}, 1, {upper(first, "20.3"), second}},
+        {"only the second beyond", {20.0, 20.02}, 1, 1, {first, upper(second, "20.3")}},
+        // The first is held to both entries of its key, as the check compares them: rows of
+        // the first entry, of the second with the first characteristic, of the second.
+        {"both beyond", {20.15, 20.02}, 3, 1, {upper(first, "20.3"), second}},
+        {"both beyond, the second entry typed in its first row",
+         {20.15, 20.02},
+         3,
+         2,
+         {first, upper(second, "20.3")}},
+        {"read once", {20.15}, 1, 1, {upper(first, "20.3"), second}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -449,7 +456,7 @@ TEST_F(ExceedDialog, RowsOfOneKeyWriteBackIntoTheirOwnEntries) {
         ASSERT_EQ(Dialog::instances().size(), 1);
         Dialog* d = Dialog::instances().first();
         ASSERT_EQ(d->rowCount(), c.rows);
-        d->FlexGridSchrottgrenzen->setTextMatrix(1, 6, QStringLiteral("20.3"));
+        d->FlexGridSchrottgrenzen->setTextMatrix(c.typedRow, 6, QStringLiteral("20.3"));
         ASSERT_TRUE(d->cmd_SchrottGraenzenSchreiben_Click());
         EXPECT_EQ(readBytes(xmlPath()), fileOf(c.file));
         ASSERT_TRUE(Dialog::instances().isEmpty());
