@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
+#include <cmath>
 #include <exception>
 #include <optional>
 
@@ -449,13 +450,19 @@ bool frm_AnzeigeSchrottgrenzenUeberschritten::cmd_SchrottGraenzenSchreiben_Click
     };
     // The rows by key and place, the last of equal ones, as a search of all rows per entry
     // found it; but a row the operator changed before one left as shown (one entry has a row
-    // for each characteristic of its key that it is compared with).
+    // for each characteristic of its key that it is compared with). A cell is compared with
+    // what its shown text reads back as: a value stored with more digits than the grid shows
+    // is no change.
+    const auto differs = [](double cell, double stored) {
+        const double shown = cellNumber(text(stored)).value_or(stored);
+        return cell != shown && !(std::isnan(cell) && std::isnan(shown));
+    };
     const auto changed = [&](size_t j) {
         const SchrottgrenzenEintrag& e = rows_[j].entry;
         const RowValues& v = values[j];
-        return v.nominal != e.Sollwert || v.upperTol != e.ObereToleranz ||
-               v.lowerTol != e.UntereToleranz || v.upper != e.ObereSchrottgrenze ||
-               v.lower != e.UntereSchrottgrenze;
+        return differs(v.nominal, e.Sollwert) || differs(v.upperTol, e.ObereToleranz) ||
+               differs(v.lowerTol, e.UntereToleranz) || differs(v.upper, e.ObereSchrottgrenze) ||
+               differs(v.lower, e.UntereSchrottgrenze);
     };
     QHash<QString, const RowValues*> rows;
     rows.reserve(static_cast<qsizetype>(values.size()));
@@ -474,10 +481,11 @@ bool frm_AnzeigeSchrottgrenzenUeberschritten::cmd_SchrottGraenzenSchreiben_Click
         if (const RowValues* row = rows.value(placed)) setFrom(entry, *row);
     }
     // A later check that read fewer characteristics has replaced the list: the rows it has
-    // no entry for go into the file all the same.
+    // no entry for go into the file all the same, of the rows of one entry the one chosen
+    // above, as for an entry of the list.
     std::vector<PlacedEntry> unlisted;
     for (size_t j = 0; j < values.size(); ++j) {
-        if (listed.contains(values[j].key)) continue;
+        if (listed.contains(values[j].key) || rows.value(values[j].key) != &values[j]) continue;
         SchrottgrenzenEintrag entry = rows_[j].entry;
         setFrom(entry, values[j]);
         unlisted.push_back({entry, rows_[j].place});

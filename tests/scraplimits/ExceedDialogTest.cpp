@@ -463,6 +463,53 @@ TEST_F(ExceedDialog, RowsOfOneKeyWriteBackIntoTheirOwnEntries) {
     }
 }
 
+// Of the rows of one entry the one the operator changed is written back, also when an
+// untouched row of it shows a number rounded (a tolerance stored with more digits than the
+// grid shows reads back as another double), and also when a later check replaced the list so
+// that the rows of that entry go to the file without a list entry.
+TEST_F(ExceedDialog, TheRowTheOperatorChangedWinsOverTheEntrysOtherRows) {
+    const auto record = [](const char* upperTol, const char* upperLimit) {
+        return QStringList{"DUP", "X", "20", upperTol, "-0.1", "20", upperLimit, "19.9"};
+    };
+    const struct {
+        const char* name;
+        const char* storedUpperTol;
+        bool laterCheck;  // reads the feature only once, so the second entry has no list entry
+        const char* writtenUpperTol;
+    } cases[] = {
+        {"as stored", "0.1", false, "0.1"},
+        {"tolerance stored with more digits than shown", "0.30000000000000004", false, "0.3"},
+        {"list replaced by a later check", "0.1", true, "0.1"},
+        {"both", "0.30000000000000004", true, "0.3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeText(xmlPath(),
+                  fileOf({record(c.storedUpperTol, "20.1"), record(c.storedUpperTol, "20.01")}));
+        acquisition::Merkmale.clear();
+        // Rows: the first entry with the first characteristic, the second entry with the
+        // first, the second entry with the second.
+        addCharacteristic("DUP", "X", 20, 0.1, -0.1, 20.15);
+        addCharacteristic("DUP", "X", 20, 0.1, -0.1, 20.02);
+        scraplimits::SchrottgrenzenPrueffen();
+        ASSERT_EQ(Dialog::instances().size(), 1);
+        Dialog* d = Dialog::instances().first();
+        ASSERT_EQ(d->rowCount(), 3);
+        if (c.laterCheck) {
+            acquisition::Merkmale.clear();
+            addCharacteristic("DUP", "X", 20, 0.1, -0.1, 20.15);
+            scraplimits::SchrottgrenzenPrueffen();
+            ASSERT_EQ(Dialog::instances().size(), 2);
+            ASSERT_EQ(scraplimits::AnzahlSchrottgrenzen(), 1);
+        }
+        d->FlexGridSchrottgrenzen->setTextMatrix(2, 6, QStringLiteral("20.3"));
+        ASSERT_TRUE(d->cmd_SchrottGraenzenSchreiben_Click());
+        EXPECT_EQ(readBytes(xmlPath()),
+                  fileOf({record(c.writtenUpperTol, "20.1"), record(c.writtenUpperTol, "20.3")}));
+        for (Dialog* open : Dialog::instances()) delete open;
+    }
+}
+
 TEST_F(ExceedDialog, WaysOutFollowTheRunMode) {
     const struct {
         const char* what;
