@@ -469,13 +469,11 @@ void frm_Online::reportSaveFailure(const std::exception& e) {
     // fail the same way.
     if (saveFailureLogged_) return;
     saveFailureLogged_ = true;
-    const auto* com = dynamic_cast<const platform::ComError*>(&e);
-    // A full disk, or a folder for the copy that cannot be made, needs the operator: the
-    // rows written from now on are not kept.
-    const bool operatorMustAct = com && (com->number() == platform::err::DiskFull ||
-                                         com->number() == platform::err::PathNotFound);
+    // While the sheet is open, any failure needs the operator (a full disk, a folder that
+    // cannot be made, a copy made read-only): the rows written from now on are not kept.
+    // A sheet the operator closed has nothing left to keep.
     core::ReportError(e, kForm, QStringLiteral("saveSheetCopy"), 0,
-                      operatorMustAct ? core::ErrorBox::Critical : core::ErrorBox::LogOnly);
+                      isOpen(xlBookOnline) ? core::ErrorBox::Critical : core::ErrorBox::LogOnly);
 }
 
 void frm_Online::checkHost() {

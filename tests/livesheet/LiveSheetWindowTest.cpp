@@ -273,6 +273,60 @@ TEST_F(LiveSheet, AFullDiskIsToldToTheOperatorOnce) {
     EXPECT_EQ(QString::fromLatin1(log.readAll()).count("Disk full: " + file), 1);
 }
 
+// Any save of the copy that fails while the sheet is open is told to the operator, once: the
+// rows written from then on are not kept unless the operator acts. The end of the program
+// saves them once the copy can be written again.
+TEST_F(LiveSheet, AFailedSaveOfAnOpenSheetIsToldToTheOperatorOnce) {
+    const struct {
+        const char* name;
+        std::function<QString()> block;
+        std::function<void(const QString&)> unblock;
+    } cases[] = {
+        {"a folder in the copy's place", [] { return blockSavesOfTheCopy(); },
+         [](const QString& file) { ASSERT_TRUE(QDir().rmdir(file)); }},
+        {"a read-only copy",
+         [] {
+             const QString file = livesheet::frm_Online::lastSheetFile();
+             QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+             return file;
+         },
+         [](const QString& file) {
+             QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::MessageBoxes::reset();
+        platform::MessageBoxes::setScript({});
+        std::vector<int> ends;
+        core::setEndProgramHandler([&ends](int status) { ends.push_back(status); });
+        startHost(QString::fromUtf8(kThree));
+        open();
+        const QString file = c.block();
+        if (QFileInfo(file).isFile() && QFileInfo(file).isWritable()) {
+            // Read-only files stay writable for the superuser.
+            c.unblock(file);
+            livesheet::frm_Online::instance()->cmdStopOnline_Click();
+            core::setEndProgramHandler({});
+            continue;
+        }
+        sim.host->executeCommand(program(), 0);
+        sim.host->executeCommand(program(), 1);
+        sim.host->endExecution(program(), 0);
+        ASSERT_TRUE(waitFor(closed));
+        const auto records = platform::MessageBoxes::records();
+        ASSERT_EQ(records.size(), 1);
+        EXPECT_TRUE(records[0].text.contains(file)) << records[0].text.toStdString();
+        EXPECT_TRUE(records[0].text.endsWith("in procedure saveSheetCopy, line 0."));
+        EXPECT_EQ(records[0].icon, platform::MsgIcon::Critical);
+        c.unblock(file);
+        core::endProgramAtOnce(1);
+        core::setEndProgramHandler({});
+        EXPECT_EQ(ends, std::vector<int>{1});
+        EXPECT_EQ(columnA(savedRows(file)), (QStringList{"Characteristic", "D1", "", "D2", ""}));
+    }
+}
+
 // The copy's folder vanishes mid-run (removed, its drive gone and back): the next save makes
 // it again, and the copy holds every row. A folder that cannot be made again is told to the
 // operator, once, and the rows wait for the end of the program.
@@ -557,10 +611,12 @@ TEST_F(LiveSheet, HostGoingAwayWhenTheCopyCannotBeSavedDoesNotSayTheRowsAreKept)
     ASSERT_TRUE(waitFor([] { return livesheet::frm_Online::rows().intZeile == 3; }));
     sim.host->shutDown();
     ASSERT_TRUE(waitFor(closed, 3000));
+    // The failed save was told first; the host's going names no copy as keeping the rows.
     const auto records = platform::MessageBoxes::records();
-    ASSERT_EQ(records.size(), 1);
-    EXPECT_TRUE(records[0].text.startsWith("Talvex is no longer running."));
-    EXPECT_FALSE(records[0].text.contains("kept")) << records[0].text.toStdString();
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_TRUE(records[0].text.endsWith("in procedure saveSheetCopy, line 0."));
+    EXPECT_TRUE(records[1].text.startsWith("Talvex is no longer running."));
+    EXPECT_FALSE(records[1].text.contains("kept")) << records[1].text.toStdString();
 }
 
 // A sheet that reached its last row takes no more; the next sheet, opened later in the
