@@ -87,6 +87,9 @@ frm_AnzeigeSchrottgrenzenDateiImport::frm_AnzeigeSchrottgrenzenDateiImport()
     placeTwips(lbl_Trennzeichen, 120, 360, 1935, 285);
     tbx_Trennzeichen =
         named(new QLineEdit(QStringLiteral(","), fra_BereichImport), "tbx_Trennzeichen");
+    // Tab-separated text (a spreadsheet's text export) needs a tab as separator: the Tab key
+    // typed here is that character, not a move to the next control (Shift+Tab still moves).
+    tbx_Trennzeichen->installEventFilter(this);
     placeTwips(tbx_Trennzeichen, 2160, 360, 255, 285);
     fra_Bereiche = named(new QGroupBox(fra_BereichImport), "fra_Bereiche");
     placeTwips(fra_Bereiche, 2880, 240, 6975, 495);
@@ -359,6 +362,17 @@ void frm_AnzeigeSchrottgrenzenDateiImport::closeEvent(QCloseEvent* event) {
         if (loaded_ == this) loaded_.clear();
     }
     event->accept();
+}
+
+bool frm_AnzeigeSchrottgrenzenDateiImport::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tbx_Trennzeichen && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier) {
+            tbx_Trennzeichen->insert(QStringLiteral("\t"));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void frm_AnzeigeSchrottgrenzenDateiImport::keyPressEvent(QKeyEvent* event) {

@@ -67,6 +67,7 @@ class frm_AnzeigeSchrottgrenzenDateiImport : public QWidget {
     static QStringList splitFields(const QString& line, const QString& separator);
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

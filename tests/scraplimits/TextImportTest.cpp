@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -161,6 +162,33 @@ TEST_F(TextImport, AUtf8FileWithoutAMarkKeepsItsNames) {
     pick(0, 0);
     pick(0, 1);
     pick(0, 2);
+    ASSERT_TRUE(import->but_Uebernehmen_Click());
+    EXPECT_EQ(editorLimits(1), QStringList({"10,3", "9,7"}));
+}
+
+// A spreadsheet's text export separates its fields by tabs: the Tab key typed into the
+// separator box is the separator (Shift+Tab still leaves the box), and the file splits at it.
+TEST_F(TextImport, ATabTypedIntoTheSeparatorBoxSplitsATabSeparatedFile) {
+    import->show();
+    QLineEdit* separator = import->tbx_Trennzeichen;
+    separator->setFocus();
+    separator->selectAll();
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(separator, &event);
+    };
+    press(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    EXPECT_EQ(separator->text(), QStringLiteral("\t"));
+    press(Qt::Key_Backtab, Qt::ShiftModifier, QString());
+    EXPECT_EQ(separator->text(), QStringLiteral("\t"));
+    const QString unicode = QString::fromUtf8("Merkmal\tObere\tUntere\r\nD1\t10,3\t9,7\r\n");
+    ASSERT_TRUE(
+        import->readFile(file(platform::TextCodec::bomBytes(platform::Bom::Utf16LE) +
+                              platform::TextCodec::encode(unicode, QStringLiteral("unicode")))));
+    ASSERT_EQ(grid->Cols(), 3);
+    pick(1, 0);
+    pick(1, 1);
+    pick(1, 2);
     ASSERT_TRUE(import->but_Uebernehmen_Click());
     EXPECT_EQ(editorLimits(1), QStringList({"10,3", "9,7"}));
 }
