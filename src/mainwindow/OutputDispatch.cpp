@@ -341,15 +341,10 @@ void AktuelleKopfInformationenAnzeigen(DispatchView& view, const QString& descri
     }
 }
 
-void FollowImportedHeaderDataNames(DispatchView& view) {
-    QStringList names;
-    try {
-        // A start-up that did not fill the grid (HEADER off) leaves it alone here too.
-        if (!platform::toBool(core::HeaderBeimStart)) return;
-        names = resultfiles::ReadHeaderDataNames(resultfiles::HeaderDataPath());
-    } catch (const std::exception&) {
-        return;  // no names written: the grid stays as the start-up filled it
-    }
+namespace {
+
+// The grid's rows for these names, each value going with its name.
+void LayHeaderGridFor(DispatchView& view, const QStringList& names) {
     constexpr int kColumns = 2;
     QList<QStringList> rows;
     for (int row = 1; row < view.headerGridRows(); ++row)
@@ -359,6 +354,34 @@ void FollowImportedHeaderDataNames(DispatchView& view) {
     for (int row = 1; row <= rows.size(); ++row)
         for (int column = 0; column < kColumns; ++column)
             view.setHeaderGridText(row, column, rows.at(row - 1).at(column));
+}
+
+}  // namespace
+
+void FollowImportedHeaderDataNames(DispatchView& view) {
+    QStringList names;
+    try {
+        // A start-up that did not fill the grid (HEADER off) leaves it alone here too.
+        if (!platform::toBool(core::HeaderBeimStart)) return;
+        names = resultfiles::ReadHeaderDataNames(resultfiles::HeaderDataPath());
+    } catch (const std::exception&) {
+        return;  // no names written: the grid stays as the start-up filled it
+    }
+    LayHeaderGridFor(view, names);
+}
+
+void TakeReportHeaderDataNames(DispatchView& view, const QString& descriptionFile) {
+    QStringList names;
+    try {
+        if (!platform::toBool(core::HeaderBeimStart)) return;
+        // Read as the import reads it, and the names it will write to HeaderData.cfg.
+        const QStringList lines = platform::splitLines(platform::TextCodec::decodeByBom(
+            platform::ReadAllBytes(ReportDescriptionPath(descriptionFile))));
+        names = excelreport::DescriptionHeaderNames(lines);
+    } catch (const std::exception&) {
+        return;
+    }
+    LayHeaderGridFor(view, names);
 }
 
 void EndWithoutHost(DispatchView& view) {

@@ -180,6 +180,14 @@ void AktuelleKopfInformationenAnzeigen(DispatchView& view, const QString& descri
 // before; without this a value would land in the cell of the name that had its row.
 void FollowImportedHeaderDataNames(DispatchView& view);
 
+// Before a batch run with a report reads the part program (start options A and M with a
+// form): the grid, when the start-up filled it, takes the header-data names of the report's
+// description, so that the assignments fill every row its report writes. HeaderData.cfg names
+// those of the description imported last, or none on a new station; a name only the new
+// description has would get no value. A description that cannot be read changes nothing here:
+// its import says why.
+void TakeReportHeaderDataNames(DispatchView& view, const QString& descriptionFile);
+
 // Start option A, M or O, or an unrecognised word, found no host: logs the reason in
 // Debug.log and ends the program, with a non-zero status for A, M and O.
 void EndWithoutHost(DispatchView& view);

@@ -39,6 +39,8 @@ void frm_Hauptfenster::StartoptionBeimStart() {
     }
     if (TvxObjekte.TvxPartProg.isNothing()) TvxObjekte.TvxPartProg = TvxObjekte.TvxApp.getObject(2);
     if (option == QLatin1String("A") || option == QLatin1String("M")) {
+        if (!core::Startoptionen[2].isEmpty())
+            mainwindow::TakeReportHeaderDataNames(*this, core::Startoptionen[3]);
         // A batch read that stops before its output (no part program open, the host gone
         // during the read) has shown why; waiting for a person would hang the batch.
         if (!Werte_lesen())

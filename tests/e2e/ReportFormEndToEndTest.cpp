@@ -49,12 +49,16 @@ class ReportFormEndToEnd : public e2e::EndToEnd {
         return QFileInfo(QStringLiteral(MENSARIX_EXE)).absolutePath() + "/Examples/" + name;
     }
 
-    // The filled form as show_report.py reads it with openpyxl and LibreOffice.
-    QJsonObject readBack(const QString& workbook) {
-        const QString soffice = QStandardPaths::findExecutable("soffice");
-        EXPECT_FALSE(soffice.isEmpty()) << "LibreOffice (soffice) is missing: scripts/setup "
-                                           "installs it as a test dependency";
-        if (soffice.isEmpty()) return {};
+    // The filled form as show_report.py reads it with openpyxl and LibreOffice (without
+    // LibreOffice when `calculated` is false: what the file holds only).
+    QJsonObject readBack(const QString& workbook, bool calculated = true) {
+        QString soffice;
+        if (calculated) {
+            soffice = QStandardPaths::findExecutable("soffice");
+            EXPECT_FALSE(soffice.isEmpty()) << "LibreOffice (soffice) is missing: scripts/setup "
+                                               "installs it as a test dependency";
+            if (soffice.isEmpty()) return {};
+        }
         QProcess reader;
         reader.start(MENSARIX_PYTHON3, {MENSARIX_SOURCE_DIR "/tools/reportform/show_report.py",
                                         "--json", "--soffice", soffice, workbook});
@@ -150,6 +154,42 @@ TEST_F(ReportFormEndToEnd, ExampleFormShowsTheRightFiguresInAnotherReader) {
     // The program-change identities are texts.
     const QJsonObject ids = sheets["UniqueIDs"].toObject()["cells"].toObject();
     EXPECT_EQ(ids["B2"].toObject()["type"], "s");
+}
+
+// The first batch run of a description fills all its header-data cells, whatever names
+// HeaderData.cfg held at the start: none on a new station, or those of the description another
+// batch imported last. The part program's assignments are read before the description is
+// imported, so they must find the rows of the description's names.
+TEST_F(ReportFormEndToEnd, FirstRunOfADescriptionFillsItsHeaderData) {
+    startSim({file("plate.json", partProgram())});
+    ASSERT_TRUE(QDir().mkpath(dataFolder()));
+    const QString description = dir_.filePath("Report.cfg");
+    ASSERT_TRUE(QFile::copy(shipped("Example_Report_Rows.cfg"), description));
+    const struct {
+        const char* name;
+        const char* headerData;  // HeaderData.cfg at the start; nullptr: none
+    } cases[] = {
+        {"a new station", nullptr},
+        {"names of another description", "Tester\r\nOrder\r\n"},
+        {"the description's own names", "Order\r\nOperator\r\nMachine\r\n"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString form = dir_.filePath(QStringLiteral("Report%1.xlsx").arg(++n));
+        ASSERT_TRUE(QFile::copy(shipped("Example_Report_Rows.xlsx"), form));
+        const QString headerData = dataFolder() + "/HeaderData.cfg";
+        QFile::remove(headerData);
+        if (c.headerData) file("documents/Korvane/Mensarix/HeaderData.cfg", c.headerData);
+        runReport(form, description);
+        const QJsonObject cells = readBack(form, false)["sheets"]
+                                      .toObject()["Bericht1_Seite1"]
+                                      .toObject()["cells"]
+                                      .toObject();
+        EXPECT_EQ(cells["C5"].toObject()["value"].toString(), "0042");
+        EXPECT_EQ(cells["C6"].toObject()["value"].toString(), "3-4");
+        EXPECT_EQ(cells["C7"].toObject()["value"].toString(), "12345678901234567890");
+    }
 }
 
 }  // namespace

@@ -502,6 +502,44 @@ TEST_F(Dispatch, AnImportedDescriptionsNamesTakeTheirValuesAlong) {
     }
 }
 
+// Before a batch run with a report reads, the grid takes the names of the report's description
+// (the names its import will write), so that the assignments find them; the description named
+// without ".cfg" is the file the import reads. With HEADER off at start, or a description that
+// cannot be read (its import says why), the grid stays as the start-up filled it, silently.
+TEST_F(Dispatch, ABatchReportTakesItsDescriptionsHeaderNamesBeforeTheRead) {
+    const QList<QStringList> atStart = {{" Tester", ""}, {" Order", ""}};
+    const QString cells = QStringLiteral("c\r\n").repeated(22 + 2 * 2 + 11);
+    struct Case {
+        const char* name;
+        const char* headerAtStart;
+        QString content;  // of R.cfg; empty: no file
+        QList<QStringList> rows;
+    };
+    const Case cases[] = {
+        {"the description's names",
+         "1",
+         cells + "[Kopfdaten]\r\nOrder\r\nMachine\r\n",
+         {{" Order", ""}, {" Machine", ""}}},
+        {"header off at start", "0", cells + "[Kopfdaten]\r\nOrder\r\nMachine\r\n", atStart},
+        {"no description", "1", QString(), atStart},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = tmp_.filePath(QStringLiteral("R.cfg"));
+        QFile::remove(path);
+        if (!c.content.isEmpty()) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.content.toLatin1());
+        }
+        core::HeaderBeimStart = QString::fromLatin1(c.headerAtStart);
+        view.headerRows = atStart;
+        mainwindow::TakeReportHeaderDataNames(view, tmp_.filePath(QStringLiteral("R")));
+        EXPECT_EQ(view.headerRows, c.rows);
+    }
+    EXPECT_TRUE(platform::MessageBoxes::records().isEmpty());
+}
+
 TEST_F(Dispatch, MissingDescriptionReportsFileNotFoundAndKeepsTheHeadingRow) {
     view.headerRows = {{"OLD", "1"}};
     mainwindow::AktuelleKopfInformationenAnzeigen(view, tmp_.filePath("missing.cfg"));
