@@ -142,6 +142,7 @@ QList<SettingEntry> buildCatalogue() {
           programDriveDefault());
     c.add("DIR", kFile, &DIR, programFolderDefault(), programFolderDefault(),
           programFolderDefault());
+    c.entries.back().keepsBlanks = true;  // a folder's name may end with a blank
     c.add("FileName1", kFile, &FileName1, n, text("0"), text("0"));
     c.add("FileName2", kFile, &FileName2, n, text("1"), text("1"));
     c.add("FileName3", kFile, &FileName3, n, text("1"), text("1"));
@@ -157,6 +158,7 @@ QList<SettingEntry> buildCatalogue() {
     c.add("HeaderBeimStart", "HEADER", kProg, kProg, &HeaderBeimStart, n, text("1"), text("1"));
     c.add("LastUsedFolder", kProg, &LastUsedFolder, n, programFolderDefault(),
           programFolderDefault());
+    c.entries.back().keepsBlanks = true;
     c.add("HEADER", kProg, &HEADER, n, text("1"), text("1"));
     c.add("MultiLine", kProg, &MultiLine, n, text("1"), text("1"));
     c.add("TolProzent", kProg, &TolProzent, n, text("90"), text("90"));
@@ -188,6 +190,7 @@ QList<SettingEntry> buildCatalogue() {
     // ExcelReportSettings. The registry side of the layout keys is read by the report
     // layout reader, so they have no registry default here.
     c.add("LastUsedConfig", kReport, &LastUsedConfig, n, text(""), text(""));
+    c.entries.back().keepsBlanks = true;
     c.add("AnzahlDerKopfdatenZeilen", kReport, &AnzahlDerKopfdatenZeilen, n, text("0"), text("0"));
     c.add("blnZeilen", "Zeile_Spalte", kReport, kReport, &blnZeilen, n, text("-1"), text("-1"));
     c.add("FormStartRow", kReport, &FormStartRow, n, n, n);

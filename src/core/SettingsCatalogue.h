@@ -37,8 +37,8 @@ struct SettingEntry {
     SettingDefault iniDefault;        // read-all, mode 0
     SettingDefault registryDefault;   // read-all, mode 1
     SettingDefault migrationDefault;  // RegLesenRegistry
-    // Blanks at an end of the value are part of it (the ASCII separator " ; "): the INI file
-    // keeps them.
+    // Blanks at an end of the value are part of it (the ASCII separator " ; ", a folder whose
+    // name ends with a blank): the INI file keeps them.
     bool keepsBlanks = false;
 
     // The global as stored text: "True"/"False" for booleans, decimal text for integers.

@@ -106,11 +106,12 @@ void readAppIniLines(const QString& path) {
 }
 
 // The single writers store one value in section ExcelReportSettings of the current store.
-void saveReportValue(const QString& key, const QString& value) {
+void saveReportValue(const QString& key, const QString& value,
+                     platform::KeepBlanks keep = platform::KeepBlanks::No) {
     requireKnownStoreMode();
     requireReadableAppIni(appIniPath());
     if (CurrentUser == 0) {
-        WriteIni(kReportSection, key, value, GetIniFileName());
+        WriteIni(kReportSection, key, value, GetIniFileName(), keep);
     } else {
         RegistryPfad = RegistryBasis + kReportSection + QLatin1Char('\\');
         shell().RegWrite(RegistryPfad + key, value);
@@ -184,10 +185,10 @@ QString ReadIniSized(const QString& section, const std::optional<QString>& key,
 }
 
 void WriteIni(const QString& section, const QString& key, const std::optional<QString>& value,
-              const QString& file) {
+              const QString& file, platform::KeepBlanks keep) {
     platform::IniFile ini(iniPathOr(file));
     try {
-        ini.write(section, key, value);
+        ini.write(section, key, value, keep);
     } catch (const platform::ComError& e) {
         throw platform::ComError(platform::err::InvalidCall,
                                  platform::errorDescription(platform::err::InvalidCall),
@@ -195,12 +196,16 @@ void WriteIni(const QString& section, const QString& key, const std::optional<QS
     }
 }
 
-void SaveLastUsedConfig() { saveReportValue(QStringLiteral("LastUsedConfig"), LastUsedConfig); }
+// A file or folder name may begin or end with a blank, which the INI file keeps.
+void SaveLastUsedConfig() {
+    saveReportValue(QStringLiteral("LastUsedConfig"), LastUsedConfig, platform::KeepBlanks::Yes);
+}
 
 void SaveLastUsedFolder() {
     requireReadableAppIni(appIniPath());
     if (CurrentUser == 0)
-        WriteIni(QStringLiteral("ProgSettings"), QStringLiteral("LastUsedFolder"), LastUsedFolder);
+        WriteIni(QStringLiteral("ProgSettings"), QStringLiteral("LastUsedFolder"), LastUsedFolder,
+                 GetIniFileName(), platform::KeepBlanks::Yes);
     else if (CurrentUser == 1)
         shell().RegWrite(kRegistryLastUsedFolderPath, LastUsedFolder);
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/SettingsGlobals.h"
+#include "platform/IniFile.h"
 #include "platform/Registry.h"
 
 // Primitives of the settings store (module mdl_Registrierung): registry reads with
@@ -67,7 +68,7 @@ QString ReadIniSized(const QString& section, const std::optional<QString>& key,
 // Writes one INI value; no value (std::nullopt) removes the key, an empty one keeps it
 // with an empty value. Raises error 5 when the file cannot be written.
 void WriteIni(const QString& section, const QString& key, const std::optional<QString>& value,
-              const QString& file = {});
+              const QString& file = {}, platform::KeepBlanks keep = platform::KeepBlanks::No);
 
 // Store LastUsedConfig / AnzahlDerKopfdatenZeilen alone in section ExcelReportSettings of
 // the current store. Errors (and an unknown store mode) go to the caller.

@@ -286,10 +286,10 @@ QStringList IniFile::sections() const {
     return names;
 }
 
-void IniFile::write(const QString& section, const QString& key,
-                    const std::optional<QString>& value) {
+void IniFile::write(const QString& section, const QString& key, const std::optional<QString>& value,
+                    KeepBlanks keep) {
     Content content = loadLinesForWrite(path_);
-    if (applyWrite(content.lines, section, key, value)) save(path_, content);
+    if (applyWrite(content.lines, section, key, value, keep)) save(path_, content);
 }
 
 void IniFile::deleteSection(const QString& section) {

@@ -10,6 +10,11 @@
 
 namespace platform {
 
+// Whether a value written with blanks at an end reads back with them. Reading drops them,
+// which the program's readers of most keys expect; a key whose blanks are part of its value
+// (the ASCII separator " ; ") is written in quotes, which that reading removes again.
+enum class KeepBlanks { No, Yes };
+
 // An INI file read and written with the private-profile semantics the settings store
 // relies on:
 // - section and key names are compared without regard to letter case, and surrounding
@@ -52,7 +57,8 @@ class IniFile {
 
     // Writes the key; std::nullopt deletes it (nothing happens when it is missing).
     // Throws ComError when the file cannot be written (70 refused, 76 folder missing ...).
-    void write(const QString& section, const QString& key, const std::optional<QString>& value);
+    void write(const QString& section, const QString& key, const std::optional<QString>& value,
+               KeepBlanks keep = KeepBlanks::No);
     void deleteKey(const QString& section, const QString& key) {
         write(section, key, std::nullopt);
     }
@@ -74,11 +80,6 @@ class IniReadCache {
     IniReadCache(const IniReadCache&) = delete;
     IniReadCache& operator=(const IniReadCache&) = delete;
 };
-
-// Whether a value written with blanks at an end reads back with them. Reading drops them,
-// which the program's readers of most keys expect; a key whose blanks are part of its value
-// (the ASCII separator " ; ") is written in quotes, which that reading removes again.
-enum class KeepBlanks { No, Yes };
 
 // Many changes to one INI file made in memory and written in one replace: the file ends as
 // a series of IniFile::write calls would leave it, at the cost of one durable write instead

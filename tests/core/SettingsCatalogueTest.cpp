@@ -151,6 +151,38 @@ TEST_P(RoundTripTest, WriteAllThenReadAllGivesBackEverySetting) {
 
 INSTANTIATE_TEST_SUITE_P(BothModes, RoundTripTest, ::testing::Values(0, 1));
 
+// A folder or file name may begin or end with a blank; read back without it, the output
+// folder would be another one (or none) at the next start.
+TEST_P(RoundTripTest, FolderAndFileNamesKeepTheirBlanksThroughWriteAllAndTheSingleWriters) {
+    const qint16 mode = static_cast<qint16>(GetParam());
+    useMode(mode);
+    fillGlobals();
+    core::DIR = "/results/line 1 ";
+    core::LastUsedFolder = " /forms ";
+    core::LastUsedConfig = "/forms/Rows .cfg ";
+    ASSERT_TRUE(core::RegSchreiben());
+    resetGlobals();
+    useMode(mode);
+    core::RegLesen();
+    ASSERT_TRUE(core::blnSettingsLoaded);
+    EXPECT_EQ(core::DIR, "/results/line 1 ");
+    EXPECT_EQ(core::LastUsedFolder, " /forms ");
+    EXPECT_EQ(core::LastUsedConfig, "/forms/Rows .cfg ");
+
+    // Each written alone, as the form dialogs do.
+    core::LastUsedFolder = "/forms/old ";
+    core::SaveLastUsedFolder();
+    core::LastUsedConfig = " Columns.cfg";
+    core::SaveLastUsedConfig();
+    resetGlobals();
+    useMode(mode);
+    core::RegLesen();
+    ASSERT_TRUE(core::blnSettingsLoaded);
+    EXPECT_EQ(core::LastUsedFolder, "/forms/old ");
+    EXPECT_EQ(core::LastUsedConfig, " Columns.cfg");
+    EXPECT_EQ(core::DIR, "/results/line 1 ");
+}
+
 TEST_F(SettingsCatalogueTest, IniReadAllWithMissingKeys) {
     struct Case {
         const char* section;

@@ -249,13 +249,14 @@ TEST_F(AsciiSetupDialog, TheSeparatorComesBackAsTyped) {
     for (const QString& separator : separators) {
         SCOPED_TRACE(qPrintable("[" + separator + "]"));
         dialog()->txt_ASCII->setText(separator);
-        core::DIR = " /data/out ";
+        // Blanks around a percentage are no part of it; a folder's are (its own test).
+        core::TolProzent = " 95 ";
         dialog()->OKButton->click();
         flushDeletes();
         core::ASCIITrennzeichen = "#";
         core::RegLesen();
         EXPECT_EQ(core::ASCIITrennzeichen, separator);
-        EXPECT_EQ(core::DIR, "/data/out");
+        EXPECT_EQ(core::TolProzent, "95");
         EXPECT_EQ(dialog()->txt_ASCII->text(), separator);
     }
 }
