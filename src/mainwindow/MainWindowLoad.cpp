@@ -380,10 +380,10 @@ void frm_Hauptfenster::loadHeaderDataNames() {
     }
     const QStringList names =
         platform::splitLines(platform::TextCodec::decodeByBom(platform::ReadAllBytes(path)));
-    for (int n = 1; n <= names.size(); ++n) {
-        FlexGridKopfdaten->setRows(n + 1);
+    // Every row at once: grown a row per name, the grid restyled all its rows each time.
+    FlexGridKopfdaten->setRows(static_cast<int>(names.size()) + 1);
+    for (int n = 1; n <= names.size(); ++n)
         FlexGridKopfdaten->setTextMatrix(n, 0, QLatin1Char(' ') + names.at(n - 1));
-    }
 }
 
 void frm_Hauptfenster::MainPos() {

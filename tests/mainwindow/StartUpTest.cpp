@@ -229,6 +229,30 @@ TEST_F(StartUp, HeaderDataNamesFillTheHeaderGrid) {
     EXPECT_EQ(window->FlexGridKopfdaten->ColWidth(0), 1905);  // 1900 twips on whole pixels
 }
 
+// Thousands of names (a generated HeaderData.cfg) fill the grid in one step: grown a row per
+// name, the grid restyled all its rows each time, and an unattended start with 100,000 names
+// ran for many minutes before it read a value.
+TEST_F(StartUp, ManyHeaderDataNamesFillTheHeaderGridInOneStep) {
+    noHost();
+    const int count = 3000;
+    QByteArray file;
+    for (int i = 0; i < count; ++i)
+        file += i % 1000 == 500 ? QByteArray("\r\n") : "Name " + QByteArray::number(i) + " \r\n";
+    writeDataFile("HeaderData.cfg", file);
+    giveDefaultSettings();
+    window = new frm_Hauptfenster;
+    int grown = 0;
+    QObject::connect(window->FlexGridKopfdaten->model(), &QAbstractItemModel::rowsInserted,
+                     [&grown] { ++grown; });
+    window->Form_Load();
+    ASSERT_EQ(window->FlexGridKopfdaten->Rows(), count + 1);
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(window->FlexGridKopfdaten->TextMatrix(i + 1, 0),
+                  i % 1000 == 500 ? QString(" ") : QStringLiteral(" Name %1 ").arg(i))
+            << i;
+    EXPECT_EQ(grown, 1);
+}
+
 // A language file that ends a section before a line the main window reads stops the window's
 // texts with the error report, and the start-up goes on: the header-data names (which the
 // reports take their header data by) and Excel's version are still read.
