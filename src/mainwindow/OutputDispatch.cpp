@@ -326,15 +326,16 @@ void AktuelleKopfInformationenAnzeigen(DispatchView& view, const QString& descri
         const QStringList lines = platform::splitLines(platform::TextCodec::decodeByBom(
             platform::ReadAllBytes(ReportDescriptionPath(descriptionFile))));
         line = 30;
+        QStringList names;
         bool inSection = false;
         for (const QString& text : lines) {
-            if (inSection) {
-                const int row = view.headerGridRows();
-                view.setHeaderGridRows(row + 1);
-                view.setHeaderGridText(row, 0, text);
-            }
+            if (inSection) names.append(text);
             if (!inSection && excelreport::IsHeaderDataMarker(text)) inSection = true;
         }
+        // Every row at once: grown a row per name, the grid restyled all its rows each time.
+        view.setHeaderGridRows(static_cast<int>(names.size()) + 1);
+        for (int row = 1; row <= names.size(); ++row)
+            view.setHeaderGridText(row, 0, names.at(row - 1));
     } catch (const std::exception& error) {
         core::ReportError(error, kModule, QStringLiteral("AktuelleKopfInformationenAnzeigen"),
                           line);

@@ -54,7 +54,9 @@ class FakeDispatchView : public mainwindow::DispatchView {
     }
     void clearSelection() override { selected.clear(); }
     int headerGridRows() const override { return static_cast<int>(headerRows.size()) + 1; }
+    int headerRowCountChanges = 0;
     void setHeaderGridRows(int rows) override {
+        ++headerRowCountChanges;
         while (headerGridRows() > rows) headerRows.removeLast();
         while (headerGridRows() < rows) headerRows.append(QStringList{QString(), QString()});
     }

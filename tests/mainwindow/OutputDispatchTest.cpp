@@ -435,6 +435,28 @@ TEST_F(Dispatch, HeaderNamesFromADescription) {
     EXPECT_TRUE(platform::MessageBoxes::records().isEmpty());
 }
 
+// A description with thousands of header-data names (start option O) gives the grid its
+// rows at once: grown a row per name, the real grid restyled every row each time, and the
+// run sat for minutes before it waited for the host.
+TEST_F(Dispatch, ManyHeaderNamesFromADescriptionGoIntoTheGridAtOnce) {
+    const int count = 5000;
+    QByteArray content = "[Kopfdaten]\r\n";
+    for (int i = 0; i < count; ++i) content += "N" + QByteArray::number(i) + "\r\n";
+    QFile f(tmp_.filePath("Many.cfg"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+    view.headerRows = {{"OLD", "1"}};
+    view.headerRowCountChanges = 0;
+    mainwindow::AktuelleKopfInformationenAnzeigen(view, f.fileName());
+    ASSERT_EQ(view.headerRows.size(), count);
+    for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(view.headerRows[i][0], QStringLiteral("N%1").arg(i));
+        ASSERT_EQ(view.headerRows[i][1], QString());
+    }
+    EXPECT_LE(view.headerRowCountChanges, 2);
+}
+
 // Start option 3 names the description as the import finds it: "R" is the file "R.cfg".
 TEST_F(Dispatch, HeaderNamesComeFromTheFileTheImportReads) {
     EXPECT_EQ(mainwindow::ReportDescriptionPath("/f/R"), "/f/R.cfg");
