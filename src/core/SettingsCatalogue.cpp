@@ -439,6 +439,17 @@ void readEntry(const SettingEntry& e, Source source, const QString& defaultValue
     readEntry(e, source, [&defaultValue] { return defaultValue; });
 }
 
+// A registry file that cannot be read holds no value at all: read on, every setting would
+// take its default (the output folder, the columns ...) and a run would go on with them. The
+// read-all stops here instead, naming the file and its damaged line.
+void requireReadableRegistry() {
+    try {
+        shell().keyExists(RegistryBasis);
+    } catch (const platform::ComError& e) {
+        if (e.number() == platform::err::PathFileAccessError) throw;
+    }
+}
+
 // The header-line count as the number of cells to size and the number of lines to read.
 int headerCount32() { return platform::toInt32(AnzahlDerKopfdatenZeilen); }
 int headerCount16() { return platform::toInt16(AnzahlDerKopfdatenZeilen); }
@@ -714,10 +725,12 @@ void RegLesen() {
     platform::IniReadCache iniCache;
     try {
         requireKnownStoreMode();
-        if (CurrentUser == 0)
+        if (CurrentUser == 0) {
             runReadOrder(iniReadOrder(), Source::Ini, line);
-        else
+        } else {
+            requireReadableRegistry();
             runReadOrder(registryReadOrder(), Source::Registry, line);
+        }
         line += 10;
         // Kept in the registry in both modes.
         const SettingEntry& testing = entry(QStringLiteral("ProgramChangedTesting"));

@@ -483,6 +483,39 @@ TEST_F(SettingsCatalogueTest, RegistryReadAllFailsOnAValueThatDoesNotConvert) {
     EXPECT_EQ(core::recordedErrorReports()[0].number, 13);
 }
 
+// A hive file that cannot be read (a line cut or garbled by hand) yields no value at all: the
+// read-all says which file and line at once, instead of reading on with every default and
+// failing on a consequence ("Type mismatch") that points at nothing. The file stays as it is.
+TEST_F(SettingsCatalogueTest, RegistryReadAllOnADamagedHiveNamesTheFileAndKeepsIt) {
+    writeFullStore(1);
+    const QByteArray good = readBytes(tmpRegistryHive());
+    const QByteArray cut = good.left(good.indexOf("\"", good.indexOf("FileSettings]")) + 5);
+    const struct {
+        const char* name;
+        QByteArray file;
+    } cases[] = {
+        {"a value line garbled",
+         QByteArray(good).insert(good.indexOf("FileSettings]") + 14, "\"ABW=\x01\x02 junk\n")},
+        {"cut short inside a value", cut},
+        {"binary", QByteArray("\x01\xff\xfe\x81\x8d\x00junk\n", 13)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(tmpRegistryHive(), c.file);
+        resetGlobals();
+        useMode(1);
+        core::clearRecordedErrorReports();
+        core::RegLesen();
+        EXPECT_FALSE(core::blnSettingsLoaded);
+        ASSERT_FALSE(core::recordedErrorReports().isEmpty());
+        const core::ErrorReport& last = core::recordedErrorReports().last();
+        EXPECT_EQ(last.procedure, "RegLesen");
+        EXPECT_TRUE(last.message().contains("is damaged")) << qPrintable(last.message());
+        EXPECT_TRUE(last.message().contains(tmpRegistryHive())) << qPrintable(last.message());
+        EXPECT_EQ(readBytes(tmpRegistryHive()), c.file);
+    }
+}
+
 TEST_F(SettingsCatalogueTest, RegistryReadAllCallsTheLayoutReaderBetweenCountAndCells) {
     useMode(1);
     core::shell().RegWrite(regPath(1, kReport, "AnzahlDerKopfdatenZeilen"), "3");
