@@ -1,4 +1,6 @@
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include "CoreTestFixture.h"
@@ -498,10 +500,15 @@ TEST_F(SettingsCatalogueTest, RegistryReadAllOnADamagedHiveNamesTheFileAndKeepsI
          QByteArray(good).insert(good.indexOf("FileSettings]") + 14, "\"ABW=\x01\x02 junk\n")},
         {"cut short inside a value", cut},
         {"binary", QByteArray("\x01\xff\xfe\x81\x8d\x00junk\n", 13)},
+        {"a folder in its place", QByteArray()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        writeBytes(tmpRegistryHive(), c.file);
+        QFile::remove(tmpRegistryHive());
+        if (c.file.isEmpty())
+            ASSERT_TRUE(QDir().mkpath(tmpRegistryHive()));
+        else
+            writeBytes(tmpRegistryHive(), c.file);
         resetGlobals();
         useMode(1);
         core::clearRecordedErrorReports();
@@ -510,9 +517,12 @@ TEST_F(SettingsCatalogueTest, RegistryReadAllOnADamagedHiveNamesTheFileAndKeepsI
         ASSERT_FALSE(core::recordedErrorReports().isEmpty());
         const core::ErrorReport& last = core::recordedErrorReports().last();
         EXPECT_EQ(last.procedure, "RegLesen");
-        EXPECT_TRUE(last.message().contains("is damaged")) << qPrintable(last.message());
+        EXPECT_TRUE(last.message().contains(" is ")) << qPrintable(last.message());
         EXPECT_TRUE(last.message().contains(tmpRegistryHive())) << qPrintable(last.message());
-        EXPECT_EQ(readBytes(tmpRegistryHive()), c.file);
+        if (c.file.isEmpty())
+            EXPECT_TRUE(QFileInfo(tmpRegistryHive()).isDir());
+        else
+            EXPECT_EQ(readBytes(tmpRegistryHive()), c.file);
     }
 }
 

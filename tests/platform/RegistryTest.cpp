@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QThread>
 #include <functional>
 #include <memory>
@@ -176,6 +177,32 @@ TEST_F(RegistryTest, DamagedHiveIsReportedAndNeverOverwritten) {
         EXPECT_EQ(e.description(), "The registry file \"" + folder +
                                        "/HKEY_CURRENT_USER.reg\" is damaged (line 2).");
     }
+}
+
+// Something other than a file where a hive's file belongs (a folder) is no empty hive: read
+// as one, every value would be missing and every reader take its default; nothing could be
+// written there either. Each use says so, and the folder stays as it is.
+TEST_F(RegistryTest, AFolderInPlaceOfTheHiveFileIsReported) {
+    const QString hive = dir.filePath("HKEY_CURRENT_USER.reg");
+    ASSERT_TRUE(QDir().mkpath(hive + "/inside"));
+    const std::function<void()> uses[] = {
+        [&] { reg.RegRead("HKCU\\SOFTWARE\\X\\v"); },
+        [&] { reg.keyExists("HKCU\\SOFTWARE\\X"); },
+        [&] { reg.RegWrite("HKCU\\SOFTWARE\\X\\v", QString("w")); },
+    };
+    for (const auto& use : uses) {
+        try {
+            use();
+            ADD_FAILURE() << "no error";
+        } catch (const ComError& e) {
+            EXPECT_EQ(e.number(), 75);
+            EXPECT_TRUE(e.description().contains(hive)) << e.description().toStdString();
+        }
+    }
+    EXPECT_TRUE(QFileInfo(hive + "/inside").isDir());
+    // Another hive of the same folder is unaffected.
+    reg.RegWrite("HKLM\\SOFTWARE\\X\\v", QString("w"));
+    EXPECT_EQ(reg.RegReadText("HKLM\\SOFTWARE\\X\\v"), "w");
 }
 
 // A batch: the same hive files as writing value by value, written when the outermost
