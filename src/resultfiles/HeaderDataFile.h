@@ -17,6 +17,9 @@ namespace resultfiles {
 
 inline const QString HeaderDataFileName = QStringLiteral("HeaderData.cfg");
 
+// The most header-data names the settings can count (AnzahlDerKopfdatenZeilen, 16 bits).
+constexpr qsizetype MaxHeaderDataNames = 32767;
+
 // <data folder>/HeaderData.cfg
 QString HeaderDataPath();
 

@@ -312,6 +312,14 @@ void frm_Kopfdaten::cmdImport_Click() {
 bool frm_Kopfdaten::cmdOK_Click() {
     const QStringList list = names();
     const QString path = HeaderDataPath();
+    // A count beyond the store's would fail every later reading and writing of the settings.
+    if (list.size() > MaxHeaderDataNames) {
+        critical(this, QStringLiteral("%1 header-data names; the settings hold at most %2. "
+                                      "Nothing was stored.")
+                           .arg(list.size())
+                           .arg(MaxHeaderDataNames));
+        return false;
+    }
     // The grids and the stored count follow the file, so nothing changes when it cannot be
     // written.
     try {

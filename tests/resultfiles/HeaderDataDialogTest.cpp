@@ -333,6 +333,45 @@ TEST_F(HeaderDataDialog, AFileThatCannotBeWrittenKeepsTheDialogOpenAndChangesNot
     EXPECT_EQ(d->names(), (QStringList{"A", "B"}));
 }
 
+// The store counts at most 32,767 header-data lines. OK with more names (a generated file
+// imported) is refused before anything changes: stored, the count would fail every later
+// reading of the settings (the next start ends at once), and kept in memory it made every
+// later write of the settings fail. At the limit, OK goes through.
+TEST_F(HeaderDataDialog, OkWithMoreNamesThanTheStoreCountsIsRefusedAndChangesNothing) {
+    for (const int count : {32768, 32767}) {
+        SCOPED_TRACE(count);
+        QByteArray file;
+        for (int i = 0; i < count; ++i) file += "N" + QByteArray::number(i) + "\r\n";
+        writeBytes(cfg(), "A\r\n");
+        platform::MessageBoxes::clearRecords();
+        auto* d = dialog();
+        writeBytes(cfg(), file);
+        d->cmdImport->click();
+        ASSERT_EQ(d->names().size(), count);
+        writeBytes(cfg(), "A\r\n");
+        platform::MessageBoxes::clearRecords();
+        const bool accepted = count <= 32767;
+        EXPECT_EQ(d->cmdOK_Click(), accepted);
+        EXPECT_EQ(frm_Kopfdaten::isLoaded(), !accepted);
+        if (!accepted) {
+            ASSERT_EQ(boxTexts().size(), 1);
+            EXPECT_TRUE(boxTexts()[0].contains("32767") || boxTexts()[0].contains("32,767"))
+                << boxTexts()[0].toStdString();
+            EXPECT_EQ(readBytes(cfg()), "A\r\n");
+            EXPECT_EQ(gridColumn(*headerGrid, 0), (QStringList{"Name", " old1", " old2"}));
+            EXPECT_EQ(core::AnzahlDerKopfdatenZeilen, "2");
+            EXPECT_EQ(stored("ExcelReportSettings", "AnzahlDerKopfdatenZeilen"), "2");
+            d->cmdCancel_Click();
+            flushDeletes();
+        } else {
+            EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+            EXPECT_EQ(stored("ExcelReportSettings", "AnzahlDerKopfdatenZeilen"), "32767");
+            core::RegLesen();
+            EXPECT_TRUE(core::blnSettingsLoaded);
+        }
+    }
+}
+
 TEST_F(HeaderDataDialog, ClosingShowsTheMainWindowOnlyWhenItOpenedTheDialog) {
     writeBytes(cfg(), "A\r\n");
     for (bool fromMain : {true, false}) {
