@@ -516,10 +516,10 @@ void frm_BerichtDesign::fillGrid() {
     // An empty last line is an empty name, as in the main window's grid; the piece after
     // the final line end is no line.
     const QStringList lines = platform::splitLines(*text);
-    for (int k = 1; k <= lines.size(); ++k) {
-        MSFlexGrid1->setRows(k + 1);
+    // Every row at once: grown a row per name, the grid restyled all its rows each time.
+    if (!lines.isEmpty()) MSFlexGrid1->setRows(static_cast<int>(lines.size()) + 1);
+    for (int k = 1; k <= lines.size(); ++k)
         MSFlexGrid1->setTextMatrix(k, 0, QStringLiteral(" ") + lines.at(k - 1));
-    }
 }
 
 namespace {
