@@ -54,6 +54,8 @@ void frm_Hauptfenster::showValueRow(int recordIndex, bool afterClick, const QStr
 }
 
 void frm_Hauptfenster::WerteInListeEintragen() {
+    listPartProg_ =
+        acquisition::blnImportModus ? automation::Object() : acquisition::TvxObjekte.TvxPartProg;
     FlexGridMerkmalswerte->setColAlignment(1, Qt::AlignLeft);
     clearValueGridValues();
     FlexGridMerkmalswerte->Refresh();
@@ -120,8 +122,18 @@ int frm_Hauptfenster::SetListHorizontalExtent(QListWidget* list) {
     return widest;
 }
 
+void frm_Hauptfenster::returnToListPartProgram() {
+    // A command that attached to the host since the read (the live sheet, the scrap-limit
+    // editor, a read refused for want of a part program) took the program active now, or none.
+    // The list's lines are the read program's: their file name, report header, scrap-limit
+    // file and host commands are its own, not those of the program opened meanwhile.
+    if (!acquisition::blnImportModus && !listPartProg_.isNothing())
+        acquisition::TvxObjekte.TvxPartProg = listPartProg_;
+}
+
 void frm_Hauptfenster::FlexGridMerkmalswerte_DblClick() {
     using acquisition::TvxObjekte;
+    returnToListPartProgram();
     if (acquisition::blnImportModus || TvxObjekte.TvxPartProg.isNothing()) return;
     const int row = lst_MM_ID->currentRow();
     if (row < 0) return;

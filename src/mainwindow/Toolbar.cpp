@@ -65,9 +65,11 @@ void frm_Hauptfenster::Toolbar1_ButtonClick(int index) {
             if (acquisition::CheckTvxConnection(true)) ShowOnlineSheet();
             break;
         case 5:
+            returnToListPartProgram();
             dispatch_.ASCIIFromToolbar();
             break;
         case 6:
+            returnToListPartProgram();
             ExcelReportFromToolbar();
             break;
         case 7:

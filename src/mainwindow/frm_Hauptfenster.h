@@ -393,6 +393,10 @@ class frm_Hauptfenster : public QMainWindow,
     PendingClick pendingClick_ = PendingClick::None;
     bool pendingClickPosted_ = false;
     int listHorizontalExtent_ = 0;
+    // The part program whose values the list shows (none for a K-field file's), and the step
+    // back to it before a command on the list's lines (an output, the double click).
+    automation::Object listPartProg_;
+    void returnToListPartProgram();
     // The connection poll's last failure, reported once until a tick succeeds.
     QString pollFailure_;
     bool attachFailing_ = false;

@@ -473,6 +473,55 @@ TEST_F(ReadOnDemand, ToolbarButtonFiveWritesTheSelectionIntoTheOutputFolder) {
     EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 1);
 }
 
+TEST_F(ReadOnDemand, OutputsAndTheDoubleClickKeepToTheProgramTheListWasReadFrom) {
+    // Another part program is opened in the host after the read, and a command attaches to
+    // the host before the output: the list still holds the first program's values.
+    const struct {
+        const char* attach;
+        std::function<void()> run;
+    } cases[] = {
+        {"live-sheet button", [this] { window->Toolbar1_ButtonClick(3); }},
+        {"scrap-limit editor item", [this] { window->Menue_SchrottgrenzenEinrichten_Click(); }},
+        {"read refused, no part program open",
+         [this] {
+             sim.host->closeProgram();
+             window->Toolbar1_ButtonClick(2);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attach);
+        TearDown();
+        SetUp();
+        readProgram();
+        window->cmdMarkAll->click();
+        hostsim::PartProgram& other = sim.host->loadProgramJson(
+            R"({"name": "OTHER", "programName": "Other 9", "path": "/parts/OTHER.PRG",
+                "commands": [{"type": 1106, "id": "Z9", "identity": [12, 345],
+                              "dimension": {"nominal": 1, "measured": 1.0}}]})",
+            {}, false);
+        sim.host->openProgram(other);
+        settle(200);
+        c.run();
+        ASSERT_EQ(listLines().size(), 4);
+
+        const QString out = tmp_->filePath(QStringLiteral("out"));
+        ASSERT_TRUE(QDir().mkpath(out));
+        core::DIR = out;
+        core::SelectFolder = QStringLiteral("False");
+        window->Toolbar1_ButtonClick(5);
+        const QStringList written = QDir(out).entryList(QDir::Files);
+        ASSERT_EQ(written.size(), 1);
+        EXPECT_TRUE(written.first().startsWith("Block 17__B__Z-17__"))
+            << written.first().toStdString();
+
+        // The same identity in the other program is not the line's command.
+        window->lst_MM_ID->setCurrentRow(0);
+        window->FlexGridMerkmalswerte_DblClick();
+        ASSERT_NE(sim.host->shownCommand(), nullptr);
+        EXPECT_EQ(sim.host->shownCommand(), sim.host->program(1).commands.at(1).get());
+    }
+}
+
 TEST_F(ReadOnDemand, DoubleClickOnARecordTheHostNoLongerHasSaysWhatFailed) {
     readProgram();
     acquisition::Merkmale[1].UniqueID1 = 999;
