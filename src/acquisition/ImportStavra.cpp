@@ -510,6 +510,10 @@ void applyValueLine(QStringView line, ValueLineResults& results) {
         return parts.size() <= most;
     });
     if (!fits) return;
+    // A line without a single separator is no value line, whatever the count: text after
+    // the data, or the zero bytes that pad a file, would otherwise be read as the one part of
+    // a one-characteristic file and fail its whole import.
+    if (parts.empty() && current.separators == 0) return;
     parts.push_back(current);
     if (parts.size() > most) return;
     const int count = AnzahlKMerkmale;

@@ -11,10 +11,10 @@
 // count (the first word after the key); K1001, K1002, K1004 the drawing number, part name and
 // revision; K0001, K0004, K2001, K2009, K2101, K2112, K2113, K2142 and K2900 fill the
 // characteristic; any other key goes to the header-data grid row of the same name. A line not
-// starting with "K" is a value line: one part per characteristic split at character 15 (a
-// separator after the last one is allowed), each part split at character 20 into value, attribute
-// and date/time, each field without the blanks around it. A .dfd file takes its values from the
-// .dfx file of the same name, whatever the letter case of its extension.
+// starting with "K" that holds a separator is a value line: one part per characteristic split at
+// character 15 (a separator after the last one is allowed), each part split at character 20 into
+// value, attribute and date/time, each field without the blanks around it. A .dfd file takes its
+// values from the .dfx file of the same name, whatever the letter case of its extension.
 
 #include <QString>
 #include <QStringList>

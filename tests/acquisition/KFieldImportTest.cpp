@@ -406,6 +406,32 @@ TEST_F(KFieldImport, ValueLines) {
     }
 }
 
+// A line that holds neither a part nor a field separator is no value line: text after the
+// data, or the zero bytes that pad a file cut short, leave a file of one characteristic as
+// they leave one of two.
+TEST_F(KFieldImport, LinesWithoutSeparatorsAreNoValueLines) {
+    const QString a = part("1.5", "01.02.2026/08:00:00");
+    const QString measured = "Abweichung=1.5 Messwert=1.5 ATol=1.5 Datum=01.02.2026 Zeit=08:00:00";
+    const struct {
+        const char* name;
+        QByteArray tail;  // after the value line
+    } tails[] = {
+        {"a text line", crlf({"END OF DATA"})},
+        {"a bare number", crlf({"12.345"})},
+        {"zero bytes without a line end", QByteArray(512, '\0')},
+        {"zero bytes ended by a line end", QByteArray(64, '\0') + "\r\n"},
+    };
+    for (const auto& t : tails) {
+        SCOPED_TRACE(t.name);
+        import("one.dfq", crlf({"K0100 1", a}) + t.tail);
+        EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+        EXPECT_EQ(records(), QStringList{measured});
+        import("two.dfq", crlf({"K0100 2", a + P + a}) + t.tail);
+        EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+        EXPECT_EQ(records(), (QStringList{measured, measured}));
+    }
+}
+
 // A value line's separators are found many characters at a time: characters that only share
 // a separator's low byte, at every place of a block, are text of their field, and the parts
 // and fields read as without them.
@@ -588,6 +614,8 @@ TEST_F(KFieldImport, ParseErrorsAreShownAndLogged) {
          "9 (Subscript out of range",
          70,
          2},
+        // A separator makes the line a value line, also of a one-characteristic file.
+        {{"K0100 1", "1.2345" + F + "0"}, "9 (Subscript out of range", 70, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines.join(" | ").toStdString());
