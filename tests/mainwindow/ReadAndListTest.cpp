@@ -24,6 +24,16 @@ class ReadOnDemand : public MainWindowRun {
         window->Toolbar1_ButtonClick(2);
     }
     QString valueRow(int row) const { return window->FlexGridMerkmalswerte->TextMatrix(row, 1); }
+    // Toolbar button 5 into an output folder of the test's own; the names of the files in it.
+    QStringList csvFromToolbar() {
+        outFolder = tmp_->filePath(QStringLiteral("out"));
+        EXPECT_TRUE(QDir().mkpath(outFolder));
+        core::DIR = outFolder;
+        core::SelectFolder = QStringLiteral("False");
+        window->Toolbar1_ButtonClick(5);
+        return QDir(outFolder).entryList(QDir::Files);
+    }
+    QString outFolder;
 };
 
 TEST_F(ReadOnDemand, FillsListGridCommentsCountsAndLamps) {
@@ -394,14 +404,9 @@ TEST_F(Marking, AScatteredSelectionStaysWholeThroughTheButtonsAndIntoTheCsvFile)
     ASSERT_EQ(items.size(), 30u);
     for (int i = 0; i < 30; ++i) EXPECT_EQ(items[i], expected.contains(i)) << i;
 
-    const QString out = tmp_->filePath(QStringLiteral("out"));
-    ASSERT_TRUE(QDir().mkpath(out));
-    core::DIR = out;
-    core::SelectFolder = QStringLiteral("False");
-    window->Toolbar1_ButtonClick(5);
-    const QStringList written = QDir(out).entryList(QDir::Files);
+    const QStringList written = csvFromToolbar();
     ASSERT_EQ(written.size(), 1);
-    QFile csv(out + QLatin1Char('/') + written.first());
+    QFile csv(outFolder + QLatin1Char('/') + written.first());
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     // The data lines begin with the ID (the lines above them are headings).
     QStringList ids;
@@ -423,12 +428,7 @@ TEST_F(Marking, AfterTheCsvFileTheGridsShowTheLastLineWritten) {
     ASSERT_EQ(window->lst_MM_ID->count(), 30);
     window->lst_MM_ID->setCurrentRow(4);
     select({2, 27});
-    const QString out = tmp_->filePath(QStringLiteral("out"));
-    ASSERT_TRUE(QDir().mkpath(out));
-    core::DIR = out;
-    core::SelectFolder = QStringLiteral("False");
-    window->Toolbar1_ButtonClick(5);
-    ASSERT_EQ(QDir(out).entryList(QDir::Files).size(), 1);
+    ASSERT_EQ(csvFromToolbar().size(), 1);
     // Every line was current in turn; the last one shows, at once, before any drawing.
     EXPECT_EQ(window->lst_MM_ID->currentRow(), 29);
     EXPECT_EQ(window->FlexGridMerkmalswerte->TextMatrix(1, 1), window->lst_MM_ID->item(29)->text());
@@ -504,12 +504,7 @@ TEST_F(ReadOnDemand, OutputsAndTheDoubleClickKeepToTheProgramTheListWasReadFrom)
         c.run();
         ASSERT_EQ(listLines().size(), 4);
 
-        const QString out = tmp_->filePath(QStringLiteral("out"));
-        ASSERT_TRUE(QDir().mkpath(out));
-        core::DIR = out;
-        core::SelectFolder = QStringLiteral("False");
-        window->Toolbar1_ButtonClick(5);
-        const QStringList written = QDir(out).entryList(QDir::Files);
+        const QStringList written = csvFromToolbar();
         ASSERT_EQ(written.size(), 1);
         EXPECT_TRUE(written.first().startsWith("Block 17__B__Z-17__"))
             << written.first().toStdString();
