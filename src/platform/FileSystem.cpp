@@ -478,15 +478,25 @@ void WriteFileAtomic(const QString& link, const QByteArray& bytes) {
     syncFolder(parentFolder(path));
 }
 
-void AppendToFile(const QString& path, const QByteArray& bytes, AppendSync sync) {
+void AppendToFile(const QString& link, const QByteArray& bytes, AppendSync sync) {
+    // Links are followed as a save follows them: the logs and the run file lie in the shared
+    // public documents, where another user's link would have the lines added to a file of that
+    // user's choosing.
+    const QString path = replacedFile(link);
     if (!FolderExists(parentFolder(path)))
         throw ComError(err::PathNotFound, errorDescription(err::PathNotFound), path);
-    const bool existed = EntryExists(path);
+    bool existed = EntryExists(path);
     // The open never waits: a pipe in the file's place without a reader would hold it, and
     // with it an unattended run, for good; it fails instead. Once open, the write waits as
     // always (a reader there takes the whole line).
-    const int fd = ::open(native(path).constData(),
-                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0666);
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
+    int fd = ::open(native(path).constData(), kFlags, 0666);
+    if (fd < 0 && errno == ELOOP) {
+        // A link not to be followed: a file of our own takes its place.
+        if (::unlink(native(path).constData()) != 0 && errno != ENOENT) raiseErrno(errno, path);
+        existed = false;
+        fd = ::open(native(path).constData(), kFlags | O_EXCL, 0666);
+    }
     if (fd < 0) raiseErrno(errno, path, false);
     if (const int flags = ::fcntl(fd, F_GETFL); flags != -1)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);

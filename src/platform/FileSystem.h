@@ -89,8 +89,9 @@ void RemoveStaleTemporaries(const QString& target, const QString& prefix);
 enum class AppendSync { Disk, Write };
 
 // Appends the bytes to the file, creating it when missing. The bytes are appended whole or
-// not at all. Raises 76 / 70 / 61; 75 for a pipe in the file's place that has no reader (the
-// append never waits for one to come).
+// not at all. A symbolic link is followed as a save follows it: another user's link is
+// replaced by a new file, and the file it named stays as it was. Raises 76 / 70 / 61; 75 for a pipe
+// in the file's place that has no reader (the append never waits for one to come).
 void AppendToFile(const QString& path, const QByteArray& bytes, AppendSync sync = AppendSync::Disk);
 
 // The folder that holds the running program file, without a trailing "/".

@@ -221,6 +221,38 @@ TEST_F(FileSystemTest, AppendToAPipeNeverWaits) {
     ::close(reader);
 }
 
+// An append goes through the links a save follows (the user's own and the administrator's)
+// and never through another user's: a link planted in place of Debug.log or the run file in
+// the shared documents would have the program add its lines to a file of that user's choosing.
+TEST_F(FileSystemTest, AppendFollowsOnlyTheLinksASaveFollows) {
+    struct Case {
+        const char* name;
+        uid_t linkOwner;
+        bool followed;
+    };
+    const std::vector<Case> cases{
+        {"the user's own link", ::geteuid(), true},
+        {"the administrator's link", 0, true},
+        {"another user's link", ::geteuid() + 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = p("folder/theirs.txt");
+        const QByteArray link = QFile::encodeName(p("Debug.log"));
+        QFile::remove(p("Debug.log"));
+        writeBytes(target, "theirs\n");
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), link.constData()), 0);
+        if (::lchown(link.constData(), c.linkOwner, static_cast<gid_t>(-1)) != 0)
+            GTEST_SKIP() << "giving a link to another user needs root";
+        for (const AppendSync sync : {AppendSync::Write, AppendSync::Disk})
+            AppendToFile(p("Debug.log"), "line\r\n", sync);
+        EXPECT_EQ(QFileInfo(p("Debug.log")).isSymLink(), c.followed);
+        EXPECT_EQ(readBytes(target), c.followed ? "theirs\nline\r\nline\r\n" : "theirs\n");
+        EXPECT_EQ(readBytes(p("Debug.log")),
+                  c.followed ? "theirs\nline\r\nline\r\n" : "line\r\nline\r\n");
+    }
+}
+
 int openDescriptorCount() {
     int count = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
