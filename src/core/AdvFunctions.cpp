@@ -200,7 +200,7 @@ void WriteLogFile(const QString& text) {
         platform::AppendToFile(
             LogFileName,
             platform::TextCodec::encodeAnsi(now.toString(QStringLiteral("HH:mm:ss")) +
-                                            QLatin1Char('\t') + text + kCrLf),
+                                            QLatin1Char('\t') + oneLine(text) + kCrLf),
             platform::AppendSync::Write);
     } catch (const platform::ComError& e) {
         ReportError(e.number(), e.description(), kModule, QStringLiteral("WriteLogFile"), line,

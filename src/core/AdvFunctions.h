@@ -77,8 +77,8 @@ QString AddBackslash(const QString& path);
 QString GetDecimalSeparator();
 
 // Appends "hh:mm:ss<TAB>text" to the trace log when LogFileName is set; a missing file
-// is first created with its first line (date, time, " - V", version). Callers test
-// blnLogging first.
+// is first created with its first line (date, time, " - V", version). Line breaks in the
+// text become blanks, so every line begins with its time. Callers test blnLogging first.
 void WriteLogFile(const QString& text);
 // The trace log's first line for a moment.
 QString TraceLogFirstLine(const QDateTime& when);

@@ -239,6 +239,30 @@ TEST_F(TraceLog, StartsAfreshWithItsFirstLine) {
     EXPECT_TRUE(lines[0].endsWith(" - V1.0.0"));
 }
 
+// A traced text may hold line breaks (a form path with a line feed, a K-field file whose lines
+// end in CR alone): each text stays one line that begins with its time.
+TEST_F(TraceLog, EveryTextIsOneLineBeginningWithItsTime) {
+    core::StartTraceLog();
+    const std::pair<QString, QString> cases[] = {
+        {"ExcelFileName = /forms/R\nR.xlsx", "ExcelFileName = /forms/R R.xlsx"},
+        {"K0100 2\rK1001 P\rK2002 D", "K0100 2 K1001 P K2002 D"},
+        {"a\r\nb", "a b"},
+        {"Count = 1\tLine  value = 5", "Count = 1\tLine  value = 5"},
+    };
+    for (const auto& [text, logged] : cases) core::WriteLogFile(text);
+    const QByteArray bytes = readBytes(path("Mensarix.log"));
+    const QStringList lines = QString::fromLatin1(bytes).split("\r\n");
+    ASSERT_EQ(lines.size(), 1 + std::size(cases) + 1) << bytes.toStdString();
+    EXPECT_TRUE(lines.last().isEmpty());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].first.toStdString());
+        const QString& line = lines[static_cast<qsizetype>(i) + 1];
+        EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d\\t").match(line).hasMatch());
+        EXPECT_EQ(line.mid(9), cases[i].second);
+        EXPECT_FALSE(line.contains('\r') || line.contains('\n'));
+    }
+}
+
 TEST_F(TraceLog, OffWithoutFileNameAndFailureReported) {
     core::WriteLogFile("nothing");
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
