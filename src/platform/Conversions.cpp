@@ -521,13 +521,31 @@ double decimalResult(double computed, double magnitude) {
                          14 - static_cast<int>(std::floor(std::log10(std::fabs(magnitude)))));
 }
 
+namespace {
+
+// A date or time text with the digits 0-9 and without the direction marks some locales put
+// between the fields: the logs and the file names that carry it are written in a code page
+// that holds neither native digits nor the marks, and every digit of the moment became "?".
+QString withLatinDigits(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QChar(0x200E) || c == QChar(0x200F) || c == QChar(0x061C)) continue;
+        const int digit = c.category() == QChar::Number_DecimalDigit ? c.digitValue() : -1;
+        out += digit >= 0 ? QChar(u'0' + digit) : c;
+    }
+    return out;
+}
+
+}  // namespace
+
 QString shortDate(const QDate& date) {
     const QLocale locale;
     if (locale.language() == QLocale::C) return date.toString(QStringLiteral("MM/dd/yyyy"));
     QString format = locale.dateFormat(QLocale::ShortFormat);
     if (!format.contains(QLatin1String("yyyy")))
         format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return locale.toString(date, format);
+    return withLatinDigits(locale.toString(date, format));
 }
 
 QString longTime(const QTime& time) {
@@ -543,7 +561,9 @@ QString longTime(const QTime& time) {
         if (!inQuote && c == QLatin1Char('t')) continue;
         cleaned += c;
     }
-    return locale.toString(time, cleaned.trimmed());
+    // A zone in brackets ("H:mm:ss (t)") leaves them empty.
+    cleaned.remove(QLatin1String("()"));
+    return withLatinDigits(locale.toString(time, cleaned.trimmed()));
 }
 
 QString generalDate(const QDateTime& when) {

@@ -97,7 +97,8 @@ std::optional<double> plainDecimalNumber(QStringView text, int maxDecimals);
 // of the cost.
 std::optional<double> plainFiveDecimalNumber(QStringView text);
 
-// The locale's short date (four-digit year) and long time (without time zone).
+// The locale's short date (four-digit year) and long time (without time zone), in the
+// digits 0-9 whatever digits the locale writes.
 QString shortDate(const QDate& date);
 QString longTime(const QTime& time);
 // The general date form: short date, a blank, long time; at exactly midnight the date

@@ -485,10 +485,16 @@ TEST(Conversions, GeneralDateByLocale) {
         {QLocale::c(), afternoon, "01/05/2024 14:05:09"},
         {kGerman, midnight, "31.12.2024"},
         {kEnglish, midnight, "12/31/2024"},
+        // Locales with digits of their own and direction marks: written with 0-9 and without
+        // the marks, so that the logs' code page keeps the moment.
+        {QLocale("ar_EG"), afternoon, "5/1/2024 2:05:09 \u0645"},
+        {QLocale("fa_IR"), afternoon, "2024/1/5 14:05:09"},
+        {QLocale("mr_IN"), afternoon, "5/1/2024 2:05:09 PM"},
+        {QLocale("ne_NP"), midnight, "2024/12/31"},
     };
     for (const Case& c : cases) {
         ScopedLocale locale(c.locale);
-        EXPECT_EQ(generalDate(c.when), c.text);
+        EXPECT_EQ(generalDate(c.when), QString::fromUtf8(c.text));
     }
 }
 
