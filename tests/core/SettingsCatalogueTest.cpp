@@ -492,6 +492,7 @@ TEST_F(SettingsCatalogueTest, RegistryReadAllOnADamagedHiveNamesTheFileAndKeepsI
     writeFullStore(1);
     const QByteArray good = readBytes(tmpRegistryHive());
     const QByteArray cut = good.left(good.indexOf("\"", good.indexOf("FileSettings]")) + 5);
+    static const char kBinary[] = "\x01\xff\xfe\x81\x8d\x00junk\n";
     const struct {
         const char* name;
         QByteArray file;
@@ -499,7 +500,7 @@ TEST_F(SettingsCatalogueTest, RegistryReadAllOnADamagedHiveNamesTheFileAndKeepsI
         {"a value line garbled",
          QByteArray(good).insert(good.indexOf("FileSettings]") + 14, "\"ABW=\x01\x02 junk\n")},
         {"cut short inside a value", cut},
-        {"binary", QByteArray("\x01\xff\xfe\x81\x8d\x00junk\n", 13)},
+        {"binary", QByteArray::fromRawData(kBinary, sizeof kBinary - 1)},
         {"a folder in its place", QByteArray()},
     };
     for (const auto& c : cases) {
@@ -515,7 +516,7 @@ TEST_F(SettingsCatalogueTest, RegistryReadAllOnADamagedHiveNamesTheFileAndKeepsI
         core::RegLesen();
         EXPECT_FALSE(core::blnSettingsLoaded);
         ASSERT_FALSE(core::recordedErrorReports().isEmpty());
-        const core::ErrorReport& last = core::recordedErrorReports().last();
+        const core::ErrorReport last = core::recordedErrorReports().last();
         EXPECT_EQ(last.procedure, "RegLesen");
         EXPECT_TRUE(last.message().contains(" is ")) << qPrintable(last.message());
         EXPECT_TRUE(last.message().contains(tmpRegistryHive())) << qPrintable(last.message());
