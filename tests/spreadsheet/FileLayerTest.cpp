@@ -109,6 +109,41 @@ TEST_F(FileLayer, APartThatClaimsAnotherSizeIsDamagedAtOnce) {
     }
 }
 
+// A part claiming more than a workbook part may unpack to is refused by Open itself, with
+// the file's name: left to the first read, it failed inside a report run that passes page
+// errors over, and the run ended on an error that named neither the form nor the damage.
+TEST_F(FileLayer, APartClaimingMoreThanTheLimitIsRefusedWhenOpened) {
+    const struct {
+        const char* part;
+        quint32 claimed;
+        bool opens;
+    } cases[] = {
+        {"xl/worksheets/sheet1.xml", 300u * 1024 * 1024, false},
+        {"xl/worksheets/sheet1.xml", 0xFFFFFFFEu, false},
+        {"xl/styles.xml", 257u * 1024 * 1024, false},
+        {"xl/workbook.xml", 0x40000000u, false},
+        // At the limit it opens; the read finds the few bytes it really holds.
+        {"xl/worksheets/sheet1.xml", 256u * 1024 * 1024, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.part) + " " + std::to_string(c.claimed));
+        const QString path = write("Bomb Form.xlsx", withClaimedPartSize(templ, c.part, c.claimed));
+        Application excel = Application::create();
+        try {
+            excel.Workbooks().Open(path);
+            EXPECT_TRUE(c.opens) << "opened";
+        } catch (const platform::ComError& e) {
+            EXPECT_FALSE(c.opens) << e.description().toStdString();
+            EXPECT_EQ(e.number(), 1004);
+            EXPECT_TRUE(e.description().contains("Bomb Form.xlsx"))
+                << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(c.part)) << e.description().toStdString();
+        }
+        EXPECT_EQ(excel.Workbooks().Count(), c.opens ? 1 : 0);
+        excel.Quit();
+    }
+}
+
 // Elements nested a million levels deep make no workbook: such a part is refused as damaged
 // instead of overflowing the stack when the sheet is loaded; a part nested a few hundred
 // levels deep still opens.

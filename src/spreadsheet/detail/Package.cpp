@@ -272,6 +272,16 @@ void Package::openSource(QByteArray bytes, const QString& displayName) {
         e.srcIndex = i;
         e.srcSize = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
         e.srcStored = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_STORE;
+        // Refused here, with the file's name: read later, the part failed inside a report
+        // run whose page errors are passed over, and the operator saw an unrelated error.
+        if (e.srcSize > kMaxPartSize) {
+            lz().zip_discard(zip_);
+            zip_ = nullptr;
+            raiseFile(QStringLiteral("'%1' is damaged and cannot be opened (its part '%2' "
+                                     "unpacks to more than %3 MB).")
+                          .arg(displayName, QString::fromStdString(e.name))
+                          .arg(kMaxPartSize / (1024 * 1024)));
+        }
         index_[lower(e.name)] = entries_.size();
         entries_.push_back(std::move(e));
     }
