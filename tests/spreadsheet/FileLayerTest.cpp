@@ -144,6 +144,48 @@ TEST_F(FileLayer, APartClaimingMoreThanTheLimitIsRefusedWhenOpened) {
     }
 }
 
+// Two parts of one name (compared without case, as part names are) make no workbook: the
+// pages were made from the one read while the other was saved as the form's sheet.
+TEST_F(FileLayer, APartPresentTwiceIsRefusedWhenOpened) {
+    const std::string sheet =
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/"
+        "spreadsheetml/2006/main\"><sheetData/></worksheet>";
+    const struct {
+        const char* added;  // written under this name ...
+        const char* named;  // ... then renamed to this one in the archive's bytes
+        const char* twice;  // the part the message names
+    } cases[] = {
+        {"xl/worksheets/sheet1.xmX", "xl/worksheets/sheet1.xml", "xl/worksheets/sheet1.xml"},
+        {"XL/Worksheets/Sheet1.xml", "XL/Worksheets/Sheet1.xml", "xl/worksheets/sheet1.xml"},
+        {"[Content_Types].xmX", "[Content_Types].xml", "[Content_Types].xml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        auto parts = templateParts();
+        parts[c.added] = sheet;
+        writeZip(dir.filePath("Twice.xlsx"), parts);
+        QFile f(dir.filePath("Twice.xlsx"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray zip = f.readAll();
+        f.close();
+        zip.replace(QByteArray(c.added), QByteArray(c.named));
+        const QString path = write("Twice.xlsx", zip);
+        Application excel = Application::create();
+        try {
+            excel.Workbooks().Open(path);
+            ADD_FAILURE() << "opened";
+        } catch (const platform::ComError& e) {
+            EXPECT_EQ(e.number(), 1004);
+            EXPECT_TRUE(e.description().contains("Twice.xlsx")) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(QLatin1String(c.twice), Qt::CaseInsensitive))
+                << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains("twice")) << e.description().toStdString();
+        }
+        EXPECT_EQ(excel.Workbooks().Count(), 0);
+        excel.Quit();
+    }
+}
+
 // Elements nested a million levels deep make no workbook: such a part is refused as damaged
 // instead of overflowing the stack when the sheet is loaded; a part nested a few hundred
 // levels deep still opens.

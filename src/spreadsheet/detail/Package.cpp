@@ -274,14 +274,21 @@ void Package::openSource(QByteArray bytes, const QString& displayName) {
         e.srcStored = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_STORE;
         // Refused here, with the file's name: read later, the part failed inside a report
         // run whose page errors are passed over, and the operator saw an unrelated error.
-        if (e.srcSize > kMaxPartSize) {
+        const QString part = QString::fromStdString(e.name);
+        const auto refuse = [&](const QString& why) {
             lz().zip_discard(zip_);
             zip_ = nullptr;
-            raiseFile(QStringLiteral("'%1' is damaged and cannot be opened (its part '%2' "
-                                     "unpacks to more than %3 MB).")
-                          .arg(displayName, QString::fromStdString(e.name))
-                          .arg(kMaxPartSize / (1024 * 1024)));
-        }
+            raiseFile(
+                QStringLiteral("'%1' is damaged and cannot be opened (%2).").arg(displayName, why));
+        };
+        if (e.srcSize > kMaxPartSize)
+            refuse(QStringLiteral("its part '%1' unpacks to more than %2 MB")
+                       .arg(part)
+                       .arg(kMaxPartSize / (1024 * 1024)));
+        // Part names are compared without case: of two, one would be read and the other
+        // saved, so pages were made from a sheet other than the one the form shows.
+        if (index_.count(lower(e.name)))
+            refuse(QStringLiteral("it holds the part '%1' twice").arg(part));
         index_[lower(e.name)] = entries_.size();
         entries_.push_back(std::move(e));
     }
