@@ -137,6 +137,10 @@ namespace {
 // of it; the program's own files are plain files and far smaller.
 constexpr int kStreamWaitMs = 3000;
 constexpr qsizetype kMaxStreamBytes = qsizetype{64} * 1024 * 1024;
+// A plain file read whole is held in memory, often twice (bytes and text): one larger than
+// this is no file of the program's (a workbook's parts unpack to at most 256 MB each) but a
+// mistake or a trap, such as a sparse file of many GB, and it is refused before the read.
+constexpr qint64 kMaxFileBytes = qint64{1024} * 1024 * 1024;
 
 struct ReadSource {
     int fd = -1;
@@ -214,6 +218,12 @@ qsizetype firstRoom(const ReadSource& source) {
 
 void checkStreamLength(const ReadSource& source, qsizetype got, const QString& path) {
     if (source.stream && got > kMaxStreamBytes) raiseStream(path, "does not end");
+    if (!source.stream && got > kMaxFileBytes) raiseStream(path, "is larger than 1024 MB");
+}
+
+// Before the room for a whole read is taken: a file that says it is too large.
+void checkFileLength(const ReadSource& source, const QString& path) {
+    if (source.length > kMaxFileBytes) raiseStream(path, "is larger than 1024 MB");
 }
 
 // Reads on to the end straight into `bytes`, the first `got` of which are read already; a file
@@ -235,6 +245,7 @@ void readRest(const ReadSource& source, QByteArray& bytes, qsizetype got, const 
 QByteArray ReadAllBytes(const QString& path) {
     const ReadSource source = openForReading(path);
     const ClosesOnExit closer{source.fd};
+    checkFileLength(source, path);
     QByteArray bytes(firstRoom(source), Qt::Uninitialized);
     readRest(source, bytes, 0, path);
     return bytes;
@@ -243,6 +254,7 @@ QByteArray ReadAllBytes(const QString& path) {
 std::variant<QString, QByteArray> ReadAllAscii(const QString& path) {
     const ReadSource source = openForReading(path);
     const ClosesOnExit closer{source.fd};
+    checkFileLength(source, path);
     QString text(firstRoom(source), Qt::Uninitialized);
     // Small enough to stay in the cache between the read and the widening.
     constexpr qsizetype kChunk = 65536;

@@ -199,6 +199,34 @@ TEST_F(FileSystemTest, PipesAndDevicesThatDoNotEndRaise) {
     }
 }
 
+// A plain file too large to hold (here a sparse one of 4 GB, which takes no disk) is refused
+// by a whole read, naming it, before any room is taken: it took all the memory, and the run
+// ended on an "Out of memory" that named no file. Its head can still be read.
+TEST_F(FileSystemTest, AWholeReadOfAHugeFileRaisesNamingIt) {
+    QFile sparse(p("huge.cfg"));
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(sparse.resize(qint64{4} * 1024 * 1024 * 1024));
+    sparse.close();
+    const struct {
+        const char* name;
+        std::function<QByteArray()> read;
+    } cases[] = {
+        {"bytes", [&] { return ReadAllBytes(p("huge.cfg")); }},
+        {"text", [&] { return bytesOf(ReadAllAscii(p("huge.cfg"))); }},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.read();
+            ADD_FAILURE() << c.name << ": read";
+        } catch (const ComError& e) {
+            EXPECT_EQ(e.number(), 75) << c.name;
+            EXPECT_TRUE(e.description().contains(p("huge.cfg"))) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains("larger than")) << e.description().toStdString();
+        }
+    }
+    EXPECT_EQ(ReadFileHead(p("huge.cfg"), 4), QByteArray(4, '\0'));
+}
+
 // An append never waits for a pipe in the file's place (a log tailed through one whose reader
 // has gone): without a reader it raises at once; with one it hands the bytes over.
 TEST_F(FileSystemTest, AppendToAPipeNeverWaits) {
