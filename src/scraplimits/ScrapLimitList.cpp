@@ -316,10 +316,8 @@ namespace {
 // UTF-8 (a file saved by hand as "windows-1252", say): its names must read as they are, or
 // their stored limits are no longer found. Nothing for UTF-8, UTF-16/32 (byte-order mark or
 // pattern), ISO-8859-1, no declaration, or an encoding nobody knows.
-std::optional<QString> textInDeclaredEncoding(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray head = file.peek(1024);
+std::optional<QString> textInDeclaredEncoding(const QByteArray& bytes) {
+    const QByteArray head = bytes.left(1024);
     if (!head.startsWith("<?xml") || head.indexOf('\0') >= 0) return std::nullopt;
     const qsizetype end = head.indexOf("?>");
     if (end < 0) return std::nullopt;
@@ -336,7 +334,7 @@ std::optional<QString> textInDeclaredEncoding(const QString& path) {
     if (understood.contains(name)) return std::nullopt;
     QStringDecoder decoder(name.toLatin1().constData());
     if (!decoder.isValid()) return std::nullopt;
-    const QString text = decoder(file.readAll());
+    const QString text = decoder(bytes);
     if (decoder.hasError()) return std::nullopt;
     return text;
 }
@@ -349,21 +347,28 @@ void walkScrapLimitFile(const QString& path, const std::function<void()>& record
     // A field of blanks only (an axis " ") keeps them, or its key would no longer find its
     // characteristic; blanks between elements (indentation) are still no node.
     const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single;
+    // Read as every other file is: a pipe in the file's place (no writer) held the check, and
+    // with it an unattended run, for good; a device or a huge file is refused with its reason.
+    QByteArray bytes;
+    try {
+        bytes = platform::ReadAllBytes(path);
+    } catch (const platform::ComError& e) {
+        raise(91, QStringLiteral("Scrap-limit file ") + path + QStringLiteral(" cannot be read: ") +
+                      e.description());
+    }
     pugi::xml_parse_result parsed;
-    if (const std::optional<QString> text = textInDeclaredEncoding(path)) {
+    if (const std::optional<QString> text = textInDeclaredEncoding(bytes)) {
         const QByteArray utf8Text = text->toUtf8();
         parsed = doc.load_buffer(utf8Text.constData(), static_cast<size_t>(utf8Text.size()),
                                  options, pugi::encoding_utf8);
     } else {
-        parsed = doc.load_file(QFileInfo(path).absoluteFilePath().toLocal8Bit().constData(),
-                               options, pugi::encoding_auto);
+        parsed = doc.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()), options,
+                                 pugi::encoding_auto);
     }
     if (!parsed) {
         raise(91, QStringLiteral("Scrap-limit file ") + path + QStringLiteral(" cannot be read: ") +
-                      fromUtf8(parsed.description()) +
-                      (parsed.status == pugi::status_file_not_found
-                           ? QString()
-                           : QStringLiteral(" at offset ") + QString::number(parsed.offset)));
+                      fromUtf8(parsed.description()) + QStringLiteral(" at offset ") +
+                      QString::number(parsed.offset));
     }
     pugi::xml_node root;
     for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {

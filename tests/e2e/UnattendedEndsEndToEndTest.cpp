@@ -407,6 +407,22 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 {},
                 true},
+        // A scrap-limit file of 4 GB (sparse, it takes no disk) was read whole into memory.
+        EndCase{"MScrapLimitFileHuge",
+                {"M"},
+                [](UnattendedEnds& t) {
+                    t.sim({t.classes()});
+                    t.presetSetting("SchrottgrenzenTest", "1");
+                    QFile huge(t.file("CLASSES.XML", "<?xml version=\"1.0\"?><Messwertgrenzen>"));
+                    if (!huge.resize(qint64{4} * 1024 * 1024 * 1024))
+                        t.skip("no sparse file can be made here");
+                },
+                {},
+                "CLASSES.XML is larger than 1024 MB",
+                "Start option M: the scrap-limit check failed in Schrottgrenze",
+                1,
+                {},
+                true},
         EndCase{"OScrapLimitFileUnreadable",
                 {"O"},
                 [](UnattendedEnds& t) {

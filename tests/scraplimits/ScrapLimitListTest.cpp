@@ -4,7 +4,10 @@
 #include "ScrapLimitTestSupport.h"
 #include "platform/ComError.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -354,6 +357,49 @@ TEST_F(ScrapLimitList, BadFilesRaiseAClearErrorAndLeaveTheListEmpty) {
         EXPECT_EQ(scraplimits::AnzahlSchrottgrenzen(), 0);
         EXPECT_EQ(readBytes(xmlPath()), c.content);
     }
+}
+
+// A pipe without a writer in the file's place held the check (and an unattended run) for good;
+// a device that never ends, or a sparse file of many GB, filled the memory. Each raises the
+// file's error with its reason, and the list stays empty.
+TEST_F(ScrapLimitList, APipeADeviceOrAHugeFileRaisesInsteadOfHolding) {
+    attach();
+    const QByteArray path = QFile::encodeName(xmlPath());
+    const struct {
+        const char* what;
+        std::function<bool()> make;
+        const char* mentions;
+    } cases[] = {
+        {"pipe without a writer", [&] { return ::mkfifo(path.constData(), 0600) == 0; },
+         "gives nothing to read"},
+        {"device that never ends", [&] { return QFile::link("/dev/zero", xmlPath()); },
+         "does not end"},
+        {"sparse file of 4 GB",
+         [&] {
+             QFile f(xmlPath());
+             return f.open(QIODevice::WriteOnly) &&
+                    f.write("<?xml version=\"1.0\"?><Messwertgrenzen>") > 0 &&
+                    f.resize(qint64{4} * 1024 * 1024 * 1024);
+         },
+         "larger than"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(xmlPath());
+        ASSERT_TRUE(c.make());
+        SchrottgrenzenListe.push_back({});
+        try {
+            scraplimits::SchrottgrenzenXMLLesen();
+            ADD_FAILURE() << "no error";
+        } catch (const platform::ComError& e) {
+            EXPECT_EQ(e.number(), 91);
+            EXPECT_TRUE(e.description().contains(xmlPath())) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(QLatin1String(c.mentions)))
+                << e.description().toStdString();
+        }
+        EXPECT_EQ(scraplimits::AnzahlSchrottgrenzen(), 0);
+    }
+    QFile::remove(xmlPath());
 }
 
 TEST_F(ScrapLimitList, WriteIntoAMissingFolderRaisesAndLeavesNothingBehind) {
