@@ -207,6 +207,8 @@ TEST_F(FileLayer, APartNestedWithoutEndIsDamaged) {
         {"xl/styles.xml", "</cellXfs>", 1000000},
         {"xl/sharedStrings.xml", "<t>Part A</t>", 1000000},
         {"xl/workbook.xml", "</sheets>", 1000000},
+        {"xl/_rels/workbook.xml.rels", "/>", 1000000},
+        {"xl/worksheets/_rels/sheet1.xml.rels", "/>", 1000000},
         {"xl/worksheets/sheet1.xml", "<v>4711</v>", 900},
     };
     for (const auto& c : cases) {
@@ -230,8 +232,38 @@ TEST_F(FileLayer, APartNestedWithoutEndIsDamaged) {
             EXPECT_EQ(e.number(), 1004);
             EXPECT_TRUE(e.description().contains("nested more than 1000 levels deep"))
                 << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(QLatin1String(c.part)))
+                << e.description().toStdString();
         }
         excel.Quit();
+    }
+}
+
+// A damaged relationship part raises at every use: after the first failure an empty list
+// stood for it, so a report's next page was copied from the master without its drawing,
+// comments and table, and the copy named relationships that no part held.
+TEST_F(FileLayer, ADamagedRelationshipPartRaisesAtEveryUse) {
+    auto parts = templateParts();
+    std::string& rels = parts["xl/worksheets/_rels/sheet1.xml.rels"];
+    std::string nested;
+    for (int i = 0; i < 2000; ++i) nested += "<x>";
+    for (int i = 0; i < 2000; ++i) nested += "</x>";
+    rels.insert(rels.find("/>") + 2, nested);
+    writeZip(dir.filePath("rels.xlsx"), parts);
+    Workbook wb = app.Workbooks().Open(dir.filePath("rels.xlsx"));
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const int sheets = wb.Worksheets().Count();
+        try {
+            Worksheet master = wb.Worksheets().Item(1);
+            master.CopyAfter(master);
+            ADD_FAILURE() << "copied";
+        } catch (const platform::ComError& e) {
+            EXPECT_EQ(e.number(), 1004);
+            EXPECT_TRUE(e.description().contains("xl/worksheets/_rels/sheet1.xml.rels"))
+                << e.description().toStdString();
+        }
+        EXPECT_EQ(wb.Worksheets().Count(), sheets);
     }
 }
 

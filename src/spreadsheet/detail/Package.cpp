@@ -619,9 +619,9 @@ std::string Relationships::relsPartFor(const std::string& part) {
     return dir + "_rels/" + file + ".rels";
 }
 
-void Relationships::load(const std::string& xml) {
+void Relationships::load(const std::string& xml, const std::string& part) {
     pugi::xml_document doc;
-    parseXml(doc, xml, "relationships");
+    parseXml(doc, xml, part);
     for (pugi::xml_node n = doc.document_element().first_child(); n; n = n.next_sibling()) {
         if (localName(n) != "Relationship") continue;
         Relationship r;

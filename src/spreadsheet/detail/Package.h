@@ -96,7 +96,8 @@ struct Relationship {
 class Relationships {
   public:
     static std::string relsPartFor(const std::string& part);
-    void load(const std::string& xml);
+    // `part` names the .rels part in the error of a damaged one.
+    void load(const std::string& xml, const std::string& part);
     std::string serialize() const;
     const Relationship* byId(const std::string& id) const;
     const Relationship* firstOfType(const std::string& typeSuffix) const;

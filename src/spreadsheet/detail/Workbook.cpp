@@ -364,10 +364,12 @@ Relationships& WorkbookImpl::relsOf(const std::string& part) {
     std::string key = part.empty() ? std::string("_rels/.rels") : Relationships::relsPartFor(part);
     auto it = rels_.find(key);
     if (it != rels_.end()) return it->second;
-    Relationships& r = rels_[key];
+    // Kept only once read: a damaged part raises at every use, where an empty list left
+    // behind by the first failure passed for the part's relationships from then on.
+    Relationships r;
     std::string stored = pkg_->find(key);
-    if (!stored.empty()) r.load(pkg_->read(stored));
-    return r;
+    if (!stored.empty()) r.load(pkg_->read(stored), stored);
+    return rels_.emplace(key, std::move(r)).first->second;
 }
 
 void WorkbookImpl::touched(bool formulas) {
