@@ -1,6 +1,7 @@
 #include "excelreport/ReportDescriptionFile.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <exception>
 
 #include "core/AdvFunctions.h"
@@ -320,8 +321,11 @@ bool Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(QString& file,
     if (file.isEmpty()) return false;
     if (!file.endsWith(QLatin1String(".cfg"))) file += QStringLiteral(".cfg");
     if (!core::FileExistsNonEmpty(file)) {
-        g_problem = file + (platform::FileExists(file) ? QStringLiteral(": the file is empty")
-                                                       : QStringLiteral(": no such file"));
+        // A pipe or a device has no length either, but is no empty file.
+        g_problem = file + (!platform::FileExists(file) ? QStringLiteral(": no such file")
+                            : QFileInfo(file).isFile()
+                                ? QStringLiteral(": the file is empty")
+                                : QStringLiteral(": not a file but a pipe or a device"));
         return false;
     }
     try {

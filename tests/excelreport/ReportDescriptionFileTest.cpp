@@ -1,3 +1,7 @@
+#include <sys/stat.h>
+
+#include <QFile>
+
 #include "ExcelReportTestFixture.h"
 #include "resultfiles/HeaderDataFile.h"
 
@@ -131,6 +135,16 @@ TEST_F(ReportDescriptionFile, MissingOrEmptyFileGivesFalseAndChangesNothing) {
     QString gone = path("Gone");
     EXPECT_FALSE(excelreport::Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(gone));
     EXPECT_EQ(excelreport::DescriptionProblem(), path("Gone.cfg") + ": no such file");
+    // A pipe or a device has no length either; it was said to be an empty file.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("Pipe.cfg")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", path("Device.cfg")));
+    for (const QString& name : {path("Pipe.cfg"), path("Device.cfg")}) {
+        QString file = name;
+        EXPECT_FALSE(
+            excelreport::Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(file));
+        EXPECT_EQ(excelreport::DescriptionProblem(), name + ": not a file but a pipe or a device");
+    }
+    expectCurrentStateKept();
 }
 
 TEST_F(ReportDescriptionFile, GroupsCutShortByTheMarkerReadAsNotUsed) {
