@@ -137,6 +137,16 @@ bool openReportWorkbook(const QString& templatePath, const QString& form,
             core::xlWorkbook = std::make_shared<spreadsheet::Workbook>(book);
             book.Activate();
         }
+        // A sheet is read when first used: a damaged "Master" (not well-formed, not a
+        // worksheet) failed inside the run, whose page errors are passed over, and the run
+        // ended on an error that named neither the form nor the damage. Read here, it is told
+        // as the form that cannot be opened; a form without "Master" is told later.
+        spreadsheet::Worksheet master;
+        try {
+            master = core::xlWorkbook->Worksheets().Item(QStringLiteral("Master"));
+        } catch (const std::exception&) {
+        }
+        if (master) master.Range(QStringLiteral("A1")).Value();
         core::xlApp->setVisible(false);
         return true;
     } catch (const std::exception& error) {

@@ -53,6 +53,21 @@ TEST_F(ReportWriter, RunsThatEndBeforeTheWorkbookIsWritten) {
     const QString xlsText = "The binary .xls format is not supported";
     const QString pipe = QDir(data_).filePath("Pipe.xlsx");
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // Forms whose "Master" sheet is damaged: they open, but the sheet cannot be read.
+    const auto damagedMaster = [this](const char* name, const char* xml) {
+        const QString path = makeForm(name);
+        std::map<std::string, std::string> parts = spreadsheet::testing::readZip(path);
+        EXPECT_TRUE(parts.count("xl/worksheets/sheet1.xml"));
+        parts["xl/worksheets/sheet1.xml"] = xml;
+        spreadsheet::testing::writeZip(path, parts);
+        return path;
+    };
+    const QString cutShort = damagedMaster(
+        "CutShort.xlsx",
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<sheetData><row r=\"1\">");
+    const QString notASheet = damagedMaster("NotASheet.xlsx", "<notes/>");
+    const QByteArray cutShortBefore = readBytes(cutShort);
 
     struct Case {
         const char* name;
@@ -100,6 +115,18 @@ TEST_F(ReportWriter, RunsThatEndBeforeTheWorkbookIsWritten) {
          msg(25),
          {"FormEndRow = \"forty\": Type mismatch"}},
         {"no Master sheet", [this] { addItem("A", 1, 1); }, noMaster, msg(30)},
+        // Told as the form that cannot be opened: inside the run, whose page errors are passed
+        // over, the run ended on "Subscript out of range" naming neither form nor damage.
+        {"Master sheet not well-formed",
+         [this] { addItem("A", 1, 1); },
+         cutShort,
+         msg(29),
+         {cutShort, "'xl/worksheets/sheet1.xml' is not well-formed"}},
+        {"Master sheet no worksheet",
+         [this] { addItem("A", 1, 1); },
+         notASheet,
+         msg(29),
+         {notASheet, "'xl/worksheets/sheet1.xml' is not a worksheet"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,6 +147,7 @@ TEST_F(ReportWriter, RunsThatEndBeforeTheWorkbookIsWritten) {
     }
     EXPECT_EQ(readBytes(form), before);
     EXPECT_EQ(readBytes(noMaster), noMasterBefore);
+    EXPECT_EQ(readBytes(cutShort), cutShortBefore);
 }
 
 TEST_F(ReportWriter, WhatFollowsTheOutput) {
