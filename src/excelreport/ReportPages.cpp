@@ -99,6 +99,12 @@ void CloseAndRelease() {
                                      platform::mb::OKOnly + platform::mb::Critical);
 }
 
+qint16 FirstUnusedReport() {
+    qint16 report = 1;
+    while (report < SHRT_MAX && findSheet(PageSheetName(report, 1))) ++report;
+    return report;
+}
+
 bool NewReportPage(qint16 page, QString& sheetName) {
     LfdNrZaehler = 0;
     sheetName = PageSheetName(BerichtNr, page);

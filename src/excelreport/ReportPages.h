@@ -12,6 +12,8 @@ namespace excelreport {
 // "Bericht<report>_Seite<page>".
 QString PageSheetName(int report, int page);
 
+// The lowest report number that has no first page in the workbook yet.
+qint16 FirstUnusedReport();
 // Takes page `page` of report BerichtNr as the first page of the report: selects it when it
 // exists, else copies "Master" right behind "Master" and numbers it. Sets sheetName.
 // Without "Master": message 30, the run's workbooks are closed, Excel let go, false.

@@ -328,10 +328,15 @@ bool Excel_Formular_schreiben(QString& templatePath, bool separateFile) {
     int line = 90;
     try {
         core::xlWorksheets = std::make_shared<spreadsheet::Sheets>(core::xlApp->Worksheets());
-        CheckUniqueIDs();
+        bool linesMoved = false;
+        CheckUniqueIDs(&linesMoved);
 
         line = 100;
-        BerichtNr = 1;
+        // The layouts write each characteristic's heading afresh into its row or column: a
+        // program whose lines now hold other characteristics, written into an existing
+        // report, would put the earlier runs' values under this run's headings. It begins
+        // a report of its own instead.
+        BerichtNr = linesMoved ? FirstUnusedReport() : 1;
         run.page = 1;
         for (;;) {
             // Set afresh by NewReportPage, so they tell how this report's page was had.

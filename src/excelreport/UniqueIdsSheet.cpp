@@ -39,7 +39,8 @@ QString RecordIdentity(const acquisition::Merkmal& record) {
     return QString::number(record.UniqueID1) + QString::number(record.UniqueID2);
 }
 
-bool CheckUniqueIDs() {
+bool CheckUniqueIDs(bool* linesMoved) {
+    if (linesMoved) *linesMoved = false;
     if (!core::xlApp || core::xlApp->isNothing()) return false;
     spreadsheet::Application& app = *core::xlApp;
     const int n = resultfiles::outputView().listCount();
@@ -77,6 +78,10 @@ bool CheckUniqueIDs() {
             writeTextOnly(current, identity);
             if (!sameIdentity(sheet.Cells(r, 2), identity)) {
                 differs = true;
+                const QString firstText = sheet.Cells(r, 1).FormulaR1C1();
+                if (linesMoved && !sheet.Cells(r, 2).FormulaR1C1().isEmpty() &&
+                    !firstText.isEmpty() && firstText != listTextOf(r - 2))
+                    *linesMoved = true;
                 current.Interior().setColorIndex(3);
                 current.Interior().setPattern(spreadsheet::xl::PatternSolid);
             } else {

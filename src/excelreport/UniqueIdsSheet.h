@@ -16,6 +16,9 @@ QString RecordIdentity(const acquisition::Merkmal& record);
 
 // Creates or updates "UniqueIDs" in the active report workbook (errors are passed over).
 // True when a line differs; the warning is shown unless ProgramChangedTesting is on.
-bool CheckUniqueIDs();
+// `linesMoved`, when given, tells whether a line of this run's list now holds another
+// characteristic than in the first run: both its identity and its text differ (a line only
+// renamed, or only read another way, is the same characteristic).
+bool CheckUniqueIDs(bool* linesMoved = nullptr);
 
 }  // namespace excelreport

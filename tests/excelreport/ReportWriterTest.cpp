@@ -464,6 +464,66 @@ TEST_F(UniqueIds, RecordsTheProgramAndMarksChanges) {
     EXPECT_TRUE(boxTexts().isEmpty());
 }
 
+// Each run writes the headings of its characteristics again. A changed program written into
+// the report of the first one renamed the rows under the earlier runs' values: a bore's
+// value stood under the slot's heading and nominal.
+TEST_F(UniqueIds, AChangedProgramBeginsAReportOfItsOwn) {
+    for (const bool rows : {true, false}) {
+        SCOPED_TRACE(rows ? "rows" : "columns");
+        useLayout(rows ? rowsLayout() : columnsLayout());
+        const QString form = makeForm(rows ? "ChangedRows.xlsx" : "ChangedColumns.xlsx");
+        // heading and first measured-value cell of item i (0-based) on a page
+        const auto heading = [rows](int i) {
+            return rows ? QString("A%1").arg(10 + i) : QString("%1%2").arg(QChar('C' + i)).arg(5);
+        };
+        const auto value = [rows](int i) {
+            return rows ? QString("F%1").arg(10 + i) : QString("%1%2").arg(QChar('C' + i)).arg(20);
+        };
+        const auto run = [&](const QList<std::tuple<QString, int, double>>& items) {
+            clearItems();
+            for (const auto& [id, identity, measured] : items)
+                addItem(id, 10, measured).UniqueID1 = identity;
+            platform::MessageBoxes::clearRecords();
+            return write(form);
+        };
+        ASSERT_TRUE(run({{"Bore", 501, 10.01}, {"Slot", 502, 10.02}}));
+        EXPECT_TRUE(boxTexts().isEmpty());
+        ASSERT_TRUE(run({{"Slot", 502, 10.06}, {"Bore", 501, 10.05}}));  // reordered
+        EXPECT_EQ(boxTexts(), QStringList({msg(50) + "\r\n" + msg(51)}));
+        SavedBook book(form);
+        for (const auto& [sheet, item, id, measured] :
+             QList<std::tuple<QString, int, QString, QString>>{
+                 {"Bericht1_Seite1", 0, "Bore", "10.01"},
+                 {"Bericht1_Seite1", 1, "Slot", "10.02"},
+                 {"Bericht2_Seite1", 0, "Slot", "10.06"},
+                 {"Bericht2_Seite1", 1, "Bore", "10.05"}}) {
+            SCOPED_TRACE((sheet + " " + id).toStdString());
+            EXPECT_EQ(book.text(sheet, heading(item)), id);
+            EXPECT_EQ(book.text(sheet, value(item)), measured);
+        }
+    }
+}
+
+// A line renamed (same command) or a characteristic added at the end leaves every earlier
+// value under its own characteristic: the run goes on in the report as before.
+TEST_F(UniqueIds, ARenamedOrAddedLineStaysInTheReport) {
+    useLayout(rowsLayout());
+    const QString form = makeForm("Renamed.xlsx");
+    addItem("Bore", 10, 10.01).UniqueID1 = 501;
+    ASSERT_TRUE(write(form));
+    clearItems();
+    addItem("Bore A", 10, 10.02).UniqueID1 = 501;
+    addItem("Slot", 10, 10.03).UniqueID1 = 502;
+    ASSERT_TRUE(write(form));
+    EXPECT_EQ(boxTexts(), QStringList({msg(50) + "\r\n" + msg(51)}));
+    SavedBook book(form);
+    EXPECT_FALSE(book.sheetNames().contains("Bericht2_Seite1"));
+    EXPECT_EQ(book.text("Bericht1_Seite1", "A10"), "Bore A");
+    EXPECT_EQ(book.text("Bericht1_Seite1", "F10"), "10.01");
+    EXPECT_EQ(book.text("Bericht1_Seite1", "G10"), "10.02");
+    EXPECT_EQ(book.text("Bericht1_Seite1", "F11"), "10.03");  // its row's first free place
+}
+
 // A later run with fewer characteristics than the first one: the lines of the missing ones
 // are a change as much as a line more, and no new identity of an earlier, longer run stays
 // behind as if it were this run's. The last characteristic's removal went unnoticed.
