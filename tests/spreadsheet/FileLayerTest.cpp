@@ -275,6 +275,13 @@ TEST_F(FileLayer, AFailedSaveLeavesTheTargetAsItWas) {
     QDir(dir.path()).mkdir("taken.xlsx");
     EXPECT_EQ(errorOf([&] { wb.SaveAs(dir.filePath("taken.xlsx")); }), 1004);
     EXPECT_TRUE(QFileInfo(dir.filePath("taken.xlsx")).isDir());
+    // marked read-only: refused for every user, the super-user too (who may write it anyway)
+    const QString readOnly = dir.filePath("readonly.xlsx");
+    QFile::copy(templ, readOnly);
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    EXPECT_EQ(errorOf([&] { wb.SaveAs(readOnly); }), 1004);
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(readZip(readOnly), readZip(templ));
     if (geteuid() != 0) {
         QString locked = dir.filePath("locked");
         QDir(dir.path()).mkdir("locked");

@@ -414,7 +414,11 @@ QByteArray Package::save(const QString& path) const {
         raiseFile(
             QStringLiteral("Cannot save '%1': the folder '%2' does not exist.").arg(path, dir));
     if (target.isDir()) raiseFile(QStringLiteral("Cannot save '%1': it is a folder.").arg(path));
-    if (target.exists() && !target.isWritable())
+    // A file without any write permission is one its owner marked read-only; the super-user
+    // may write it all the same, but it is not this program's to replace.
+    const QFileDevice::Permissions anyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (target.exists() && (!target.isWritable() || !(target.permissions() & anyWrite)))
         raiseFile(QStringLiteral("Cannot save '%1': the file is read-only.").arg(path));
     auto fail = [&](const QString& why) {
         raiseFile(QStringLiteral("Cannot save '%1': %2").arg(path, why));
