@@ -20,24 +20,27 @@ int g_failedRecords = 0;
 
 const QString kModule = QStringLiteral("mdl_AppStart");
 
+// Enough of the run file's end to hold its last line (a path and its key) many times over.
+constexpr qsizetype kRunFileTail = 256 * 1024;
+
 // The file's last character is CR or LF, told from its last bytes in the encoding its
 // byte-order mark names: the file grows with every run and need not be decoded whole. A
 // UTF-16 file cut in the middle of a character ends in no line end.
-bool endsWithLineEnd(const QByteArray& bytes, platform::Bom bom) {
-    const qsizetype size = bytes.size();
+bool endsWithLineEnd(const QByteArray& bytes, qint64 size, platform::Bom bom) {
+    const qsizetype last = bytes.size();
     const auto lineEnd = [](char c) { return c == '\n' || c == '\r'; };
     switch (bom) {
         case platform::Bom::Utf16LE:
-            return size >= 2 && size % 2 == 0 && bytes[size - 1] == '\0' &&
-                   lineEnd(bytes[size - 2]);
+            return last >= 2 && size % 2 == 0 && bytes[last - 1] == '\0' &&
+                   lineEnd(bytes[last - 2]);
         case platform::Bom::Utf16BE:
-            return size >= 2 && size % 2 == 0 && bytes[size - 2] == '\0' &&
-                   lineEnd(bytes[size - 1]);
+            return last >= 2 && size % 2 == 0 && bytes[last - 2] == '\0' &&
+                   lineEnd(bytes[last - 1]);
         case platform::Bom::Utf8:
         case platform::Bom::None:
             break;
     }
-    return size > 0 && lineEnd(bytes[size - 1]);
+    return last > 0 && lineEnd(bytes[last - 1]);
 }
 
 // The lines go on lines of their own, appended as one piece, in the encoding the file
@@ -45,16 +48,24 @@ bool endsWithLineEnd(const QByteArray& bytes, platform::Bom bom) {
 // encoding, so whoever reads the whole file reads them too; others get the ANSI code page.
 void appendLines(const QStringList& lines) {
     const QString path = LastRunFilePath();
-    const QByteArray old = platform::FileExists(path) ? platform::ReadAllBytes(path) : QByteArray();
-    const platform::Bom bom = platform::TextCodec::detectBom(old);
+    // Only its start (the byte-order mark) and its end count: a file that has grown large
+    // over the years is appended to as a small one.
+    qint64 size = 0;
+    QByteArray end;
+    QByteArray head;
+    if (platform::FileExists(path)) {
+        head = platform::ReadFileHead(path, 4);
+        end = platform::ReadFileTail(path, 4, &size);
+    }
+    const platform::Bom bom = platform::TextCodec::detectBom(head);
     QString text = platform::joinLinesCrLf(lines);
     // A last line without a line end (a file edited by hand) is not continued.
-    if (old.size() > platform::TextCodec::bomLength(bom) && !endsWithLineEnd(old, bom))
+    if (size > platform::TextCodec::bomLength(bom) && !endsWithLineEnd(end, size, bom))
         text.prepend(QLatin1String("\r\n"));
     QByteArray bytes;
     // A UTF-16 file cut in the middle of a character gets that character completed first,
     // so the new lines start on a character of their own.
-    if ((bom == platform::Bom::Utf16LE || bom == platform::Bom::Utf16BE) && old.size() % 2 != 0)
+    if ((bom == platform::Bom::Utf16LE || bom == platform::Bom::Utf16BE) && size % 2 != 0)
         bytes.append('\0');
     bytes += platform::TextCodec::encodeByBom(text, bom);
     platform::AppendToFile(path, bytes);
@@ -114,8 +125,17 @@ void OIDateiFilesSchreiben(const QString& written, const QString& kind) {
     try {
         if (!platform::FolderExists(OIFilesFolder())) return;
         line = 20;
-        const QByteArray bytes = platform::ReadAllBytes(LastRunFilePath());
-        const QStringList lines = platform::splitLines(platform::TextCodec::decodeByBom(bytes));
+        // Only the last line counts: read the start (its byte-order mark) and the end.
+        const QByteArray bytes = platform::ReadFileHead(LastRunFilePath(), 4);
+        const platform::Bom bom = platform::TextCodec::detectBom(bytes);
+        qint64 size = 0;
+        QByteArray end = platform::ReadFileTail(LastRunFilePath(), kRunFileTail, &size);
+        const bool whole = end.size() >= size;
+        if (whole) end = end.mid(platform::TextCodec::bomLength(bom));
+        QStringList lines = platform::splitLines(
+            platform::TextCodec::decodeByBom(platform::TextCodec::bomBytes(bom) + end));
+        // A line the end begins in may have begun earlier: it is no last line to judge by.
+        if (!whole && !lines.isEmpty()) lines.removeFirst();
         // An empty file or an empty last line has no key: nothing to record under.
         const QString key = lines.isEmpty() ? QString() : RunFileLineKey(lines.last());
         line = 30;

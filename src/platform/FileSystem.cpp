@@ -296,6 +296,34 @@ QByteArray ReadFileHead(const QString& path, qsizetype maxBytes) {
     return bytes;
 }
 
+QByteArray ReadFileTail(const QString& path, qsizetype maxBytes, qint64* length) {
+    const ReadSource source = openForReading(path);
+    const ClosesOnExit closer{source.fd};
+    if (source.stream) {
+        // No end to seek to: read as ReadAllBytes does, and keep the end.
+        QByteArray bytes(65536, Qt::Uninitialized);
+        readRest(source, bytes, 0, path);
+        if (length) *length = bytes.size();
+        return bytes.size() > maxBytes ? bytes.right(maxBytes) : bytes;
+    }
+    // From an even offset, so that a UTF-16 text's characters stay whole.
+    qint64 from = qMax<qint64>(0, source.length - maxBytes);
+    from -= from % 2;
+    if (::lseek(source.fd, static_cast<off_t>(from), SEEK_SET) < 0)
+        raiseStream(path, "cannot be read at its end");
+    QByteArray bytes(static_cast<qsizetype>(source.length - from), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const qsizetype n =
+            readChunk(source, bytes.data() + got, static_cast<size_t>(bytes.size() - got), path);
+        if (n == 0) break;
+        got += n;
+    }
+    bytes.truncate(got);
+    if (length) *length = from + got;
+    return bytes;
+}
+
 // What sets an atomic save's temporary apart from a user's own hidden file beside the
 // target: ".Report.xlsx.backup" has six letters after the dot too.
 const QLatin1String kTemporaryMark(".~");

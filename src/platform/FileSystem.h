@@ -49,6 +49,11 @@ std::variant<QString, QByteArray> ReadAllAscii(const QString& path);
 // The first bytes of a file, at most maxBytes; raises as ReadAllBytes.
 QByteArray ReadFileHead(const QString& path, qsizetype maxBytes);
 
+// The last bytes of a file, at most maxBytes (maxBytes + 1 when the start is moved back to an
+// even offset), without reading the rest: a file that only grows is judged by its end. Sets
+// *length to the file's whole length; raises as ReadAllBytes, except for the length limit.
+QByteArray ReadFileTail(const QString& path, qsizetype maxBytes, qint64* length = nullptr);
+
 // Replaces the file's content as a whole: the bytes go to a temporary file in the same
 // folder, which then takes the file's place, so a failed write leaves the old file as
 // it was. The new content and its place in the folder are on the disk before it returns, so

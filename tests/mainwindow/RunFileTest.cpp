@@ -153,6 +153,44 @@ TEST_F(RunFile, LastLineWithoutLineEndStillCounts) {
     EXPECT_EQ(bytes(), QByteArray("New Part\nCritical=3\r\nFile OK=/r.xlsx\r\n"));
 }
 
+// A run file only grows: one of more than the 1 GB any whole read takes (sparse here) still
+// gets its block and its result files, judged by its end, and nothing before the end is
+// touched. The UTF-16 case has an odd length below its end, so the end is read from an even
+// offset.
+TEST_F(RunFile, LargeFileIsAppendedToByItsEnd) {
+    makeFolder();
+    struct Case {
+        QByteArray head;
+        bool utf16;
+    };
+    for (const Case& c : {Case{QByteArray(), false}, Case{QByteArray("\xFF\xFE", 2), true}}) {
+        const QString path = mainwindow::LastRunFilePath();
+        writeBytes(c.head);
+        constexpr qint64 kBig = (qint64{1} << 30) + 4097;  // odd, past the whole-read limit
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.resize(c.utf16 ? kBig + 1 : kBig));
+        }
+        mainwindow::WriteLastRunFile("Big", 1, 2, 3);
+        mainwindow::OIDateiFilesSchreiben("/r.xlsx", "Excel");
+        mainwindow::OIDateiFilesSchreiben("/s.xlsx", "Excel");
+        const QString expected =
+            "\r\nNew Part\r\nName=Big\r\nOOT=1\r\nOK=2\r\nCritical=3\r\n"
+            "File OK=/r.xlsx\r\nFile OOT=/s.xlsx\r\n";
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray tail =
+            c.utf16
+                ? QByteArray(reinterpret_cast<const char*>(expected.utf16()), expected.size() * 2)
+                : expected.toLatin1();
+        ASSERT_TRUE(f.seek(f.size() - tail.size()));
+        EXPECT_EQ(f.readAll(), tail) << (c.utf16 ? "UTF-16" : "ANSI");
+        f.close();
+        QFile::remove(path);
+    }
+    EXPECT_TRUE(platform::MessageBoxes::records().isEmpty());
+}
+
 TEST_F(RunFile, NewBlockStartsOnALineOfItsOwn) {
     makeFolder();
     const QByteArray block = "New Part\r\nName=B\r\nOOT=0\r\nOK=1\r\nCritical=0\r\n";
