@@ -274,7 +274,7 @@ frm_BerichtDesign::frm_BerichtDesign() : QDialog(nullptr) {
     connect(MSFlexGrid1->model(), &QAbstractItemModel::rowsInserted, this, namesChanged);
     connect(MSFlexGrid1->model(), &QAbstractItemModel::rowsRemoved, this, namesChanged);
     connect(MSFlexGrid1->model(), &QAbstractItemModel::dataChanged, this,
-            [this, namesChanged](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+            [namesChanged](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
                 if (topLeft.column() == 0 && bottomRight.row() >= 1) namesChanged();
             });
     for (QScrollBar* bar : {MSFlexGrid1->verticalScrollBar(), MSFlexGrid1->horizontalScrollBar()})
