@@ -458,10 +458,11 @@ CachedHive& loadHive(const QString& folder, const QString& root) {
     const bool settled = !stamp.exists || stamp.changed < nanoseconds(now) - kStampSettleNs;
     // A folder (or anything but a file) in the file's place is no empty hive: read as one,
     // every value would be missing and every reader take its default.
-    if (stamp.exists && !FileExists(file))
+    const bool isFile = FileExists(file);
+    if (stamp.exists && !isFile)
         throw ComError(err::PathFileAccessError,
                        QStringLiteral("The registry file \"%1\" is not a file.").arg(file));
-    const QByteArray bytes = FileExists(file) ? ReadAllBytes(file) : QByteArray();
+    const QByteArray bytes = isFile ? ReadAllBytes(file) : QByteArray();
     if (it != s.hives.end() && it->second.onDisk == bytes) {
         it->second.stamp = stamp;
         it->second.settled = settled;
