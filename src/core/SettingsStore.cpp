@@ -81,8 +81,7 @@ bool fileExistsNonEmpty(const QString& path) {
 // Loads the globals of app.ini's lines; raises for a line that does not read.
 void readAppIniLines(const QString& path) {
     if (!fileExistsNonEmpty(path)) return;
-    const QStringList lines =
-        platform::splitLines(platform::TextCodec::decodeByBom(platform::ReadAllBytes(path)));
+    const QStringList lines = platform::ReadTextLines(path);
     auto line = [&lines](int number) {
         if (number > lines.size())
             throw platform::ComError(62, QStringLiteral("Input past end of file"));

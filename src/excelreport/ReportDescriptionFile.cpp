@@ -28,10 +28,6 @@ QString g_problem;
 
 bool knownStoreMode() { return core::CurrentUser == 0 || core::CurrentUser == 1; }
 
-QStringList readLines(const QString& path) {
-    return platform::splitLines(platform::TextCodec::decodeByBom(platform::ReadAllBytes(path)));
-}
-
 // Line-by-line reading with the line number for the error text.
 class LineReader {
   public:
@@ -332,7 +328,7 @@ bool Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(QString& file,
         ReportDescription description;
         QString wrong;
         try {
-            description = ParseReportDescription(readLines(file));
+            description = ParseReportDescription(platform::ReadTextLines(file));
             wrong = CheckDescriptionValues(description);
         } catch (const platform::ComError& e) {
             wrong = e.description();
@@ -377,7 +373,7 @@ qint16 ZahlDerKopfZeilenErmitteln(const QString& file, bool keepHeaderDataFile) 
         line = 10;
         if (!core::FileExistsNonEmpty(file)) return 0;
         line = 20;
-        const QStringList names = DescriptionHeaderNames(readLines(file));
+        const QStringList names = DescriptionHeaderNames(platform::ReadTextLines(file));
         line = 30;
         if (!keepHeaderDataFile)
             resultfiles::WriteHeaderDataNames(resultfiles::HeaderDataPath(), names);

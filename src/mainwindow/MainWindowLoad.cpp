@@ -378,8 +378,7 @@ void frm_Hauptfenster::loadHeaderDataNames() {
         Frame4->setVisible(false);
         return;
     }
-    const QStringList names =
-        platform::splitLines(platform::TextCodec::decodeByBom(platform::ReadAllBytes(path)));
+    const QStringList names = platform::ReadTextLines(path);
     // Every row at once: grown a row per name, the grid restyled all its rows each time.
     FlexGridKopfdaten->setRows(static_cast<int>(names.size()) + 1);
     for (int n = 1; n <= names.size(); ++n)

@@ -323,8 +323,7 @@ void AktuelleKopfInformationenAnzeigen(DispatchView& view, const QString& descri
         view.setHeaderGridRows(1);
         line = 20;
         // Read as the description's import reads it: a byte-order mark names the encoding.
-        const QStringList lines = platform::splitLines(platform::TextCodec::decodeByBom(
-            platform::ReadAllBytes(ReportDescriptionPath(descriptionFile))));
+        const QStringList lines = platform::ReadTextLines(ReportDescriptionPath(descriptionFile));
         line = 30;
         QStringList names;
         bool inSection = false;
@@ -376,8 +375,7 @@ void TakeReportHeaderDataNames(DispatchView& view, const QString& descriptionFil
     try {
         if (!platform::toBool(core::HeaderBeimStart)) return;
         // Read as the import reads it, and the names it will write to HeaderData.cfg.
-        const QStringList lines = platform::splitLines(platform::TextCodec::decodeByBom(
-            platform::ReadAllBytes(ReportDescriptionPath(descriptionFile))));
+        const QStringList lines = platform::ReadTextLines(ReportDescriptionPath(descriptionFile));
         names = excelreport::DescriptionHeaderNames(lines);
     } catch (const std::exception&) {
         return;

@@ -43,24 +43,32 @@ bool endsWithLineEnd(const QByteArray& bytes, qint64 size, platform::Bom bom) {
     return last > 0 && lineEnd(bytes[last - 1]);
 }
 
+// The run file's byte-order mark, length and last bytes (at most `tail`): it only grows, and
+// only its start and its end count, so a file grown large over the years reads as a small one.
+struct RunFileEnd {
+    platform::Bom bom = platform::Bom::None;
+    qint64 size = 0;
+    QByteArray end;
+};
+
+RunFileEnd readRunFileEnd(const QString& path, qsizetype tail) {
+    RunFileEnd r;
+    r.bom = platform::TextCodec::detectBom(platform::ReadFileHead(path, 4));
+    r.end = platform::ReadFileTail(path, tail, &r.size);
+    return r;
+}
+
 // The lines go on lines of their own, appended as one piece, in the encoding the file
 // already has: a file saved with a byte-order mark (edited by hand) gets its lines in that
 // encoding, so whoever reads the whole file reads them too; others get the ANSI code page.
 void appendLines(const QStringList& lines) {
     const QString path = LastRunFilePath();
-    // Only its start (the byte-order mark) and its end count: a file that has grown large
-    // over the years is appended to as a small one.
-    qint64 size = 0;
-    QByteArray end;
-    QByteArray head;
-    if (platform::FileExists(path)) {
-        head = platform::ReadFileHead(path, 4);
-        end = platform::ReadFileTail(path, 4, &size);
-    }
-    const platform::Bom bom = platform::TextCodec::detectBom(head);
+    const RunFileEnd existing = platform::FileExists(path) ? readRunFileEnd(path, 4) : RunFileEnd{};
+    const platform::Bom bom = existing.bom;
+    const qint64 size = existing.size;
     QString text = platform::joinLinesCrLf(lines);
     // A last line without a line end (a file edited by hand) is not continued.
-    if (size > platform::TextCodec::bomLength(bom) && !endsWithLineEnd(end, size, bom))
+    if (size > platform::TextCodec::bomLength(bom) && !endsWithLineEnd(existing.end, size, bom))
         text.prepend(QLatin1String("\r\n"));
     QByteArray bytes;
     // A UTF-16 file cut in the middle of a character gets that character completed first,
@@ -125,12 +133,11 @@ void OIDateiFilesSchreiben(const QString& written, const QString& kind) {
     try {
         if (!platform::FolderExists(OIFilesFolder())) return;
         line = 20;
-        // Only the last line counts: read the start (its byte-order mark) and the end.
-        const QByteArray bytes = platform::ReadFileHead(LastRunFilePath(), 4);
-        const platform::Bom bom = platform::TextCodec::detectBom(bytes);
-        qint64 size = 0;
-        QByteArray end = platform::ReadFileTail(LastRunFilePath(), kRunFileTail, &size);
-        const bool whole = end.size() >= size;
+        // Only the last line counts.
+        RunFileEnd tail = readRunFileEnd(LastRunFilePath(), kRunFileTail);
+        const platform::Bom bom = tail.bom;
+        QByteArray& end = tail.end;
+        const bool whole = end.size() >= tail.size;
         if (whole) end = end.mid(platform::TextCodec::bomLength(bom));
         QStringList lines = platform::splitLines(
             platform::TextCodec::decodeByBom(platform::TextCodec::bomBytes(bom) + end));
@@ -162,7 +169,7 @@ void OIDateiFilesSchreiben(const QString& written, const QString& kind) {
                     oneLine(file));
         // A path in a folder whose name the code page cannot hold would be recorded with "?"
         // in place of those letters, naming a file that is not there: the record fails.
-        if (platform::TextCodec::detectBom(bytes) == platform::Bom::None &&
+        if (bom == platform::Bom::None &&
             platform::TextCodec::decodeAnsi(platform::TextCodec::encodeAnsi(file)) != file)
             throw platform::ComError(
                 platform::err::BadFileNameOrNumber,

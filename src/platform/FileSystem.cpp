@@ -296,6 +296,10 @@ QByteArray ReadFileHead(const QString& path, qsizetype maxBytes) {
     return bytes;
 }
 
+QStringList ReadTextLines(const QString& path) {
+    return splitLines(TextCodec::decodeByBom(ReadAllBytes(path)));
+}
+
 QByteArray ReadFileTail(const QString& path, qsizetype maxBytes, qint64* length) {
     const ReadSource source = openForReading(path);
     const ClosesOnExit closer{source.fd};

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <variant>
 
 namespace platform {
@@ -48,6 +49,10 @@ std::variant<QString, QByteArray> ReadAllAscii(const QString& path);
 
 // The first bytes of a file, at most maxBytes; raises as ReadAllBytes.
 QByteArray ReadFileHead(const QString& path, qsizetype maxBytes);
+
+// The file's lines, decoded as its byte-order mark says (none: the ANSI code page); raises as
+// ReadAllBytes.
+QStringList ReadTextLines(const QString& path);
 
 // The last bytes of a file, at most maxBytes (maxBytes + 1 when the start is moved back to an
 // even offset), without reading the rest: a file that only grows is judged by its end. Sets

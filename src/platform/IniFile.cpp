@@ -65,7 +65,7 @@ bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::Case
 std::optional<QStringList> loadLines(const QString& path) {
     if (!FileExists(path)) return std::nullopt;
     try {
-        return splitLines(TextCodec::decodeByBom(ReadAllBytes(path)));
+        return ReadTextLines(path);
     } catch (const ComError&) {
         return std::nullopt;
     }

@@ -23,9 +23,7 @@ bool HeaderDataFileNonEmpty(const QString& path) {
     }
 }
 
-QStringList ReadHeaderDataNames(const QString& path) {
-    return platform::splitLines(platform::TextCodec::decodeByBom(platform::ReadAllBytes(path)));
-}
+QStringList ReadHeaderDataNames(const QString& path) { return platform::ReadTextLines(path); }
 
 HeaderDataFileSnapshot::HeaderDataFileSnapshot(const QString& path) : path_(path) {
     try {
