@@ -455,6 +455,8 @@ bool frm_Online::saveSheetCopy() {
     try {
         writeCopy(xlBookOnline, g_lastSheetFile, strPartProgOnline);
         setUnsaved(false);
+        // The copy follows again: a later failure is news to the operator.
+        saveFailureLogged_ = false;
         return true;
     } catch (const std::exception& e) {
         // Still unsaved: the end of the program tries again, when there may be room.
@@ -465,8 +467,8 @@ bool frm_Online::saveSheetCopy() {
 }
 
 void frm_Online::reportSaveFailure(const std::exception& e) {
-    // Once per sheet: the operator may have closed the sheet, and every later event would
-    // fail the same way.
+    // Once until a save succeeds again: the operator may have closed the sheet, and every
+    // later event would fail the same way.
     if (saveFailureLogged_) return;
     saveFailureLogged_ = true;
     // While the sheet is open, any failure needs the operator (a full disk, a folder that

@@ -327,6 +327,37 @@ TEST_F(LiveSheet, AFailedSaveOfAnOpenSheetIsToldToTheOperatorOnce) {
     }
 }
 
+// The disk fills, the operator makes room, the copy is saved again, and later the disk fills
+// once more: that second failure is told too, or the rows written from then on would be lost
+// unnoticed while the operator believes the copy follows again.
+TEST_F(LiveSheet, ASaveThatFailsAgainAfterTheCopyCaughtUpIsToldAgain) {
+    std::vector<int> ends;
+    core::setEndProgramHandler([&ends](int status) { ends.push_back(status); });
+    startHost(QString::fromUtf8(kThree));
+    open();
+    const QString file = blockSavesOfTheCopy();
+    sim.host->executeCommand(program(), 0);
+    ASSERT_TRUE(waitFor([] { return platform::MessageBoxes::records().size() == 1; }));
+
+    ASSERT_TRUE(QDir().rmdir(file));
+    sim.host->executeCommand(program(), 1);
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(file).isFile(); })) << "no save after the room";
+    EXPECT_EQ(columnA(savedRows(file)), (QStringList{"Characteristic", "D1", "", "D2", ""}));
+
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkdir(file));
+    sim.host->executeCommand(program(), 2);
+    ASSERT_TRUE(waitFor([] { return platform::MessageBoxes::records().size() == 2; }))
+        << "the second failure was not told";
+    EXPECT_EQ(platform::MessageBoxes::records()[1].text, platform::MessageBoxes::records()[0].text);
+    ASSERT_TRUE(QDir().rmdir(file));
+    core::endProgramAtOnce(1);
+    core::setEndProgramHandler({});
+    EXPECT_EQ(ends, std::vector<int>{1});
+    EXPECT_EQ(columnA(savedRows(file)),
+              (QStringList{"Characteristic", "D1", "", "D2", "", "D3", ""}));
+}
+
 // The copy's folder vanishes mid-run (removed, its drive gone and back): the next save makes
 // it again, and the copy holds every row. A folder that cannot be made again is told to the
 // operator, once, and the rows wait for the end of the program.
