@@ -206,12 +206,15 @@ bool CopyLanguageFile(const QString& source, const QString& target) {
     try {
         platform::CopyFile(source, target, true);
         return true;
-    } catch (const platform::ComError&) {
+    } catch (const platform::ComError& e) {
         platform::MessageBoxes::show(
             QStringLiteral("You don´t have the necessary access rights (full access) for the "
                            "path <") +
                 dataFolder() + QStringLiteral(">\r\n\r\nPlease contact your administrator!"),
             platform::mb::OKOnly + platform::mb::Critical);
+        // The box blames the rights whatever failed: the log keeps the cause (a full disk).
+        reportError(e.number(), e.description(), kModule, QStringLiteral("CopyLanguageFile"), 20,
+                    BoxStyle::LogOnly);
         return false;
     }
 }

@@ -369,6 +369,12 @@ TEST_F(LanguageTest, FailedCopyTellsTheUserAboutAccessRights) {
               "path <" +
                   data_ + ">\r\n\r\nPlease contact your administrator!");
     EXPECT_EQ(boxes[0].icon, platform::MsgIcon::Critical);
+    // The box names no cause; the log does.
+    const auto reports = core::recordedErrorReports();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0].number, 53);
+    EXPECT_EQ(reports[0].procedure, "CopyLanguageFile");
+    EXPECT_EQ(reports[0].style, core::BoxStyle::LogOnly);
 }
 
 TEST_F(LanguageTest, WorkingCopyThatCannotBeWrittenEndsTheProgram) {
