@@ -89,6 +89,7 @@ void SchrottgrenzenPrueffen() {
     int line = 10;
     try {
         SchrottgrenzenListe.clear();
+        SchrottgrenzenListeDatei.clear();
         Ueberschreitungen.clear();
         line = 20;
         if (acquisition::TvxObjekte.TvxApp.isNothing()) {
@@ -126,6 +127,7 @@ void Schrottgrenze(const QString& Quelle) {
                 if (isToleranced(m.OTol, m.UTol))
                     SchrottgrenzenListe.push_back(EintragAusToleranzen(m));
             line = 40;
+            SchrottgrenzenListeDatei = SchrottgrenzenDateiPfad();
             SchrottgrenzenXMLSchreiben(QStringLiteral("AusProgramm"));
         }
         line = 50;

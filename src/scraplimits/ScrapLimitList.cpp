@@ -275,15 +275,16 @@ QString placedKey(const QString& key, int place) {
     return key + QChar(0) + QString::number(place);
 }
 
-void writeListKeepingOtherStoredEntries(const std::vector<PlacedEntry>& unlisted) {
-    const QString path = SchrottgrenzenDateiPfad();
+void writeListKeepingOtherStoredEntries(const QString& path,
+                                        const std::vector<SchrottgrenzenEintrag>& list,
+                                        const std::vector<PlacedEntry>& unlisted) {
     std::vector<SchrottgrenzenEintrag> stored;
     if (core::FileExistsNonEmpty(path)) stored = readEntries(path, kNoLimit);
-    SchrottgrenzenListeErstellen(QStringLiteral("AusAuflistung"));
+    XMLSaetze.clear();
+    for (const SchrottgrenzenEintrag& e : list) XMLSaetze << entryRecord(e);
     QSet<QString> listed;
-    const std::vector<int> listPlaces = keyPlaces(SchrottgrenzenListe);
-    for (size_t i = 0; i < SchrottgrenzenListe.size(); ++i)
-        listed.insert(placedKey(SchrottgrenzenListe[i].key(), listPlaces[i]));
+    const std::vector<int> listPlaces = keyPlaces(list);
+    for (size_t i = 0; i < list.size(); ++i) listed.insert(placedKey(list[i].key(), listPlaces[i]));
     // The last of equal keys and places stands.
     QHash<QString, const SchrottgrenzenEintrag*> replacing;
     for (const PlacedEntry& u : unlisted)
@@ -475,7 +476,10 @@ QList<QStringList> readScrapLimitTexts(const QString& path) {
 
 void SchrottgrenzenXMLLesen() {
     SchrottgrenzenListe.clear();
-    SchrottgrenzenListe = readEntries(SchrottgrenzenDateiPfad(), kNoLimit);
+    SchrottgrenzenListeDatei.clear();
+    const QString path = SchrottgrenzenDateiPfad();
+    SchrottgrenzenListe = readEntries(path, kNoLimit);
+    SchrottgrenzenListeDatei = path;
     if (!blnOhneAbgleich) SchrottgrenzenListeAbgleichen();
 }
 

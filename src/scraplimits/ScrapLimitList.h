@@ -44,6 +44,11 @@ struct Ueberschreitung {
 // The list, entries 1..AnzahlSchrottgrenzen() held at [0..n-1].
 inline std::vector<SchrottgrenzenEintrag> SchrottgrenzenListe;
 inline int AnzahlSchrottgrenzen() { return static_cast<int>(SchrottgrenzenListe.size()); }
+// The scrap-limit file whose part program the list was filled for (read or built and
+// written); empty while it was filled by no file. The host may have another program active
+// by the time a dialog writes its rows back, and that program's check may have refilled the
+// list meanwhile.
+inline QString SchrottgrenzenListeDatei;
 // Entry i (from 1); raises error 9 outside the list.
 SchrottgrenzenEintrag& Eintrag(int i);
 
@@ -85,17 +90,19 @@ struct PlacedEntry {
     SchrottgrenzenEintrag entry;
     int place = 0;  // among the entries of its key
 };
-// Writes the list ("AusAuflistung") and, after it, every entry the file holds whose key and
-// place the list has not: a list fitted to the characteristics of a run that read only some of
-// the program's (part of it executed, a K-field file) must not take the operator's limits of
-// all the others out of the file. `unlisted`: entries the list has not, each of which takes
-// the place of the file's entry of the same key and place (or follows them when the file has
-// none). A file that cannot be read is left as it is and raises.
-void writeListKeepingOtherStoredEntries(const std::vector<PlacedEntry>& unlisted = {});
+// Writes `list` into the scrap-limit file at `path` and, after it, every entry the file holds
+// whose key and place the list has not: a list fitted to the characteristics of a run that
+// read only some of the program's (part of it executed, a K-field file) must not take the
+// operator's limits of all the others out of the file. `unlisted`: entries the list has not,
+// each of which takes the place of the file's entry of the same key and place (or follows
+// them when the file has none). A file that cannot be read is left as it is and raises.
+void writeListKeepingOtherStoredEntries(const QString& path,
+                                        const std::vector<SchrottgrenzenEintrag>& list,
+                                        const std::vector<PlacedEntry>& unlisted = {});
 // Reads the scrap-limit file into the list; then fits it to the characteristics unless
 // blnOhneAbgleich is set, where a scrap limit a record lacks takes the tolerance limit of its
 // side (read without the fit, it stays no number, NaN: it is no limit of 0). On failure the
-// list is left empty.
+// list is left empty. SchrottgrenzenListeDatei names the file read.
 void SchrottgrenzenXMLLesen();
 // Replaces the list by one entry per toleranced characteristic: the entry read with its key
 // (the n-th characteristic of a key the n-th such entry, or the key's last one), or its

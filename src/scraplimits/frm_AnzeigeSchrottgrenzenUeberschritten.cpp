@@ -243,7 +243,9 @@ void frm_AnzeigeSchrottgrenzenUeberschritten::Form_Load() {
     HideMainWindow();
     if (core::AlwaysOnTop == 1) core::WindowOnTop(this, true);
 
-    // The rows are taken now: a later check replaces the shared exceedance list.
+    // The rows are taken now: a later check replaces the shared exceedance list. So is the
+    // file they belong to: the host may have another program active when they are written.
+    listFile_ = SchrottgrenzenListeDatei;
     rows_.clear();
     const std::vector<int> places = keyPlaces(SchrottgrenzenListe);
     for (const Ueberschreitung& u : Ueberschreitungen) {
@@ -438,7 +440,12 @@ bool frm_AnzeigeSchrottgrenzenUeberschritten::cmd_SchrottGraenzenSchreiben_Click
         }
         values.push_back(v);
     }
-    const std::vector<SchrottgrenzenEintrag> before = SchrottgrenzenListe;
+    // The shared list is this dialog's program's unless the check of another program (or the
+    // editor on it) has filled it since: then the rows go into their own file alone, and the
+    // other program's list stays as it is.
+    const bool listIsOurs = listFile_.isEmpty() || SchrottgrenzenListeDatei == listFile_;
+    std::vector<SchrottgrenzenEintrag> list =
+        listIsOurs ? SchrottgrenzenListe : std::vector<SchrottgrenzenEintrag>();
     const auto setFrom = [](SchrottgrenzenEintrag& entry, const RowValues& v) {
         entry.Merkmalsname = v.name;
         entry.Richtung = v.direction;
@@ -473,9 +480,9 @@ bool frm_AnzeigeSchrottgrenzenUeberschritten::cmd_SchrottGraenzenSchreiben_Click
             rows.insert(values[j].key, &values[j]);
     }
     QSet<QString> listed;
-    const std::vector<int> places = keyPlaces(SchrottgrenzenListe);
-    for (size_t i = 0; i < SchrottgrenzenListe.size(); ++i) {
-        SchrottgrenzenEintrag& entry = SchrottgrenzenListe[i];
+    const std::vector<int> places = keyPlaces(list);
+    for (size_t i = 0; i < list.size(); ++i) {
+        SchrottgrenzenEintrag& entry = list[i];
         const QString placed = placedKey(entry.key(), places[i]);
         listed.insert(placed);
         if (const RowValues* row = rows.value(placed)) setFrom(entry, *row);
@@ -491,14 +498,15 @@ bool frm_AnzeigeSchrottgrenzenUeberschritten::cmd_SchrottGraenzenSchreiben_Click
         unlisted.push_back({entry, rows_[j].place});
     }
     try {
-        writeListKeepingOtherStoredEntries(unlisted);
+        writeListKeepingOtherStoredEntries(
+            listFile_.isEmpty() ? SchrottgrenzenDateiPfad() : listFile_, list, unlisted);
     } catch (const std::exception& error) {
-        // The file was not replaced; the list goes back to what the file holds.
-        SchrottgrenzenListe = before;
+        // The file was not replaced; the list stays what the file holds.
         core::ReportError(error, kForm, QStringLiteral("cmd_SchrottGraenzenSchreiben_Click"), 0,
                           core::ErrorBox::CriticalSystemModal);
         return false;
     }
+    if (listIsOurs) SchrottgrenzenListe = std::move(list);
     close();
     return true;
 }

@@ -114,6 +114,9 @@ class frm_AnzeigeSchrottgrenzenUeberschritten : public QWidget {
         double messwert = 0.0;
     };
     std::vector<Row> rows_;
+    // The scrap-limit file of the program whose check opened the dialog (empty: the active
+    // program's, looked up at the write).
+    QString listFile_;
     GridCellEditor* cellEditor_ = nullptr;
     bool unloaded_ = false;
 };

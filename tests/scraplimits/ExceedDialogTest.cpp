@@ -419,6 +419,62 @@ TEST_F(ExceedDialog, AnEarlierDialogWritesItsRowsAfterALaterCheckReadFewerCharac
     EXPECT_EQ(scraplimits::AnzahlSchrottgrenzen(), 1);
 }
 
+// The operator opened another program in the host while a dialog stayed open (the main window
+// comes back when another dialog is closed, and its commands attach to the active program):
+// the dialog's rows go into the file of the program whose check opened it, also after the
+// other program's check has filled the shared list, which then stays that program's.
+TEST_F(ExceedDialog, RowsGoIntoTheFileOfTheirOwnProgramAfterAnotherWasOpened) {
+    const QByteArray stored = fileOf({{"D1", "X", "10", "0.1", "-0.1", "10", "10.5", "9.5"},
+                                      {"D2", "Y", "5", "0.1", "-0.1", "5", "5.5", "4.5"}});
+    writeText(xmlPath(), stored);
+    const QString otherXml = tmp_.filePath(QStringLiteral("other/OTHER.XML"));
+    QDir().mkpath(QFileInfo(otherXml).path());
+    hostsim::PartProgram& block = sim_.host->program(1);
+    hostsim::PartProgram& other = sim_.host->loadProgramJson(
+        programJson(tmp_.filePath(QStringLiteral("other/OTHER.PRG"))).toUtf8(), QString(), false);
+    const auto activate = [&](hostsim::PartProgram& program) {
+        sim_.host->openProgram(program);
+        ASSERT_TRUE(acquisition::CheckTvxConnection(false));
+    };
+
+    scraplimits::SchrottgrenzenPrueffen();  // D1 and D2 of BLOCK exceeded
+    ASSERT_EQ(Dialog::instances().size(), 1);
+    Dialog* first = Dialog::instances().first();
+    activate(other);
+    first->FlexGridSchrottgrenzen->setTextMatrix(1, 6, QStringLiteral("11"));
+    ASSERT_TRUE(first->cmd_SchrottGraenzenSchreiben_Click());
+    const QByteArray firstWritten = fileOf({{"D1", "X", "10", "0.1", "-0.1", "10", "11", "9.5"},
+                                            {"D2", "Y", "5", "0.1", "-0.1", "5", "5.5", "4.5"}});
+    EXPECT_EQ(readBytes(xmlPath()), firstWritten);
+    EXPECT_FALSE(QFileInfo::exists(otherXml));
+
+    activate(block);
+    scraplimits::SchrottgrenzenPrueffen();  // D2 of BLOCK exceeded, D1 within now
+    ASSERT_EQ(Dialog::instances().size(), 1);
+    Dialog* second = Dialog::instances().first();
+    ASSERT_EQ(second->rowCount(), 1);
+    activate(other);
+    scraplimits::SchrottgrenzenPrueffen();  // OTHER's check: its file, its list, its dialog
+    ASSERT_EQ(Dialog::instances().size(), 2);
+    const QByteArray otherStored = readBytes(otherXml);
+    ASSERT_FALSE(otherStored.isEmpty());
+    const QStringList otherList = [] {
+        QStringList keys;
+        for (const auto& e : scraplimits::SchrottgrenzenListe)
+            keys << e.key() + QLatin1Char('=') + QString::number(e.ObereSchrottgrenze);
+        return keys;
+    }();
+    second->FlexGridSchrottgrenzen->setTextMatrix(1, 7, QStringLiteral("3.5"));
+    ASSERT_TRUE(second->cmd_SchrottGraenzenSchreiben_Click());
+    EXPECT_EQ(readBytes(xmlPath()), fileOf({{"D1", "X", "10", "0.1", "-0.1", "10", "11", "9.5"},
+                                            {"D2", "Y", "5", "0.1", "-0.1", "5", "5.5", "3.5"}}));
+    EXPECT_EQ(readBytes(otherXml), otherStored);
+    QStringList listAfter;
+    for (const auto& e : scraplimits::SchrottgrenzenListe)
+        listAfter << e.key() + QLatin1Char('=') + QString::number(e.ObereSchrottgrenze);
+    EXPECT_EQ(listAfter, otherList);
+}
+
 // A feature measured twice (the segments of a composite frame) has two entries of one key:
 // each row of the dialog writes back into its own entry, and the other entry keeps its limits,
 // also when this run read the feature only once.

@@ -78,6 +78,7 @@ class ScrapFixture : public ::testing::Test {
         acquisition::PartProgName.clear();
         acquisition::PartProgPath.clear();
         scraplimits::SchrottgrenzenListe.clear();
+        scraplimits::SchrottgrenzenListeDatei.clear();
         scraplimits::Ueberschreitungen.clear();
         scraplimits::blnOhneAbgleich = false;
         scraplimits::setExceedDialogOpener({});
