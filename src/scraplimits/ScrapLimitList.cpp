@@ -278,8 +278,7 @@ QString placedKey(const QString& key, int place) {
 void writeListKeepingOtherStoredEntries(const QString& path,
                                         const std::vector<SchrottgrenzenEintrag>& list,
                                         const std::vector<PlacedEntry>& unlisted) {
-    std::vector<SchrottgrenzenEintrag> stored;
-    if (core::FileExistsNonEmpty(path)) stored = readEntries(path, kNoLimit);
+    const std::vector<SchrottgrenzenEintrag> stored = readStoredEntries(path);
     XMLSaetze.clear();
     for (const SchrottgrenzenEintrag& e : list) XMLSaetze << entryRecord(e);
     QSet<QString> listed;
@@ -451,6 +450,11 @@ std::vector<SchrottgrenzenEintrag> readEntries(const QString& path, double missi
 
 std::vector<SchrottgrenzenEintrag> readScrapLimitFile(const QString& path) {
     return readEntries(path, 0.0);
+}
+
+std::vector<SchrottgrenzenEintrag> readStoredEntries(const QString& path) {
+    if (!core::FileExistsNonEmpty(path)) return {};
+    return readEntries(path, kNoLimit);
 }
 
 QList<QStringList> readScrapLimitTexts(const QString& path) {

@@ -113,6 +113,9 @@ void SchrottgrenzenListeAbgleichen();
 // active part program).
 void writeScrapLimitFile(const QString& path, const QList<QStringList>& records);
 std::vector<SchrottgrenzenEintrag> readScrapLimitFile(const QString& path);
+// The entries the file at `path` holds now, none when it is missing or empty; a scrap limit a
+// record lacks is no number (NaN).
+std::vector<SchrottgrenzenEintrag> readStoredEntries(const QString& path);
 // The records of the file as the texts of their eight fields in the field order, numbers as
 // the file holds them (a missing one "0", a missing scrap limit empty): a file whose number
 // does not convert can still be shown, and mended.

@@ -498,8 +498,27 @@ bool frm_AnzeigeSchrottgrenzenUeberschritten::cmd_SchrottGraenzenSchreiben_Click
         unlisted.push_back({entry, rows_[j].place});
     }
     try {
-        writeListKeepingOtherStoredEntries(
-            listFile_.isEmpty() ? SchrottgrenzenDateiPfad() : listFile_, list, unlisted);
+        const QString path = listFile_.isEmpty() ? SchrottgrenzenDateiPfad() : listFile_;
+        // An entry no row changes keeps what the file holds now: the editor may have changed
+        // it since the check, and this dialog does not even show it. A limit the file lacks
+        // stays the one the list knows.
+        const std::vector<SchrottgrenzenEintrag> stored = readStoredEntries(path);
+        const std::vector<int> storedPlaces = keyPlaces(stored);
+        QHash<QString, const SchrottgrenzenEintrag*> storedByPlace;
+        for (size_t i = 0; i < stored.size(); ++i)
+            storedByPlace.insert(placedKey(stored[i].key(), storedPlaces[i]), &stored[i]);
+        for (size_t i = 0; i < list.size(); ++i) {
+            const QString placed = placedKey(list[i].key(), places[i]);
+            const SchrottgrenzenEintrag* now = storedByPlace.value(placed);
+            if (!now || rows.contains(placed)) continue;
+            SchrottgrenzenEintrag entry = *now;
+            if (std::isnan(entry.ObereSchrottgrenze))
+                entry.ObereSchrottgrenze = list[i].ObereSchrottgrenze;
+            if (std::isnan(entry.UntereSchrottgrenze))
+                entry.UntereSchrottgrenze = list[i].UntereSchrottgrenze;
+            list[i] = entry;
+        }
+        writeListKeepingOtherStoredEntries(path, list, unlisted);
     } catch (const std::exception& error) {
         // The file was not replaced; the list stays what the file holds.
         core::ReportError(error, kForm, QStringLiteral("cmd_SchrottGraenzenSchreiben_Click"), 0,

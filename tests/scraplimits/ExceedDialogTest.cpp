@@ -419,6 +419,32 @@ TEST_F(ExceedDialog, AnEarlierDialogWritesItsRowsAfterALaterCheckReadFewerCharac
     EXPECT_EQ(scraplimits::AnzahlSchrottgrenzen(), 1);
 }
 
+// A limit saved in the editor while a dialog stayed open, of a characteristic the dialog does
+// not show: writing the dialog back stores its own rows and leaves that limit as saved.
+TEST_F(ExceedDialog, WriteBackLeavesWhatTheEditorSavedMeanwhileOfEntriesItDoesNotShow) {
+    writeText(xmlPath(), fileOf({{"D1", "X", "10", "0.1", "-0.1", "10", "10.5", "9.5"},
+                                 {"D2", "Y", "5", "0.1", "-0.1", "5", "5.5", "4.5"}}));
+    acquisition::Merkmale.clear();
+    addCharacteristic("D1", "X", 10, 0.1, -0.1, 11);  // exceeded
+    addCharacteristic("D2", "Y", 5, 0.1, -0.1, 5);    // within
+    scraplimits::SchrottgrenzenPrueffen();
+    ASSERT_EQ(Dialog::instances().size(), 1);
+    Dialog* d = Dialog::instances().first();
+    ASSERT_EQ(d->rowCount(), 1);
+
+    ASSERT_TRUE(scraplimits::frm_Schrottgrenzen::showModeless([] {}));
+    scraplimits::frm_Schrottgrenzen* editor = scraplimits::frm_Schrottgrenzen::instance();
+    ASSERT_EQ(editor->FlexGridSchrottgrenzen->TextMatrix(2, 0), QStringLiteral("D2"));
+    editor->FlexGridSchrottgrenzen->setTextMatrix(2, 6, QStringLiteral("5.75"));
+    ASSERT_TRUE(editor->cmd_SchrottGraenzenSchreiben_Click());
+    editor->cmd_SchrottGraenzenSchliessen_Click();
+
+    d->FlexGridSchrottgrenzen->setTextMatrix(1, 6, QStringLiteral("11"));
+    ASSERT_TRUE(d->cmd_SchrottGraenzenSchreiben_Click());
+    EXPECT_EQ(readBytes(xmlPath()), fileOf({{"D1", "X", "10", "0.1", "-0.1", "10", "11", "9.5"},
+                                            {"D2", "Y", "5", "0.1", "-0.1", "5", "5.75", "4.5"}}));
+}
+
 // The operator opened another program in the host while a dialog stayed open (the main window
 // comes back when another dialog is closed, and its commands attach to the active program):
 // the dialog's rows go into the file of the program whose check opened it, also after the
