@@ -15,6 +15,7 @@
 #include "excelreport/ReportPages.h"
 #include "excelreport/ReportSelection.h"
 #include "excelreport/ReportWriter.h"
+#include "excelreport/UniqueIdsSheet.h"
 #include "platform/ComError.h"
 #include "platform/Conversions.h"
 #include "platform/MessageBoxes.h"
@@ -163,6 +164,22 @@ void writeDateTime(const spreadsheet::Range& dateCell, const spreadsheet::Range&
         else
             spreadsheet::Range(timeCell).setValue(run.runTime);
     }
+}
+
+// Whether a report that an earlier run began holds other characteristics than this run writes:
+// the heading of its first place names neither the item that goes there now nor, for a line
+// only renamed since, the item the first run had on that line. Each run writes its headings
+// afresh, so writing on there would put the earlier runs' values under this run's names and
+// nominals (a changed program's report met by the first program once its own are full).
+bool holdsOtherCharacteristics(const CellOf& cellOf, int item, const ReportRun& run) {
+    if (!run.reportTaken || !blnFormIDColum) return false;
+    const QString text = cellOf(core::FormIDColum).FormulaR1C1();
+    if (text.isEmpty()) return false;
+    const auto names = [&text](const QString& listText) {
+        return !listText.isEmpty() &&
+               (text == listText || text == spreadsheet::LiteralEntry(listText));
+    };
+    return !names(listTextOf(item)) && !names(FirstRunListText(item));
 }
 
 [[noreturn]] void raiseRowsUpsideDown() {
@@ -379,12 +396,23 @@ LayoutResult WriteCharacteristicsInRows(ReportRun& run) {
     // Without a row a page cannot hold an item: every item would begin a page of its own
     // behind an empty first one.
     if (pageRows < 1) raiseRowsUpsideDown();
+    bool firstItem = true;
     for (int item = 0; item < count; ++item) {
         showProgress(count, item);
         const bool selected = isSelected(selection, item);
         if (SelectForReport(item, selected, run.separateFile) != Auswahl::Schreiben) continue;
 
         ++run.rowOnPage;
+        if (firstItem) {
+            firstItem = false;
+            const spreadsheet::Worksheet page = activeSheet();
+            if (holdsOtherCharacteristics(
+                    [&](const QString& letters) {
+                        return page.Cells(core::FormStartRow, columnOf(letters));
+                    },
+                    item, run))
+                return LayoutResult::NextReport;
+        }
         if (run.rowOnPage > pageRows) {
             blnNeueSeite = true;
             if (!FurtherPage(run)) return LayoutResult::Stopped;
@@ -473,6 +501,10 @@ LayoutResult WriteCharacteristicsInColumns(ReportRun& run) {
             const int firstColumn = measuredPosition(1);
             const int testColumn = firstColumn + (selectedItems > 1 ? 1 : 0);
             spreadsheet::Worksheet sheet = activeSheet();
+            if (holdsOtherCharacteristics(
+                    [&](const QString& row) { return sheet.Cells(rowOf(row), firstColumn); }, item,
+                    run))
+                return LayoutResult::NextReport;
             for (int row = core::FormStartRow; row <= core::FormEndRow; ++row) {
                 // The column beside the first is a characteristic's only when the positions
                 // are adjacent: a row whose first position holds a run is never free.

@@ -351,6 +351,7 @@ bool Excel_Formular_schreiben(QString& templatePath, bool separateFile) {
             // means the template itself has no free place: beginning yet another report
             // would never end.
             const bool freshReport = blnSeiteAngelegt;
+            run.reportTaken = blnSeiteGewaehlt;
             line = 110;
             run.rowOnPage = 0;
             blnNeueSeite = true;

@@ -39,6 +39,15 @@ QString RecordIdentity(const acquisition::Merkmal& record) {
     return QString::number(record.UniqueID1) + QString::number(record.UniqueID2);
 }
 
+QString FirstRunListText(int item) {
+    if (!core::xlApp || core::xlApp->isNothing() || item < 0) return QString();
+    try {
+        return core::xlApp->Worksheets().Item(kSheet).Cells(item + 2, 1).FormulaR1C1();
+    } catch (const std::exception&) {
+        return QString();
+    }
+}
+
 bool CheckUniqueIDs(bool* linesMoved) {
     if (linesMoved) *linesMoved = false;
     if (!core::xlApp || core::xlApp->isNothing()) return false;

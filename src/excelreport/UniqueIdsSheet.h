@@ -21,4 +21,8 @@ QString RecordIdentity(const acquisition::Merkmal& record);
 // renamed, or only read another way, is the same characteristic).
 bool CheckUniqueIDs(bool* linesMoved = nullptr);
 
+// The list text that line `item` (from 0) had in the first run, as "UniqueIDs" keeps it;
+// empty when there is no such sheet or line.
+QString FirstRunListText(int item);
+
 }  // namespace excelreport

@@ -504,6 +504,50 @@ TEST_F(UniqueIds, AChangedProgramBeginsAReportOfItsOwn) {
     }
 }
 
+// Once its own report is full, the first program walks on through the reports: the report a
+// changed program began is not its own, and writing there renamed that report's headings over
+// the changed program's values.
+TEST_F(UniqueIds, TheFirstProgramPassesOverAChangedProgramsReport) {
+    for (const bool rows : {true, false}) {
+        SCOPED_TRACE(rows ? "rows" : "columns");
+        useLayout(rows ? rowsLayout() : columnsLayout());
+        const QString form = makeForm(rows ? "WalkRows.xlsx" : "WalkColumns.xlsx");
+        const int runsPerReport = rows ? 2 : 3;  // measured-value columns F-G, run rows 20-22
+        // heading and measured-value cell of item i (0-based) in run k (0-based) of a report
+        const auto heading = [rows](int i) {
+            return rows ? QString("A%1").arg(10 + i) : QString("%1%2").arg(QChar('C' + i)).arg(5);
+        };
+        const auto value = [rows](int i, int k) {
+            return rows ? QString("%1%2").arg(QChar('F' + k)).arg(10 + i)
+                        : QString("%1%2").arg(QChar('C' + i)).arg(20 + k);
+        };
+        const auto run = [&](const QList<std::tuple<QString, int, double>>& items) {
+            clearItems();
+            for (const auto& [id, identity, measured] : items)
+                addItem(id, 10, measured).UniqueID1 = identity;
+            return write(form);
+        };
+        for (int k = 0; k < runsPerReport; ++k)
+            ASSERT_TRUE(run({{"Bore", 501, 10.01 + k * 0.01}, {"Slot", 502, 20.01 + k * 0.01}}));
+        ASSERT_TRUE(run({{"Slot", 502, 20.5}, {"Bore", 501, 10.5}}));  // reordered: report 2
+        ASSERT_TRUE(run({{"Bore", 501, 10.9}, {"Slot", 502, 20.9}}));  // report 1 is full
+        SavedBook book(form);
+        for (const auto& [sheet, cell, text] : QList<std::tuple<QString, QString, QString>>{
+                 {"Bericht2_Seite1", heading(0), "Slot"},
+                 {"Bericht2_Seite1", value(0, 0), "20.5"},
+                 {"Bericht2_Seite1", heading(1), "Bore"},
+                 {"Bericht2_Seite1", value(1, 0), "10.5"},
+                 {"Bericht2_Seite1", value(0, 1), ""},
+                 {"Bericht3_Seite1", heading(0), "Bore"},
+                 {"Bericht3_Seite1", value(0, 0), "10.9"},
+                 {"Bericht3_Seite1", heading(1), "Slot"},
+                 {"Bericht3_Seite1", value(1, 0), "20.9"}}) {
+            SCOPED_TRACE((sheet + " " + cell).toStdString());
+            EXPECT_EQ(book.text(sheet, cell), text);
+        }
+    }
+}
+
 // A line renamed (same command) or a characteristic added at the end leaves every earlier
 // value under its own characteristic: the run goes on in the report as before.
 TEST_F(UniqueIds, ARenamedOrAddedLineStaysInTheReport) {
