@@ -168,9 +168,10 @@ void writeDateTime(const spreadsheet::Range& dateCell, const spreadsheet::Range&
 
 // Whether a report that an earlier run began holds other characteristics than this run writes:
 // the heading of its first place names neither the item that goes there now nor, for a line
-// only renamed since, the item the first run had on that line. Each run writes its headings
-// afresh, so writing on there would put the earlier runs' values under this run's names and
-// nominals (a changed program's report met by the first program once its own are full).
+// only renamed since (its nominal unchanged), the item the first run had on that line. Each run
+// writes its headings afresh, so writing on there would put the earlier runs' values under this
+// run's names and nominals (a changed program's report met by the first program once its own
+// are full, or a program made from another one, whose commands are the same).
 bool holdsOtherCharacteristics(const CellOf& cellOf, int item, const ReportRun& run) {
     if (!run.reportTaken || !blnFormIDColum) return false;
     const QString text = cellOf(core::FormIDColum).FormulaR1C1();
@@ -179,7 +180,14 @@ bool holdsOtherCharacteristics(const CellOf& cellOf, int item, const ReportRun& 
         return !listText.isEmpty() &&
                (text == listText || text == spreadsheet::LiteralEntry(listText));
     };
-    return !names(listTextOf(item)) && !names(FirstRunListText(item));
+    if (names(listTextOf(item))) return false;
+    if (!names(FirstRunListText(item))) return true;
+    if (!blnFormNominalColum) return false;
+    const acquisition::Merkmal& record = acquisition::Merkmale[item + 1];
+    const double nominal =
+        core::MerrinRegel && record.Nennwert < 0 ? -record.Nennwert : record.Nennwert;
+    const QVariant stored = cellOf(core::FormNominalColum).Value();
+    return stored.typeId() == QMetaType::Double && stored.toDouble() != nominal;
 }
 
 [[noreturn]] void raiseRowsUpsideDown() {

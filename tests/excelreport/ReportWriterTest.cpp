@@ -548,6 +548,41 @@ TEST_F(UniqueIds, TheFirstProgramPassesOverAChangedProgramsReport) {
     }
 }
 
+// A program made from another one has the same commands, so its lines keep their identities
+// while they hold other characteristics: it went into the first program's report as if each
+// line were only renamed, under which the first program's values then stood.
+TEST_F(UniqueIds, AProgramWithTheSameCommandsButOtherCharacteristicsKeepsItsOwnReport) {
+    for (const bool rows : {true, false}) {
+        SCOPED_TRACE(rows ? "rows" : "columns");
+        useLayout(rows ? rowsLayout() : columnsLayout());
+        const QString form = makeForm(rows ? "CopiedRows.xlsx" : "CopiedColumns.xlsx");
+        const QString heading = rows ? "A10" : "C5";
+        const auto value = [rows](int k) {
+            return rows ? QString("%1%2").arg(QChar('F' + k)).arg(10) : QString("C%1").arg(20 + k);
+        };
+        const auto run = [&](const QString& id, double nominal, double measured) {
+            clearItems();
+            addItem(id, nominal, measured).UniqueID1 = 501;
+            return write(form);
+        };
+        ASSERT_TRUE(run("Bore", 10, 10.01));
+        ASSERT_TRUE(run("Pin", 30, 30.01));
+        ASSERT_TRUE(run("Bore", 10, 10.02));
+        ASSERT_TRUE(run("Pin", 30, 30.02));
+        SavedBook book(form);
+        for (const auto& [sheet, cell, text] :
+             QList<std::tuple<QString, QString, QString>>{{"Bericht1_Seite1", heading, "Bore"},
+                                                          {"Bericht1_Seite1", value(0), "10.01"},
+                                                          {"Bericht1_Seite1", value(1), "10.02"},
+                                                          {"Bericht2_Seite1", heading, "Pin"},
+                                                          {"Bericht2_Seite1", value(0), "30.01"},
+                                                          {"Bericht2_Seite1", value(1), "30.02"}}) {
+            SCOPED_TRACE((sheet + " " + cell).toStdString());
+            EXPECT_EQ(book.text(sheet, cell), text);
+        }
+    }
+}
+
 // A line renamed (same command) or a characteristic added at the end leaves every earlier
 // value under its own characteristic: the run goes on in the report as before.
 TEST_F(UniqueIds, ARenamedOrAddedLineStaysInTheReport) {
