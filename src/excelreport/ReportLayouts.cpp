@@ -166,30 +166,6 @@ void writeDateTime(const spreadsheet::Range& dateCell, const spreadsheet::Range&
     }
 }
 
-// Whether a report that an earlier run began holds other characteristics than this run writes:
-// the heading of its first place names neither the item that goes there now nor, for a line
-// only renamed since (its nominal unchanged), the item the first run had on that line. Each run
-// writes its headings afresh, so writing on there would put the earlier runs' values under this
-// run's names and nominals (a changed program's report met by the first program once its own
-// are full, or a program made from another one, whose commands are the same).
-bool holdsOtherCharacteristics(const CellOf& cellOf, int item, const ReportRun& run) {
-    if (!run.reportTaken || !blnFormIDColum) return false;
-    const QString text = cellOf(core::FormIDColum).FormulaR1C1();
-    if (text.isEmpty()) return false;
-    const auto names = [&text](const QString& listText) {
-        return !listText.isEmpty() &&
-               (text == listText || text == spreadsheet::LiteralEntry(listText));
-    };
-    if (names(listTextOf(item))) return false;
-    if (!names(FirstRunListText(item))) return true;
-    if (!blnFormNominalColum) return false;
-    const acquisition::Merkmal& record = acquisition::Merkmale[item + 1];
-    const double nominal =
-        core::MerrinRegel && record.Nennwert < 0 ? -record.Nennwert : record.Nennwert;
-    const QVariant stored = cellOf(core::FormNominalColum).Value();
-    return stored.typeId() == QMetaType::Double && stored.toDouble() != nominal;
-}
-
 [[noreturn]] void raiseRowsUpsideDown() {
     throw platform::ComError(1004, QStringLiteral("The report form's last row is above its first"));
 }
@@ -390,6 +366,66 @@ QString UnusableReportCell() {
     return check.problem();
 }
 
+bool ReportHoldsOtherCharacteristics(const ReportRun& run, bool linesMoved) {
+    if (!blnFormIDColum || !core::xlApp || core::xlApp->isNothing()) return false;
+    try {
+        const bool rows = core::blnZeilen;
+        const int perPage =
+            rows ? core::FormEndRow - core::FormStartRow + 1 : AnzahlMesswertSpalten;
+        if (perPage < 1) return false;  // the layout says what is wrong
+        // The items the run writes, in order: the rules run as the layout runs them. The
+        // running number is set back; a "<<" marker they take off stays off, as in the layout.
+        resultfiles::OutputView& view = resultfiles::outputView();
+        const std::vector<bool> selection = view.selectedItems();
+        const qint16 running = LfdNrZaehler;
+        std::vector<int> written;
+        for (int item = 0; item < view.listCount(); ++item)
+            if (SelectForReport(item, isSelected(selection, item), run.separateFile) ==
+                Auswahl::Schreiben)
+                written.push_back(item);
+        LfdNrZaehler = running;
+
+        spreadsheet::Worksheet page;
+        int pageNumber = 0;
+        for (size_t k = 0; k < written.size(); ++k) {
+            const int item = written[k];
+            const int place = static_cast<int>(k % static_cast<size_t>(perPage));
+            if (const int p = static_cast<int>(k / static_cast<size_t>(perPage)) + 1;
+                p != pageNumber) {
+                pageNumber = p;
+                try {
+                    page = core::xlApp->Worksheets().Item(PageSheetName(BerichtNr, p));
+                } catch (const std::exception&) {
+                    page = {};
+                }
+            }
+            if (!page) break;  // the report's later pages are made by this run
+            const CellOf cellOf = [&](const QString& setting) {
+                return rows ? page.Cells(core::FormStartRow + place, columnOf(setting))
+                            : page.Cells(rowOf(setting), measuredPosition(place + 1));
+            };
+            const QString text = cellOf(core::FormIDColum).FormulaR1C1();
+            const auto names = [&text](const QString& listText) {
+                return !listText.isEmpty() &&
+                       (text == listText || text == spreadsheet::LiteralEntry(listText));
+            };
+            if (text.isEmpty() || names(listTextOf(item))) continue;
+            // A line only renamed since the first run, its nominal unchanged, is the same
+            // characteristic; a changed program's lines must name this run's.
+            if (linesMoved || !names(FirstRunListText(item))) return true;
+            if (!blnFormNominalColum) continue;
+            const acquisition::Merkmal& record = acquisition::Merkmale[item + 1];
+            const double nominal =
+                core::MerrinRegel && record.Nennwert < 0 ? -record.Nennwert : record.Nennwert;
+            const QVariant stored = cellOf(core::FormNominalColum).Value();
+            if (stored.typeId() == QMetaType::Double && stored.toDouble() != nominal) return true;
+        }
+        return false;
+    } catch (const std::exception&) {
+        return false;  // a setting that names no cell: the layout reports it
+    }
+}
+
 bool IsTruePositionAxisType(const QString& typ) {
     return typ == QLatin1String("TRUE_X_LOCATION") || typ == QLatin1String("TRUE_Y_LOCATION") ||
            typ == QLatin1String("TRUE_Z_LOCATION") || typ == QLatin1String("TRUE_PA_LOCATION") ||
@@ -404,23 +440,12 @@ LayoutResult WriteCharacteristicsInRows(ReportRun& run) {
     // Without a row a page cannot hold an item: every item would begin a page of its own
     // behind an empty first one.
     if (pageRows < 1) raiseRowsUpsideDown();
-    bool firstItem = true;
     for (int item = 0; item < count; ++item) {
         showProgress(count, item);
         const bool selected = isSelected(selection, item);
         if (SelectForReport(item, selected, run.separateFile) != Auswahl::Schreiben) continue;
 
         ++run.rowOnPage;
-        if (firstItem) {
-            firstItem = false;
-            const spreadsheet::Worksheet page = activeSheet();
-            if (holdsOtherCharacteristics(
-                    [&](const QString& letters) {
-                        return page.Cells(core::FormStartRow, columnOf(letters));
-                    },
-                    item, run))
-                return LayoutResult::NextReport;
-        }
         if (run.rowOnPage > pageRows) {
             blnNeueSeite = true;
             if (!FurtherPage(run)) return LayoutResult::Stopped;
@@ -509,10 +534,6 @@ LayoutResult WriteCharacteristicsInColumns(ReportRun& run) {
             const int firstColumn = measuredPosition(1);
             const int testColumn = firstColumn + (selectedItems > 1 ? 1 : 0);
             spreadsheet::Worksheet sheet = activeSheet();
-            if (holdsOtherCharacteristics(
-                    [&](const QString& row) { return sheet.Cells(rowOf(row), firstColumn); }, item,
-                    run))
-                return LayoutResult::NextReport;
             for (int row = core::FormStartRow; row <= core::FormEndRow; ++row) {
                 // The column beside the first is a characteristic's only when the positions
                 // are adjacent: a row whose first position holds a run is never free.

@@ -20,6 +20,14 @@ LayoutResult WriteCharacteristicsInColumns(ReportRun& run);
 // is no number in the columns layout is left to the layout, which reports it line by line.
 QString UnusableReportCell();
 
+// Whether a report that an earlier run began (the current `BerichtNr`) holds other
+// characteristics than this run would write over: a heading at one of its places names neither
+// the item that goes there now nor, unless `linesMoved`, the item the first run had on that line
+// with the nominal unchanged (a line only renamed). Each run writes its headings afresh, so
+// writing on there would put the earlier runs' values under this run's names and nominals: such
+// a report is passed over like a full one. False when the ID cell is not used.
+bool ReportHoldsOtherCharacteristics(const ReportRun& run, bool linesMoved);
+
 // The blanks in both tolerance cells belong to these position types.
 bool IsTruePositionAxisType(const QString& typ);
 

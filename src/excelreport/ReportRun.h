@@ -19,8 +19,6 @@ struct ReportRun {
     bool fontInstalled = false;
     bool separateFile = false;
     int rowOnPage = 0;  // rows layout: row counter of the page
-    // The report's first page was there already: an earlier run began this report.
-    bool reportTaken = false;
 };
 
 // How a layout ended.

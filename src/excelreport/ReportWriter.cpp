@@ -334,9 +334,10 @@ bool Excel_Formular_schreiben(QString& templatePath, bool separateFile) {
         line = 100;
         // The layouts write each characteristic's heading afresh into its row or column: a
         // program whose lines now hold other characteristics, written into an existing
-        // report, would put the earlier runs' values under this run's headings. It begins
-        // a report of its own instead.
-        BerichtNr = linesMoved ? FirstUnusedReport() : 1;
+        // report, would put the earlier runs' values under this run's headings. A report
+        // whose headings name other characteristics is passed over; without ID cells they
+        // cannot be told, and a changed program begins a report of its own.
+        BerichtNr = linesMoved && !blnFormIDColum ? FirstUnusedReport() : 1;
         run.page = 1;
         for (;;) {
             // Set afresh by NewReportPage, so they tell how this report's page was had.
@@ -351,7 +352,11 @@ bool Excel_Formular_schreiben(QString& templatePath, bool separateFile) {
             // means the template itself has no free place: beginning yet another report
             // would never end.
             const bool freshReport = blnSeiteAngelegt;
-            run.reportTaken = blnSeiteGewaehlt;
+            if (blnSeiteGewaehlt && ReportHoldsOtherCharacteristics(run, linesMoved)) {
+                ++BerichtNr;
+                run.page = 1;
+                continue;
+            }
             line = 110;
             run.rowOnPage = 0;
             blnNeueSeite = true;

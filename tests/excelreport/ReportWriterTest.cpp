@@ -583,6 +583,48 @@ TEST_F(UniqueIds, AProgramWithTheSameCommandsButOtherCharacteristicsKeepsItsOwnR
     }
 }
 
+// A changed program goes on in the report it began, run after run, and only there: each of its
+// runs began yet another report. Its first line is the first program's, so only the headings
+// further on tell the two reports apart.
+TEST_F(UniqueIds, AChangedProgramFillsItsOwnReportRunAfterRun) {
+    for (const bool rows : {true, false}) {
+        SCOPED_TRACE(rows ? "rows" : "columns");
+        useLayout(rows ? rowsLayout() : columnsLayout());
+        const QString form = makeForm(rows ? "OwnRows.xlsx" : "OwnColumns.xlsx");
+        // heading and measured-value cell of item i (0-based) in run k (0-based) of a report
+        const auto heading = [rows](int i) {
+            return rows ? QString("A%1").arg(10 + i) : QString("%1%2").arg(QChar('C' + i)).arg(5);
+        };
+        const auto value = [rows](int i, int k) {
+            return rows ? QString("%1%2").arg(QChar('F' + k)).arg(10 + i)
+                        : QString("%1%2").arg(QChar('C' + i)).arg(20 + k);
+        };
+        const auto run = [&](const QStringList& ids, double measured) {
+            clearItems();
+            for (const QString& id : ids)
+                addItem(id, 10, measured).UniqueID1 = id == "Bore" ? 501 : id == "Slot" ? 502 : 503;
+            return write(form);
+        };
+        const QStringList first{"Bore", "Slot", "Pin"};
+        const QStringList changed{"Bore", "Pin", "Slot"};
+        ASSERT_TRUE(run(first, 10.1));
+        ASSERT_TRUE(run(changed, 10.2));
+        ASSERT_TRUE(run(changed, 10.3));
+        ASSERT_TRUE(run(first, 10.4));
+        SavedBook book(form);
+        EXPECT_FALSE(book.sheetNames().contains("Bericht3_Seite1"));
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(book.text("Bericht1_Seite1", heading(i)), first[i]);
+            EXPECT_EQ(book.text("Bericht1_Seite1", value(i, 0)), "10.1");
+            EXPECT_EQ(book.text("Bericht1_Seite1", value(i, 1)), "10.4");
+            EXPECT_EQ(book.text("Bericht2_Seite1", heading(i)), changed[i]);
+            EXPECT_EQ(book.text("Bericht2_Seite1", value(i, 0)), "10.2");
+            EXPECT_EQ(book.text("Bericht2_Seite1", value(i, 1)), "10.3");
+        }
+    }
+}
+
 // A line renamed (same command) or a characteristic added at the end leaves every earlier
 // value under its own characteristic: the run goes on in the report as before.
 TEST_F(UniqueIds, ARenamedOrAddedLineStaysInTheReport) {
