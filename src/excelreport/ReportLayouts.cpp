@@ -385,6 +385,12 @@ bool ReportHoldsOtherCharacteristics(const ReportRun& run, bool linesMoved) {
                 written.push_back(item);
         LfdNrZaehler = running;
 
+        spreadsheet::Worksheet master;
+        try {
+            master = core::xlApp->Worksheets().Item(QStringLiteral("Master"));
+        } catch (const std::exception&) {
+            master = {};
+        }
         spreadsheet::Worksheet page;
         int pageNumber = 0;
         for (size_t k = 0; k < written.size(); ++k) {
@@ -400,11 +406,14 @@ bool ReportHoldsOtherCharacteristics(const ReportRun& run, bool linesMoved) {
                 }
             }
             if (!page) break;  // the report's later pages are made by this run
-            const CellOf cellOf = [&](const QString& setting) {
-                return rows ? page.Cells(core::FormStartRow + place, columnOf(setting))
-                            : page.Cells(rowOf(setting), measuredPosition(place + 1));
+            const auto cellOn = [&](const spreadsheet::Worksheet& sheet, const QString& setting) {
+                return rows ? sheet.Cells(core::FormStartRow + place, columnOf(setting))
+                            : sheet.Cells(rowOf(setting), measuredPosition(place + 1));
             };
+            const CellOf cellOf = [&](const QString& setting) { return cellOn(page, setting); };
             const QString text = cellOf(core::FormIDColum).FormulaR1C1();
+            // The form's own text there (a page made before any run): no run wrote it.
+            if (master && text == cellOn(master, core::FormIDColum).FormulaR1C1()) continue;
             const auto names = [&text](const QString& listText) {
                 return !listText.isEmpty() &&
                        (text == listText || text == spreadsheet::LiteralEntry(listText));

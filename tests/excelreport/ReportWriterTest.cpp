@@ -625,6 +625,31 @@ TEST_F(UniqueIds, AChangedProgramFillsItsOwnReportRunAfterRun) {
     }
 }
 
+// A form may come with its first page made already, a copy of "Master" whose heading cells
+// hold the form's own text: no run wrote that, so the first run fills that page.
+TEST_F(UniqueIds, APageMadeBeforeAnyRunIsFilled) {
+    useLayout(rowsLayout());
+    const QString form = makeForm("Premade.xlsx", [](spreadsheet::Worksheet& master) {
+        master.Range("A10").setFormulaR1C1("Characteristic");
+    });
+    {
+        spreadsheet::Application app = spreadsheet::Application::create();
+        spreadsheet::Workbook book = app.Workbooks().Open(form);
+        spreadsheet::Worksheet master = book.Worksheets().Item("Master");
+        master.CopyAfter(master);
+        app.ActiveSheet().setName("Bericht1_Seite1");
+        book.Save();
+        app.Quit();
+    }
+    clearItems();
+    addItem("Bore", 10, 10.01);
+    ASSERT_TRUE(write(form));
+    SavedBook book(form);
+    EXPECT_FALSE(book.sheetNames().contains("Bericht2_Seite1"));
+    EXPECT_EQ(book.text("Bericht1_Seite1", "A10"), "Bore");
+    EXPECT_EQ(book.text("Bericht1_Seite1", "F10"), "10.01");
+}
+
 // A line renamed (same command) or a characteristic added at the end leaves every earlier
 // value under its own characteristic: the run goes on in the report as before.
 TEST_F(UniqueIds, ARenamedOrAddedLineStaysInTheReport) {
