@@ -60,6 +60,14 @@ const QHash<int, QString>& fallbackStatus() {
     return texts;
 }
 
+// The first `length` units of a text, less the first half of a character of two units that
+// the cut would halve: half of it is no character, and the report would show it as "?".
+QString firstCharacters(const QString& text, int length) {
+    if (length <= 0 || length >= text.size()) return length <= 0 ? QString() : text;
+    const bool halves = text.at(length - 1).isHighSurrogate() && text.at(length).isLowSurrogate();
+    return text.left(halves ? length - 1 : length);
+}
+
 }  // namespace
 
 QString reportMessage(int line) {
@@ -147,7 +155,7 @@ QString reportCommentText(int recordIndex, bool blankBeforeEquals) {
     const int length = !(stored > 0) ? 0 : stored >= INT_MAX ? INT_MAX : static_cast<int>(stored);
     QString text;
     if (acquisition::blnImportModus) {
-        return record.Bemerkung.left(length);
+        return firstCharacters(record.Bemerkung, length);
     }
     if (record.KommentarNr < 1 || record.KommentarNr > acquisition::AnzahlDerKommentare())
         return QString();
@@ -162,7 +170,7 @@ QString reportCommentText(int recordIndex, bool blankBeforeEquals) {
             text += line;
         }
     }
-    text = text.left(length);
+    text = firstCharacters(text, length);
     if (blankBeforeEquals && text.startsWith(QLatin1Char('='))) text.prepend(QLatin1Char(' '));
     return text;
 }

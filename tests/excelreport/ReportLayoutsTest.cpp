@@ -401,6 +401,36 @@ TEST_F(ReportRows, CommentLengthBeyondACountKeepsTheWholeText) {
     acquisition::blnImportModus = false;
 }
 
+// A comment length that ends inside a character of two units (an emoji, a rare CJK sign)
+// leaves that character out whole: its first half alone reached the report as "?".
+TEST_F(ReportRows, CommentLengthNeverHalvesACharacter) {
+    useLayout(rowsLayout());
+    const QString text = QString::fromUtf8("ok \xF0\x9F\x98\x80 \xF0\xA0\x80\x80!");
+    acquisition::Kommentare.append().Zeilen = {text};
+    addItem("Block", 1, 1).KommentarNr = 1;
+    addItem("Remark", 2, 2).Bemerkung = text;
+    const struct {
+        const char* length;
+        const char* expected;  // UTF-8
+    } cases[] = {
+        {"3", "ok "},
+        {"4", "ok "},  // would end on the emoji's first half
+        {"5", "ok \xF0\x9F\x98\x80"},
+        {"7", "ok \xF0\x9F\x98\x80 "},  // would end on the CJK sign's first half
+        {"8", "ok \xF0\x9F\x98\x80 \xF0\xA0\x80\x80"},
+        {"9", "ok \xF0\x9F\x98\x80 \xF0\xA0\x80\x80!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        core::CommentLength = QString::fromLatin1(c.length);
+        acquisition::blnImportModus = false;
+        EXPECT_EQ(excelreport::reportCommentText(1, false), QString::fromUtf8(c.expected));
+        acquisition::blnImportModus = true;
+        EXPECT_EQ(excelreport::reportCommentText(2, false), QString::fromUtf8(c.expected));
+    }
+    acquisition::blnImportModus = false;
+}
+
 TEST_F(ReportRows, FormulaInTheMeasuredCellAbortsWithoutSaving) {
     useLayout(rowsLayout());
     const QString form = makeForm("Formula.xlsx", [](spreadsheet::Worksheet& master) {
