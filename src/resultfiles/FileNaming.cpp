@@ -1,5 +1,7 @@
 #include "resultfiles/FileNaming.h"
 
+#include <QFile>
+#include <algorithm>
 #include <exception>
 
 #include "acquisition/CharacteristicTable.h"
@@ -22,6 +24,32 @@ constexpr automation::DispId kRevision = 3;
 constexpr automation::DispId kDrawingNumber = 4;
 
 QString unknownPart(int part) { return QStringLiteral("UNKNOWN_FILE%1").arg(part); }
+
+// A file system takes names of at most 255 bytes.
+constexpr qsizetype kNameMax = 255;
+
+// One character less at the end: both units of a character of two.
+void chopCharacter(QString& text) {
+    text.chop(text.size() >= 2 && text.back().isLowSurrogate() &&
+                      text[text.size() - 2].isHighSurrogate()
+                  ? 2
+                  : 1);
+}
+
+// A part-program name, revision or drawing number longer than a file name holds (accented
+// letters take two bytes each) left no file at all: the longest part gives up a character at
+// a time until the name with its tail fits, so that the short ones (date, time) stay whole.
+void fitNameParts(std::array<QString, 5>& parts, const QString& separator, const QString& tail) {
+    // More characters than the limit has bytes never stay: cut them at once.
+    for (QString& part : parts)
+        while (part.size() > kNameMax) chopCharacter(part);
+    const auto longer = [](const QString& a, const QString& b) { return a.size() < b.size(); };
+    while (QFile::encodeName(JoinNameParts(QString(), parts, separator) + tail).size() > kNameMax) {
+        QString& longest = *std::max_element(parts.begin(), parts.end(), longer);
+        if (longest.isEmpty()) return;
+        chopCharacter(longest);
+    }
+}
 
 }  // namespace
 
@@ -151,15 +179,20 @@ QString fctGenerateFileName(qint16 choice1, qint16 choice2, qint16 choice3, qint
                 NamePartText(i + 1, choices[i], identity, date, time)));
         }
         const QString separator = SeparatorText(separatorIndex);
+        // The time names the run's second only: a second run within it would replace the
+        // first run's file, and both run-file blocks would name the one file left. A name
+        // without the time is one file that every run replaces, as the user chose.
+        const bool timed = choice4 == 2 || choice5 == 1;
+        // Room for the counter, or for the number of a further file of the same second.
+        const QString room = counter ? separator + QStringLiteral("0000")
+                             : timed ? QStringLiteral(" (999)")
+                                     : QString();
+        fitNameParts(parts, separator, room + QLatin1Char('.') + extension);
 
         line = 30;
         const QString base = JoinNameParts(folder, parts, separator);
         if (!counter) {
             const QString path = base + QLatin1Char('.') + extension;
-            // The time names the run's second only: a second run within it would replace the
-            // first run's file, and both run-file blocks would name the one file left. A name
-            // without the time is one file that every run replaces, as the user chose.
-            const bool timed = choice4 == 2 || choice5 == 1;
             return timed ? platform::FirstFreeNumberedPath(path) : path;
         }
 

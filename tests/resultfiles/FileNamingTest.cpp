@@ -169,6 +169,56 @@ TEST_F(FileNaming, AFailingHostIsReportedAndGivesNoPath) {
     EXPECT_EQ(reports[0].line, 10);
 }
 
+// A file name holds 255 bytes. A longer part-program name or drawing number (accented letters
+// take two bytes each) left no result file at all: the long parts are shortened at
+// whole characters, the longest first, and the date, time and counter (or number) stay whole.
+TEST_F(FileNaming, LongNamePartsAreShortenedToAFileName) {
+    acquisition::blnImportModus = true;
+    struct Case {
+        const char* what;
+        QString program, drawing;
+        bool counter;
+        QString end;  // what follows the shortened parts
+    };
+    const Case cases[] = {
+        {"long Latin name", QString(300, 'P'), "Z7", false, "_B_Z7_07-03-2024_09-05-01.csv"},
+        {"accented name", QString(200, QChar(0xE9)), "Z7", false, "_B_Z7_07-03-2024_09-05-01.csv"},
+        {"with the counter", QString(300, 'P'), "Z7", true, "_B_Z7_07-03-2024_09-05-01_0001.csv"},
+        {"two long parts", QString(300, 'P'), QString(300, 'D'), false, "_07-03-2024_09-05-01.csv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        imported = ProgramIdentity{c.program, "B", c.drawing};
+        const QString path = name({0, 1, 1, 1, 1}, 2, c.counter);
+        ASSERT_TRUE(path.startsWith(folder())) << path.toStdString();
+        const QString file = path.mid(folder().size());
+        EXPECT_LE(QFile::encodeName(file).size(), 255);
+        EXPECT_TRUE(file.endsWith(c.end)) << file.toStdString();
+        const QStringList parts = file.left(file.size() - c.end.size()).split('_');
+        ASSERT_FALSE(parts.isEmpty());
+        EXPECT_TRUE(c.program.startsWith(parts[0]));
+        EXPECT_GT(parts[0].size(), 50);  // shortened, not dropped
+        if (c.drawing.size() > 2) {
+            // The two long parts are shortened alike.
+            ASSERT_EQ(parts.size(), 3);
+            EXPECT_EQ(parts[1], "B");
+            EXPECT_TRUE(c.drawing.startsWith(parts[2]));
+            EXPECT_LE(qAbs(parts[0].size() - parts[2].size()), 1);
+        }
+        QFile result(path);
+        EXPECT_TRUE(result.open(QIODevice::WriteOnly)) << result.errorString().toStdString();
+        result.close();
+        if (!c.counter) {
+            // A further run in the same second gets the number, and its time stays whole too.
+            const QString further = name({0, 1, 1, 1, 1}, 2, c.counter);
+            EXPECT_TRUE(further.endsWith(c.end.chopped(4) + " (2).csv")) << further.toStdString();
+            EXPECT_LE(QFile::encodeName(further.mid(folder().size())).size(), 255);
+        }
+        result.remove();
+    }
+    EXPECT_TRUE(core::recordedErrorReports().isEmpty());
+}
+
 TEST_F(FileNaming, NamePartsStayInsideTheOutputFolder) {
     struct Case {
         QString part;
