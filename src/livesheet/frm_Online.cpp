@@ -79,8 +79,12 @@ QString newSheetFile(const QString& partProgram) {
     QString base = QFileInfo(partProgram).fileName();
     if (base.isEmpty()) base = QStringLiteral("LiveSheet");
     const QDateTime now = QDateTime::currentDateTime();
-    base += QStringLiteral("_") + now.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral("_") +
-            now.toString(QStringLiteral("hh-mm-ss"));
+    const QString stamp = QStringLiteral("_") + now.toString(QStringLiteral("dd-MM-yyyy")) +
+                          QStringLiteral("_") + now.toString(QStringLiteral("hh-mm-ss"));
+    // A part program whose file name leaves no room for the date and time in a file name
+    // (an accented letter takes two bytes) gave a copy that could not be saved at all: its
+    // name is shortened, leaving room for the number of a further sheet of the same second.
+    base = platform::FitNameLimit(QString(), base, stamp + QStringLiteral(" (999).xlsx")) + stamp;
     QString path = folder + QLatin1Char('/') + base + QStringLiteral(".xlsx");
     for (int n = 2; QFileInfo::exists(path); ++n)
         path = folder + QLatin1Char('/') + base + QStringLiteral(" (%1).xlsx").arg(n);

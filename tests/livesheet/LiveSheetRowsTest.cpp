@@ -226,6 +226,30 @@ TEST_F(LiveSheet, HostAndHeaderTextsStayTexts) {
     EXPECT_TRUE(rows[2].a.endsWith(" ---> -3--+A"));
 }
 
+// The copy is named after the part program's file: a name that leaves no room for the date
+// and time in a file name (255 bytes, an accented letter takes two) is shortened, and the
+// copy is saved with every row.
+TEST_F(LiveSheet, ALongPartProgramNameStillNamesTheCopy) {
+    for (const QString& name : {QString(250, QLatin1Char('P')), QString(200, QChar(0xE9))}) {
+        SCOPED_TRACE(name.size());
+        platform::MessageBoxes::reset();
+        startHost(QStringLiteral(R"({"name": "P", "path": "/parts/%1.PRG", "commands": [
+            {"type": 1106, "id": "D1", "dimension": {"nominal": 1}}]})")
+                      .arg(name));
+        open();
+        sim.host->execute();
+        ASSERT_TRUE(waitFor(closed));
+        EXPECT_TRUE(platform::MessageBoxes::records().isEmpty());
+        const QFileInfo copy(livesheet::frm_Online::lastSheetFile());
+        ASSERT_TRUE(copy.isFile()) << copy.filePath().toStdString();
+        EXPECT_LE(QFile::encodeName(copy.fileName()).size(), 255);
+        EXPECT_TRUE(name.startsWith(copy.fileName().section(QLatin1Char('_'), 0, 0)));
+        const std::vector<Row> rows = savedRows();
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[1].a, "D1");
+    }
+}
+
 TEST_F(LiveSheet, AddedCommandsWriteRowsWithThreeDecimals) {
     startHost(QString::fromUtf8(R"({"name": "P", "path": "/parts/P.PRG", "commands": []})"));
     open();
