@@ -332,14 +332,17 @@ QByteArray ReadFileTail(const QString& path, qsizetype maxBytes, qint64* length)
 // target: ".Report.xlsx.backup" has six letters after the dot too.
 const QLatin1String kTemporaryMark(".~");
 
+void ChopLastCharacter(QString& text) {
+    text.chop(text.size() >= 2 && text.back().isLowSurrogate() &&
+                      text[text.size() - 2].isHighSurrogate()
+                  ? 2
+                  : 1);
+}
+
 QString FitNameLimit(const QString& head, const QString& middle, const QString& tail) {
     constexpr qsizetype kNameMax = 255;  // bytes, as Linux file systems count them
     QString name = middle;
-    while (!name.isEmpty() && native(head + name + tail).size() > kNameMax)
-        name.chop(name.size() >= 2 && name.back().isLowSurrogate() &&
-                          name[name.size() - 2].isHighSurrogate()
-                      ? 2
-                      : 1);
+    while (!name.isEmpty() && native(head + name + tail).size() > kNameMax) ChopLastCharacter(name);
     return name;
 }
 

@@ -77,6 +77,10 @@ void RemovePendingTemporaries() noexcept;
 // file: for a caller that writes later and must refuse a change now.
 void CheckWriteFileAtomic(const QString& path);
 
+// `text` less its last character: both units of a character of two (an emoji), whose half
+// alone is no character.
+void ChopLastCharacter(QString& text);
+
 // `middle` shortened, a whole character at a time from its end, until head + middle + tail
 // fits the file system's limit of a name (255 bytes); the shortened middle.
 QString FitNameLimit(const QString& head, const QString& middle, const QString& tail);

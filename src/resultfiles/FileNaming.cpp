@@ -28,26 +28,18 @@ QString unknownPart(int part) { return QStringLiteral("UNKNOWN_FILE%1").arg(part
 // A file system takes names of at most 255 bytes.
 constexpr qsizetype kNameMax = 255;
 
-// One character less at the end: both units of a character of two.
-void chopCharacter(QString& text) {
-    text.chop(text.size() >= 2 && text.back().isLowSurrogate() &&
-                      text[text.size() - 2].isHighSurrogate()
-                  ? 2
-                  : 1);
-}
-
 // A part-program name, revision or drawing number longer than a file name holds (accented
 // letters take two bytes each) left no file at all: the longest part gives up a character at
 // a time until the name with its tail fits, so that the short ones (date, time) stay whole.
 void fitNameParts(std::array<QString, 5>& parts, const QString& separator, const QString& tail) {
     // More characters than the limit has bytes never stay: cut them at once.
     for (QString& part : parts)
-        while (part.size() > kNameMax) chopCharacter(part);
+        while (part.size() > kNameMax) platform::ChopLastCharacter(part);
     const auto longer = [](const QString& a, const QString& b) { return a.size() < b.size(); };
     while (QFile::encodeName(JoinNameParts(QString(), parts, separator) + tail).size() > kNameMax) {
         QString& longest = *std::max_element(parts.begin(), parts.end(), longer);
         if (longest.isEmpty()) return;
-        chopCharacter(longest);
+        platform::ChopLastCharacter(longest);
     }
 }
 
