@@ -339,14 +339,19 @@ bool isOpenFailure(long number) {
 }
 
 // The file in the ANSI code page, unless the code page cannot hold a name or value of the
-// header or data lines: those would reach the file as "?", so such a file goes in UTF-8
-// behind its byte-order mark. The fixed titles alone do not decide, so that a file a reader
-// takes in the machine's code page stays in it where it always was.
-QByteArray resultFileBytes(const QString& header, const QString& title, const QString& data) {
+// header or data lines, or the separator of a title line of several fields: those would
+// reach the file as "?", so such a file goes in UTF-8 behind its byte-order mark. The fixed
+// titles alone do not decide, so that a file a reader takes in the machine's code page stays
+// in it where it always was.
+QByteArray resultFileBytes(const QString& header, const QString& title, const QString& data,
+                           const QString& separator) {
     using platform::TextCodec;
     const QByteArray headerBytes = TextCodec::encodeAnsi(header);
     const QByteArray dataBytes = TextCodec::encodeAnsi(data);
-    if (TextCodec::decodeAnsi(headerBytes) == header && TextCodec::decodeAnsi(dataBytes) == data)
+    const bool separatorFits = separator.isEmpty() || !title.contains(separator) ||
+                               TextCodec::decodeAnsi(TextCodec::encodeAnsi(separator)) == separator;
+    if (separatorFits && TextCodec::decodeAnsi(headerBytes) == header &&
+        TextCodec::decodeAnsi(dataBytes) == data)
         return headerBytes + TextCodec::encodeAnsi(title) + dataBytes;
     return TextCodec::bomBytes(platform::Bom::Utf8) + (header + title + data).toUtf8();
 }
@@ -551,7 +556,7 @@ bool WriteASCIIFile() {
         // The whole file goes to a temporary file that then replaces any file of that name:
         // a failure leaves no half-written result and keeps an older file as it was.
         try {
-            platform::WriteFileAtomic(path, resultFileBytes(header, title, text));
+            platform::WriteFileAtomic(path, resultFileBytes(header, title, text, layout.separator));
         } catch (const platform::ComError& e) {
             if (isOpenFailure(e.number())) {
                 showBox(messageText(kMsgCannotOpen) + kCrLf + QLatin1Char('<') + path +

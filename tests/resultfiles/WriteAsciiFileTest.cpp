@@ -143,6 +143,37 @@ TEST_F(WriteAsciiFile, NamesInAnyScriptKeepTheirText) {
     EXPECT_TRUE(bytes.endsWith(platform::TextCodec::encodeAnsi("\r\nD1;M;Длина;0\r\n")));
 }
 
+// A separator the code page cannot hold is the user's own, not a fixed title: every line that
+// carries it keeps it, also a title line with no data line below it.
+TEST_F(WriteAsciiFile, ASeparatorOutsideTheCodePageIsKeptOnEveryLine) {
+    struct Case {
+        const char* name;
+        QString ausgabe;  // KEINE: the record makes no data line
+        bool messwertOnly;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"title alone", "KEINE", false, "\xEF\xBB\xBF" + QString("ID→Achse\r\n").toUtf8()},
+        {"title and data", "BEIDE", false,
+         "\xEF\xBB\xBF" + QString("ID→Achse\r\nD1→M\r\n").toUtf8()},
+        // No line holds the separator: the file stays in the code page.
+        {"one field", "BEIDE", true, "Messwert\r\n1.5\r\n"},
+    };
+    const CodePageOverride restore;
+    qputenv("MENSARIX_ANSI_CODEPAGE", "WINDOWS-1252");
+    core::ASCIITrennzeichen = "→";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        acquisition::Merkmale.clear();
+        view = rftest::FakeOutputView{};
+        addRecord("D1", c.ausgabe).Messwert = 1.5;
+        place(ColID, c.messwertOnly ? 0 : 1);
+        place(ColMesswert, c.messwertOnly ? 1 : 0);
+        ASSERT_TRUE(WriteASCIIFile());
+        EXPECT_EQ(readBytes(expectedPath()), c.bytes);
+    }
+}
+
 TEST_F(WriteAsciiFile, ClassFilterCodes) {
     struct Case {
         QString option;
