@@ -11,6 +11,7 @@
 #include "acquisition/CommandReader.h"
 #include "acquisition/Evaluation.h"
 #include "acquisition/HostConnection.h"
+#include "automation/Errors.h"
 #include "core/AdvFunctions.h"
 #include "core/DataFolderAccess.h"
 #include "core/ExitStatus.h"
@@ -37,6 +38,13 @@ constexpr automation::DispId ListCount = 3;
 // A handler of a host event or a timer must not let an error escape into the event loop.
 void logFailure(const std::exception& e, const QString& procedure) {
     core::ReportError(e, kModule, procedure, 0, core::ErrorBox::LogOnly);
+}
+
+// The host has ended (its process, or the bus): whatever it sent before is of no use.
+bool hostHasGone(const std::exception& e) {
+    const auto* com = dynamic_cast<const platform::ComError*>(&e);
+    return com && (com->number() == automation::errc::Disconnected ||
+                   com->number() == automation::errc::ServerUnavailable);
 }
 
 // What tells one failure of the poll from another.
@@ -196,8 +204,21 @@ bool frm_Hauptfenster::isCurrentPartProgram(const automation::Object& partProg) 
     return !path.isEmpty() && path == acquisition::PartProgPath;
 }
 
+void frm_Hauptfenster::eventFailed(const std::exception& e, const QString& procedure) {
+    // The events a gone host left queued would each ask it again and log the same failure,
+    // every log line after its pause: a long execution kept the run from its end for
+    // minutes. They are passed over; an unattended run then ends on its host watch.
+    if (eventsHostGone_) return;
+    logFailure(e, procedure);
+    if (!hostHasGone(e)) return;
+    eventsHostGone_ = true;
+    heldEvents_.clear();
+    eventMode_.stopListening();
+}
+
 void frm_Hauptfenster::TvxEvents_OnObjectExecuted(const automation::Object& partProg,
                                                   const automation::Object& cmmd) {
+    if (eventsHostGone_) return;
     if (holdWhileBusy({partProg, cmmd, 0})) return;
     // A box the reader shows runs the event loop: the host's events that arrive meanwhile
     // wait until this command is read, and then come in their order.
@@ -227,12 +248,13 @@ void frm_Hauptfenster::TvxEvents_OnObjectExecuted(const automation::Object& part
         acquisition::ReadDimensions();
         lst_MM_ID->update();
     } catch (const std::exception& e) {
-        logFailure(e, QStringLiteral("TvxEvents_OnObjectExecuted"));
+        eventFailed(e, QStringLiteral("TvxEvents_OnObjectExecuted"));
     }
 }
 
 void frm_Hauptfenster::TvxEvents_OnEndExecution(const automation::Object& partProg,
                                                 int terminationType) {
+    if (eventsHostGone_) return;
     if (holdWhileBusy({partProg, automation::Object(), terminationType})) return;
     try {
         if (!isCurrentPartProgram(partProg)) return;
@@ -243,7 +265,7 @@ void frm_Hauptfenster::TvxEvents_OnEndExecution(const automation::Object& partPr
         mainwindow::blnLaufAbgebrochen = terminationType == 2;
         Timer_Schrottgraenze->start();
     } catch (const std::exception& e) {
-        logFailure(e, QStringLiteral("TvxEvents_OnEndExecution"));
+        eventFailed(e, QStringLiteral("TvxEvents_OnEndExecution"));
     }
 }
 
@@ -357,6 +379,7 @@ void frm_Hauptfenster::switchEventModeOn(int& line) {
     Toolbar1->Buttons(1)->setChecked(true);
     Toolbar1->Buttons(1)->setIcon(ImageList1.ListImages(3));
     eventMode_.switchOn(std::move(subscription));
+    eventsHostGone_ = false;
     StatusBar1->setPanelText(1, marker);
     startEventRun();
     acquisition::Zustand.AnzahlBefehle = commands;

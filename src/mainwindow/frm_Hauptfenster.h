@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QSize>
 #include <array>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -340,6 +341,9 @@ class frm_Hauptfenster : public QMainWindow,
     void hostWatchTick();
     void startEventRun();
     bool isCurrentPartProgram(const automation::Object& partProg) const;
+    // A host event's handler failed: logged; when the host has gone, its further events are
+    // passed over until event mode is switched on again.
+    void eventFailed(const std::exception& e, const QString& procedure);
     void endRunAfterEvaluation();
     void showValueRow(int recordIndex, bool afterClick, const QString& lineText);
     void selectByStatus(bool (*condition)(const acquisition::Merkmal&));
@@ -375,6 +379,7 @@ class frm_Hauptfenster : public QMainWindow,
     void releaseHeldEvents();
     int busy_ = 0;
     std::vector<HeldEvent> heldEvents_;
+    bool eventsHostGone_ = false;
     bool releasePosted_ = false;
 
     EventModeState eventMode_;

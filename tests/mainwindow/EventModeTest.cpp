@@ -738,6 +738,50 @@ TEST_F(EventMode, AnOperatorWhoEndsAnUnattendedRunBeforeItsOutputGivesNoSuccess)
     }
 }
 
+// A host that ends in the middle of a long execution leaves its events queued. Each would ask
+// the host that is gone and log the failure, every log line after its pause: an unattended run
+// waited minutes past the host's end, and the window did not answer meanwhile. Only the first
+// failure is logged; the run ends (O) or waits for the operator (interactive) at once.
+TEST_F(EventMode, TheQueuedEventsOfAHostThatWentAreNotEachAskedOfIt) {
+    const struct {
+        const char* name;
+        QStringList arguments;
+        std::vector<int> ends;
+    } cases[] = {
+        {"O", {"O"}, {mainwindow::kExitWithoutOutput}},
+        {"interactive", {}, {}},
+    };
+    // Enough commands that their events are still queued when the host goes.
+    QString program =
+        QStringLiteral(R"({"name": "LONG", "path": "/parts/LONG.PRG", "commands": [)");
+    for (int i = 1; i <= 200; ++i)
+        program += QStringLiteral(
+                       R"({"type": 1106, "id": "D%1", "dimension": {"nominal": 1, "measured": 1}})")
+                       .arg(i) +
+                   QLatin1String(i < 200 ? "," : "]}");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        startHost(program);
+        load(c.arguments);
+        if (c.arguments.isEmpty()) window->Toolbar1_ButtonClick(1);
+        ASSERT_TRUE(isOn());
+        sim.host->execute();
+        sim.host->shutDown();
+        settle(1200);
+        EXPECT_EQ(debugLog().count(QStringLiteral("in Procedure TvxEvents_On")), 1)
+            << debugLog().toStdString();
+        EXPECT_EQ(endStatuses, c.ends);
+        EXPECT_TRUE(dispatches().isEmpty());
+        if (!c.ends.empty()) {
+            EXPECT_TRUE(lastDebugLogLine().contains(
+                "Start option O: Talvex ended before the run was complete"))
+                << lastDebugLogLine().toStdString();
+        }
+    }
+}
+
 // Interactively the host's going ends nothing: event mode waits for the operator.
 TEST_F(EventMode, InteractiveEventModeOutlivesTheHost) {
     switchOn();
