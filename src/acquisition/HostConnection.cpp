@@ -10,6 +10,7 @@
 #include "core/AdvFunctions.h"
 #include "core/DataFolderAccess.h"
 #include "core/ExitStatus.h"
+#include "platform/ComError.h"
 #include "platform/Conversions.h"
 #include "platform/MessageBoxes.h"
 
@@ -54,6 +55,7 @@ bool TvxConnect() {
     int line = 10;
     try {
         blnTvxVerbunden = false;
+        TvxAttachError.clear();
         line = 20;
         if (!IsTvxRunning()) {
             TvxObjekte.TvxApp = automation::Object();
@@ -87,6 +89,8 @@ bool TvxConnect() {
         return true;
     } catch (const std::exception& e) {
         report(e, QStringLiteral("TvxConnect"), line);
+        const auto* com = dynamic_cast<const platform::ComError*>(&e);
+        TvxAttachError = com ? com->description() : QString::fromLocal8Bit(e.what());
         TvxObjekte.TvxApp = automation::Object();
         return false;
     }

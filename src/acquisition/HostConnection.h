@@ -28,6 +28,9 @@ inline TvxReferences TvxObjekte;
 // The last attach passed the version gate. Cleared at the start of every attach; releasing
 // the references leaves it alone.
 inline bool blnTvxVerbunden = false;
+// Why the last attach failed with an error (its description): empty when it succeeded or the
+// host was not running.
+inline QString TvxAttachError;
 // Full path of the active part program less its extension (the last four characters).
 inline QString PartProgName;
 // Full path of the active part program, extension included. Two programs that differ only

@@ -1,6 +1,7 @@
 #include "mainwindow/OutputDispatch.h"
 
 #include "acquisition/CharacteristicTable.h"
+#include "acquisition/HostConnection.h"
 #include "core/AdvFunctions.h"
 #include "core/BrowseFolder.h"
 #include "core/ExitStatus.h"
@@ -385,8 +386,13 @@ void TakeReportHeaderDataNames(DispatchView& view, const QString& descriptionFil
 
 void EndWithoutHost(DispatchView& view) {
     const int status = isUnattendedLetter(core::Startoptionen[1]) ? kExitWithoutOutput : 0;
-    core::LogUnattendedEnd(QStringLiteral("Talvex is not running"), kModule,
-                           QStringLiteral("Form_Load"), 0, status);
+    // A host that runs but cannot be attached (it does not answer in time, its version is no
+    // number) is no absent host: the log says what the attach met.
+    const QString& error = acquisition::TvxAttachError;
+    core::LogUnattendedEnd(
+        error.isEmpty() ? QStringLiteral("Talvex is not running")
+                        : QStringLiteral("Talvex cannot be attached (") + error + QLatin1Char(')'),
+        kModule, QStringLiteral("Form_Load"), 0, status);
     view.endProgram(status);
 }
 

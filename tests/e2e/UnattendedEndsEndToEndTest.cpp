@@ -257,6 +257,15 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 "Talvex 2014 is not supported",
                 "Start option A: Talvex version 2014 is refused"},
+        // A host that runs but cannot be attached is not called absent.
+        EndCase{"AHostVersionNoNumber",
+                {"A"},
+                [](UnattendedEnds& t) {
+                    t.sim({"--host-version", "abcd", t.classes()});
+                },
+                {},
+                "in procedure TvxConnect",
+                "Start option A: Talvex cannot be attached (Type mismatch)"},
         // A report form whose description cannot be imported: line 9, then the end.
         EndCase{"ADescriptionMissing",
                 {"A", "{dir}/Form.xlsx", "{dir}/missing.cfg"},
