@@ -11,6 +11,7 @@
 #include "acquisition/CommandReader.h"
 #include "acquisition/Evaluation.h"
 #include "acquisition/HostConnection.h"
+#include "acquisition/ReaderSupport.h"
 #include "automation/Errors.h"
 #include "core/AdvFunctions.h"
 #include "core/DataFolderAccess.h"
@@ -224,7 +225,16 @@ void frm_Hauptfenster::TvxEvents_OnObjectExecuted(const automation::Object& part
     // wait until this command is read, and then come in their order.
     const Busy busy(*this);
     try {
-        if (!isCurrentPartProgram(partProg)) return;
+        // A host that did not say in time whose command it executed (it hung for a while):
+        // the command is taken as the run's and reported as not read, not passed over
+        // without a word, which left a characteristic out of the output unnoticed.
+        std::exception_ptr programUnknown;
+        try {
+            if (!isCurrentPartProgram(partProg)) return;
+        } catch (const std::exception& e) {
+            if (hostHasGone(e)) throw;
+            programUnknown = std::current_exception();
+        }
         // A run ended by a "QZV" comment takes none of the commands executed after it, whose
         // events arrived before the comment's timer ran: the state passes them over.
         switch (eventMode_.commandExecuted()) {
@@ -242,6 +252,14 @@ void frm_Hauptfenster::TvxEvents_OnObjectExecuted(const automation::Object& part
                 break;
             case EventModeState::Command::Collect:
                 break;
+        }
+        if (programUnknown) {
+            try {
+                std::rethrow_exception(programUnknown);
+            } catch (const std::exception& e) {
+                acquisition::NoteUnreadCommand(cmmd, e);
+                throw;
+            }
         }
         acquisition::TvxObjekte.TvxCmd = cmmd;
         ++acquisition::Zustand.BefehleGelesen;

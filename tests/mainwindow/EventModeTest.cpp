@@ -9,6 +9,8 @@
 
 #include "MainWindowTestSupport.h"
 #include "acquisition/Evaluation.h"
+#include "automation/Errors.h"
+#include "automation/InProcess.h"
 #include "platform/CommonDialog.h"
 
 namespace {
@@ -780,6 +782,41 @@ TEST_F(EventMode, TheQueuedEventsOfAHostThatWentAreNotEachAskedOfIt) {
                 << lastDebugLogLine().toStdString();
         }
     }
+}
+
+// A host that lets one question of a part program's full path (member 6) run out of time: the
+// `failAt`-th one asked after it was armed.
+class PathTimesOutHost : public hostsim::Host {
+  public:
+    int failAt = 0;
+    automation::Variant invoke(const QString& path, automation::DispId id,
+                               automation::InvokeKind kind,
+                               automation::VariantList& args) override {
+        if (failAt > 0 && id == 6 && kind == automation::InvokeKind::Get && path != "/app" &&
+            path.count('/') == 1 && --failAt == 0)
+            throw automation::makeError(automation::errc::Timeout, "(5000 ms)");
+        return Host::invoke(path, id, kind, args);
+    }
+};
+
+// The host did not say in time which part program executed a command: the command is not
+// lost without a word. It is reported as not read (and the run still ends on its end).
+TEST_F(EventMode, ACommandWhoseProgramCouldNotBeAskedIsReportedAsNotRead) {
+    auto host = std::make_shared<PathTimesOutHost>();
+    host->loadProgramJson(QByteArray(mwtest::kFourDimensions));
+    sim.host = host;
+    sim.connector = std::make_shared<automation::InProcessConnector>(host);
+    acquisition::setHostConnector(sim.connector);
+    load();
+    window->Toolbar1_ButtonClick(1);
+    ASSERT_TRUE(isOn());
+    host->failAt = 2;  // the event of the second command, DIST1
+    sim.host->execute();
+    ASSERT_TRUE(waitUntilOff());
+    EXPECT_EQ(listLines(), (QStringList{"DIST2.M", "DIST3.M", "DIST4.M"}));
+    ASSERT_EQ(boxTexts().size(), 1) << boxTexts().join('|').toStdString();
+    EXPECT_TRUE(boxTexts().at(0).contains("could not be read")) << boxTexts().at(0).toStdString();
+    EXPECT_EQ(dispatches().size(), 1);
 }
 
 // Interactively the host's going ends nothing: event mode waits for the operator.
