@@ -275,7 +275,14 @@ void frm_Hauptfenster::TvxEvents_OnEndExecution(const automation::Object& partPr
     if (eventsHostGone_) return;
     if (holdWhileBusy({partProg, automation::Object(), terminationType})) return;
     try {
-        if (!isCurrentPartProgram(partProg)) return;
+        try {
+            if (!isCurrentPartProgram(partProg)) return;
+        } catch (const std::exception& e) {
+            if (hostHasGone(e)) throw;
+            // A host that did not say in time whose execution ended: taken as the run's end,
+            // so that the run does not wait for good for an end that has come.
+            logFailure(e, QStringLiteral("TvxEvents_OnEndExecution"));
+        }
         // An execution that was cut short by another reading has nothing to evaluate. Nor has
         // one whose run a "QZV" comment ended: that run is evaluated and output on the
         // comment's timer, once, and how the host ended it asks nothing.

@@ -819,6 +819,22 @@ TEST_F(EventMode, ACommandWhoseProgramCouldNotBeAskedIsReportedAsNotRead) {
     EXPECT_EQ(dispatches().size(), 1);
 }
 
+// The same at the end of the execution: the run is not left waiting for an end that came.
+TEST_F(EventMode, AnEndWhoseProgramCouldNotBeAskedStillEndsTheRun) {
+    auto host = std::make_shared<PathTimesOutHost>();
+    host->loadProgramJson(QByteArray(mwtest::kFourDimensions));
+    sim.host = host;
+    sim.connector = std::make_shared<automation::InProcessConnector>(host);
+    acquisition::setHostConnector(sim.connector);
+    load({"O"});
+    ASSERT_TRUE(isOn());
+    host->failAt = 6;  // five commands, then the end of the execution
+    sim.host->execute();
+    ASSERT_TRUE(waitUntilOff()) << "the run waits for an end that came";
+    EXPECT_EQ(listLines(), (QStringList{"DIST1.M", "DIST2.M", "DIST3.M", "DIST4.M"}));
+    EXPECT_EQ(dispatches().size(), 1);
+}
+
 // Interactively the host's going ends nothing: event mode waits for the operator.
 TEST_F(EventMode, InteractiveEventModeOutlivesTheHost) {
     switchOn();
