@@ -262,8 +262,12 @@ QString SeparateFilePath(const QString& templatePath, const QString& dateText,
     date.replace(QLatin1Char('/'), QLatin1Char('-'));
     date.replace(QLatin1Char('\\'), QLatin1Char('-'));
     const bool xls = templatePath.endsWith(QLatin1String(".xls"));
-    return base + QStringLiteral("__") + date + QStringLiteral("__") + timeText +
-           (xls ? QStringLiteral(".xls") : QStringLiteral(".xlsx"));
+    const QString tail = QStringLiteral("__") + date + QStringLiteral("__") + timeText +
+                         (xls ? QStringLiteral(".xls") : QStringLiteral(".xlsx"));
+    // A form whose name just fits leaves no room for the date and time (a file name holds 255
+    // bytes): its name is shortened, and the run's report is saved after all.
+    const QString folder = base.left(slash + 1);
+    return folder + platform::FitNameLimit(QString(), base.mid(slash + 1), tail) + tail;
 }
 
 bool Excel_Formular_schreiben(QString& templatePath, bool separateFile) {

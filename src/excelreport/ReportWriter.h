@@ -47,7 +47,8 @@ const ReportHooks& reportHooks();
 QString SaveDialogFilter(const QString& excelVersion);
 
 // The dated name of a separate-file save: the path without its extension, "__", the date
-// text with path separators made "-", "__", the time text and ".xls" or ".xlsx".
+// text with path separators made "-", "__", the time text and ".xls" or ".xlsx"; the form's
+// name is shortened where the whole would not fit a file name.
 QString SeparateFilePath(const QString& templatePath, const QString& dateText,
                          const QString& timeText);
 

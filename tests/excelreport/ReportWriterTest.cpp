@@ -222,6 +222,26 @@ TEST_F(ReportWriter, SeparateFileGetsADatedNameAndLeavesTheFormAlone) {
     EXPECT_EQ(book.text("Bericht1_Seite1", "F10"), "1.5");
 }
 
+// A form whose name fits its folder but not with the date and time behind it (120 Cyrillic
+// letters are 240 bytes of the 255 a name holds) still gets its dated report: the form's name
+// is shortened, the date and time stay.
+TEST_F(ReportWriter, ADatedReportOfALongFormNameIsShortenedToAWritableName) {
+    useLayout(rowsLayout());
+    const QString name = QString(120, QChar(0x0416));
+    const QString form = makeForm(name + ".xlsx");
+    addItem("A", 1, 1.5);
+    QString path = form;
+    ASSERT_TRUE(excelreport::Excel_Formular_schreiben(path, true));
+    const QString date = platform::shortDate(QDate(2026, 3, 9)).replace('/', '-');
+    const QFileInfo report(path);
+    EXPECT_EQ(report.absolutePath(), QFileInfo(form).absolutePath());
+    EXPECT_LE(QFile::encodeName(report.fileName()).size(), 255);
+    EXPECT_TRUE(report.fileName().startsWith(name.left(100))) << path.toStdString();
+    EXPECT_TRUE(report.fileName().endsWith("__" + date + "__09-30-15.xlsx")) << path.toStdString();
+    SavedBook book(path);
+    EXPECT_EQ(book.text("Bericht1_Seite1", "F10"), "1.5");
+}
+
 // A quick batch of OOT runs within one second: each run keeps its own dated report, and the
 // run file names each run's own file.
 TEST_F(ReportWriter, RunsWithinOneSecondKeepTheirOwnDatedReports) {
