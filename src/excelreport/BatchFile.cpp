@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "core/CommandLine.h"
 #include "platform/ComError.h"
 #include "platform/FileSystem.h"
 
@@ -64,6 +65,15 @@ QStringList BatchArguments(const BatchOptions& options) {
     const QString filter = BatchFilterOption(options.filter);
     if (!filter.isEmpty()) args.append(filter);
     return args;
+}
+
+QString PathTheProgramWouldChange(const BatchOptions& options) {
+    const QStringList args = BatchArguments(options);
+    const QStringList taken = core::SplitStartOptions(args, static_cast<int>(args.size()));
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (taken.value(i) != args.at(i)) return args.at(i);
+    }
+    return QString();
 }
 
 QString ShellQuote(const QString& text) {

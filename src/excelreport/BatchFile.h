@@ -47,6 +47,11 @@ QString BatchFilterOption(BatchFilter filter);
 // from the current folder.
 QStringList BatchArguments(const BatchOptions& options);
 
+// The first path of the arguments that the program would not take as written (a path that
+// begins or ends with a blank, a tab or a line break: start options are trimmed), or empty
+// when the program takes every one as it stands.
+QString PathTheProgramWouldChange(const BatchOptions& options);
+
 // The text quoted for a POSIX shell: inside single quotes, a single quote written as '\''.
 // Blanks, "$", "`", "\", "!" and line ends keep their literal meaning.
 QString ShellQuote(const QString& text);

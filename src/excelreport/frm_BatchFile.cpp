@@ -297,6 +297,19 @@ bool frm_BatchFile::cmdCreateBatchFile_Click() {
         return needed(caption(frXls1));
     }
 
+    // The program trims its start options: a script naming such a path would start the
+    // program on another file, or on none.
+    const QString changed = PathTheProgramWouldChange(chosen);
+    if (!changed.isEmpty()) {
+        platform::MessageBoxes::show(
+            QStringLiteral("The path \"%1\" begins or ends with a blank, a tab or a line break, "
+                           "which the program drops from its start options: a batch file "
+                           "cannot name it. Please rename the file or its folder.")
+                .arg(changed),
+            platform::mb::Exclamation);
+        return false;
+    }
+
     const QStringList lines =
         BatchFileLines(chosen, BatchProgramFile(core::programFolder(), core::executableFileName()));
     const QString proposal = ProposedBatchFileName(chosen.firstForm);

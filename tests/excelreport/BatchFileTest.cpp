@@ -328,6 +328,61 @@ TEST_F(BatchFileTest, MissingPathsAreNamedWithTheCaptionsShown) {
     }
 }
 
+// The program trims its start options, so a script naming a path that begins or ends with a
+// blank, a tab or a line break would start it on another file (or none): such a path is
+// refused by name before the save dialog, and the window stays open. Blanks inside a path,
+// and a second form the selection does not use, pass.
+TEST_F(BatchFileTest, PathsTheProgramWouldTrimAreRefusedByName) {
+    struct Case {
+        const char* name;
+        int selection;
+        QString form1, form2, cfg;
+        QString refused;  // empty: the script is written
+    };
+    const std::vector<Case> cases{
+        {"form ending in a blank", 0, "/f/R.xlsx ", "", "/f/R.cfg", "/f/R.xlsx "},
+        {"description ending in a line break", 1, "/f/R.xlsx", "", "/f/R.cfg\n", "/f/R.cfg\n"},
+        {"second form ending in a tab", 2, "/f/R.xlsx", "/f/S.xlsx\t", "/f/R.cfg", "/f/S.xlsx\t"},
+        {"second form ending in a no-break space", 2, "/f/R.xlsx",
+         "/f/S.xlsx" + QString(QChar(0xA0)), "/f/R.cfg", "/f/S.xlsx" + QString(QChar(0xA0))},
+        {"blanks inside", 2, "/f/my form/R 1.xlsx", "/f/ S.xlsx", "/f/R .cfg", ""},
+        {"unused second form", 0, "/f/R.xlsx", "/f/S.xlsx ", "/f/R.cfg", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::MessageBoxes::reset();
+        platform::CommonDialog::reset();
+        const QString target = QDir(data_).filePath("T.bat");
+        QFile::remove(target);
+        platform::CommonDialog::setScript({target});
+        auto* w = excelreport::frm_BatchFile::instance();
+        w->Option1[0]->setChecked(true);
+        w->Option2[c.selection]->setChecked(true);
+        w->lblTabelle1->setText(c.form1);
+        w->lblTabelle2->setText(c.form2);
+        w->lblKonfig->setText(c.cfg);
+        if (c.refused.isEmpty()) {
+            EXPECT_TRUE(w->cmdCreateBatchFile_Click());
+            EXPECT_TRUE(platform::MessageBoxes::records().isEmpty());
+            const QStringList expected = c.selection == 2
+                                             ? QStringList{"a", c.form1, c.cfg, "ALO", c.form2, ""}
+                                             : QStringList{"a", c.form1, c.cfg, "ALL", "", ""};
+            EXPECT_EQ(runScript(target, program_), expected);
+        } else {
+            EXPECT_FALSE(w->cmdCreateBatchFile_Click());
+            ASSERT_EQ(platform::MessageBoxes::records().size(), 1);
+            const auto box = platform::MessageBoxes::records()[0];
+            EXPECT_EQ(box.icon, platform::MsgIcon::Exclamation);
+            EXPECT_TRUE(box.text.contains("\"" + c.refused + "\"")) << qPrintable(box.text);
+            EXPECT_TRUE(platform::CommonDialog::records().isEmpty());
+            EXPECT_FALSE(QFile::exists(target));
+            EXPECT_TRUE(excelreport::frm_BatchFile::isLoaded());
+            w->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(BatchFileTest, ChosenFilesAreWrittenIntoTheScriptAndTheWindowCloses) {
     const QString target = QDir(data_).filePath("Report.bat");
     platform::CommonDialog::setScript(
