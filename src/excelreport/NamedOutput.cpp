@@ -65,6 +65,12 @@ spreadsheet::Application& app() {
 QString NamedOutputExtension(const QString& templatePath) {
     // Taken from the file name only, so a folder named "x.xlforms" does not count.
     const QString name = QFileInfo(templatePath).fileName();
+    // The form's own extension when it is a workbook's (".XLSX" too, or ".xlsx" after a name
+    // that holds ".xl" itself, as "Lot.xlForms.xlsx"): the report must keep it, where the
+    // rule below gave no extension or ".xlForms".
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0 && name.mid(dot).startsWith(QLatin1String(".xl"), Qt::CaseInsensitive))
+        return name.mid(dot);
     const int first = name.indexOf(QLatin1String(".xl"));
     if (first < 0) return QString();
     const int next = name.indexOf(QLatin1String(".xl"), first + 3);

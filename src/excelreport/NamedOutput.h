@@ -9,8 +9,9 @@
 
 namespace excelreport {
 
-// ".xlsx" for "/forms/Report.xlsx": ".xl" and what follows the first ".xl" of the file name
-// up to a further ".xl".
+// ".xlsx" for "/forms/Report.xlsx": the file name's last extension when it begins with
+// ".xl" in any letter case, else ".xl" and what follows the first ".xl" of the file name up
+// to a further ".xl".
 QString NamedOutputExtension(const QString& templatePath);
 // Copies the form to "Tempfile<ext>" in its folder (replacing an older copy) and returns
 // the copy's path. Raises when the copy fails; the older copy is then left as it was.

@@ -861,6 +861,38 @@ TEST_F(NamedOutput, FillsACopyNamedFromTheDirective) {
     EXPECT_EQ(runFile_.last(), "Excel=" + dated);
 }
 
+// The report keeps the form's own extension: a form named in capitals (from another
+// system) gave a report without any extension, and a form whose name holds ".xl" before its
+// extension gave one named ".xlForms".
+TEST_F(NamedOutput, TheReportKeepsTheFormsExtension) {
+    const std::pair<QString, QString> extensions[] = {
+        {"/forms/Report.xlsx", ".xlsx"},
+        {"/forms.xlsx.d/Report.xlsm", ".xlsm"},
+        {"/forms/REPORT.XLSX", ".XLSX"},
+        {"/forms/Lot.xlForms.xlsx", ".xlsx"},
+        {"/forms/R.xlsx.bak", ".xlsx.bak"},
+        {"/forms/.xlsx", ".xlsx"},
+        {"/forms/Report", ""},
+    };
+    for (const auto& [form, extension] : extensions)
+        EXPECT_EQ(excelreport::NamedOutputExtension(form), extension) << form.toStdString();
+
+    for (const QString name : {"REPORT.XLSX", "Lot.xlForms.xlsx"}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString form = QDir(data_).filePath(name);
+        spreadsheet::testing::writeTemplate(form);
+        runFile_.clear();
+        ASSERT_TRUE(write(form));
+        const QString extension = QFileInfo(name).suffix();
+        const QString output = QDir(data_).filePath("Lot_4711_A." + extension);
+        EXPECT_EQ(runFile_, QStringList({"Excel=" + output}));
+        ASSERT_TRUE(QFileInfo::exists(output));
+        SavedBook book(output);
+        EXPECT_EQ(book.text("COA", "C6"), "1.25");
+        QFile::remove(output);
+    }
+}
+
 // A sheet name the workbook refuses (taken from the part program) used to end the run after
 // the report was saved, and the error path then deleted that report with the run's values.
 // The report is kept under its file name, its first page keeps "Bericht1_Seite1", and the
