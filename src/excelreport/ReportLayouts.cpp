@@ -366,6 +366,27 @@ QString UnusableReportCell() {
     return check.problem();
 }
 
+namespace {
+
+// Whether a run's value stands at the measured-value places of characteristic place `place`
+// (from 0) of `page`: each run writes one there, a blank for an unselected item included.
+bool holdsMeasuredValue(const spreadsheet::Worksheet& page, int place) {
+    if (core::blnZeilen) {
+        for (int index = 1; index <= AnzahlMesswertSpalten; ++index)
+            if (!page.Cells(core::FormStartRow + place, measuredPosition(index))
+                     .FormulaR1C1()
+                     .isEmpty())
+                return true;
+        return false;
+    }
+    const int column = measuredPosition(place + 1);
+    for (int row = core::FormStartRow; row <= core::FormEndRow; ++row)
+        if (!page.Cells(row, column).FormulaR1C1().isEmpty()) return true;
+    return false;
+}
+
+}  // namespace
+
 bool ReportHoldsOtherCharacteristics(const ReportRun& run, bool linesMoved) {
     if (!blnFormIDColum || !core::xlApp || core::xlApp->isNothing()) return false;
     try {
@@ -414,6 +435,9 @@ bool ReportHoldsOtherCharacteristics(const ReportRun& run, bool linesMoved) {
             const QString text = cellOf(core::FormIDColum).FormulaR1C1();
             // The form's own text there (a page made before any run): no run wrote it.
             if (master && text == cellOn(master, core::FormIDColum).FormulaR1C1()) continue;
+            // No value stands under the heading (a page made and labelled by hand before any
+            // run): nothing of an earlier run would come under this run's names.
+            if (!holdsMeasuredValue(page, place)) continue;
             const auto names = [&text](const QString& listText) {
                 return !listText.isEmpty() &&
                        (text == listText || text == spreadsheet::LiteralEntry(listText));

@@ -670,6 +670,38 @@ TEST_F(UniqueIds, APageMadeBeforeAnyRunIsFilled) {
     EXPECT_EQ(book.text("Bericht1_Seite1", "F10"), "10.01");
 }
 
+// A page made before any run and labelled by hand, other names in its heading cells than the
+// list's: no value stands under them, so the first run fills that page and writes its own
+// headings there, and the next run goes on in it.
+TEST_F(UniqueIds, APageLabelledByHandBeforeAnyRunIsFilled) {
+    for (const bool rows : {true, false}) {
+        SCOPED_TRACE(rows ? "rows" : "columns");
+        useLayout(rows ? rowsLayout() : columnsLayout());
+        const QString form = makeForm(rows ? "LabelledRows.xlsx" : "LabelledColumns.xlsx");
+        const QString heading = rows ? "A10" : "C5";
+        {
+            spreadsheet::Application app = spreadsheet::Application::create();
+            spreadsheet::Workbook book = app.Workbooks().Open(form);
+            spreadsheet::Worksheet master = book.Worksheets().Item("Master");
+            master.CopyAfter(master);
+            app.ActiveSheet().setName("Bericht1_Seite1");
+            app.ActiveSheet().Range(heading).setFormulaR1C1("Bore 12H7");
+            book.Save();
+            app.Quit();
+        }
+        for (const double measured : {10.01, 10.02}) {
+            clearItems();
+            addItem("Bore", 10, measured);
+            ASSERT_TRUE(write(form));
+        }
+        SavedBook book(form);
+        EXPECT_FALSE(book.sheetNames().contains("Bericht2_Seite1"));
+        EXPECT_EQ(book.text("Bericht1_Seite1", heading), "Bore");
+        EXPECT_EQ(book.text("Bericht1_Seite1", rows ? "F10" : "C20"), "10.01");
+        EXPECT_EQ(book.text("Bericht1_Seite1", rows ? "G10" : "C21"), "10.02");
+    }
+}
+
 // A line renamed (same command) or a characteristic added at the end leaves every earlier
 // value under its own characteristic: the run goes on in the report as before.
 TEST_F(UniqueIds, ARenamedOrAddedLineStaysInTheReport) {
