@@ -189,16 +189,34 @@ const QColor kLampOffRed(64, 0, 0);
 
 }  // namespace
 
+// The pictures drawn without a font: made while the font configuration is still being read.
+struct frm_Hauptfenster::Pictures {
+    QIcon play = symbol(Symbol::Play);
+    QIcon reload = symbol(Symbol::Reload);
+    QIcon stop = symbol(Symbol::Stop);
+    QIcon save = symbol(Symbol::Save);
+    QIcon open = symbol(Symbol::Open);
+    QIcon rules[3] = {rule(), rule(), rule()};
+    // The marking buttons' signs, in the order of the buttons.
+    QIcon marks[6] = {tile(QColor(230, 230, 230), QStringLiteral("*")),
+                      tile(QColor(0, 200, 0), QStringLiteral("+")),
+                      tile(QColor(230, 0, 0), QStringLiteral("!")),
+                      tile(QColor(240, 220, 0), QStringLiteral("~")),
+                      tile(QColor(255, 255, 255), QStringLiteral("-")),
+                      tile(QColor(160, 190, 255), QStringLiteral("M"))};
+};
+
 frm_Hauptfenster::frm_Hauptfenster(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frm_Hauptfenster"));
     setFont(QFont(QStringLiteral("Arial")));
     setWindowTitle(QApplication::applicationName());
 
     buildMenus();
-    // The toolbar's pictures are the first texts measured.
+    const Pictures pictures;
+    // The toolbar's lettered pictures are the first texts measured.
     core::FontWarmUp::await();
-    buildToolbar();
-    buildCentralArea();
+    buildToolbar(pictures);
+    buildCentralArea(pictures);
 
     StatusBar1 = new platform::StatusBarPanels(1, this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -303,18 +321,18 @@ void frm_Hauptfenster::buildMenus() {
         m->menuAction()->setObjectName(m->objectName());
 }
 
-void frm_Hauptfenster::buildToolbar() {
+void frm_Hauptfenster::buildToolbar(const Pictures& drawn) {
     // Pictures: 1 event mode off, 2 read values, 3 event mode on, 4 live sheet,
     // 5 ASCII export, 6 Excel report, 7 save part program, 8 import.
     const QIcon pictures[] = {
-        symbol(Symbol::Play),
-        symbol(Symbol::Reload),
-        symbol(Symbol::Stop),
+        drawn.play,
+        drawn.reload,
+        drawn.stop,
         tile(QColor(198, 239, 206), QStringLiteral("XL"), QColor(0, 97, 0)),
         tile(QColor(221, 235, 247), QStringLiteral("TXT"), QColor(31, 78, 121)),
         tile(QColor(255, 242, 204), QStringLiteral("XLS"), QColor(127, 96, 0)),
-        symbol(Symbol::Save),
-        symbol(Symbol::Open),
+        drawn.save,
+        drawn.open,
     };
     for (const QIcon& icon : pictures) {
         ImageList1.add(icon);
@@ -326,19 +344,19 @@ void frm_Hauptfenster::buildToolbar() {
     Toolbar1->addButton(ImageList1.ListImages(1), QStringLiteral("Werte Online empfangen"), true);
     Toolbar1->addButton(ImageList1.ListImages(2), QStringLiteral("Werte Offline lesen"));
     Toolbar1->addButton(ImageList1.ListImages(4), QStringLiteral("Excel Online"));
-    Toolbar1->addButton(rule(), QString());
+    Toolbar1->addButton(drawn.rules[0], QString());
     Toolbar1->addButton(ImageList1.ListImages(5), QStringLiteral("ASCII Export"));
     Toolbar1->addButton(ImageList1.ListImages(6), QStringLiteral("Excel Bericht ausfüllen"));
     Toolbar1->addButton(ImageList1.ListImages(7), QStringLiteral("Messroutine speichern"));
-    Toolbar1->addButton(rule(), QString());
-    Toolbar1->addButton(rule(), QString());
+    Toolbar1->addButton(drawn.rules[1], QString());
+    Toolbar1->addButton(drawn.rules[2], QString());
     Toolbar1->addButton(ImageList1.ListImages(8), QStringLiteral("Import Stavra"));
     // The K-field import button appears only with the import option (SetLanguageTexts).
     Toolbar1->Buttons(10)->setVisible(false);
     addToolBar(Qt::TopToolBarArea, Toolbar1);
 }
 
-void frm_Hauptfenster::buildCentralArea() {
+void frm_Hauptfenster::buildCentralArea(const Pictures& pictures) {
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("centralWidget"));
     auto* grid = new QGridLayout(central);
@@ -379,20 +397,16 @@ void frm_Hauptfenster::buildCentralArea() {
     const struct {
         QPushButton** button;
         const char* name;
-        QColor fill;
-        const char* symbol;
     } marks[] = {
-        {&cmdMarkAll, "cmdMarkAll", QColor(230, 230, 230), "*"},
-        {&cmdMarkOK, "cmdMarkOK", QColor(0, 200, 0), "+"},
-        {&cmdMarkAT, "cmdMarkAT", QColor(230, 0, 0), "!"},
-        {&cmdMarkKritisch, "cmdMarkKritisch", QColor(240, 220, 0), "~"},
-        {&cmdMarkDelete, "cmdMarkDelete", QColor(255, 255, 255), "-"},
-        {&cmdMarkMarked, "cmdMarkMarked", QColor(160, 190, 255), "M"},
+        {&cmdMarkAll, "cmdMarkAll"},       {&cmdMarkOK, "cmdMarkOK"},
+        {&cmdMarkAT, "cmdMarkAT"},         {&cmdMarkKritisch, "cmdMarkKritisch"},
+        {&cmdMarkDelete, "cmdMarkDelete"}, {&cmdMarkMarked, "cmdMarkMarked"},
     };
-    for (const auto& m : marks) {
+    for (int i = 0; i < 6; ++i) {
+        const auto& m = marks[i];
         auto* b = new QPushButton(Frame2);
         b->setObjectName(QLatin1String(m.name));
-        b->setIcon(tile(m.fill, QLatin1String(m.symbol)));
+        b->setIcon(pictures.marks[i]);
         b->setIconSize(QSize(24, 24));
         *m.button = b;
         markRow->addWidget(b);

@@ -316,9 +316,10 @@ class frm_Hauptfenster : public QMainWindow,
     void changeEvent(QEvent* event) override;
 
   private:
+    struct Pictures;
     void buildMenus();
-    void buildToolbar();
-    void buildCentralArea();
+    void buildToolbar(const Pictures& pictures);
+    void buildCentralArea(const Pictures& pictures);
     void wireEvents();
 
     void checkpoint(int number) const;
