@@ -71,8 +71,9 @@ void FontWarmUp::applicationReady() {
     g_stateChanged.notify_all();
 }
 
-void FontWarmUp::await() {
+void FontWarmUp::await(const std::function<void()>& meanwhile) {
     if (!g_running) return;
+    if (meanwhile) meanwhile();
     {
         // Awaited before the application was there, the warm-up ends with the configuration.
         const std::lock_guard<std::mutex> lock(g_stateMutex);

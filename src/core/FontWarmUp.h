@@ -24,8 +24,9 @@ class FontWarmUp {
     static void applicationReady();
     // Waits until the running warm-up's work is done; returns at once when none runs. Called
     // before the first text is measured: Qt reading the configuration at the same time would
-    // not wait for it but read it all a second time.
-    static void await();
+    // not wait for it but read it all a second time. `meanwhile` runs first, and only when
+    // there is a warm-up to wait for: work that the start would otherwise do after the wait.
+    static void await(const std::function<void()>& meanwhile = {});
 
   private:
     std::thread thread_;

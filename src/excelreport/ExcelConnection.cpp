@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QStringList>
 #include <exception>
+#include <optional>
+#include <utility>
 
 #include "core/AdvFunctions.h"
 #include "core/Globals.h"
@@ -19,11 +21,20 @@ const QString kModule = QStringLiteral("mdl_ExcelFormular");
 ExcelBackend g_backend;
 std::function<void()> g_disableCommands;
 
-QList<platform::ProcessInfo> processList() {
+// The processes listed for the next check ahead of it (ListProcessesAhead).
+std::optional<QList<platform::ProcessInfo>> g_listedAhead;
+
+QList<platform::ProcessInfo> listedNow() {
     if (g_backend.processes) return g_backend.processes();
     // A program, not a kernel thread or an ended process, is what runs; at every start this
     // asks each process one question instead of four.
-    QList<platform::ProcessInfo> list = platform::ListProcesses(platform::Listed::WithProgram);
+    return platform::ListProcesses(platform::Listed::WithProgram);
+}
+
+QList<platform::ProcessInfo> processList() {
+    QList<platform::ProcessInfo> list =
+        g_listedAhead ? *std::exchange(g_listedAhead, std::nullopt) : listedNow();
+    if (g_backend.processes) return list;
     // The spreadsheet stand-in runs inside this process: an instance of it is a running Excel.
     if (spreadsheet::Application::isRunning()) list.append({0, QStringLiteral("EXCEL.EXE")});
     return list;
@@ -96,7 +107,10 @@ bool failureBlock(const ErrorInfo& error) {
 
 }  // namespace
 
-void setExcelBackend(ExcelBackend backend) { g_backend = std::move(backend); }
+void setExcelBackend(ExcelBackend backend) {
+    g_backend = std::move(backend);
+    g_listedAhead.reset();
+}
 
 void setExcelCommandsDisabler(std::function<void()> disabler) {
     g_disableCommands = std::move(disabler);
@@ -227,6 +241,10 @@ bool IsEXERunning(const QString& name) {
         return false;
     }
 }
+
+void ListProcessesAhead() { g_listedAhead = listedNow(); }
+
+void ForgetProcessesListedAhead() { g_listedAhead.reset(); }
 
 bool IsFontInstalled(const QString& name) {
     if (name.isEmpty() || !QGuiApplication::instance()) return false;

@@ -67,6 +67,11 @@ void AddNamedWorksheet(const QString& name);
 // Whether a process runs whose executable name, lower-cased, contains the given name
 // lower-cased ("myexcel.exe" counts for "EXCEL.exe").
 bool IsEXERunning(const QString& name);
+// Lists the running processes now for the next IsEXERunning (the start-up's), which then
+// does not list them again: the start-up lists them while it waits for the font
+// configuration. ForgetProcessesListedAhead drops that list (processes were ended since).
+void ListProcessesAhead();
+void ForgetProcessesListedAhead();
 // Whether a font of exactly this name (letter case included) is installed.
 bool IsFontInstalled(const QString& name);
 // A registry value as text; "" when it cannot be read. A trailing "\" is dropped from the

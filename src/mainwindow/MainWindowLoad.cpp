@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 #include <QToolTip>
@@ -82,6 +83,10 @@ void frm_Hauptfenster::checkpoint(int number) const {
 void frm_Hauptfenster::Form_Load() {
     if (loaded_) return;
     loaded_ = true;
+    // The processes listed while the window was made serve the start-up's check for a running
+    // Excel only: a later check lists those of its own time, however the load ends.
+    const auto forgetListedProcesses =
+        qScopeGuard([] { excelreport::ForgetProcessesListedAhead(); });
     wireEvents();
     int line = 10;
     try {
@@ -321,6 +326,7 @@ void frm_Hauptfenster::CheckSomeSettings() {
         }
         line = 60;
         if (platform::toBool(core::KillEXCELProcesIfOpen)) {
+            excelreport::ForgetProcessesListedAhead();
             core::ReleaseExcelObjects();
             QThread::msleep(100);
             core::TerminateProcessByName(QStringLiteral("EXCEL"));

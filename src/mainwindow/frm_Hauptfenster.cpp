@@ -1,5 +1,6 @@
 #include "mainwindow/frm_Hauptfenster.h"
 
+#include "excelreport/ExcelConnection.h"
 #include "excelreport/ReportWriter.h"
 #include "resultfiles/frm_Ausgabedatei_Setup.h"
 #include "resultfiles/frm_Kopfdaten.h"
@@ -213,8 +214,9 @@ frm_Hauptfenster::frm_Hauptfenster(QWidget* parent) : QMainWindow(parent) {
 
     buildMenus();
     const Pictures pictures;
-    // The toolbar's lettered pictures are the first texts measured.
-    core::FontWarmUp::await();
+    // The toolbar's lettered pictures are the first texts measured. Meanwhile the start-up's
+    // check for a running Excel lists the processes.
+    core::FontWarmUp::await(excelreport::ListProcessesAhead);
     buildToolbar(pictures);
     buildCentralArea(pictures);
 

@@ -52,4 +52,28 @@ TEST(FontWarmUp, TheDefaultWorkEndsWhetherOrNotTheApplicationIsReported) {
     EXPECT_FALSE(QFontDatabase::families().isEmpty());
 }
 
+// Work given to the wait runs on the waiting thread while the warm-up still runs, and only when
+// there is one to wait for.
+TEST(FontWarmUp, WorkGivenToTheWaitRunsMeanwhileAndOnlyWhenAWarmUpRuns) {
+    int meanwhile = 0;
+    core::FontWarmUp::await([&] { ++meanwhile; });
+    EXPECT_EQ(meanwhile, 0);
+    std::atomic<bool> done{false};
+    {
+        core::FontWarmUp fonts([&] {
+            std::this_thread::sleep_for(100ms);
+            done = true;
+        });
+        const std::thread::id waiting = std::this_thread::get_id();
+        core::FontWarmUp::await([&] {
+            EXPECT_FALSE(done);
+            EXPECT_EQ(std::this_thread::get_id(), waiting);
+            ++meanwhile;
+        });
+        EXPECT_TRUE(done);
+        core::FontWarmUp::await([&] { ++meanwhile; });  // awaited already: nothing to wait for
+    }
+    EXPECT_EQ(meanwhile, 1);
+}
+
 }  // namespace

@@ -139,6 +139,38 @@ TEST_F(StartUp, ExcelThatCannotBeHadSwitchesTheReportCommandsOff) {
     EXPECT_TRUE(endStatuses.empty());
 }
 
+// While the window waits for the font configuration it lists the processes for the start-up's
+// check for a running Excel; that check takes the list, and a check after the start lists the
+// processes of its own time. Without a wait (no warm-up runs) the check lists them itself.
+TEST_F(StartUp, TheProcessesListedDuringTheFontWaitServeTheStartUpsCheckOnly) {
+    int listed = 0;
+    QList<platform::ProcessInfo> running{{1, "EXCEL.EXE"}};
+    excelreport::setExcelBackend({[&] {
+                                      ++listed;
+                                      return running;
+                                  },
+                                  {},
+                                  {}});
+    noHost();
+    giveDefaultSettings();
+    {
+        core::FontWarmUp fonts([] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
+        window = new frm_Hauptfenster;
+    }
+    EXPECT_EQ(listed, 1);
+    running.clear();  // Excel ends before the check: the list of the wait still counts
+    window->Form_Load();
+    EXPECT_EQ(listed, 1);
+    EXPECT_FALSE(excelreport::IsEXERunning("EXCEL.exe"));
+    EXPECT_EQ(listed, 2);
+    delete window;
+
+    load();
+    EXPECT_EQ(listed, 3);
+    excelreport::setExcelBackend({});
+    EXPECT_TRUE(endStatuses.empty());
+}
+
 TEST_F(StartUp, DebugmodeShowsTheCheckpointsInOrderAndEndsWithoutHost) {
     noHost();
     load({"Debugmode"});
