@@ -1,6 +1,8 @@
 #include "platform/FlexGrid.h"
 
 #include <QHeaderView>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <algorithm>
@@ -18,6 +20,8 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableWidget(2, 2, parent) {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    // The grid's lines are drawn by paintEvent; the table keeps their room between the cells.
+    setGridStyle(Qt::NoPen);
     backColor_ = palette().color(QPalette::Base);
     foreColor_ = palette().color(QPalette::Text);
     // A cell made, replaced or restyled by anyone but styleCells needs styling again; a new
@@ -285,6 +289,69 @@ void FlexGrid::PlaceOverCurrentCell(QWidget* box) const {
     if (cell.left() + cell.width() > area.width()) width = qMax(0, area.width() - cell.left());
     const QPoint topLeft = viewport()->mapTo(box->parentWidget(), cell.topLeft());
     box->setGeometry(topLeft.x(), topLeft.y(), width, cell.height());
+}
+
+// The table strokes each grid line pixel by pixel: at the main window's first paint its lines
+// took a quarter of the grids' time. Filled as rectangles one pixel wide, the same lines cost
+// a twentieth of that. Where the table's own placing of
+// the lines differs (alternating row colours, headings shown, right to left) the table draws
+// them. The grid has no spans.
+void FlexGrid::paintEvent(QPaintEvent* event) {
+    const bool fills = linesAsFills();
+    if (!fills && gridStyle() == Qt::NoPen) setGridStyle(Qt::SolidLine);
+    if (fills && gridStyle() != Qt::NoPen) setGridStyle(Qt::NoPen);
+    QTableWidget::paintEvent(event);
+    if (fills) drawLines(event->region());
+}
+
+bool FlexGrid::linesAsFills() const {
+    return showGrid() && !alternatingRowColors() && isLeftToRight() &&
+           horizontalHeader()->isHidden() && verticalHeader()->isHidden();
+}
+
+void FlexGrid::drawLines(const QRegion& region) {
+    const QHeaderView* rows = verticalHeader();
+    const QHeaderView* columns = horizontalHeader();
+    if (rows->count() == 0 || columns->count() == 0) return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QColor colour = QColor::fromRgba(
+        static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    QPainter painter(viewport());
+    // A line from (x1, y1) to (x2, y2), both ends included. The table's line that runs back
+    // from a part of the region beyond the last column (or row) to it leaves that part as it
+    // is: no line is drawn there.
+    const auto line = [&](int x1, int y1, int x2, int y2) {
+        if (x2 >= x1 && y2 >= y1) painter.fillRect(QRect(QPoint(x1, y1), QPoint(x2, y2)), colour);
+    };
+    const int lastX = columns->length() - columns->offset() - 1;
+    const int lastY = rows->length() - rows->offset() - 1;
+    for (const QRect& rect : region) {
+        QRect dirty = rect;
+        dirty.setBottom(std::min(dirty.bottom(), lastY));
+        dirty.setRight(std::min(dirty.right(), lastX));
+        int left = columns->visualIndexAt(dirty.left());
+        int right = columns->visualIndexAt(dirty.right());
+        if (left == -1) left = 0;
+        if (right == -1) right = columns->count() - 1;
+        int bottom = rows->visualIndexAt(dirty.bottom());
+        if (bottom == -1) bottom = rows->count() - 1;
+        const int top = rows->visualIndexAt(dirty.top());
+        if (top == -1 || top > bottom) continue;
+        while (bottom > 0 && rows->isSectionHidden(rows->logicalIndex(bottom))) --bottom;
+        for (int v = top; v <= bottom; ++v) {
+            const int row = rows->logicalIndex(v);
+            if (rows->isSectionHidden(row)) continue;
+            const int y = rowViewportPosition(row) + rowHeight(row) - 1;
+            line(dirty.left(), y, dirty.right(), y);
+        }
+        for (int h = left; h <= right; ++h) {
+            const int column = columns->logicalIndex(h);
+            if (columns->isSectionHidden(column)) continue;
+            const int x = columnViewportPosition(column) + columnWidth(column) - 1;
+            line(x, dirty.top(), x, dirty.bottom());
+        }
+    }
 }
 
 void FlexGrid::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -85,6 +85,7 @@ class FlexGrid : public QTableWidget {
 
   protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     QTableWidgetItem* cell(int row, int col);
@@ -93,6 +94,10 @@ class FlexGrid : public QTableWidget {
     // A column given the width 0 stays hidden whatever its texts.
     bool columnHidden(int col) const;
     void updateMinimumWidth();
+    // Whether the grid draws its lines itself (see paintEvent): not where the table would
+    // place them otherwise (alternating rows, headings shown, right to left).
+    bool linesAsFills() const;
+    void drawLines(const QRegion& region);
 
     int fixedRows_ = 1;
     int fixedCols_ = 1;

@@ -2,7 +2,10 @@
 
 #include "TestSupport.h"
 
+#include <QHeaderView>
+#include <QImage>
 #include <QListWidget>
+#include <QScrollBar>
 #include <vector>
 
 #include "platform/ComError.h"
@@ -46,6 +49,70 @@ TEST(FlexGrid, CellsAddressedFromZeroWithFixedHeadings) {
     EXPECT_NEAR(grid.ColWidth(1), 4850, 15);
     grid.Clear();
     EXPECT_EQ(grid.TextMatrix(0, 0), "");
+}
+
+// The grid draws its lines itself, where a plain table draws them: the two, with the same
+// cells, sizes and scroll position, give the same pixels, drawn whole and in parts (a part
+// beyond the last column or row too), scrolled, with a hidden row and a hidden column.
+TEST(FlexGrid, DrawsItsLinesWhereAPlainTableDoes) {
+    FlexGrid grid;
+    grid.setCols(4);
+    grid.setRows(14);
+    grid.setColWidth(0, 1200);
+    grid.setColWidth(1, 1500);
+    grid.setColWidth(3, 900);
+    for (int r = 0; r < grid.Rows(); ++r)
+        for (int c = 0; c < grid.Cols(); ++c)
+            if ((r + c) % 3 != 0) grid.setTextMatrix(r, c, QStringLiteral(" %1/%2").arg(r).arg(c));
+    grid.setBackColor(QColor(255, 255, 192));
+    grid.resize(grid.widthOfColumns() + 60, 230);  // room right of the last column
+
+    QTableWidget plain(grid.rowCount(), grid.columnCount());
+    plain.horizontalHeader()->hide();
+    plain.verticalHeader()->hide();
+    plain.setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    plain.setSelectionMode(grid.selectionMode());
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        plain.setRowHeight(r, grid.rowHeight(r));
+        for (int c = 0; c < grid.columnCount(); ++c)
+            if (grid.item(r, c)) plain.setItem(r, c, grid.item(r, c)->clone());
+    }
+    const auto sameSizes = [&] {
+        for (int c = 0; c < grid.columnCount(); ++c) {
+            plain.setColumnWidth(c, grid.columnWidth(c));
+            plain.setColumnHidden(c, grid.isColumnHidden(c));
+        }
+        for (int r = 0; r < grid.rowCount(); ++r) plain.setRowHidden(r, grid.isRowHidden(r));
+        plain.horizontalHeader()->setStretchLastSection(
+            grid.horizontalHeader()->stretchLastSection());
+        plain.resize(grid.size());
+        plain.verticalScrollBar()->setValue(grid.verticalScrollBar()->value());
+    };
+    const auto drawn = [](QWidget& w, const QRegion& part) {
+        QImage image(w.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        w.render(&image, QPoint(), part);
+        return image;
+    };
+    const auto compare = [&](const char* state) {
+        sameSizes();
+        const int w = grid.width();
+        const int h = grid.height();
+        const QRegion parts[] = {QRegion(0, 0, w, h), QRegion(25, 17, 60, 41),
+                                 QRegion(w - 30, 0, 30, h), QRegion(0, h - 12, w, 12),
+                                 QRegion(3, 3, 40, 40) + QRegion(90, 120, 70, 30)};
+        for (const QRegion& part : parts)
+            EXPECT_EQ(drawn(grid, part), drawn(plain, part))
+                << state << " " << part.boundingRect().x() << "," << part.boundingRect().y();
+    };
+    compare("whole");
+    grid.setTopRow(4);
+    compare("scrolled");
+    grid.setRowHidden(6, true);
+    grid.setColWidth(2, 0);
+    compare("hidden row and column");
+    grid.setStretchLastColumn(true);
+    compare("last column stretched");
 }
 
 TEST(FlexGrid, ColumnsWidenToTheirHeadingsButNeverShowAHiddenColumn) {
