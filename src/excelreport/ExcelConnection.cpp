@@ -4,7 +4,8 @@
 #include <QGuiApplication>
 #include <QStringList>
 #include <exception>
-#include <optional>
+#include <future>
+#include <system_error>
 #include <utility>
 
 #include "core/AdvFunctions.h"
@@ -21,8 +22,9 @@ const QString kModule = QStringLiteral("mdl_ExcelFormular");
 ExcelBackend g_backend;
 std::function<void()> g_disableCommands;
 
-// The processes listed for the next check ahead of it (ListProcessesAhead).
-std::optional<QList<platform::ProcessInfo>> g_listedAhead;
+// The processes listed for the next check ahead of it (ListProcessesAhead), on a thread of
+// their own.
+std::future<QList<platform::ProcessInfo>> g_listedAhead;
 
 QList<platform::ProcessInfo> listedNow() {
     if (g_backend.processes) return g_backend.processes();
@@ -32,8 +34,7 @@ QList<platform::ProcessInfo> listedNow() {
 }
 
 QList<platform::ProcessInfo> processList() {
-    QList<platform::ProcessInfo> list =
-        g_listedAhead ? *std::exchange(g_listedAhead, std::nullopt) : listedNow();
+    QList<platform::ProcessInfo> list = g_listedAhead.valid() ? g_listedAhead.get() : listedNow();
     if (g_backend.processes) return list;
     // The spreadsheet stand-in runs inside this process: an instance of it is a running Excel.
     if (spreadsheet::Application::isRunning()) list.append({0, QStringLiteral("EXCEL.EXE")});
@@ -109,7 +110,7 @@ bool failureBlock(const ErrorInfo& error) {
 
 void setExcelBackend(ExcelBackend backend) {
     g_backend = std::move(backend);
-    g_listedAhead.reset();
+    g_listedAhead = {};
 }
 
 void setExcelCommandsDisabler(std::function<void()> disabler) {
@@ -242,9 +243,25 @@ bool IsEXERunning(const QString& name) {
     }
 }
 
-void ListProcessesAhead() { g_listedAhead = listedNow(); }
+void ListProcessesAhead() {
+    if (g_backend.processes) {
+        // A backend of tests answers on the thread that asks.
+        std::promise<QList<platform::ProcessInfo>> listed;
+        listed.set_value(g_backend.processes());
+        g_listedAhead = listed.get_future();
+        return;
+    }
+    try {
+        g_listedAhead = std::async(std::launch::async, [] {
+            return platform::ListProcesses(platform::Listed::WithProgram);
+        });
+    } catch (const std::system_error&) {
+        g_listedAhead = {};  // no thread to spare: the check lists them itself
+    }
+}
 
-void ForgetProcessesListedAhead() { g_listedAhead.reset(); }
+// Ending a listing that is still under way waits for it.
+void ForgetProcessesListedAhead() { g_listedAhead = {}; }
 
 bool IsFontInstalled(const QString& name) {
     if (name.isEmpty() || !QGuiApplication::instance()) return false;

@@ -67,9 +67,10 @@ void AddNamedWorksheet(const QString& name);
 // Whether a process runs whose executable name, lower-cased, contains the given name
 // lower-cased ("myexcel.exe" counts for "EXCEL.exe").
 bool IsEXERunning(const QString& name);
-// Lists the running processes now for the next IsEXERunning (the start-up's), which then
-// does not list them again: the start-up lists them while it waits for the font
-// configuration. ForgetProcessesListedAhead drops that list (processes were ended since).
+// Starts listing the running processes, on a thread of its own, for the next IsEXERunning
+// (the start-up's), which then takes that list instead of listing them itself: the start-up
+// has the list made while it builds its window. ForgetProcessesListedAhead drops that list
+// (processes were ended since, or the start-up is over).
 void ListProcessesAhead();
 void ForgetProcessesListedAhead();
 // Whether a font of exactly this name (letter case included) is installed.

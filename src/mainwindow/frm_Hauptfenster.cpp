@@ -214,8 +214,8 @@ frm_Hauptfenster::frm_Hauptfenster(QWidget* parent) : QMainWindow(parent) {
 
     buildMenus();
     const Pictures pictures;
-    // The toolbar's lettered pictures are the first texts measured. Meanwhile the start-up's
-    // check for a running Excel lists the processes.
+    // The toolbar's lettered pictures are the first texts measured. The processes for the
+    // start-up's check for a running Excel are listed meanwhile, on a thread of their own.
     core::FontWarmUp::await(excelreport::ListProcessesAhead);
     buildToolbar(pictures);
     buildCentralArea(pictures);
