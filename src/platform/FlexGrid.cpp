@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <algorithm>
 #include <utility>
 
@@ -13,7 +14,48 @@
 
 namespace platform {
 
+namespace {
+
+// Draws a cell without text, picture or check box, neither selected nor current with the
+// focus, as the style draws it, its background alone: the style's drawing lays out the cell's
+// parts and clips to it first. Half the value grid's cells are such at the start.
+class CellDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        if (!backgroundOnly(option, index)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QBrush brush = qvariant_cast<QBrush>(index.data(Qt::BackgroundRole));
+        if (brush.style() == Qt::NoBrush) return;
+        const QPointF origin = painter->brushOrigin();
+        painter->setBrushOrigin(option.rect.topLeft());
+        painter->fillRect(option.rect, brush);
+        painter->setBrushOrigin(origin);
+    }
+
+  private:
+    static bool backgroundOnly(const QStyleOptionViewItem& option, const QModelIndex& index) {
+        if (option.state & (QStyle::State_Selected | QStyle::State_HasFocus)) return false;
+        // A style sheet draws cells its own way.
+        if (!option.widget || option.widget->style()->inherits("QStyleSheetStyle")) return false;
+        const QVariant text = index.data(Qt::DisplayRole);
+        if (text.isValid() && (text.typeId() != QMetaType::QString || !text.toString().isEmpty()))
+            return false;
+        const QVariant background = index.data(Qt::BackgroundRole);
+        return !index.data(Qt::DecorationRole).isValid() &&
+               !index.data(Qt::CheckStateRole).isValid() &&
+               (!background.isValid() || background.canConvert<QBrush>());
+    }
+};
+
+}  // namespace
+
 FlexGrid::FlexGrid(QWidget* parent) : QTableWidget(2, 2, parent) {
+    setItemDelegate(new CellDelegate(this));
     horizontalHeader()->hide();
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);

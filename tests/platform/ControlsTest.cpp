@@ -51,10 +51,11 @@ TEST(FlexGrid, CellsAddressedFromZeroWithFixedHeadings) {
     EXPECT_EQ(grid.TextMatrix(0, 0), "");
 }
 
-// The grid draws its lines itself, where a plain table draws them: the two, with the same
-// cells, sizes and scroll position, give the same pixels, drawn whole and in parts (a part
-// beyond the last column or row too), scrolled, with a hidden row and a hidden column.
-TEST(FlexGrid, DrawsItsLinesWhereAPlainTableDoes) {
+// The grid draws its lines and its empty cells itself, as a plain table draws them: the two,
+// with the same cells, sizes and scroll position, give the same pixels, drawn whole and in
+// parts (a part beyond the last column or row too), scrolled, with a hidden row and a hidden
+// column, with cells selected.
+TEST(FlexGrid, DrawsItsLinesAndEmptyCellsAsAPlainTableDoes) {
     FlexGrid grid;
     grid.setCols(4);
     grid.setRows(14);
@@ -113,6 +114,13 @@ TEST(FlexGrid, DrawsItsLinesWhereAPlainTableDoes) {
     compare("hidden row and column");
     grid.setStretchLastColumn(true);
     compare("last column stretched");
+    // An empty cell and a cell with text selected: the selection's colour over the cell.
+    for (QTableWidget* table : {static_cast<QTableWidget*>(&grid), &plain}) {
+        table->setCurrentCell(7, 1);
+        table->item(9, 1)->setSelected(true);
+        table->item(8, 1)->setSelected(true);
+    }
+    compare("selected");
 }
 
 TEST(FlexGrid, ColumnsWidenToTheirHeadingsButNeverShowAHiddenColumn) {
