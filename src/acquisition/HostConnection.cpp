@@ -51,6 +51,8 @@ QString PathLessExtension(const QString& fullPath) {
 
 bool IsTvxRunning() { return hostConnector().hostWindowExists(); }
 
+void ConnectToHostAhead() { hostConnector().connectAhead(); }
+
 bool TvxConnect() {
     int line = 10;
     try {

@@ -51,6 +51,8 @@ QString PathLessExtension(const QString& fullPath);
 
 // True while the host's main window exists.
 bool IsTvxRunning();
+// Connects to the host's bus ahead of the start-up's IsTvxRunning, on a thread of its own.
+void ConnectToHostAhead();
 // Attaches to the host and applies the version gate: a version below 2015 switches the
 // connection timer off, releases the references, logs and shows
 // "Talvex <version> is not supported for this version of application." and ends the

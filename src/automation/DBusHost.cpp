@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QThread>
+#include <system_error>
 
 #include "automation/Events.h"
 
@@ -178,7 +179,26 @@ DBusConnector::DBusConnector(QString busAddress, int timeoutMs, QString serviceN
       timeoutMs_(timeoutMs),
       serviceName_(std::move(serviceName)) {}
 
+DBusConnector::~DBusConnector() {
+    if (!ahead_.valid()) return;
+    if (sd_bus* bus = ahead_.get()) sd_bus_flush_close_unref(bus);
+}
+
+void DBusConnector::connectAhead() {
+    if (connection_ || ahead_.valid()) return;
+    try {
+        ahead_ = std::async(std::launch::async, [address = busAddress_] {
+            return dbus::Connection::openBusAhead(address);
+        });
+    } catch (const std::system_error&) {
+        // no thread to spare: the first question connects
+    }
+}
+
 dbus::Connection& DBusConnector::connection() {
+    if (ahead_.valid()) {
+        if (sd_bus* bus = ahead_.get()) connection_ = dbus::Connection::openedAhead(bus);
+    }
     if (connection_ && sd_bus_is_open(connection_->bus()) > 0) return *connection_;
     QString error;
     connection_ = dbus::Connection::open(busAddress_, &error);

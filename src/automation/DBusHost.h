@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <future>
 #include <map>
 #include <memory>
 
@@ -62,6 +63,13 @@ class DBusConnector : public HostConnector {
     // The session bus when `busAddress` is empty.
     explicit DBusConnector(QString busAddress = QString(), int timeoutMs = DefaultDBusTimeoutMs,
                            QString serviceName = QString::fromLatin1(dbus::ServiceName));
+    DBusConnector(DBusConnector&&) = default;
+    DBusConnector& operator=(DBusConnector&&) = default;
+    ~DBusConnector() override;
+
+    // Connects to the bus on a thread of its own; the first question to the bus takes that
+    // connection (or, when it could not be made, connects as always).
+    void connectAhead() override;
 
     bool hostWindowExists() override;
     Object createApplication() override;
@@ -85,6 +93,7 @@ class DBusConnector : public HostConnector {
     bool batched_ = true;
     bool direct_ = true;
     std::shared_ptr<dbus::Connection> connection_;
+    std::future<sd_bus*> ahead_;
 };
 
 }  // namespace automation

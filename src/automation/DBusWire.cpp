@@ -718,6 +718,30 @@ std::shared_ptr<Connection> Connection::open(const QString& address, QString* er
     return std::shared_ptr<Connection>(new Connection(bus, errc::ServerUnavailable));
 }
 
+sd_bus* Connection::openBusAhead(const QString& address) {
+    sd_bus* bus = nullptr;
+    int r = 0;
+    if (address.isEmpty()) {
+        r = sd_bus_open_user(&bus);
+    } else {
+        r = sd_bus_new(&bus);
+        if (r >= 0) r = sd_bus_set_address(bus, address.toUtf8().constData());
+        if (r >= 0) r = sd_bus_set_bus_client(bus, 1);
+        if (r >= 0) r = sd_bus_start(bus);
+    }
+    const char* name = nullptr;
+    if (r >= 0) r = sd_bus_get_unique_name(bus, &name);
+    if (r < 0) {
+        if (bus) sd_bus_flush_close_unref(bus);
+        return nullptr;
+    }
+    return bus;
+}
+
+std::shared_ptr<Connection> Connection::openedAhead(sd_bus* bus) {
+    return std::shared_ptr<Connection>(new Connection(bus, errc::ServerUnavailable));
+}
+
 std::shared_ptr<Connection> Connection::openPeer(const QString& address, QString* error) {
     sd_bus* bus = nullptr;
     int r = sd_bus_new(&bus);

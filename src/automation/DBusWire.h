@@ -145,6 +145,11 @@ class Connection : public QObject {
     static std::shared_ptr<Connection> openPeer(const QString& address, QString* error);
     // Serves a connection the bus library has set up (a peer the host accepted).
     static std::shared_ptr<Connection> adopt(sd_bus* bus);
+    // The bus part of open(), run to the end of its greeting (the bus knows the connection by
+    // name): no Qt object is made, so any thread may run it. Null when there is no bus. Its
+    // result becomes a connection on the thread that serves it, by openedAhead().
+    static sd_bus* openBusAhead(const QString& address);
+    static std::shared_ptr<Connection> openedAhead(sd_bus* bus);
     ~Connection() override;
 
     sd_bus* bus() const { return bus_; }

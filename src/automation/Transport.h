@@ -146,6 +146,9 @@ class HostConnector {
     virtual Object createApplication() = 0;
     // Title and state of the host's main window; `exists` false when there is none.
     virtual HostWindow hostWindow() = 0;
+    // Prepares the way to the host ahead of the first question (the start-up's), where that
+    // takes waiting: the answers stay those of the time they are asked.
+    virtual void connectAhead() {}
 };
 
 }  // namespace automation

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "acquisition/HostConnection.h"
 #include "core/FontWarmUp.h"
 #include "core/Language.h"
 #include "platform/Twips.h"
@@ -214,9 +215,13 @@ frm_Hauptfenster::frm_Hauptfenster(QWidget* parent) : QMainWindow(parent) {
 
     buildMenus();
     const Pictures pictures;
-    // The toolbar's lettered pictures are the first texts measured. The processes for the
-    // start-up's check for a running Excel are listed meanwhile, on a thread of their own.
-    core::FontWarmUp::await(excelreport::ListProcessesAhead);
+    // The toolbar's lettered pictures are the first texts measured. Meanwhile, on threads of
+    // their own, the processes are listed for the start-up's check for a running Excel and
+    // the bus is connected to for its question whether the host runs.
+    core::FontWarmUp::await([] {
+        excelreport::ListProcessesAhead();
+        acquisition::ConnectToHostAhead();
+    });
     buildToolbar(pictures);
     buildCentralArea(pictures);
 

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDBusMessage>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -139,6 +140,27 @@ TEST_F(SimEndToEnd, NoHostMeansNotAttached) {
     EXPECT_FALSE(c.hostWindowExists());
     EXPECT_FALSE(c.hostWindow().exists);
     EXPECT_EQ(errorOf([&] { c.createApplication(); }), errc::CannotCreateObject);
+}
+
+// A connection made ahead on a thread of its own answers each question at the time it is
+// asked; without a bus the questions fail as they do without it, and one never asked ends
+// cleanly.
+TEST_F(SimEndToEnd, AConnectionMadeAheadAnswersAtTheTimeOfTheQuestion) {
+    DBusConnector c = connector();
+    c.connectAhead();
+    EXPECT_FALSE(c.hostWindowExists());
+    auto sim = start({Bracket});
+    ASSERT_TRUE(c.hostWindowExists());
+    EXPECT_EQ(c.createApplication().getObject(2).get(0), Variant("BRACKET"));
+
+    const QString noBus = QStringLiteral("unix:path=") + QDir::tempPath() + "/no-such-bus";
+    DBusConnector ahead(noBus, 1000);
+    ahead.connectAhead();
+    DBusConnector plain(noBus, 1000);
+    EXPECT_FALSE(ahead.hostWindowExists());
+    EXPECT_EQ(errorOf([&] { ahead.createApplication(); }),
+              errorOf([&] { plain.createApplication(); }));
+    { connector().connectAhead(); }
 }
 
 TEST_F(SimEndToEnd, VersionAndHeaderValues) {
