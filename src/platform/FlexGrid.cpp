@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
@@ -17,7 +18,7 @@ namespace platform {
 namespace {
 
 // Draws a cell without text, picture or check box, neither selected nor current with the
-// focus, as the style draws it, its background alone: the style's drawing lays out the cell's
+// focus, as Fusion draws it, its background alone: the style's drawing lays out the cell's
 // parts and clips to it first. Half the value grid's cells are such at the start.
 class CellDelegate : public QStyledItemDelegate {
   public:
@@ -40,8 +41,12 @@ class CellDelegate : public QStyledItemDelegate {
   private:
     static bool backgroundOnly(const QStyleOptionViewItem& option, const QModelIndex& index) {
         if (option.state & (QStyle::State_Selected | QStyle::State_HasFocus)) return false;
-        // A style sheet draws cells its own way.
-        if (!option.widget || option.widget->style()->inherits("QStyleSheetStyle")) return false;
+        // Fusion draws such a cell's panel as its background; other styles may add to it (a
+        // hover), and a style sheet draws cells its own way.
+        if (!option.widget) return false;
+        const QStyle* style = option.widget->style();
+        if (const auto* proxy = qobject_cast<const QProxyStyle*>(style)) style = proxy->baseStyle();
+        if (style->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0) return false;
         const QVariant text = index.data(Qt::DisplayRole);
         if (text.isValid() && (text.typeId() != QMetaType::QString || !text.toString().isEmpty()))
             return false;
