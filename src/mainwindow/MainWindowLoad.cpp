@@ -354,11 +354,16 @@ void frm_Hauptfenster::CheckSomeSettings() {
     } catch (const std::exception& e) {
         core::ReportError(e, kModule, QStringLiteral("CheckSomeSettings"), line);
         // Before the read-all (a store mode other than 0 and 1, say) nothing of the settings
-        // is known: an unattended start would run on defaults, so it ends here.
-        if (!core::blnSettingsLoaded && mainwindow::IsUnattendedRun()) {
+        // is known: an unattended start would run on defaults, so it ends here. After it, the
+        // steps left out (the header-data names above all) would leave the output without
+        // its header data, written as if nothing had happened: it ends as well.
+        if (mainwindow::IsUnattendedRun()) {
             core::LogUnattendedEnd(
-                QStringLiteral("the settings cannot be read after error ") + errorText(e), kModule,
-                QStringLiteral("CheckSomeSettings"), line);
+                (core::blnSettingsLoaded
+                     ? QStringLiteral("the start-up stopped after error ")
+                     : QStringLiteral("the settings cannot be read after error ")) +
+                    errorText(e),
+                kModule, QStringLiteral("CheckSomeSettings"), line);
             UnloadWithStatus(core::kExitWithoutOutput);
         }
     }

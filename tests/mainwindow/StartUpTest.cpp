@@ -393,6 +393,11 @@ struct LoadFailure {
     QByteArray content;
     const char* box;  // part of the message
     const char* log;  // part of the last Debug.log line of the unattended start
+    // For the settings file: the value put in place of a good one.
+    const char* section = "FileSettings";
+    const char* key = "MerrinRegel";
+    const char* value = "perhaps";
+    bool endsEveryStart = true;  // else an interactive start keeps its window
 };
 
 TEST_F(StartUp, ALoadThatStopsEndsAnUnattendedStartOnly) {
@@ -408,6 +413,26 @@ TEST_F(StartUp, ALoadThatStopsEndsAnUnattendedStartOnly) {
          {},
          "Setting reading error",
          "the settings cannot be read"},
+        // Read as text, converted only after the read-all: the start-up stops before it
+        // has the header-data names, which every output would then lack.
+        {"Excel-ending switch no boolean",
+         "mensarix.ini",
+         {},
+         "in procedure CheckSomeSettings, line 60.",
+         "the start-up stopped after error 13 (Type mismatch)",
+         "Settings",
+         "KillEXCELProcesIfOpen",
+         "yes",
+         false},
+        {"header switch no boolean",
+         "mensarix.ini",
+         {},
+         "in procedure CheckSomeSettings, line 90.",
+         "the start-up stopped after error 13 (Type mismatch)",
+         "ProgSettings",
+         "HEADER",
+         "",
+         false},
     };
     for (const LoadFailure& c : cases) {
         for (const bool unattended : {true, false}) {
@@ -416,15 +441,15 @@ TEST_F(StartUp, ALoadThatStopsEndsAnUnattendedStartOnly) {
             SetUp();
             startHost();
             giveDefaultSettings();
+            writeDataFile("HeaderData.cfg", "OPERATOR\r\n");
             if (c.content.isEmpty())
-                platform::IniFile(iniPath()).write("FileSettings", "MerrinRegel",
-                                                   QString("perhaps"));
+                platform::IniFile(iniPath()).write(c.section, c.key, QString(c.value));
             else
                 writeDataFile(c.file, c.content);
             load(unattended ? QStringList{"A"} : QStringList{});
             EXPECT_TRUE(boxTexts().join('|').contains(c.box)) << boxTexts().join('|').toStdString();
             const bool settingsFile = QByteArray(c.file) == "mensarix.ini";
-            if (unattended || settingsFile) {
+            if (unattended || (settingsFile && c.endsEveryStart)) {
                 // The settings failure ends every start at once. (Here the
                 // end is only recorded, so the load goes on behind it.)
                 ASSERT_FALSE(endStatuses.empty());
@@ -437,7 +462,7 @@ TEST_F(StartUp, ALoadThatStopsEndsAnUnattendedStartOnly) {
                     << debugLog().toStdString();
                 EXPECT_TRUE(debugLog().contains(", the program ends (exit status 1)"));
             }
-            if (unattended && !settingsFile) {
+            if (unattended && (!settingsFile || !c.endsEveryStart)) {
                 EXPECT_EQ(endStatuses.size(), 1u);
                 EXPECT_TRUE(dispatches().isEmpty());
             }
