@@ -425,14 +425,29 @@ const SettingDefault& defaultFor(const SettingEntry& e, Source source) {
 // folder or its file system, which a key that is stored does not need.
 void readEntry(const SettingEntry& e, Source source, const std::function<QString()>& defaultValue) {
     QString value;
+    std::optional<QString> stored;
     if (source == Source::Ini) {
-        const std::optional<QString> stored =
-            platform::IniFile(GetIniFileName()).value(e.iniSection, e.key);
+        stored = platform::IniFile(GetIniFileName()).value(e.iniSection, e.key);
         value = stored ? *stored : defaultValue();
     } else {
         value = RegReadDefault(e.regSection, e.key, defaultValue());
+        stored = value;
     }
-    e.setFromText(value);
+    try {
+        e.setFromText(value);
+    } catch (const platform::ComError& error) {
+        // "Type mismatch" alone leaves a person to guess which of a hundred lines to mend.
+        const QString where = source == Source::Ini
+                                  ? QStringLiteral("%1 in section [%2] of %3")
+                                        .arg(e.key, e.iniSection, GetIniFileName())
+                                  : QStringLiteral("registry value %1").arg(RegistryPfad + e.key);
+        const QString shown = value.size() > 60 ? value.left(60) + QStringLiteral("...") : value;
+        throw platform::ComError(
+            error.number(),
+            stored ? QStringLiteral("%1: %2 holds \"%3\"").arg(error.description(), where, shown)
+                   : QStringLiteral("%1: %2 is missing").arg(error.description(), where),
+            error.source());
+    }
 }
 
 void readEntry(const SettingEntry& e, Source source, const QString& defaultValue) {
@@ -455,7 +470,17 @@ int headerCount32() { return platform::toInt32(AnzahlDerKopfdatenZeilen); }
 int headerCount16() { return platform::toInt16(AnzahlDerKopfdatenZeilen); }
 
 void readHeaderCells(Source source) {
-    Kopfdaten.redim(headerCount32());
+    try {
+        headerCount16();
+        Kopfdaten.redim(headerCount32());
+    } catch (const platform::ComError& error) {
+        throw platform::ComError(
+            error.number(),
+            QStringLiteral("%1: the header-line count AnzahlDerKopfdatenZeilen "
+                           "holds \"%2\"")
+                .arg(error.description(), AnzahlDerKopfdatenZeilen.left(60)),
+            error.source());
+    }
     for (int i = 1; i <= 2; ++i) {
         const int count = headerCount16();
         for (int j = 1; j <= count; ++j) {

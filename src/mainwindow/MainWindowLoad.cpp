@@ -73,6 +73,18 @@ QString errorText(const std::exception& e) {
 
 qint16 clampToInt16(int value) { return static_cast<qint16>(qBound(0, value, 32767)); }
 
+// A switch of the settings as a boolean; a failing one names the setting and its text.
+bool settingSwitch(const QString& value, const QString& key) {
+    try {
+        return platform::toBool(value);
+    } catch (const platform::ComError& e) {
+        throw platform::ComError(e.number(),
+                                 QStringLiteral("%1: the setting %2 holds \"%3\"")
+                                     .arg(e.description(), key, value.left(60)),
+                                 e.source());
+    }
+}
+
 }  // namespace
 
 void frm_Hauptfenster::checkpoint(int number) const {
@@ -325,7 +337,7 @@ void frm_Hauptfenster::CheckSomeSettings() {
             core::ReportError(e, kModule, QStringLiteral("CheckSomeSettings"), line);
         }
         line = 60;
-        if (platform::toBool(core::KillEXCELProcesIfOpen)) {
+        if (settingSwitch(core::KillEXCELProcesIfOpen, QStringLiteral("KillEXCELProcesIfOpen"))) {
             excelreport::ForgetProcessesListedAhead();
             core::ReleaseExcelObjects();
             QThread::msleep(100);
@@ -337,7 +349,7 @@ void frm_Hauptfenster::CheckSomeSettings() {
         line = 80;
         Menue_SchrottgrenzenEinrichten->setVisible(core::SchrottgrenzenTest);
         line = 90;
-        if (platform::toBool(core::HeaderBeimStart)) loadHeaderDataNames();
+        if (settingSwitch(core::HeaderBeimStart, QStringLiteral("HEADER"))) loadHeaderDataNames();
         line = 150;
         if (!core::xlApp) {
             core::ExcelVersion = QStringLiteral("no Excel");

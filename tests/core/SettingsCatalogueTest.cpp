@@ -226,6 +226,10 @@ TEST_F(SettingsCatalogueTest, IniReadAllWithMissingKeys) {
             const auto reports = core::recordedErrorReports();
             ASSERT_EQ(reports.size(), 1);
             EXPECT_EQ(reports[0].number, 13);
+            // The message says which line of which file to mend.
+            EXPECT_EQ(reports[0].description,
+                      QStringLiteral("Type mismatch: %1 in section [%2] of %3 is missing")
+                          .arg(c.key, c.section, core::GetIniFileName()));
             EXPECT_EQ(reports[0].procedure, "RegLesen");
             EXPECT_EQ(reports[0].module, "mdl_Registrierung");
             EXPECT_EQ(reports[0].style, core::BoxStyle::NoIcon);
@@ -346,8 +350,13 @@ TEST_F(SettingsCatalogueTest, BadHeaderCountFailsTheReadAll) {
         writeBytes(core::GetIniFileName(), full);
         platform::IniFile(core::GetIniFileName())
             .write(kReport, "AnzahlDerKopfdatenZeilen", QString(count));
+        core::clearRecordedErrorReports();
         core::RegLesen();
         EXPECT_FALSE(core::blnSettingsLoaded);
+        ASSERT_EQ(core::recordedErrorReports().size(), 1);
+        EXPECT_TRUE(core::recordedErrorReports()[0].description.contains(
+            QStringLiteral("AnzahlDerKopfdatenZeilen holds \"%1\"").arg(count)))
+            << qPrintable(core::recordedErrorReports()[0].description);
     }
 }
 
@@ -483,6 +492,9 @@ TEST_F(SettingsCatalogueTest, RegistryReadAllFailsOnAValueThatDoesNotConvert) {
     EXPECT_FALSE(core::blnSettingsLoaded);
     ASSERT_EQ(core::recordedErrorReports().size(), 1);
     EXPECT_EQ(core::recordedErrorReports()[0].number, 13);
+    EXPECT_EQ(
+        core::recordedErrorReports()[0].description,
+        "Type mismatch: registry value " + regPath(1, "", "SchrottgrenzenTest") + " holds \"yes\"");
 }
 
 // A hive file that cannot be read (a line cut or garbled by hand) yields no value at all: the
