@@ -82,12 +82,29 @@ bool fileExistsNonEmpty(const QString& path) {
 void readAppIniLines(const QString& path) {
     if (!fileExistsNonEmpty(path)) return;
     const QStringList lines = platform::ReadTextLines(path);
-    auto line = [&lines](int number) {
+    // A failing line is named with its file: "Type mismatch" alone does not say that app.ini,
+    // not the settings file, is the one to mend.
+    auto line = [&lines, &path](int number) {
         if (number > lines.size())
-            throw platform::ComError(62, QStringLiteral("Input past end of file"));
+            throw platform::ComError(62, QStringLiteral("Input past end of file: line %1 of %2 is "
+                                                        "missing")
+                                             .arg(number)
+                                             .arg(path));
         return lines.at(number - 1);
     };
-    const qint16 mode = platform::toInt16(line(1));
+    auto number = [&lines, &path](int lineNumber, const QString& text) {
+        try {
+            return platform::toInt16(text);
+        } catch (const platform::ComError& e) {
+            throw platform::ComError(e.number(),
+                                     QStringLiteral("%1: line %2 of %3 holds \"%4\"")
+                                         .arg(e.description())
+                                         .arg(lineNumber)
+                                         .arg(path, text.left(60)),
+                                     e.source());
+        }
+    };
+    const qint16 mode = number(1, line(1));
     if (mode != 0 && mode != 1)
         throw platform::ComError(
             platform::err::InvalidCall,
@@ -97,11 +114,11 @@ void readAppIniLines(const QString& path) {
                 .arg(path));
     CurrentUser = mode;
     Language = line(2);
-    FensterTop = platform::toInt16(line(3));
-    FensterLeft = platform::toInt16(line(4));
+    FensterTop = number(3, line(3));
+    FensterLeft = number(4, line(4));
     // An empty fifth line (a line end after the fourth, added by an editor) is no
     // always-on-top line.
-    if (lines.size() >= 5 && !lines.at(4).isEmpty()) AlwaysOnTop = platform::toInt16(lines.at(4));
+    if (lines.size() >= 5 && !lines.at(4).isEmpty()) AlwaysOnTop = number(5, lines.at(4));
 }
 
 // The single writers store one value in section ExcelReportSettings of the current store.

@@ -235,19 +235,31 @@ TEST_F(AppIniTest, AnAppIniThatCouldNotBeReadIsNotWrittenOver) {
     const struct {
         const char* name;
         QByteArray content;
+        const char* problem;  // the failing line, as the message names it (%1: app.ini)
     } cases[] = {
-        {"store mode no number", "1x\r\nGerman\r\n10\r\n20\r\n1\r\n"},
-        {"top no number", "1\r\nGerman\r\nabc\r\n20\r\n1\r\n"},
-        {"always-on-top no number", "0\r\nCzech\r\n10\r\n20\r\nyes\r\n"},
-        {"two lines", "1\r\nGerman\r\n"},
-        {"binary junk", QByteArray("\x01\xff\x00\x7f\r\n\x80", 6)},
+        {"store mode no number", "1x\r\nGerman\r\n10\r\n20\r\n1\r\n",
+         "Type mismatch: line 1 of %1 holds \"1x\""},
+        {"top no number", "1\r\nGerman\r\nabc\r\n20\r\n1\r\n",
+         "Type mismatch: line 3 of %1 holds \"abc\""},
+        {"left out of range", "1\r\nGerman\r\n10\r\n40000\r\n",
+         "Overflow: line 4 of %1 holds \"40000\""},
+        {"always-on-top no number", "0\r\nCzech\r\n10\r\n20\r\nyes\r\n",
+         "Type mismatch: line 5 of %1 holds \"yes\""},
+        {"two lines", "1\r\nGerman\r\n", "Input past end of file: line 3 of %1 is missing"},
+        {"binary junk", QByteArray("\x01\xff\x00\x7f\r\n\x80", 6), "line 1 of %1 holds"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         resetGlobals();
         writeBytes(appIni(), c.content);
         writeBytes(ini(), settings);
-        EXPECT_THROW(core::ReadAppIni(appIni()), platform::ComError);
+        try {
+            core::ReadAppIni(appIni());
+            ADD_FAILURE() << "read";
+        } catch (const platform::ComError& e) {
+            EXPECT_TRUE(e.description().contains(QString::fromUtf8(c.problem).arg(appIni())))
+                << qPrintable(e.description());
+        }
 
         EXPECT_THROW(core::WriteAppIni(appIni()), platform::ComError);
         core::clearRecordedErrorReports();

@@ -354,8 +354,8 @@ INSTANTIATE_TEST_SUITE_P(
                     t.dataFile("app.ini", "zero\r\nEnglish\r\n0\r\n0\r\n");
                 },
                 {},
-                "Error 13 (Type mismatch) in procedure Form_Load",
-                "Start option A: the start-up stopped after error 13 (Type mismatch)"},
+                "Error 13 (Type mismatch: line 1 of ",
+                "Start option A: the start-up stopped after error 13 (Type mismatch: line 1 of "},
         EndCase{"AppIniOfThreeLines",
                 {"M"},
                 [](UnattendedEnds& t) {
@@ -363,8 +363,9 @@ INSTANTIATE_TEST_SUITE_P(
                     t.dataFile("app.ini", "0\r\nEnglish\r\n0\r\n");
                 },
                 {},
-                "Error 62 (Input past end of file) in procedure Form_Load",
-                "Start option M: the start-up stopped after error 62 (Input past end of file)"},
+                "Error 62 (Input past end of file: line 4 of ",
+                "Start option M: the start-up stopped after error 62 (Input past end of file: line "
+                "4 of "},
         EndCase{"StoreModeTwoInAppIni",
                 {"O"},
                 [](UnattendedEnds& t) {

@@ -403,9 +403,10 @@ struct LoadFailure {
 TEST_F(StartUp, ALoadThatStopsEndsAnUnattendedStartOnly) {
     const LoadFailure cases[] = {
         {"app.ini line not a number", "app.ini", "zero\r\nEnglish\r\n0\r\n0\r\n",
-         "in procedure Form_Load, line 80.", "the start-up stopped after error 13 (Type mismatch)"},
+         "in procedure Form_Load, line 80.",
+         "the start-up stopped after error 13 (Type mismatch: line 1 of "},
         {"app.ini of three lines", "app.ini", "0\r\nEnglish\r\n0\r\n", "Input past end of file",
-         "the start-up stopped after error 62 (Input past end of file)"},
+         "the start-up stopped after error 62 (Input past end of file: line 4 of "},
         {"store mode 2", "app.ini", "2\r\nEnglish\r\n0\r\n0\r\n", "Unknown settings store mode 2",
          "the start-up stopped after error 5 (Unknown settings store mode 2"},
         {"settings value no boolean",
