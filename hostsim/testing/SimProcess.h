@@ -20,6 +20,7 @@ class PrivateBus {
     bool ok() const { return !address_.isEmpty(); }
     const QString& address() const { return address_; }
     const QString& error() const { return error_; }
+    qint64 pid() const { return daemon_.processId(); }
     // A client connection to this bus (one per name).
     QDBusConnection connect(const QString& name = QStringLiteral("client"));
 

@@ -187,8 +187,8 @@ DBusConnector::~DBusConnector() {
 void DBusConnector::connectAhead() {
     if (connection_ || ahead_.valid()) return;
     try {
-        ahead_ = std::async(std::launch::async, [address = busAddress_] {
-            return dbus::Connection::openBusAhead(address);
+        ahead_ = std::async(std::launch::async, [address = busAddress_, timeout = timeoutMs_] {
+            return dbus::Connection::openBusAhead(address, timeout);
         });
     } catch (const std::system_error&) {
         // no thread to spare: the first question connects
@@ -201,7 +201,7 @@ dbus::Connection& DBusConnector::connection() {
     }
     if (connection_ && sd_bus_is_open(connection_->bus()) > 0) return *connection_;
     QString error;
-    connection_ = dbus::Connection::open(busAddress_, &error);
+    connection_ = dbus::Connection::open(busAddress_, &error, timeoutMs_);
     if (!connection_)
         throw makeError(errc::ServerUnavailable, QStringLiteral("(no session bus: %1)").arg(error));
     return *connection_;
@@ -256,7 +256,7 @@ Object DBusConnector::createApplication() {
             const char* address = nullptr;
             if (sd_bus_message_read_basic(reply.get(), SD_BUS_TYPE_STRING, &address) > 0 &&
                 *address)
-                calls = dbus::Connection::openPeer(QString::fromUtf8(address), nullptr);
+                calls = dbus::Connection::openPeer(QString::fromUtf8(address), nullptr, timeoutMs_);
         } catch (const Error&) {
         }
     }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -699,26 +700,31 @@ Error errorFromBus(const QString& name, const QString& message) {
     return makeError(errc::Failed, detail);
 }
 
-std::shared_ptr<Connection> Connection::open(const QString& address, QString* error) {
-    sd_bus* bus = nullptr;
-    int r = 0;
-    if (address.isEmpty()) {
-        r = sd_bus_open_user(&bus);
-    } else {
-        r = sd_bus_new(&bus);
-        if (r >= 0) r = sd_bus_set_address(bus, address.toUtf8().constData());
-        if (r >= 0) r = sd_bus_set_bus_client(bus, 1);
-        if (r >= 0) r = sd_bus_start(bus);
+namespace {
+
+// Waits until the bus (or peer) has answered the greeting, at most `timeoutMs`. The library
+// itself waits for it without end before the first call, whatever that call's time-out: a bus
+// daemon or host that has stopped would hold the program, an unattended start included.
+int waitUntilRunning(sd_bus* bus, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        int r = sd_bus_is_ready(bus);
+        if (r != 0) return r < 0 ? r : 0;
+        r = sd_bus_process(bus, nullptr);
+        if (r < 0) return r;
+        if (r > 0) continue;
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0) return -ETIMEDOUT;
+        r = sd_bus_wait(bus, static_cast<std::uint64_t>(left) * 1000u);
+        if (r < 0) return r;
     }
-    if (r < 0) {
-        if (bus) sd_bus_unref(bus);
-        if (error) *error = QString::fromLocal8Bit(std::strerror(-r));
-        return nullptr;
-    }
-    return std::shared_ptr<Connection>(new Connection(bus, errc::ServerUnavailable));
 }
 
-sd_bus* Connection::openBusAhead(const QString& address) {
+// A started connection to the session bus (`address` empty), another bus, or a peer; null,
+// with `error` set, when there is none or it did not answer within `timeoutMs` (no wait when
+// negative).
+sd_bus* startBus(const QString& address, bool client, int timeoutMs, QString* error) {
     sd_bus* bus = nullptr;
     int r = 0;
     if (address.isEmpty()) {
@@ -726,33 +732,45 @@ sd_bus* Connection::openBusAhead(const QString& address) {
     } else {
         r = sd_bus_new(&bus);
         if (r >= 0) r = sd_bus_set_address(bus, address.toUtf8().constData());
-        if (r >= 0) r = sd_bus_set_bus_client(bus, 1);
+        if (r >= 0 && client) r = sd_bus_set_bus_client(bus, 1);
         if (r >= 0) r = sd_bus_start(bus);
     }
-    const char* name = nullptr;
-    if (r >= 0) r = sd_bus_get_unique_name(bus, &name);
+    if (r >= 0 && timeoutMs >= 0) r = waitUntilRunning(bus, timeoutMs);
     if (r < 0) {
-        if (bus) sd_bus_flush_close_unref(bus);
+        // Not flushed: a flush waits, without end, for the greeting that did not come.
+        if (bus) {
+            sd_bus_close(bus);
+            sd_bus_unref(bus);
+        }
+        if (error)
+            *error = r == -ETIMEDOUT ? QStringLiteral("no answer within %1 ms").arg(timeoutMs)
+                                     : QString::fromLocal8Bit(std::strerror(-r));
         return nullptr;
     }
     return bus;
+}
+
+}  // namespace
+
+std::shared_ptr<Connection> Connection::open(const QString& address, QString* error,
+                                             int timeoutMs) {
+    sd_bus* bus = startBus(address, true, timeoutMs, error);
+    return bus ? std::shared_ptr<Connection>(new Connection(bus, errc::ServerUnavailable))
+               : nullptr;
+}
+
+sd_bus* Connection::openBusAhead(const QString& address, int timeoutMs) {
+    return startBus(address, true, timeoutMs, nullptr);
 }
 
 std::shared_ptr<Connection> Connection::openedAhead(sd_bus* bus) {
     return std::shared_ptr<Connection>(new Connection(bus, errc::ServerUnavailable));
 }
 
-std::shared_ptr<Connection> Connection::openPeer(const QString& address, QString* error) {
-    sd_bus* bus = nullptr;
-    int r = sd_bus_new(&bus);
-    if (r >= 0) r = sd_bus_set_address(bus, address.toUtf8().constData());
-    if (r >= 0) r = sd_bus_start(bus);
-    if (r < 0) {
-        if (bus) sd_bus_unref(bus);
-        if (error) *error = QString::fromLocal8Bit(std::strerror(-r));
-        return nullptr;
-    }
-    return std::shared_ptr<Connection>(new Connection(bus, errc::Disconnected));
+std::shared_ptr<Connection> Connection::openPeer(const QString& address, QString* error,
+                                                 int timeoutMs) {
+    sd_bus* bus = startBus(address, false, timeoutMs, error);
+    return bus ? std::shared_ptr<Connection>(new Connection(bus, errc::Disconnected)) : nullptr;
 }
 
 std::shared_ptr<Connection> Connection::adopt(sd_bus* bus) {

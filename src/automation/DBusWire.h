@@ -138,17 +138,21 @@ Error errorFromBus(const QString& name, const QString& message);
 class Connection : public QObject {
     Q_OBJECT
   public:
-    // The session bus when `address` is empty. Null, with `error` set, when there is none.
-    static std::shared_ptr<Connection> open(const QString& address, QString* error);
+    // The session bus when `address` is empty. Null, with `error` set, when there is none or
+    // it did not answer the greeting within `timeoutMs` (not waited for when negative).
+    static std::shared_ptr<Connection> open(const QString& address, QString* error,
+                                            int timeoutMs = -1);
     // A connection of our own to one peer (no bus daemon between): the host's automation
-    // calls. Losing it means the peer has gone.
-    static std::shared_ptr<Connection> openPeer(const QString& address, QString* error);
+    // calls. Losing it means the peer has gone. `timeoutMs` as for open().
+    static std::shared_ptr<Connection> openPeer(const QString& address, QString* error,
+                                                int timeoutMs = -1);
     // Serves a connection the bus library has set up (a peer the host accepted).
     static std::shared_ptr<Connection> adopt(sd_bus* bus);
     // The bus part of open(), run to the end of its greeting (the bus knows the connection by
     // name): no Qt object is made, so any thread may run it. Null when there is no bus. Its
     // result becomes a connection on the thread that serves it, by openedAhead().
-    static sd_bus* openBusAhead(const QString& address);
+    // `timeoutMs` bounds the wait for the greeting.
+    static sd_bus* openBusAhead(const QString& address, int timeoutMs);
     static std::shared_ptr<Connection> openedAhead(sd_bus* bus);
     ~Connection() override;
 

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <atomic>
 #include <functional>
@@ -161,6 +162,23 @@ TEST_F(SimEndToEnd, AConnectionMadeAheadAnswersAtTheTimeOfTheQuestion) {
     EXPECT_EQ(errorOf([&] { ahead.createApplication(); }),
               errorOf([&] { plain.createApplication(); }));
     { connector().connectAhead(); }
+}
+
+// A bus daemon that has stopped (SIGSTOP) never answers a new connection's greeting, which
+// the bus library would wait for without end before any question: the questions fail after
+// the connector's time-out instead, made ahead or not, and the connector ends.
+TEST_F(SimEndToEnd, AStoppedBusFailsTheQuestionsInsteadOfHoldingThem) {
+    PrivateBus stopped;
+    ASSERT_TRUE(stopped.ok()) << stopped.error().toStdString();
+    ASSERT_EQ(::kill(static_cast<pid_t>(stopped.pid()), SIGSTOP), 0);
+    const auto resume = qScopeGuard([&] { ::kill(static_cast<pid_t>(stopped.pid()), SIGCONT); });
+    for (const bool ahead : {true, false}) {
+        SCOPED_TRACE(ahead ? "made ahead" : "made at the question");
+        DBusConnector c(stopped.address(), 300);
+        if (ahead) c.connectAhead();
+        EXPECT_FALSE(c.hostWindowExists());
+        EXPECT_EQ(errorOf([&] { c.createApplication(); }), errc::CannotCreateObject);
+    }
 }
 
 TEST_F(SimEndToEnd, VersionAndHeaderValues) {
