@@ -501,15 +501,20 @@ bool frm_AnzeigeSchrottgrenzenUeberschritten::cmd_SchrottGraenzenSchreiben_Click
         const QString path = listFile_.isEmpty() ? SchrottgrenzenDateiPfad() : listFile_;
         // An entry no row changes keeps what the file holds now: the editor may have changed
         // it since the check, and this dialog does not even show it. A limit the file lacks
-        // stays the one the list knows.
+        // stays the one the list knows. A place beyond the file's entries of its key holds the
+        // key's last entry, as the check fitted it.
         const std::vector<SchrottgrenzenEintrag> stored = readStoredEntries(path);
         const std::vector<int> storedPlaces = keyPlaces(stored);
         QHash<QString, const SchrottgrenzenEintrag*> storedByPlace;
-        for (size_t i = 0; i < stored.size(); ++i)
+        QHash<QString, const SchrottgrenzenEintrag*> storedLastOfKey;
+        for (size_t i = 0; i < stored.size(); ++i) {
             storedByPlace.insert(placedKey(stored[i].key(), storedPlaces[i]), &stored[i]);
+            storedLastOfKey.insert(stored[i].key(), &stored[i]);
+        }
         for (size_t i = 0; i < list.size(); ++i) {
             const QString placed = placedKey(list[i].key(), places[i]);
             const SchrottgrenzenEintrag* now = storedByPlace.value(placed);
+            if (!now) now = storedLastOfKey.value(list[i].key());
             if (!now || rows.contains(placed)) continue;
             SchrottgrenzenEintrag entry = *now;
             if (std::isnan(entry.ObereSchrottgrenze))

@@ -445,6 +445,38 @@ TEST_F(ExceedDialog, WriteBackLeavesWhatTheEditorSavedMeanwhileOfEntriesItDoesNo
                                             {"D2", "Y", "5", "0.1", "-0.1", "5", "5.75", "4.5"}}));
 }
 
+// A feature measured more often than the file has entries of its key: the check gives each
+// further characteristic the key's last entry. A limit the editor (open since before the check,
+// as in event mode) saved there meanwhile holds for those characteristics too after the dialog
+// wrote rows of other characteristics back; the dialog wrote the value the check had read into
+// the further places, so that the next check compared the second measurement with the old limit.
+TEST_F(ExceedDialog, WriteBackLeavesWhatTheEditorSavedMeanwhileOfAKeyMeasuredMoreOften) {
+    writeText(xmlPath(), fileOf({{"D1", "X", "10", "0.1", "-0.1", "10", "10.5", "9.5"},
+                                 {"DUP", "X", "20", "0.1", "-0.1", "20", "20.1", "19.9"}}));
+    ASSERT_TRUE(scraplimits::frm_Schrottgrenzen::showModeless([] {}));
+    scraplimits::frm_Schrottgrenzen* editor = scraplimits::frm_Schrottgrenzen::instance();
+    ASSERT_EQ(editor->FlexGridSchrottgrenzen->TextMatrix(2, 0), QStringLiteral("DUP"));
+
+    acquisition::Merkmale.clear();
+    addCharacteristic("D1", "X", 10, 0.1, -0.1, 11);      // exceeded
+    addCharacteristic("DUP", "X", 20, 0.1, -0.1, 20);     // within
+    addCharacteristic("DUP", "X", 20, 0.1, -0.1, 20.05);  // within
+    scraplimits::SchrottgrenzenPrueffen();
+    ASSERT_EQ(Dialog::instances().size(), 1);
+    Dialog* d = Dialog::instances().first();
+    ASSERT_EQ(d->rowCount(), 1);
+
+    editor->FlexGridSchrottgrenzen->setTextMatrix(2, 6, QStringLiteral("20.5"));
+    ASSERT_TRUE(editor->cmd_SchrottGraenzenSchreiben_Click());
+    editor->cmd_SchrottGraenzenSchliessen_Click();
+
+    d->FlexGridSchrottgrenzen->setTextMatrix(1, 6, QStringLiteral("11"));
+    ASSERT_TRUE(d->cmd_SchrottGraenzenSchreiben_Click());
+    const QStringList dup{"DUP", "X", "20", "0.1", "-0.1", "20", "20.5", "19.9"};
+    EXPECT_EQ(readBytes(xmlPath()),
+              fileOf({{"D1", "X", "10", "0.1", "-0.1", "10", "11", "9.5"}, dup, dup}));
+}
+
 // The operator opened another program in the host while a dialog stayed open (the main window
 // comes back when another dialog is closed, and its commands attach to the active program):
 // the dialog's rows go into the file of the program whose check opened it, also after the
