@@ -35,6 +35,8 @@ class EventModeState {
     // The execution ended (or a "QZV" comment ended the run) and its run waits for its
     // evaluation, which ends event mode.
     bool runEnded() const { return on_ && runClosed_; }
+    // A command of the current part program was executed and its end has not come yet.
+    bool executionUnderway() const { return on_ && executing_; }
 
     // Event mode on with its subscription; the table belongs to the new run.
     void switchOn(std::unique_ptr<automation::EventSubscription> subscription);

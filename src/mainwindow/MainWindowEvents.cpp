@@ -280,8 +280,11 @@ void frm_Hauptfenster::TvxEvents_OnEndExecution(const automation::Object& partPr
         } catch (const std::exception& e) {
             if (hostHasGone(e)) throw;
             // A host that did not say in time whose execution ended: taken as the run's end,
-            // so that the run does not wait for good for an end that has come.
+            // so that the run does not wait for good for an end that has come. Before any
+            // command of the run it is another program's end (the host executes one program
+            // at a time), which would output an empty run.
             logFailure(e, QStringLiteral("TvxEvents_OnEndExecution"));
+            if (!eventMode_.executionUnderway()) return;
         }
         // An execution that was cut short by another reading has nothing to evaluate. Nor has
         // one whose run a "QZV" comment ended: that run is evaluated and output on the

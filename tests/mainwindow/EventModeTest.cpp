@@ -835,6 +835,31 @@ TEST_F(EventMode, AnEndWhoseProgramCouldNotBeAskedStillEndsTheRun) {
     EXPECT_EQ(dispatches().size(), 1);
 }
 
+// An end whose program the host did not name in time before any command of the run was
+// executed: it cannot be this run's end (the host executes one program at a time), so the
+// run waits for its execution. Taken as the end, it output an empty run as done.
+TEST_F(EventMode, AnEndWhoseProgramCouldNotBeAskedBeforeAnyCommandEndsNoRun) {
+    auto host = std::make_shared<PathTimesOutHost>();
+    host->loadProgramJson(QByteArray(mwtest::kFourDimensions));
+    hostsim::PartProgram& otherProgram =
+        host->loadProgramJson(QByteArray(kOther), QString(), false);
+    sim.host = host;
+    sim.connector = std::make_shared<automation::InProcessConnector>(host);
+    acquisition::setHostConnector(sim.connector);
+    load({"O"});
+    ASSERT_TRUE(isOn());
+    host->failAt = 1;  // the end of the other program's execution
+    sim.host->endExecution(otherProgram, 0);
+    settle(250);
+    EXPECT_TRUE(isOn());
+    EXPECT_TRUE(dispatches().isEmpty());
+    EXPECT_TRUE(endStatuses.empty());
+    sim.host->execute();
+    ASSERT_TRUE(waitUntilOff());
+    EXPECT_EQ(listLines(), (QStringList{"DIST1.M", "DIST2.M", "DIST3.M", "DIST4.M"}));
+    EXPECT_EQ(dispatches().size(), 1);
+}
+
 // Interactively the host's going ends nothing: event mode waits for the operator.
 TEST_F(EventMode, InteractiveEventModeOutlivesTheHost) {
     switchOn();
