@@ -230,6 +230,19 @@ bool DBusConnector::hostWindowExists() {
     }
 }
 
+bool DBusConnector::hostOfStillRuns(const Object& application) {
+    const auto* transport = dynamic_cast<const DBusTransport*>(application.ref().transport.get());
+    if (!transport) return hostWindowExists();
+    // The unique name the transport is pinned to goes with that host's process.
+    try {
+        const dbus::Message reply = callBus("NameHasOwner", transport->peer());
+        int owned = 0;
+        return sd_bus_message_read_basic(reply.get(), SD_BUS_TYPE_BOOLEAN, &owned) > 0 && owned;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
 Object DBusConnector::createApplication() {
     QString owner;
     try {

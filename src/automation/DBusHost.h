@@ -74,6 +74,7 @@ class DBusConnector : public HostConnector {
     bool hostWindowExists() override;
     Object createApplication() override;
     HostWindow hostWindow() override;
+    bool hostOfStillRuns(const Object& application) override;
 
     // Whether the application objects created from now on batch their reads (on by default).
     void setBatchedReads(bool on) { batched_ = on; }

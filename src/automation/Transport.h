@@ -149,6 +149,12 @@ class HostConnector {
     // Prepares the way to the host ahead of the first question (the start-up's), where that
     // takes waiting: the answers stay those of the time they are asked.
     virtual void connectAhead() {}
+    // True while the host that `application` came from runs: a host started since under the
+    // same name is another one, whose events reach none of that host's subscriptions.
+    virtual bool hostOfStillRuns(const Object& application) {
+        (void)application;
+        return hostWindowExists();
+    }
 };
 
 }  // namespace automation

@@ -462,7 +462,16 @@ void frm_Hauptfenster::hostWatchTick() {
     if (eventMode_.runEnded()) return;
     bool running = true;
     try {
-        running = acquisition::IsTvxRunning();
+        // The host event mode listens to: one restarted between two ticks is another host,
+        // whose execution would never reach this run. A host whose going a handler met has
+        // gone, whatever runs under its name now.
+        const automation::EventSubscription* subscription = eventMode_.subscription();
+        if (eventsHostGone_)
+            running = false;
+        else if (subscription)
+            running = acquisition::hostConnector().hostOfStillRuns(subscription->source());
+        else
+            running = acquisition::IsTvxRunning();
     } catch (const std::exception&) {
         running = false;
     }

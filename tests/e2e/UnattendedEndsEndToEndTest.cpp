@@ -590,6 +590,20 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "",
                 "Start option O: Talvex ended before the run was complete"},
+        // The host ended and started again between two looks of the watch: the new host's
+        // execution never reaches the run, which waited for good.
+        EndCase{"OHostRestartedBetweenEvents",
+                {"O"},
+                withClasses,
+                [](UnattendedEnds& t) {
+                    t.waitForEventMode();
+                    t.run("execute interval=3000");
+                    ASSERT_TRUE(waitUntil([&] { return t.recorded("command"); }));
+                    t.hostGone();
+                    t.sim({t.classes()});
+                },
+                "",
+                "Start option O: Talvex ended before the run was complete"},
         // The report form or its description named at the start is gone by the output.
         EndCase{"ODescriptionGoneBeforeTheOutput",
                 {"O", "{dir}/forms/Report.xlsx", "{dir}/forms/Report.cfg"},
