@@ -83,7 +83,9 @@ QString PrepareNamedOutput(const QString& templatePath, const QString& extension
     // Copied beside the target first, so a failed copy leaves the older working copy whole.
     const QString partial = target + QStringLiteral(".part");
     QFile::remove(partial);
-    if (!QFile::copy(templatePath, partial))
+    // Only a plain file is copied: a pipe would hold the copy until something writes into it,
+    // and a device such as /dev/zero would fill the disk, so an unattended run never ended.
+    if (!QFileInfo(templatePath).isFile() || !QFile::copy(templatePath, partial))
         throw platform::ComError(
             53, QStringLiteral("The report form cannot be copied: ") + templatePath);
     QFile::remove(target);

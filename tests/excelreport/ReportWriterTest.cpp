@@ -1,10 +1,14 @@
 #include <sys/stat.h>
 
+#include <chrono>
+#include <future>
+
 #include "ReportWriterTestFixture.h"
 #include "TemplateBuilder.h"
 #include "excelreport/NamedOutput.h"
 #include "excelreport/ReportRun.h"
 #include "excelreport/UniqueIdsSheet.h"
+#include "platform/ComError.h"
 #include "platform/Conversions.h"
 
 using namespace excelreporttest;
@@ -1055,6 +1059,31 @@ TEST_F(NamedOutput, AFormThatCannotBeOpenedIsNamedNotItsWorkingCopy) {
                                  ".xlsm report forms can be filled. Save the form as .xlsx and "
                                  "name that file.");
     EXPECT_TRUE(runFile_.isEmpty());
+}
+
+// A form path that names a pipe is refused as a form that cannot be copied, at once and
+// without a working copy; the copy used to wait for a writer for good.
+TEST_F(NamedOutput, AFormThatIsAPipeIsNotCopied) {
+    const QString pipe = QDir(data_).filePath("Pipe.xlsx");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    auto copy = std::async(std::launch::async, [&]() -> long {
+        try {
+            excelreport::PrepareNamedOutput(pipe, ".xlsx");
+            return 0;
+        } catch (const platform::ComError& e) {
+            return e.number();
+        }
+    });
+    if (copy.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Gives the waiting copy its writer, so that the test ends.
+        QFile writer(pipe);
+        if (writer.open(QIODevice::WriteOnly)) writer.close();
+        copy.wait();
+        FAIL() << "the copy waited on the pipe";
+    }
+    EXPECT_EQ(copy.get(), 53);
+    EXPECT_FALSE(QFile::exists(QDir(data_).filePath("Tempfile.xlsx")));
+    EXPECT_FALSE(QFile::exists(QDir(data_).filePath("Tempfile.xlsx.part")));
 }
 
 TEST_F(NamedOutput, CellValuesNameAFileNotAFolder) {
