@@ -88,6 +88,10 @@ QString PrepareNamedOutput(const QString& templatePath, const QString& extension
     if (!QFileInfo(templatePath).isFile() || !QFile::copy(templatePath, partial))
         throw platform::ComError(
             53, QStringLiteral("The report form cannot be copied: ") + templatePath);
+    // The copy takes the form's permissions; a form its owner made read-only would pass that
+    // on to the working copy, whose save is then refused. The copy is the program's own file.
+    QFile::setPermissions(
+        partial, QFile::permissions(partial) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QFile::remove(target);
     if (!QFile::rename(partial, target)) {
         QFile::remove(partial);

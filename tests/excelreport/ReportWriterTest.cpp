@@ -1061,6 +1061,23 @@ TEST_F(NamedOutput, AFormThatCannotBeOpenedIsNamedNotItsWorkingCopy) {
     EXPECT_TRUE(runFile_.isEmpty());
 }
 
+// A form its owner made read-only is still filled through its working copy, which is the
+// program's own file: the copy used to take the form's protection, and its save was refused.
+TEST_F(NamedOutput, AReadOnlyFormIsFilledThroughAWritableCopy) {
+    const QByteArray before = readBytes(form_);
+    ASSERT_TRUE(QFile::setPermissions(
+        form_, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const QString copy = excelreport::PrepareNamedOutput(form_, ".xlsx");
+    EXPECT_TRUE(QFile::permissions(copy) & QFileDevice::WriteOwner);
+    EXPECT_TRUE(QFile::permissions(copy) & QFileDevice::ReadOwner);
+    ASSERT_TRUE(QFile::remove(copy));
+
+    ASSERT_TRUE(write(form_)) << boxTexts().join('|').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QDir(data_).filePath("Lot_4711_A.xlsx")));
+    EXPECT_EQ(readBytes(form_), before);
+    EXPECT_FALSE(QFile::permissions(form_) & QFileDevice::WriteOwner);
+}
+
 // A form path that names a pipe is refused as a form that cannot be copied, at once and
 // without a working copy; the copy used to wait for a writer for good.
 TEST_F(NamedOutput, AFormThatIsAPipeIsNotCopied) {
