@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QHash>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <mutex>
@@ -456,6 +458,16 @@ CachedHive& loadHive(const QString& folder, const QString& root) {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     const bool settled = !stamp.exists || stamp.changed < nanoseconds(now) - kStampSettleNs;
+    // A hive file that cannot be looked at (a registry folder the user may not search, a loop
+    // of links) is no empty hive: only one that is not there (no such file or folder) is.
+    if (!stamp.exists) {
+        struct stat st {};
+        const int failure = ::stat(QFile::encodeName(file).constData(), &st) != 0 ? errno : ENOENT;
+        if (failure != ENOENT && failure != ENOTDIR)
+            throw ComError(failure == EACCES ? err::PermissionDenied : err::PathFileAccessError,
+                           QStringLiteral("The registry file \"%1\" cannot be read: %2")
+                               .arg(file, QString::fromLocal8Bit(std::strerror(failure))));
+    }
     // A folder (or anything but a file) in the file's place is no empty hive: read as one,
     // every value would be missing and every reader take its default.
     const bool isFile = FileExists(file);

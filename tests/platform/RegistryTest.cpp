@@ -205,6 +205,40 @@ TEST_F(RegistryTest, AFolderInPlaceOfTheHiveFileIsReported) {
     EXPECT_EQ(reg.RegReadText("HKLM\\SOFTWARE\\X\\v"), "w");
 }
 
+// A registry folder whose hive files cannot be looked at (a loop of links, a folder the user
+// may not search) holds no empty hives: read as empty, every reader took its default without
+// a word, and a settings file built from them lost every stored setting.
+TEST(RegistryFolder, AFolderWhoseHivesCannotBeLookedAtIsReported) {
+    QTemporaryDir dir;
+    const QString loop = dir.filePath("loop");
+    ASSERT_TRUE(QFile::link(loop, loop));
+    QStringList folders{loop};
+    const QString locked = dir.filePath("locked");
+    if (::geteuid() != 0) {  // the super-user searches any folder
+        ASSERT_TRUE(QDir().mkpath(locked));
+        ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+        folders << locked;
+    }
+    for (const QString& folder : folders) {
+        SCOPED_TRACE(folder.toStdString());
+        Registry reg(folder);
+        for (const auto& use : std::initializer_list<std::function<void()>>{
+                 [&] { reg.RegRead("HKCU\\SOFTWARE\\X\\v"); },
+                 [&] { reg.keyExists("HKLM\\SOFTWARE\\X"); }}) {
+            try {
+                use();
+                ADD_FAILURE() << "no error";
+            } catch (const ComError& e) {
+                EXPECT_TRUE(e.description().contains(folder)) << e.description().toStdString();
+            }
+        }
+    }
+    if (folders.size() > 1) ::chmod(QFile::encodeName(locked).constData(), 0700);
+    // A folder that does not exist yet is an empty registry, as before.
+    Registry fresh(dir.filePath("missing"));
+    EXPECT_FALSE(fresh.keyExists("HKLM\\SOFTWARE\\X"));
+}
+
 // A batch: the same hive files as writing value by value, written when the outermost
 // batch ends, seen by every reader before that.
 TEST_F(RegistryTest, ABatchHoldsTheChangesAndWritesEachHiveOnceAtItsEnd) {
