@@ -428,8 +428,9 @@ class PendingMark {
 };
 
 // The checks of an atomic replace, and its temporary file beside the target (open, its
-// name in tmpl). mode: the permissions the file is to keep.
-int openReplacement(const QString& path, QByteArray& tmpl, mode_t& mode, bool& existed) {
+// name in tmpl). mode: the permissions the file is to keep; st: the replaced file's status.
+int openReplacement(const QString& path, QByteArray& tmpl, mode_t& mode, bool& existed,
+                    struct stat& st) {
     const QString folder = parentFolder(path);
     if (!FolderExists(folder))
         throw ComError(err::PathNotFound, errorDescription(err::PathNotFound), path);
@@ -437,7 +438,6 @@ int openReplacement(const QString& path, QByteArray& tmpl, mode_t& mode, bool& e
         throw ComError(err::PermissionDenied, errorDescription(err::PermissionDenied), path);
 
     mode = 0666;
-    struct stat st;
     existed = statOf(path, st);
     if (existed) {
         // A file the user may not write stays protected, as on the original platform.
@@ -489,7 +489,8 @@ void CheckWriteFileAtomic(const QString& link) {
     QByteArray tmpl;
     mode_t mode = 0;
     bool existed = false;
-    const int fd = openReplacement(path, tmpl, mode, existed);
+    struct stat old {};
+    const int fd = openReplacement(path, tmpl, mode, existed, old);
     const PendingMark pending(tmpl);
     ::close(fd);
     ::unlink(tmpl.constData());
@@ -501,7 +502,8 @@ void WriteFileAtomic(const QString& link, const QByteArray& bytes) {
     QByteArray tmpl;
     mode_t mode = 0;
     bool existed = false;
-    const int fd = openReplacement(path, tmpl, mode, existed);
+    struct stat old {};
+    const int fd = openReplacement(path, tmpl, mode, existed, old);
     const PendingMark pending(tmpl);
     if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
         const int e = errno;
@@ -510,6 +512,12 @@ void WriteFileAtomic(const QString& link, const QByteArray& bytes) {
         raiseErrno(e, path);
     }
     if (existed) {
+        // The new file keeps the group of the one it replaces (and its owner when run as the
+        // administrator): in a folder shared by a group, a file another operator saved would
+        // otherwise go to that operator's own group, and the others could no longer write it.
+        // A group the user is not in cannot be given; the file then stays in the user's own.
+        const uid_t owner = ::geteuid() == 0 ? old.st_uid : static_cast<uid_t>(-1);
+        [[maybe_unused]] const int kept = ::fchown(fd, owner, old.st_gid);
         ::fchmod(fd, mode);
     } else {
         const mode_t mask = ::umask(0);

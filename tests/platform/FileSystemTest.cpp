@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -435,6 +436,70 @@ TEST_F(FileSystemTest, AtomicWriteFollowsOnlyTheLinksOfTheUserAndTheAdministrato
         EXPECT_EQ(readBytes(form), c.followed ? "report" : "form");
         EXPECT_EQ(QFileInfo(link).isSymLink(), c.followed);
         EXPECT_EQ(readBytes(link), "report");
+    }
+}
+
+// On a station where operators share a folder through a group, a file one operator saves
+// stays in the file's group, so the others can still write it; the administrator's save keeps
+// owner and group alike. An operator outside the file's group cannot give it: the file is
+// then the operator's own. Set up as root, the operators' saves run in children.
+TEST_F(FileSystemTest, AtomicWriteKeepsTheGroupOfTheReplacedFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "files of several users need root";
+    constexpr uid_t kFirst = 60011;
+    constexpr uid_t kSecond = 60012;
+    constexpr gid_t kShared = 60010;
+    struct Case {
+        const char* name;
+        uid_t writer;  // 0: the administrator, in this process
+        bool inGroup;
+        uid_t owner;  // afterwards
+        gid_t group;
+    };
+    const std::vector<Case> cases{
+        {"an operator of the group", kSecond, true, kSecond, kShared},
+        {"an operator outside the group", kSecond, false, kSecond, kSecond},
+        {"the administrator", 0, false, kFirst, kShared},
+    };
+    const QString file = p("folder/settings.ini");
+    const QByteArray native = QFile::encodeName(file);
+    const QByteArray folder = QFile::encodeName(p("folder"));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chown(folder.constData(), 0, kShared), 0);
+    ASSERT_EQ(::chmod(folder.constData(), 0777), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(file, "first");
+        ASSERT_EQ(::chown(native.constData(), kFirst, kShared), 0);
+        ASSERT_EQ(::chmod(native.constData(), 0666), 0);
+        if (c.writer == 0) {
+            WriteFileAtomic(file, c.name);
+        } else {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                const gid_t groups[] = {kShared};
+                if (::setgroups(c.inGroup ? 1 : 0, groups) != 0 ||
+                    ::setresgid(c.writer, c.writer, c.writer) != 0 ||
+                    ::setresuid(c.writer, c.writer, c.writer) != 0)
+                    ::_exit(2);
+                try {
+                    WriteFileAtomic(file, c.name);
+                } catch (...) {
+                    ::_exit(3);
+                }
+                ::_exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            ASSERT_EQ(WEXITSTATUS(status), 0);
+        }
+        EXPECT_EQ(readBytes(file), QByteArray(c.name));
+        struct stat st;
+        ASSERT_EQ(::stat(native.constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.owner);
+        EXPECT_EQ(st.st_gid, c.group);
+        EXPECT_EQ(st.st_mode & 07777, 0666u);
     }
 }
 
