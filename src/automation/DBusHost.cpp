@@ -163,6 +163,9 @@ void DBusTransport::subscribe(const QString& sourcePath, EventSubscription* sink
         throw makeError(errc::Failed, QStringLiteral("(cannot subscribe to %1)").arg(sourcePath));
     relay->attach(slot);
     relays_[sink] = std::move(relay);
+    // Events read while waiting for the subscription's answer wait in the library's queue,
+    // where the socket's notifier does not see them.
+    bus_->scheduleProcess();
 }
 
 void DBusTransport::unsubscribe(const QString&, EventSubscription* sink) {

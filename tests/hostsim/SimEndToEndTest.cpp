@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -262,6 +263,26 @@ TEST_F(SimEndToEnd, EventsArriveInOrderWithTheirArguments) {
     run("open 2");
     ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }));
     EXPECT_EQ(opened, "SHAFT");
+}
+
+// Events the bus library read while it waited for the answer to a later subscription (the
+// event mode subscribes more than once, the host may be executing meanwhile) wait in its
+// queue, not on the socket: they reach their subscription all the same, without a further
+// message on the bus to wake the connection.
+TEST_F(SimEndToEnd, EventsReadWhileSubscribingAgainAreDelivered) {
+    auto sim = start({Bracket});
+    Object app = connector().createApplication();
+    EventSubscription first(app.getObject(27));
+    int ended = 0;
+    QObject::connect(&first, &EventSubscription::endExecution,
+                     [&](const Object&, int) { ++ended; });
+    // Nothing left for the connection to handle from the questions so far.
+    QCoreApplication::processEvents();
+    // Its events are on our socket before the next subscription is asked.
+    run("execute end=2");
+    QThread::msleep(300);
+    EventSubscription second(app.getObject(27));
+    EXPECT_TRUE(waitUntil([&] { return ended == 1; }, 3000));
 }
 
 // Every member the readers use answers the same over the bus as in-process.
