@@ -241,8 +241,9 @@ bool DBusConnector::hostOfStillRuns(const Object& application) {
         const dbus::Message reply = callBus("NameHasOwner", transport->peer());
         int owned = 0;
         return sd_bus_message_read_basic(reply.get(), SD_BUS_TYPE_BOOLEAN, &owned) > 0 && owned;
-    } catch (const Error&) {
-        return false;
+    } catch (const Error& e) {
+        // A bus that did not answer in time (stopped, starved) tells nothing of the host.
+        return e.number() == errc::Timeout;
     }
 }
 

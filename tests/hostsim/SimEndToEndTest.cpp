@@ -182,6 +182,24 @@ TEST_F(SimEndToEnd, AStoppedBusFailsTheQuestionsInsteadOfHoldingThem) {
     }
 }
 
+// A bus that does not answer in time (stopped, or starved of the processor) says nothing of
+// the host: the host it was asked about still counts as running; one that ended does not.
+TEST_F(SimEndToEnd, ABusWithoutAnAnswerDoesNotEndTheHost) {
+    auto sim = start({Bracket});
+    DBusConnector c = connector(300);
+    const Object app = c.createApplication();
+    ASSERT_TRUE(c.hostOfStillRuns(app));
+    const auto busPid = static_cast<pid_t>(bus_.pid());
+    ASSERT_EQ(::kill(busPid, SIGSTOP), 0);
+    {
+        const auto resume = qScopeGuard([&] { ::kill(busPid, SIGCONT); });
+        EXPECT_TRUE(c.hostOfStillRuns(app));
+    }
+    EXPECT_TRUE(c.hostOfStillRuns(app));
+    sim->kill();
+    EXPECT_TRUE(waitUntil([&] { return !c.hostOfStillRuns(app); }));
+}
+
 TEST_F(SimEndToEnd, VersionAndHeaderValues) {
     for (const QString version : {"2014", "2015"}) {
         auto sim = start({"--host-version", version, Bracket});
