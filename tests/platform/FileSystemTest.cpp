@@ -26,6 +26,27 @@ using testsupport::writeBytes;
 
 namespace {
 
+// Saves `bytes` to `path` in a child process that has first become another user (`become`
+// false: it could not), as an operator's own run would; the child must save.
+void writeAsAnotherUser(const std::function<bool()>& become, const QString& path,
+                        const QByteArray& bytes) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!become()) ::_exit(2);
+        try {
+            WriteFileAtomic(path, bytes);
+        } catch (...) {
+            ::_exit(3);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+}
+
 class FileSystemTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -418,21 +439,8 @@ TEST_F(FileSystemTest, AtomicWriteFollowsOnlyTheLinksOfTheUserAndTheAdministrato
         for (const QString& path : {dir.path(), p("folder"), form})
             ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kOperator, kOperator), 0);
         ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), c.linkOwner, c.linkOwner), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (::setegid(kOperator) != 0 || ::seteuid(kOperator) != 0) ::_exit(2);
-            try {
-                WriteFileAtomic(link, "report");
-            } catch (...) {
-                ::_exit(3);
-            }
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_EQ(WEXITSTATUS(status), 0);
+        writeAsAnotherUser([] { return ::setegid(kOperator) == 0 && ::seteuid(kOperator) == 0; },
+                           link, "report");
         EXPECT_EQ(readBytes(form), c.followed ? "report" : "form");
         EXPECT_EQ(QFileInfo(link).isSymLink(), c.followed);
         EXPECT_EQ(readBytes(link), "report");
@@ -474,25 +482,14 @@ TEST_F(FileSystemTest, AtomicWriteKeepsTheGroupOfTheReplacedFile) {
         if (c.writer == 0) {
             WriteFileAtomic(file, c.name);
         } else {
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                const gid_t groups[] = {kShared};
-                if (::setgroups(c.inGroup ? 1 : 0, groups) != 0 ||
-                    ::setresgid(c.writer, c.writer, c.writer) != 0 ||
-                    ::setresuid(c.writer, c.writer, c.writer) != 0)
-                    ::_exit(2);
-                try {
-                    WriteFileAtomic(file, c.name);
-                } catch (...) {
-                    ::_exit(3);
-                }
-                ::_exit(0);
-            }
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
-            ASSERT_TRUE(WIFEXITED(status));
-            ASSERT_EQ(WEXITSTATUS(status), 0);
+            writeAsAnotherUser(
+                [&c] {
+                    const gid_t groups[] = {kShared};
+                    return ::setgroups(c.inGroup ? 1 : 0, groups) == 0 &&
+                           ::setresgid(c.writer, c.writer, c.writer) == 0 &&
+                           ::setresuid(c.writer, c.writer, c.writer) == 0;
+                },
+                file, c.name);
         }
         EXPECT_EQ(readBytes(file), QByteArray(c.name));
         struct stat st;
