@@ -184,14 +184,17 @@ DBusConnector::DBusConnector(QString busAddress, int timeoutMs, QString serviceN
 
 DBusConnector::~DBusConnector() {
     if (!ahead_.valid()) return;
-    if (sd_bus* bus = ahead_.get()) sd_bus_flush_close_unref(bus);
+    if (sd_bus* bus = ahead_.get().bus) sd_bus_flush_close_unref(bus);
 }
 
 void DBusConnector::connectAhead() {
     if (connection_ || ahead_.valid()) return;
     try {
         ahead_ = std::async(std::launch::async, [address = busAddress_, timeout = timeoutMs_] {
-            return dbus::Connection::openBusAhead(address, timeout);
+            Ahead made;
+            made.bus =
+                dbus::Connection::openBusAhead(address, timeout, &made.error, &made.noAnswer);
+            return made;
         });
     } catch (const std::system_error&) {
         // no thread to spare: the first question connects
@@ -199,12 +202,17 @@ void DBusConnector::connectAhead() {
 }
 
 dbus::Connection& DBusConnector::connection() {
+    QString error;
     if (ahead_.valid()) {
-        if (sd_bus* bus = ahead_.get()) connection_ = dbus::Connection::openedAhead(bus);
+        const Ahead made = ahead_.get();
+        if (made.bus) connection_ = dbus::Connection::openedAhead(made.bus);
+        // A bus that did not answer the greeting made ahead has had the question's whole
+        // time already: connecting again would make the question wait twice as long.
+        else if (made.noAnswer)
+            error = made.error;
     }
     if (connection_ && sd_bus_is_open(connection_->bus()) > 0) return *connection_;
-    QString error;
-    connection_ = dbus::Connection::open(busAddress_, &error, timeoutMs_);
+    if (error.isEmpty()) connection_ = dbus::Connection::open(busAddress_, &error, timeoutMs_);
     if (!connection_)
         throw makeError(errc::ServerUnavailable, QStringLiteral("(no session bus: %1)").arg(error));
     return *connection_;
@@ -223,11 +231,15 @@ dbus::Message DBusConnector::callBus(const char* method, const QString& argument
     return c.call(m.get(), timeoutMs_);
 }
 
+bool DBusConnector::nameHasOwner(const QString& name) {
+    const dbus::Message reply = callBus("NameHasOwner", name);
+    int owned = 0;
+    return sd_bus_message_read_basic(reply.get(), SD_BUS_TYPE_BOOLEAN, &owned) > 0 && owned;
+}
+
 bool DBusConnector::hostWindowExists() {
     try {
-        const dbus::Message reply = callBus("NameHasOwner", serviceName_);
-        int owned = 0;
-        return sd_bus_message_read_basic(reply.get(), SD_BUS_TYPE_BOOLEAN, &owned) > 0 && owned;
+        return nameHasOwner(serviceName_);
     } catch (const Error&) {
         return false;
     }
@@ -238,9 +250,7 @@ bool DBusConnector::hostOfStillRuns(const Object& application) {
     if (!transport) return hostWindowExists();
     // The unique name the transport is pinned to goes with that host's process.
     try {
-        const dbus::Message reply = callBus("NameHasOwner", transport->peer());
-        int owned = 0;
-        return sd_bus_message_read_basic(reply.get(), SD_BUS_TYPE_BOOLEAN, &owned) > 0 && owned;
+        return nameHasOwner(transport->peer());
     } catch (const Error& e) {
         // A bus that did not answer in time (stopped, starved) tells nothing of the host.
         return e.number() == errc::Timeout;

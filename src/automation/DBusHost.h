@@ -87,6 +87,8 @@ class DBusConnector : public HostConnector {
     // cause ("no session bus") as an automation error when there is none.
     dbus::Connection& connection();
     dbus::Message callBus(const char* method, const QString& argument);
+    // Whether a name on the bus has an owner; raises what the question meets.
+    bool nameHasOwner(const QString& name);
 
     QString busAddress_;
     int timeoutMs_;
@@ -94,7 +96,13 @@ class DBusConnector : public HostConnector {
     bool batched_ = true;
     bool direct_ = true;
     std::shared_ptr<dbus::Connection> connection_;
-    std::future<sd_bus*> ahead_;
+    // The connection made ahead, or why it could not be made.
+    struct Ahead {
+        sd_bus* bus = nullptr;
+        QString error;
+        bool noAnswer = false;
+    };
+    std::future<Ahead> ahead_;
 };
 
 }  // namespace automation

@@ -724,7 +724,8 @@ int waitUntilRunning(sd_bus* bus, int timeoutMs) {
 // A started connection to the session bus (`address` empty), another bus, or a peer; null,
 // with `error` set, when there is none or it did not answer within `timeoutMs` (no wait when
 // negative).
-sd_bus* startBus(const QString& address, bool client, int timeoutMs, QString* error) {
+sd_bus* startBus(const QString& address, bool client, int timeoutMs, QString* error,
+                 bool* noAnswer = nullptr) {
     sd_bus* bus = nullptr;
     int r = 0;
     if (address.isEmpty()) {
@@ -742,6 +743,7 @@ sd_bus* startBus(const QString& address, bool client, int timeoutMs, QString* er
             sd_bus_close(bus);
             sd_bus_unref(bus);
         }
+        if (noAnswer) *noAnswer = r == -ETIMEDOUT;
         if (error)
             *error = r == -ETIMEDOUT ? QStringLiteral("no answer within %1 ms").arg(timeoutMs)
                                      : QString::fromLocal8Bit(std::strerror(-r));
@@ -759,8 +761,9 @@ std::shared_ptr<Connection> Connection::open(const QString& address, QString* er
                : nullptr;
 }
 
-sd_bus* Connection::openBusAhead(const QString& address, int timeoutMs) {
-    return startBus(address, true, timeoutMs, nullptr);
+sd_bus* Connection::openBusAhead(const QString& address, int timeoutMs, QString* error,
+                                 bool* noAnswer) {
+    return startBus(address, true, timeoutMs, error, noAnswer);
 }
 
 std::shared_ptr<Connection> Connection::openedAhead(sd_bus* bus) {

@@ -151,8 +151,10 @@ class Connection : public QObject {
     // The bus part of open(), run to the end of its greeting (the bus knows the connection by
     // name): no Qt object is made, so any thread may run it. Null when there is no bus. Its
     // result becomes a connection on the thread that serves it, by openedAhead().
-    // `timeoutMs` bounds the wait for the greeting.
-    static sd_bus* openBusAhead(const QString& address, int timeoutMs);
+    // `timeoutMs` bounds the wait for the greeting; on failure `error` says why and `noAnswer`
+    // whether the bus did not answer within it.
+    static sd_bus* openBusAhead(const QString& address, int timeoutMs, QString* error,
+                                bool* noAnswer);
     static std::shared_ptr<Connection> openedAhead(sd_bus* bus);
     ~Connection() override;
 
