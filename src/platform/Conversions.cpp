@@ -541,8 +541,12 @@ QString withLatinDigits(const QString& text) {
 
 QString shortDate(const QDate& date) {
     const QLocale locale;
-    if (locale.language() == QLocale::C) return date.toString(QStringLiteral("MM/dd/yyyy"));
+    // The formats follow the time locale (LC_TIME), the language another category: the C
+    // formats are told by the format itself, else LC_TIME=C wrote "2 Jan 2026" and a C
+    // language beside LC_TIME=de_DE the US order.
     QString format = locale.dateFormat(QLocale::ShortFormat);
+    if (format == QLocale::c().dateFormat(QLocale::ShortFormat))
+        return date.toString(QStringLiteral("MM/dd/yyyy"));
     if (!format.contains(QLatin1String("yyyy")))
         format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
     return withLatinDigits(locale.toString(date, format));
@@ -550,7 +554,8 @@ QString shortDate(const QDate& date) {
 
 QString longTime(const QTime& time) {
     const QLocale locale;
-    if (locale.language() == QLocale::C) return time.toString(QStringLiteral("HH:mm:ss"));
+    // As for the date: the time locale's own format, whatever the language (the C format
+    // comes out as "HH:mm:ss").
     QString format = locale.timeFormat(QLocale::LongFormat);
     // Drop the time-zone field and the blank before it.
     QString cleaned;

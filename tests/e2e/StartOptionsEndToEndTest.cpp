@@ -305,4 +305,51 @@ TEST_P(TraceLogEndToEnd, AnEarlierTraceLogMakesWayForAFreshOne) {
 
 INSTANTIATE_TEST_SUITE_P(StartOptions, TraceLogEndToEnd, ::testing::Values("DEBUG", "log"));
 
+// Dates in Debug.log (and in a dated report's name) follow the time locale LC_TIME, not the
+// language: an engineer with an English or C language and German dates reads 02.01. as the
+// second of January, never 01/02.
+struct DateLocaleCase {
+    const char* name;
+    const char* lang;
+    const char* lcTime;
+    const char* dateFormat;  // of QDate::toString
+};
+
+void PrintTo(const DateLocaleCase& c, std::ostream* out) { *out << c.name; }
+
+class DateLocaleEndToEnd : public e2e::EndToEnd,
+                           public ::testing::WithParamInterface<DateLocaleCase> {};
+
+TEST_P(DateLocaleEndToEnd, DebugLogDatesFollowTheTimeLocale) {
+    const DateLocaleCase& c = GetParam();
+    setProgramVariable("LC_ALL", "");
+    setProgramVariable("LANG", c.lang);
+    setProgramVariable("LC_TIME", c.lcTime);
+    startSim({example("bracket.json")});
+    const QDate before = QDate::currentDate();
+    startProgram({"A"});
+    ASSERT_TRUE(waitForProgram(60000)) << output().toStdString();
+    EXPECT_EQ(program_.exitCode(), 0) << output().toStdString();
+    const QDate after = QDate::currentDate();
+    // The first start builds its settings file and logs it.
+    const QStringList log = e2e::fileLines(dataFolder() + "/Debug.log");
+    ASSERT_FALSE(log.isEmpty());
+    const QString first = log[0];
+    EXPECT_TRUE(first.startsWith(before.toString(QLatin1String(c.dateFormat)) + ' ') ||
+                first.startsWith(after.toString(QLatin1String(c.dateFormat)) + ' '))
+        << first.toStdString();
+    EXPECT_TRUE(first.contains("New ini file created")) << first.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StartOptions, DateLocaleEndToEnd,
+    ::testing::Values(
+        DateLocaleCase{"CLanguageGermanDates", "C.UTF-8", "de_DE.UTF-8", "dd.MM.yyyy"},
+        DateLocaleCase{"GermanLanguageCDates", "de_DE.UTF-8", "C.UTF-8", "MM/dd/yyyy"},
+        DateLocaleCase{"GermanThroughout", "de_DE.UTF-8", "", "dd.MM.yyyy"},
+        DateLocaleCase{"CThroughout", "C.UTF-8", "", "MM/dd/yyyy"}),
+    [](const ::testing::TestParamInfo<DateLocaleCase>& info) {
+        return std::string(info.param.name);
+    });
+
 }  // namespace
