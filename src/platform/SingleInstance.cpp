@@ -61,9 +61,12 @@ SingleInstance::Outcome SingleInstance::acquire() {
                     return Outcome::Failed;
                 }
                 // A file without lock information: another start writing it just now, or a
-                // leftover (an empty file, say), which is removed once it is old enough.
+                // leftover (an empty file, say), which is removed once it is old enough. One
+                // dated ahead is a leftover too, from before the clock was set back: waiting
+                // for it to age kept every start out until the clock caught up.
                 const qint64 age = info.lastModified().msecsTo(QDateTime::currentDateTime());
-                if (info.exists() && age > kUnfinishedLockMs && !lock_->removeStaleLockFile()) {
+                const bool leftover = age > kUnfinishedLockMs || age < -kUnfinishedLockMs;
+                if (info.exists() && leftover && !lock_->removeStaleLockFile()) {
                     error_ = QStringLiteral("the lock file %1 holds no lock and cannot be removed")
                                  .arg(lockPath_);
                     return Outcome::Failed;

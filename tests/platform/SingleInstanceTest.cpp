@@ -3,7 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
 
@@ -57,6 +59,31 @@ TEST(SingleInstance, LeftoverLockWithThisProcessNumberIsTakenOver) {
         testsupport::writeBytes(
             dir.filePath("mensarix.lock"),
             QByteArray::number(::getpid()) + "\n" + self + "\n" + c.host + "\n");
+        SingleInstance instance("mensarix", dir.path());
+        EXPECT_EQ(instance.acquire(), c.outcome) << instance.errorText().toStdString();
+    }
+}
+
+// A lock file without lock information is another start writing it only while it is fresh;
+// an old one, or one dated ahead of a clock set back since, is a leftover and gives way.
+TEST(SingleInstance, EmptyLockFileGivesWayUnlessFresh) {
+    const struct {
+        const char* name;
+        qint64 secondsAgo;
+        SingleInstance::Outcome outcome;
+    } cases[] = {
+        {"being written", 0, SingleInstance::Outcome::Failed},
+        {"an hour old", 3600, SingleInstance::Outcome::Acquired},
+        {"dated a month ahead", -30 * 86400, SingleInstance::Outcome::Acquired},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        QFile leftover(dir.filePath("mensarix.lock"));
+        ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(leftover.setFileTime(QDateTime::currentDateTime().addSecs(-c.secondsAgo),
+                                         QFileDevice::FileModificationTime));
+        leftover.close();
         SingleInstance instance("mensarix", dir.path());
         EXPECT_EQ(instance.acquire(), c.outcome) << instance.errorText().toStdString();
     }
