@@ -24,6 +24,7 @@
 #include "platform/Conversions.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBoxes.h"
+#include "platform/TextCodec.h"
 #include "resultfiles/FileNaming.h"
 #include "resultfiles/OutputView.h"
 
@@ -257,8 +258,11 @@ QString SeparateFilePath(const QString& templatePath, const QString& dateText,
     const int dot = base.lastIndexOf(QLatin1Char('.'));
     const int slash = base.lastIndexOf(QLatin1Char('/'));
     if (dot > slash) base.truncate(dot);
-    // A short date such as 12/14/26 must not add folders to the name.
-    QString date = dateText;
+    // A short date such as 12/14/26 must not add folders to the name, and the run file must
+    // be able to name the report: a date's letter its code page cannot hold (the Cyrillic
+    // "г." of a Bulgarian date on a machine of another code page) becomes "_", as in the
+    // result-file names.
+    QString date = platform::TextCodec::ansiHoldable(dateText);
     date.replace(QLatin1Char('/'), QLatin1Char('-'));
     date.replace(QLatin1Char('\\'), QLatin1Char('-'));
     const bool xls = templatePath.endsWith(QLatin1String(".xls"));

@@ -212,6 +212,19 @@ TEST_F(ReportWriter, SeparateFileGetsADatedNameAndLeavesTheFormAlone) {
     EXPECT_EQ(excelreport::SeparateFilePath("/f/Report.xls", "09.03.2026", "09-30-15"),
               "/f/Report__09.03.2026__09-30-15.xls");
     EXPECT_EQ(excelreport::SeparateFilePath("/f.d/Report", "x", "t"), "/f.d/Report__x__t.xlsx");
+    {
+        // A Bulgarian date on a machine of the Western code page: the run file names the
+        // report, so the letter it cannot hold is left out of the name.
+        const QByteArray before = qgetenv("MENSARIX_ANSI_CODEPAGE");
+        qputenv("MENSARIX_ANSI_CODEPAGE", "WINDOWS-1252");
+        EXPECT_EQ(excelreport::SeparateFilePath(
+                      "/f/Report.xlsx", QString::fromUtf8("31.12.2026 \u0433."), "23-59-59"),
+                  "/f/Report__31.12.2026 _.__23-59-59.xlsx");
+        if (before.isNull())
+            qunsetenv("MENSARIX_ANSI_CODEPAGE");
+        else
+            qputenv("MENSARIX_ANSI_CODEPAGE", before);
+    }
 
     useLayout(rowsLayout());
     const QString form = makeForm("Sep.xlsx");
