@@ -1,9 +1,13 @@
 #include "platform/SingleInstance.h"
 
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSysInfo>
@@ -16,6 +20,31 @@ namespace {
 // A lock file that holds no lock information is taken to be in the middle of being written
 // by another start for this long; older, it is a leftover and is removed.
 constexpr qint64 kUnfinishedLockMs = 5000;
+
+// Whether the process that wrote a lock of this machine still runs: a number that no process
+// has, or that another program now has, is an ended owner.
+bool ownerRuns(qint64 pid, const QString& app) {
+    if (pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) return false;
+    QString running = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+    running.remove(QLatin1String(" (deleted)"));
+    return running.isEmpty() || QFileInfo(running).fileName() == QFileInfo(app).fileName();
+}
+
+// The marker that the takeover of a dead owner's lock holds while it removes that lock. A
+// start ended between creating it and writing it (a kill, a batch's time-out) leaves it empty,
+// and an empty marker is kept for half a minute: every start would meanwhile take the dead
+// owner's lock for a running instance. Once it is as old as an unfinished lock file may be,
+// it is removed; a marker that holds lock information is left to the takeover's own rules.
+bool removeEmptyTakeoverMarker(const QString& lockPath) {
+    const QString marker = lockPath + QLatin1String(".rmlock");
+    const QFileInfo info(marker);
+    if (!info.isFile() || info.isSymLink() || info.size() != 0) return false;
+    const qint64 age = info.lastModified().msecsTo(QDateTime::currentDateTime());
+    if (age < kUnfinishedLockMs)
+        QThread::msleep(static_cast<unsigned long>(kUnfinishedLockMs - age));
+    const QFileInfo again(marker);
+    return again.isFile() && !again.isSymLink() && again.size() == 0 && QFile::remove(marker);
+}
 
 }  // namespace
 
@@ -47,9 +76,12 @@ SingleInstance::Outcome SingleInstance::acquire() {
                     // A lock left by an ended process (the program ends at once without
                     // removing it) whose number this start now has is removed; one that is
                     // still held (by this very process) cannot be, and stays another's.
-                    const bool ownNumber = pid == ::getpid() &&
-                                           (host.isEmpty() || host == QSysInfo::machineHostName());
+                    const bool thisHost = host.isEmpty() || host == QSysInfo::machineHostName();
+                    const bool ownNumber = pid == ::getpid() && thisHost;
                     if (ownNumber && lock_->removeStaleLockFile()) continue;
+                    if (thisHost && !ownNumber && !ownerRuns(pid, app) &&
+                        removeEmptyTakeoverMarker(lockPath_))
+                        continue;
                     return Outcome::HeldByAnother;
                 }
                 const QFileInfo info(lockPath_);

@@ -26,7 +26,8 @@ class SingleInstance {
         Failed,         // the lock cannot be taken for another reason (errorText() says why)
     };
     // Tries to become the running instance; returns at once (a lock file that another
-    // process is just writing is given a moment).
+    // process is just writing is given a moment, and an empty takeover marker that an ended
+    // start left beside a dead owner's lock a few seconds).
     Outcome acquire();
     // acquire() == Outcome::Acquired.
     bool tryAcquire();

@@ -89,6 +89,50 @@ TEST(SingleInstance, EmptyLockFileGivesWayUnlessFresh) {
     }
 }
 
+// A start killed while it took over a dead process's lock leaves the lock file and the empty
+// marker of that takeover ("<lock>.rmlock") behind. The next start must not take that for a
+// running instance; a live owner's lock stays another's whatever marker lies beside it.
+TEST(SingleInstance, EmptyTakeoverMarkerOfAKilledStartIsRemoved) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const QByteArray self = QFileInfo("/proc/self/exe").symLinkTarget().toUtf8();
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+    const struct {
+        const char* name;
+        pid_t owner;
+        qint64 markerAgeSeconds;
+        SingleInstance::Outcome outcome;
+        bool markerKept;
+    } cases[] = {
+        {"dead owner, old marker", child, 60, SingleInstance::Outcome::Acquired, false},
+        {"dead owner, marker left a moment ago", child, 4, SingleInstance::Outcome::Acquired,
+         false},
+        {"live owner", ::getppid(), 60, SingleInstance::Outcome::HeldByAnother, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QByteArray app =
+            c.owner == child
+                ? self
+                : QFileInfo(QString("/proc/%1/exe").arg(c.owner)).symLinkTarget().toUtf8();
+        testsupport::writeBytes(dir.filePath("mensarix.lock"),
+                                QByteArray::number(c.owner) + "\n" + app + "\n" + host + "\n");
+        const QString marker = dir.filePath("mensarix.lock.rmlock");
+        testsupport::writeBytes(marker, QByteArray());
+        QFile file(marker);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-c.markerAgeSeconds),
+                                     QFileDevice::FileModificationTime));
+        file.close();
+        SingleInstance instance("mensarix", dir.path());
+        EXPECT_EQ(instance.acquire(), c.outcome) << instance.errorText().toStdString();
+        EXPECT_EQ(QFileInfo::exists(marker), c.markerKept);
+    }
+}
+
 TEST(SingleInstance, RuntimeFolderFromEnvironment) {
     QTemporaryDir dir;
     testsupport::ScopedEnv env("XDG_RUNTIME_DIR", dir.path().toUtf8());
