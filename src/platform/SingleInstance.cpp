@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -66,7 +67,11 @@ SingleInstance::Outcome SingleInstance::acquire() {
         error_ = QStringLiteral("the folder %1 cannot be created").arg(folder_);
         return Outcome::Failed;
     }
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    // Long enough for a lock file without information to come of age and be removed: one
+    // that a killed start left just now must not stop this start.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() <= kUnfinishedLockMs + 1000) {
         if (lock_->tryLock(0)) return Outcome::Acquired;
         switch (lock_->error()) {
             case QLockFile::LockFailedError: {
@@ -93,9 +98,10 @@ SingleInstance::Outcome SingleInstance::acquire() {
                     return Outcome::Failed;
                 }
                 // A file without lock information: another start writing it just now, or a
-                // leftover (an empty file, say), which is removed once it is old enough. One
-                // dated ahead is a leftover too, from before the clock was set back: waiting
-                // for it to age kept every start out until the clock caught up.
+                // leftover (an empty file, say, of a start killed before it wrote into it),
+                // which is removed once it is old enough. One dated ahead is a leftover too,
+                // from before the clock was set back: waiting for it to age kept every start out
+                // until the clock caught up.
                 const qint64 age = info.lastModified().msecsTo(QDateTime::currentDateTime());
                 const bool leftover = age > kUnfinishedLockMs || age < -kUnfinishedLockMs;
                 if (info.exists() && leftover && !lock_->removeStaleLockFile()) {

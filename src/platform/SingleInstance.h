@@ -25,9 +25,10 @@ class SingleInstance {
         HeldByAnother,  // another live process holds the lock
         Failed,         // the lock cannot be taken for another reason (errorText() says why)
     };
-    // Tries to become the running instance; returns at once (a lock file that another
-    // process is just writing is given a moment, and an empty takeover marker that an ended
-    // start left beside a dead owner's lock a few seconds).
+    // Tries to become the running instance; returns at once, but a lock file without lock
+    // information (another process writing it just now, or a start killed before it wrote
+    // it) and an empty takeover marker that an ended start left beside a dead owner's lock
+    // are given a few seconds to come of age and be removed.
     Outcome acquire();
     // acquire() == Outcome::Acquired.
     bool tryAcquire();

@@ -64,28 +64,34 @@ TEST(SingleInstance, LeftoverLockWithThisProcessNumberIsTakenOver) {
     }
 }
 
-// A lock file without lock information is another start writing it only while it is fresh;
-// an old one, or one dated ahead of a clock set back since, is a leftover and gives way.
-TEST(SingleInstance, EmptyLockFileGivesWayUnlessFresh) {
+// A start killed between creating its lock file and writing into it leaves an empty file.
+// The next start, also one right after the kill (a batch started again after a time-out),
+// must run rather than end as one that cannot start. One dated ahead, from before the clock
+// was set back, is such a leftover too.
+TEST(SingleInstance, EmptyLockFileOfAKilledStartIsTakenOver) {
     const struct {
         const char* name;
-        qint64 secondsAgo;
-        SingleInstance::Outcome outcome;
+        QByteArray content;
+        qint64 ageSeconds;
     } cases[] = {
-        {"being written", 0, SingleInstance::Outcome::Failed},
-        {"an hour old", 3600, SingleInstance::Outcome::Acquired},
-        {"dated a month ahead", -30 * 86400, SingleInstance::Outcome::Acquired},
+        {"empty, left a moment ago", "", 4},
+        {"empty, left long ago", "", 600},
+        {"no lock information, left a moment ago", "\n\n", 4},
+        {"empty, dated a month ahead", "", -30 * 86400},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
-        QFile leftover(dir.filePath("mensarix.lock"));
-        ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(leftover.setFileTime(QDateTime::currentDateTime().addSecs(-c.secondsAgo),
-                                         QFileDevice::FileModificationTime));
-        leftover.close();
+        const QString lock = dir.filePath("mensarix.lock");
+        testsupport::writeBytes(lock, c.content);
+        QFile file(lock);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-c.ageSeconds),
+                                     QFileDevice::FileModificationTime));
+        file.close();
         SingleInstance instance("mensarix", dir.path());
-        EXPECT_EQ(instance.acquire(), c.outcome) << instance.errorText().toStdString();
+        EXPECT_EQ(instance.acquire(), SingleInstance::Outcome::Acquired)
+            << instance.errorText().toStdString();
     }
 }
 
