@@ -374,21 +374,45 @@ QString temporaryStem(const QString& fileName, const QString& prefix) {
 
 }  // namespace
 
-void RemoveStaleTemporaries(const QString& target, const QString& prefix) {
-    const QFileInfo info(target);
-    const QString stem = temporaryStem(info.fileName(), prefix);
+namespace {
+
+// Removes the files of `folder` whose names `matches` accepts, when they are no links and
+// have been untouched for a minute or more (a save running now keeps its temporary).
+template <typename Match>
+void removeStaleEntries(const QString& folder, Match matches) {
     const QDateTime staleBefore = QDateTime::currentDateTimeUtc().addSecs(-60);
     // Every atomic write passes here, often in a folder of many result files: the entries are
     // walked once, unsorted, and only the few that match are looked at.
-    QDirIterator entries(info.absolutePath(), QDir::Files | QDir::Hidden | QDir::System);
+    QDirIterator entries(folder, QDir::Files | QDir::Hidden | QDir::System);
     while (entries.hasNext()) {
         entries.next();
-        const QString name = entries.fileName();
-        if (name.size() != stem.size() + 6 || !name.startsWith(stem)) continue;
+        if (!matches(entries.fileName())) continue;
         const QFileInfo candidate = entries.fileInfo();
         if (candidate.isSymLink() || candidate.lastModified().toUTC() > staleBefore) continue;
         ::unlink(native(candidate.filePath()).constData());
     }
+}
+
+}  // namespace
+
+void RemoveStaleTemporaries(const QString& target, const QString& prefix) {
+    const QFileInfo info(target);
+    const QString stem = temporaryStem(info.fileName(), prefix);
+    removeStaleEntries(info.absolutePath(), [&stem](const QString& name) {
+        return name.size() == stem.size() + 6 && name.startsWith(stem);
+    });
+}
+
+void RemoveStaleTemporariesOfKind(const QString& target) {
+    const QFileInfo info(target);
+    const QString suffix = info.suffix();
+    if (suffix.isEmpty()) return;
+    // ".<name>.<suffix>.~XXXXXX": the temporary of an atomic save of a file of this kind.
+    const QString tail = QLatin1Char('.') + suffix + kTemporaryMark;
+    removeStaleEntries(info.absolutePath(), [&tail](const QString& name) {
+        return name.size() > 1 + tail.size() + 6 && name.startsWith(QLatin1Char('.')) &&
+               QStringView(name).chopped(6).endsWith(tail);
+    });
 }
 
 namespace {

@@ -97,6 +97,11 @@ QString FirstFreeNumberedPath(const QString& path);
 // its own. Never raises.
 void RemoveStaleTemporaries(const QString& target, const QString& prefix);
 
+// The same for the temporaries of every file of the kind of `target` (its extension) in its
+// folder: files that a run names after its date and time are never saved under the same name
+// again, so the next save of that name never comes to remove what a killed save left.
+void RemoveStaleTemporariesOfKind(const QString& target);
+
 // How far an append goes before it returns. A record others read and rely on (the run file)
 // waits for the disk; a log line waits only for the write, which already reports a full disk:
 // a flush per line would make a traced import wait for the disk on every field.

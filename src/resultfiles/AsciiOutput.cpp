@@ -556,6 +556,9 @@ bool WriteASCIIFile() {
         // The whole file goes to a temporary file that then replaces any file of that name:
         // a failure leaves no half-written result and keeps an older file as it was.
         try {
+            // A result file is named after its run's time: what a killed earlier save left
+            // beside its name is never cleared by a later save of that same name.
+            platform::RemoveStaleTemporariesOfKind(path);
             platform::WriteFileAtomic(path, resultFileBytes(header, title, text, layout.separator));
         } catch (const platform::ComError& e) {
             if (isOpenFailure(e.number())) {

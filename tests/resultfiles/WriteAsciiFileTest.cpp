@@ -342,6 +342,34 @@ TEST_F(WriteAsciiFile, ReplacesAFileOfTheSameName) {
     EXPECT_EQ(outputFiles(), QStringList({"BLOCK.csv"}));
 }
 
+// A run killed while it saved its result file leaves a hidden temporary beside the name it
+// was writing; no later run writes that name (it holds the run's time), so the next result
+// file clears what earlier runs left. A save running now, other kinds of files and the
+// user's own hidden files stay.
+TEST_F(WriteAsciiFile, StaleTemporariesOfEarlierResultFilesAreRemoved) {
+    addRecord("D1");
+    const QStringList stale{".BLOCK_0815.csv.~a1B2c3", ".BLOCK.csv.~zzzzzz",
+                            ".Other part 12-12-2026.csv.~Q9x0Lm"};
+    const QStringList kept{
+        ".BLOCK_0816.csv.~fresh1", ".Report.xlsx.~a1B2c3",  ".csv.~a1B2c3", ".notes.csv",
+        ".BLOCK.csv.~toolong7",    "BLOCK_0814.csv.~a1B2c3"};
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QString& name : stale + kept) {
+        QFile f(out_ + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("half");
+        ASSERT_TRUE(f.flush());
+        if (name != kept.first()) {
+            ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+    }
+    ASSERT_TRUE(WriteASCIIFile());
+    QStringList expected = kept;
+    expected << "BLOCK.csv";
+    expected.sort();
+    EXPECT_EQ(QDir(out_).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+}
+
 TEST_F(WriteAsciiFile, IntoThePartProgramsFolder) {
     acquisition::blnImportModus = false;
     QDir().mkpath(out_ + "/parts");
