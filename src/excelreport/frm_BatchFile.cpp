@@ -28,6 +28,8 @@ namespace {
 
 const QString kForm = QStringLiteral("frm_BatchFile");
 constexpr long kCancelled = 32755;
+// The window's language line refusing a path that start options cannot carry.
+constexpr int kLineUntrimmablePath = 24;
 
 using core::named;
 
@@ -301,11 +303,18 @@ bool frm_BatchFile::cmdCreateBatchFile_Click() {
     // program on another file, or on none.
     const QString changed = PathTheProgramWouldChange(chosen);
     if (!changed.isEmpty()) {
+        // In the window's language, as its captions; the built-in text is the design's.
+        const QStringList& texts = core::LanguageStrings.frm_BatchFileEditor;
+        const QString refusal =
+            core::blnLanguageLoaded && kLineUntrimmablePath < texts.size()
+                ? texts.at(kLineUntrimmablePath)
+                : QStringLiteral(
+                      "Das Programm entfernt Leerzeichen, Tabulatoren und "
+                      "Zeilenumbrüche am Anfang und Ende seiner Startoptionen, daher "
+                      "kann eine Batchdatei diesen Pfad nicht nennen. Bitte benennen "
+                      "Sie die Datei oder ihren Ordner um:");
         platform::MessageBoxes::show(
-            QStringLiteral("The path \"%1\" begins or ends with a blank, a tab or a line break, "
-                           "which the program drops from its start options: a batch file "
-                           "cannot name it. Please rename the file or its folder.")
-                .arg(changed),
+            refusal + QStringLiteral("\r\n\r\n\"") + changed + QLatin1Char('"'),
             platform::mb::Exclamation);
         return false;
     }

@@ -20,6 +20,7 @@
 #include "platform/ComError.h"
 #include "platform/CommonDialog.h"
 #include "platform/MessageBoxes.h"
+#include "platform/TextCodec.h"
 
 namespace {
 
@@ -379,6 +380,55 @@ TEST_F(BatchFileTest, PathsTheProgramWouldTrimAreRefusedByName) {
             EXPECT_TRUE(excelreport::frm_BatchFile::isLoaded());
             w->close();
         }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The refusal speaks the window's language, read from each shipped language file in its own
+// code page (accents whole), with the refused path after it; without a loaded file it is
+// the design's German. It said the same English words in every language.
+TEST_F(BatchFileTest, RefusalOfAnUntrimmablePathIsInTheWindowsLanguage) {
+    const struct {
+        const char* language;  // "" : no language file loaded
+        const char* begins;
+    } cases[] = {
+        {"", "Das Programm entfernt Leerzeichen, Tabulatoren und Zeilenumbrüche"},
+        {"English", "The program drops blanks, tabs and line breaks"},
+        {"German", "Das Programm entfernt Leerzeichen, Tabulatoren und Zeilenumbrüche"},
+        {"French", "Le programme retire les espaces, tabulations et sauts de ligne au début"},
+        {"Italian", "Il programma rimuove spazi, tabulazioni e a capo all'inizio"},
+        {"Portuguese", "O programa remove espaços, tabulações e quebras de linha no início"},
+        {"Spanish", "El programa quita los espacios, tabuladores y saltos de línea"},
+        {"Hungary", "A program eltávolítja a szóközöket, tabulátorokat és sortöréseket"},
+        {"Polish", "Program usuwa spacje, tabulatory i podziały wiersza z początku i końca"},
+        {"Czech", "Program odstraňuje mezery, tabulátory a zalomení řádků na začátku"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        const QString language = QString::fromUtf8(c.language);
+        core::LanguageStrings = core::LanguageTables{};
+        core::blnLanguageLoaded = false;
+        if (!language.isEmpty()) {
+            QFile file(QStringLiteral(MENSARIX_SOURCE_DIR "/resources/LanguageFiles/") + language +
+                       ".dll");
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            ASSERT_TRUE(core::parseLanguageText(
+                platform::TextCodec::decode(file.readAll(), core::languageCharset(language)),
+                core::LanguageStrings));
+            core::blnLanguageLoaded = true;
+        }
+        platform::MessageBoxes::reset();
+        auto* w = excelreport::frm_BatchFile::instance();
+        w->Option1[0]->setChecked(true);
+        w->Option2[0]->setChecked(true);
+        w->lblTabelle1->setText("/f/R.xlsx ");
+        w->lblKonfig->setText("/f/R.cfg");
+        EXPECT_FALSE(w->cmdCreateBatchFile_Click());
+        ASSERT_EQ(platform::MessageBoxes::records().size(), 1);
+        const QString text = platform::MessageBoxes::records()[0].text;
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.begins))) << qPrintable(text);
+        EXPECT_TRUE(text.endsWith(":\r\n\r\n\"/f/R.xlsx \"")) << qPrintable(text);
+        w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }

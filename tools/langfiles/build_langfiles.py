@@ -45,7 +45,7 @@ SECTIONS = [
     ("frm_About", "[Language Strings For frm_About]", 9),
     ("frm_AsciiFileSetup", "[Language Strings For frm_AsciiFileSetup]", 42),
     ("frm_OutputFileSetup", "[Language Strings For frm_OutputFileSetup]", 31),
-    ("frm_BatchFileEditor", "[Language Strings For frm_BatchFileEditor]", 23),
+    ("frm_BatchFileEditor", "[Language Strings For frm_BatchFileEditor]", 24),
     ("frm_ReportDesignSetup", "[Language Strings For frm_ReportDesignSetup]", 54),
     ("frm_WindowPositionSetup", "[Language Strings For frm_WindowPositionSetup]", 14),
     ("frm_MainWindow", "[Language Strings For frm_MainWindow]", 85),
