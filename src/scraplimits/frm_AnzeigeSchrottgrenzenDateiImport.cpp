@@ -312,8 +312,9 @@ bool frm_AnzeigeSchrottgrenzenDateiImport::but_Uebernehmen_Click() {
     for (const RoleCell* cell : {&nameCell, &upperCell, &lowerCell}) {
         if (!assigned(*cell) || cell->column >= columns || nameCell.row >= grid->Rows()) {
             platform::MessageBoxes::show(
-                QStringLiteral("The chosen columns do not fit the file read. Choose the "
-                               "characteristic, upper and lower scrap-limit columns again."),
+                scrapText(55, QStringLiteral("Die gewählten Spalten passen nicht zur gelesenen "
+                                             "Datei. Wählen Sie die Spalten für Merkmal, obere "
+                                             "und untere Schrottgrenze erneut.")),
                 platform::mb::OKOnly + platform::mb::Exclamation);
             return false;
         }

@@ -430,9 +430,11 @@ bool frm_AnzeigeSchrottgrenzenUeberschritten::cmd_SchrottGraenzenSchreiben_Click
             const std::optional<double> number = cellNumber(cell);
             if (!number) {
                 platform::MessageBoxes::show(
-                    QStringLiteral("\"%1\" in row %2 (%3) is not a number. The scrap limits "
-                                   "were not written.")
-                        .arg(cell, QString::number(j), grid->TextMatrix(0, columns[k])),
+                    scrapText(54, QStringLiteral("Dieser Wert ist keine Zahl. Die "
+                                                 "Schrottgrenzen wurden nicht geschrieben:")) +
+                        QStringLiteral("\r\n\r\n") + grid->TextMatrix(0, columns[k]) +
+                        QStringLiteral(" (") + QString::number(j) + QStringLiteral("): \"") + cell +
+                        QLatin1Char('"'),
                     platform::mb::OKOnly + platform::mb::Exclamation);
                 return false;
             }

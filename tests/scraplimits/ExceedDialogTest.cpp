@@ -245,17 +245,44 @@ TEST_F(ExceedDialog, WriteBackTakesEveryRowIntoListAndFileThenShowsTheMainWindow
     EXPECT_TRUE(Dialog::instances().isEmpty());
 }
 
+// The refusal names the cell by its column heading and row, in the dialog's language read
+// from each shipped file in its own code page (the design's German without one); it said the
+// same English words in every language.
 TEST_F(ExceedDialog, WriteBackRefusesATextThatIsNoNumber) {
+    const struct {
+        const char* language;
+        const char* begins;
+    } cases[] = {
+        {"", "Dieser Wert ist keine Zahl."},
+        {"English", "This value is not a number."},
+        {"German", "Dieser Wert ist keine Zahl."},
+        {"French", "Cette valeur n'est pas un nombre. Les limites de rebut n'ont pas été"},
+        {"Italian", "Questo valore non è un numero."},
+        {"Portuguese", "Este valor não é um número."},
+        {"Spanish", "Este valor no es un número."},
+        {"Hungary", "Ez az érték nem szám. A selejthatárok"},
+        {"Polish", "Ta wartość nie jest liczbą."},
+        {"Czech", "Tato hodnota není číslo."},
+    };
     const QByteArray old = fileOf({});
-    writeText(xmlPath(), old);
-    Dialog* d = open();
-    grid->setTextMatrix(1, 7, QStringLiteral("abc"));
-    EXPECT_FALSE(d->cmd_SchrottGraenzenSchreiben_Click());
-    ASSERT_EQ(boxTexts().size(), 1);
-    EXPECT_TRUE(boxTexts()[0].contains(QStringLiteral("\"abc\" in row 1")));
-    EXPECT_EQ(readBytes(xmlPath()), old);
-    EXPECT_DOUBLE_EQ(scraplimits::SchrottgrenzenListe[0].UntereSchrottgrenze, 9.5);
-    EXPECT_EQ(Dialog::instances().size(), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        loadShippedLanguage(QString::fromUtf8(c.language));
+        writeText(xmlPath(), old);
+        platform::MessageBoxes::clearRecords();
+        Dialog* d = open();
+        grid->setTextMatrix(1, 7, QStringLiteral("abc"));
+        EXPECT_FALSE(d->cmd_SchrottGraenzenSchreiben_Click());
+        ASSERT_EQ(boxTexts().size(), 1);
+        const QString text = boxTexts()[0];
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.begins))) << qPrintable(text);
+        EXPECT_TRUE(text.endsWith(":\r\n\r\n" + cell(0, 7) + " (1): \"abc\"")) << qPrintable(text);
+        EXPECT_EQ(readBytes(xmlPath()), old);
+        EXPECT_DOUBLE_EQ(scraplimits::SchrottgrenzenListe[0].UntereSchrottgrenze, 9.5);
+        EXPECT_EQ(Dialog::instances().size(), 1);
+        d->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // A write back that fails (the file cannot be replaced, or the file on disk cannot be read any
@@ -315,7 +342,7 @@ TEST_F(ExceedDialog, WriteBackQuotesATypedTextWithPercentMarkersAsItIs) {
     grid->setTextMatrix(1, 7, QStringLiteral("9%1"));
     EXPECT_FALSE(d->cmd_SchrottGraenzenSchreiben_Click());
     ASSERT_EQ(boxTexts().size(), 1);
-    EXPECT_TRUE(boxTexts()[0].startsWith(QStringLiteral("\"9%1\" in row 1 (")))
+    EXPECT_TRUE(boxTexts()[0].endsWith(QStringLiteral(" (1): \"9%1\"")))
         << qPrintable(boxTexts()[0]);
 }
 

@@ -21,6 +21,7 @@
 #include "core/Language.h"
 #include "platform/CommonDialog.h"
 #include "platform/MessageBoxes.h"
+#include "platform/TextCodec.h"
 #include "scraplimits/ScrapLimitCheck.h"
 #include "scraplimits/ScrapLimitList.h"
 #include "scraplimits/frm_AnzeigeSchrottgrenzenDateiImport.h"
@@ -28,6 +29,20 @@
 #include "scraplimits/frm_Schrottgrenzen.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+// The line tables of a shipped language file, read in its own code page; "" leaves every
+// table empty (no file loaded: the windows' built-in texts).
+inline void loadShippedLanguage(const QString& name) {
+    core::LanguageStrings = core::LanguageTables{};
+    core::blnLanguageLoaded = false;
+    if (name.isEmpty()) return;
+    QFile file(QStringLiteral(MENSARIX_SOURCE_DIR "/resources/LanguageFiles/") + name + ".dll");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(core::parseLanguageText(
+        platform::TextCodec::decode(file.readAll(), core::languageCharset(name)),
+        core::LanguageStrings));
+    core::blnLanguageLoaded = true;
+}
 inline void PrintTo(const QByteArray& b, std::ostream* os) { *os << '"' << b.toStdString() << '"'; }
 
 namespace scraptest {

@@ -402,5 +402,39 @@ TEST_F(TextImport, RolesOutsideALaterImportAreRefused) {
     EXPECT_TRUE(Import::isLoaded());
 }
 
+// The refusal is the window's language line, read from each shipped file in its own code
+// page (the design's German without one); it said the same English words in every language.
+TEST_F(TextImport, TheRefusalOfRolesOutsideTheFileIsInTheWindowsLanguage) {
+    const struct {
+        const char* language;
+        const char* text;
+    } cases[] = {
+        {"", "Die gewählten Spalten passen nicht zur gelesenen Datei."},
+        {"English", "The chosen columns do not fit the file read."},
+        {"German", "Die gewählten Spalten passen nicht zur gelesenen Datei."},
+        {"French", "Les colonnes choisies ne correspondent pas au fichier lu."},
+        {"Italian", "Le colonne scelte non corrispondono al file letto."},
+        {"Portuguese", "As colunas escolhidas não correspondem ao arquivo lido."},
+        {"Spanish", "Las columnas elegidas no corresponden al archivo leído."},
+        {"Hungary", "A kiválasztott oszlopok nem illenek a beolvasott fájlhoz."},
+        {"Polish", "Wybrane kolumny nie pasują do wczytanego pliku."},
+        {"Czech", "Zvolené sloupce neodpovídají načtenému souboru."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        loadShippedLanguage(QString::fromUtf8(c.language));
+        platform::MessageBoxes::clearRecords();
+        ASSERT_TRUE(import->readFile(file("D1,1,2,3\r\n")));
+        pick(0, 0);
+        pick(0, 3);
+        pick(0, 2);
+        ASSERT_TRUE(import->readFile(file("D1,1\r\n")));
+        EXPECT_FALSE(import->but_Uebernehmen_Click());
+        ASSERT_EQ(boxTexts().size(), 1);
+        EXPECT_TRUE(boxTexts()[0].startsWith(QString::fromUtf8(c.text)))
+            << qPrintable(boxTexts()[0]);
+    }
+}
+
 }  // namespace
 }  // namespace scraptest

@@ -58,7 +58,7 @@ SECTIONS = [
     ("Version_2_0_2", "[Version 2.0.2]", 3),
     ("Version_2_1_0", "[Version 2.1.0]", 2),
     ("Version_4_3_1", "[Version 4.3.1]", 5),
-    ("CheckingScrapLimit", "[Language Strings For Checking scrap limit]", 53),
+    ("CheckingScrapLimit", "[Language Strings For Checking scrap limit]", 55),
 ]
 HEADERS = [header for _, header, _ in SECTIONS]
 HIGHEST_LINE_READ = {header: highest for _, header, highest in SECTIONS}
