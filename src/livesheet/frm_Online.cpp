@@ -489,11 +489,19 @@ void frm_Online::checkHost() {
     hostWatch_.stop();
     dropSubscription();
     const bool saved = saveSheetCopy();
-    QString message = QStringLiteral("Talvex is no longer running. The live sheet stops.");
+    // In the window's language; a language file older than these lines gives the design's.
+    const QStringList& texts = core::LanguageStrings.frm_ExcelOnline;
+    auto line = [&texts](int number, const QString& builtIn) {
+        return number < texts.size() ? texts.at(number) : builtIn;
+    };
+    QString message =
+        line(17, QStringLiteral("Talvex läuft nicht mehr. Die Live-Tabelle wird beendet."));
     // Only a copy that holds every row written is named as keeping them.
     if (saved)
-        message += QStringLiteral("\r\n\r\nThe rows written so far are kept in:\r\n") +
-                   QDir::toNativeSeparators(g_lastSheetFile);
+        message +=
+            QStringLiteral("\r\n\r\n") +
+            line(18, QStringLiteral("Die bisher geschriebenen Zeilen sind gespeichert in:")) +
+            QStringLiteral("\r\n") + QDir::toNativeSeparators(g_lastSheetFile);
     core::writeDebugFile(QStringLiteral("Talvex is no longer running"), kForm,
                          QStringLiteral("checkHost"), 0);
     platform::MessageBoxes::show(message, platform::mb::OKOnly | platform::mb::Critical);

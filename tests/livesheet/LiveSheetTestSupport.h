@@ -49,7 +49,9 @@ inline QStringList onlineTexts() {
             QStringLiteral("Upper tol."),
             QStringLiteral("Lower tol."),
             QStringLiteral("Bonus"),
-            QStringLiteral("Out of tol.")};
+            QStringLiteral("Out of tol."),
+            QStringLiteral("Talvex is no longer running. The live sheet stops."),
+            QStringLiteral("The rows written so far are kept in:")};
 }
 
 // One sheet row as read back: column A as text, B to H as numbers (NaN when empty).

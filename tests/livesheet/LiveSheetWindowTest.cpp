@@ -17,6 +17,7 @@
 #include "core/Main.h"
 #include "core/WindowOnTop.h"
 #include "platform/RuntimeErrors.h"
+#include "platform/TextCodec.h"
 
 // A stop signal that comes while a copy is being written: the flush of a file below the armed
 // folder raises SIGTERM once the copy's new content is written, before it takes the copy's
@@ -632,6 +633,51 @@ TEST_F(LiveSheet, HostGoingAwayMidRunIsSaidAndTheRowsSoFarAreKept) {
     EXPECT_TRUE(
         records[0].text.contains(QDir::toNativeSeparators(livesheet::frm_Online::lastSheetFile())));
     EXPECT_EQ(columnA(savedRows()), (QStringList{"Characteristic", "D1", "", "D2", ""}));
+}
+
+// The host's going is said in the window's language, read from each shipped file in its own
+// code page, with the kept copy below; it was said in English whatever the language.
+TEST_F(LiveSheet, HostGoingAwayIsSaidInTheWindowsLanguage) {
+    const struct {
+        const char* language;
+        const char* gone;
+        const char* kept;
+    } cases[] = {
+        {"English", "Talvex is no longer running.", "The rows written so far are kept in:"},
+        {"German", "Talvex läuft nicht mehr.", "Die bisher geschriebenen Zeilen"},
+        {"French", "Talvex ne fonctionne plus.", "Les lignes écrites jusqu'ici sont conservées"},
+        {"Italian", "Talvex non è più in esecuzione.", "Le righe scritte finora"},
+        {"Portuguese", "O Talvex não está mais em execução.", "As linhas escritas até agora"},
+        {"Spanish", "Talvex ya no está en ejecución.", "Las filas escritas hasta ahora"},
+        {"Hungary", "A Talvex már nem fut. Az élő munkalap leáll.", "Az eddig kiírt sorok"},
+        {"Polish", "Talvex nie jest już uruchomiony. Arkusz na żywo", "Wiersze zapisane do tej"},
+        {"Czech", "Talvex již neběží. Živý list se zastavuje.", "Dosud zapsané řádky"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        const QString language = QString::fromUtf8(c.language);
+        QFile file(QStringLiteral(MENSARIX_PROGRAM_DIR "/LanguageFiles/") + language + ".dll");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        core::LanguageTables tables;
+        ASSERT_TRUE(core::parseLanguageText(
+            platform::TextCodec::decode(file.readAll(), core::languageCharset(language)), tables));
+        core::LanguageStrings.frm_ExcelOnline = tables.frm_ExcelOnline;
+        platform::MessageBoxes::clearRecords();
+        startHost(QString::fromUtf8(kThree));
+        open();
+        sim.host->executeCommand(program(), 0);
+        ASSERT_TRUE(waitFor([] { return livesheet::frm_Online::rows().intZeile == 3; }));
+        sim.host->shutDown();
+        ASSERT_TRUE(waitFor(closed, 3000));
+        const auto records = platform::MessageBoxes::records();
+        ASSERT_EQ(records.size(), 1);
+        const QString text = records[0].text;
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.gone))) << qPrintable(text);
+        EXPECT_TRUE(text.contains("\r\n\r\n" + QString::fromUtf8(c.kept))) << qPrintable(text);
+        EXPECT_TRUE(text.endsWith(":\r\n" +
+                                  QDir::toNativeSeparators(livesheet::frm_Online::lastSheetFile())))
+            << qPrintable(text);
+    }
 }
 
 TEST_F(LiveSheet, HostGoingAwayWhenTheCopyCannotBeSavedDoesNotSayTheRowsAreKept) {

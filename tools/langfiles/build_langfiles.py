@@ -50,7 +50,7 @@ SECTIONS = [
     ("frm_WindowPositionSetup", "[Language Strings For frm_WindowPositionSetup]", 14),
     ("frm_MainWindow", "[Language Strings For frm_MainWindow]", 85),
     ("frm_HeaderDataSetup", "[Language Strings For frm_HeaderDataSetup]", 15),
-    ("frm_ExcelOnline", "[Language Strings For frm_ExcelOnline]", 16),
+    ("frm_ExcelOnline", "[Language Strings For frm_ExcelOnline]", 18),
     ("frm_SavePartProgram", "[Language Strings For frm_SavePartProgram]", 10),
     ("frm_SelectOutputFolder", "[Language Strings For frm_SelectOutputFolder]", 6),
     ("MessageBoxen", "[Language Strings For MessageBoxen]", 55),
