@@ -110,6 +110,14 @@ QString messageLine(int line, const QString& builtIn) {
     return builtIn;
 }
 
+// The dialog's own line for a failed export, or the built-in text while no file is loaded (or
+// the loaded file is older than the line).
+QString exportFailedText() {
+    const QStringList& s = core::LanguageStrings.frm_AsciiFileSetup;
+    if (core::blnLanguageLoaded && 43 < s.size()) return s.at(43);
+    return QStringLiteral("The ASCII settings could not be exported to:");
+}
+
 // Checks or unchecks one button of an exclusive group; unchecking may leave none chosen.
 void setGroupButton(QButtonGroup* group, QAbstractButton* button, bool checked) {
     if (checked) {
@@ -474,10 +482,11 @@ void frm_ASCII_Setup::cmdExport_Click() {
         // The old file is replaced only by a complete new one.
         WriteAsciiSettingsFile(path, controlsState());
     } catch (const platform::ComError& e) {
-        platform::MessageBoxes::show(
-            QStringLiteral("The ASCII settings could not be exported to <") + path +
-                QStringLiteral(">.\r\n\r\n") + e.description(),
-            platform::mb::OKOnly + platform::mb::Critical, QString(), this);
+        const QString crlf2 = QStringLiteral("\r\n\r\n");
+        platform::MessageBoxes::show(exportFailedText() + crlf2 + QLatin1Char('<') + path +
+                                         QLatin1Char('>') + crlf2 + e.description(),
+                                     platform::mb::OKOnly + platform::mb::Critical, QString(),
+                                     this);
     }
 }
 

@@ -416,15 +416,43 @@ TEST_F(AsciiSetupDialog, ALegacyImportTicksTheFilterAndDropsTheBonusTypeColumn) 
     EXPECT_TRUE(d->rbtStatistik->isChecked());
 }
 
+// The failure is said in the loaded language (read from each shipped file in its own code
+// page), naming the file and the cause; it was English whatever the language.
 TEST_F(AsciiSetupDialog, AFailedExportIsReported) {
-    auto* d = dialog();
-    platform::CommonDialog::setScript({data_ + "/no/such/folder/a.cfg"});
-    d->cmdExport->click();
-    const auto boxes = platform::MessageBoxes::records();
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes[0].icon, platform::MsgIcon::Critical);
-    EXPECT_TRUE(boxes[0].text.contains(data_ + "/no/such/folder/a.cfg"));
-    EXPECT_TRUE(frm_ASCII_Setup::isLoaded());
+    const struct {
+        const char* language;  // "": no language file loaded
+        const char* begins;
+    } cases[] = {
+        {"", "The ASCII settings could not be exported to:"},
+        {"English", "The ASCII settings could not be exported to:"},
+        {"German", "Die ASCII-Einstellungen konnten nicht exportiert werden nach:"},
+        {"French", "Les paramètres ASCII n'ont pas pu être exportés vers"},
+        {"Italian", "Non è stato possibile esportare le impostazioni ASCII in:"},
+        {"Portuguese", "Não foi possível exportar as configurações ASCII para:"},
+        {"Spanish", "No se ha podido exportar la configuración ASCII a:"},
+        {"Hungary", "Az ASCII-beállításokat nem sikerült exportálni ide:"},
+        {"Polish", "Nie można wyeksportować ustawień ASCII do:"},
+        {"Czech", "Nastavení ASCII nebylo možné exportovat do:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        core::LanguageStrings = core::LanguageTables{};
+        core::blnLanguageLoaded = false;
+        if (*c.language) loadLanguage(QString::fromUtf8(c.language));
+        platform::MessageBoxes::clearRecords();
+        auto* d = dialog();
+        platform::CommonDialog::setScript({data_ + "/no/such/folder/a.cfg"});
+        d->cmdExport->click();
+        const auto boxes = platform::MessageBoxes::records();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0].icon, platform::MsgIcon::Critical);
+        EXPECT_TRUE(boxes[0].text.startsWith(QString::fromUtf8(c.begins)))
+            << qPrintable(boxes[0].text);
+        EXPECT_TRUE(boxes[0].text.contains(":\r\n\r\n<" + data_ + "/no/such/folder/a.cfg>\r\n\r\n"))
+            << qPrintable(boxes[0].text);
+        EXPECT_TRUE(frm_ASCII_Setup::isLoaded());
+        d->close();
+    }
 }
 
 TEST_F(AsciiSetupDialog, ShowModelessShowsTheOneWindow) {

@@ -43,7 +43,7 @@ def code_page_name(encoding):
 # line n has at least n lines.
 SECTIONS = [
     ("frm_About", "[Language Strings For frm_About]", 9),
-    ("frm_AsciiFileSetup", "[Language Strings For frm_AsciiFileSetup]", 42),
+    ("frm_AsciiFileSetup", "[Language Strings For frm_AsciiFileSetup]", 43),
     ("frm_OutputFileSetup", "[Language Strings For frm_OutputFileSetup]", 31),
     ("frm_BatchFileEditor", "[Language Strings For frm_BatchFileEditor]", 24),
     ("frm_ReportDesignSetup", "[Language Strings For frm_ReportDesignSetup]", 54),
