@@ -378,7 +378,12 @@ qint16 ZahlDerKopfZeilenErmitteln(const QString& file, bool keepHeaderDataFile) 
         if (!keepHeaderDataFile)
             resultfiles::WriteHeaderDataNames(resultfiles::HeaderDataPath(), names);
         line = 40;
-        core::LastUsedConfig = file;
+        // Kept as a full path: the report design reads its header-data names from it later,
+        // when the program may run in another working folder (a batch run named it relative
+        // to its own).
+        core::LastUsedConfig = file.isEmpty() || QFileInfo(file).isAbsolute()
+                                   ? file
+                                   : QDir::cleanPath(QDir::current().absoluteFilePath(file));
         // Without a settings file the import's write-all stores it with the rest.
         StoreLastUsedConfig();
         line = 50;

@@ -331,6 +331,31 @@ TEST_F(ReportDescriptionFile, HeaderLineCountWritesNamesAndRemembersTheFile) {
     EXPECT_EQ(core::LastUsedConfig, path("N.cfg"));
 }
 
+// A batch run names its description relative to its own working folder; the design dialog
+// reads the header-data names from the remembered file later, from another working folder.
+TEST_F(ReportDescriptionFile, DescriptionNamedRelativeIsRememberedByItsFullPath) {
+    writeLines(path("R.cfg"), descriptionLines({"Order", "Operator"}));
+    writeLines(core::GetIniFileName(), {"[Settings]", "Other=1"});
+    struct WorkingFolder {
+        QString before = QDir::currentPath();
+        ~WorkingFolder() { QDir::setCurrent(before); }
+    } kept;
+    ASSERT_TRUE(QDir::setCurrent(data_));
+    const QStringList named{"R.cfg", "./R", "../" + QDir(data_).dirName() + "/R"};
+    for (const QString& given : named) {
+        SCOPED_TRACE(given.toStdString());
+        core::LastUsedConfig = "/old.cfg";
+        QString file = given;
+        const bool imported =
+            excelreport::Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(file);
+        EXPECT_TRUE(imported);
+        EXPECT_EQ(core::LastUsedConfig, path("R.cfg"));
+        EXPECT_EQ(core::ReadIni("ExcelReportSettings", "LastUsedConfig"), path("R.cfg"));
+        ASSERT_FALSE(captions_.isEmpty());
+        EXPECT_TRUE(captions_.last().endsWith("   ---   " + path("R.cfg")));
+    }
+}
+
 // A description saved as UTF-16 and cut by one byte is read with a replacement character
 // at the cut: the header lines before it count, and no error stops the import.
 TEST_F(ReportDescriptionFile, DamagedUnicodeDescriptionStillCountsItsHeaderLines) {
