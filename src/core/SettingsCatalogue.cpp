@@ -465,6 +465,24 @@ void requireReadableRegistry() {
     }
 }
 
+// A settings file that is there but cannot be read (a copy that kept another user's owner
+// and mode) reads as a file without keys: the read-all would stop at the first setting
+// without a default and call it missing from a file that holds it, and the message after it
+// asks to remove the file. The read-all stops here instead, naming the file and the cause.
+void requireReadableIni() {
+    const QString path = GetIniFileName();
+    if (!platform::FileExists(path)) return;
+    try {
+        platform::ReadAllBytes(path);
+    } catch (const platform::ComError& e) {
+        if (e.description().contains(path)) throw;
+        throw platform::ComError(
+            e.number(),
+            QStringLiteral("%1: the settings file %2 cannot be read").arg(e.description(), path),
+            e.source());
+    }
+}
+
 // The header-line count as the number of cells to size and the number of lines to read.
 int headerCount32() { return platform::toInt32(AnzahlDerKopfdatenZeilen); }
 int headerCount16() { return platform::toInt16(AnzahlDerKopfdatenZeilen); }
@@ -751,6 +769,7 @@ void RegLesen() {
     try {
         requireKnownStoreMode();
         if (CurrentUser == 0) {
+            requireReadableIni();
             runReadOrder(iniReadOrder(), Source::Ini, line);
         } else {
             requireReadableRegistry();

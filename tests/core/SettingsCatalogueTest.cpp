@@ -1,7 +1,11 @@
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <functional>
+#include <vector>
 
 #include "CoreTestFixture.h"
 #include "TestSupport.h"
@@ -247,6 +251,49 @@ TEST_F(SettingsCatalogueTest, FailedReadAllKeepsWhatItReadBeforeTheFailure) {
     EXPECT_EQ(core::DIR, "old");                  // not reached
     ASSERT_EQ(core::recordedErrorReports().size(), 1);
     EXPECT_EQ(core::recordedErrorReports()[0].line, 30);  // the second key of the order
+}
+
+// A settings file that is there but cannot be read (copied from another user with its owner
+// and mode, or grown beyond what the program reads) is reported as such, not as a file that
+// lacks its first setting without a default; the write-all after it leaves the file alone.
+TEST_F(SettingsCatalogueTest, AnUnreadableSettingsFileIsNamedWithItsCauseAndKept) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> spoil;
+        const char* cause;
+    };
+    std::vector<Case> cases{{"larger than the program reads",
+                             [](const QString& f) { QFile(f).resize((qint64(1) << 30) + 1); },
+                             "larger than"}};
+    if (::geteuid() != 0)  // the super-user reads any file
+        cases.push_back({"no right to read it",
+                         [](const QString& f) { QFile::setPermissions(f, {}); },
+                         "Permission denied"});
+    writeFullStore(0);
+    const QString file = core::GetIniFileName();
+    const QByteArray full = readBytes(file);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.spoil(file);
+        const qint64 size = QFileInfo(file).size();
+        core::clearRecordedErrorReports();
+        core::RegLesen();
+        EXPECT_FALSE(core::blnSettingsLoaded);
+        const auto reports = core::recordedErrorReports();
+        ASSERT_EQ(reports.size(), 1);
+        EXPECT_EQ(reports[0].procedure, "RegLesen");
+        EXPECT_TRUE(reports[0].description.contains(file)) << qPrintable(reports[0].message());
+        EXPECT_TRUE(reports[0].description.contains(c.cause)) << qPrintable(reports[0].message());
+        EXPECT_FALSE(reports[0].description.contains("missing"))
+            << qPrintable(reports[0].message());
+        EXPECT_FALSE(core::RegSchreiben());
+        EXPECT_EQ(QFileInfo(file).size(), size);
+
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        writeBytes(file, full);
+        core::RegLesen();
+        ASSERT_TRUE(core::blnSettingsLoaded);
+    }
 }
 
 // A read-all that stops at a value (a settings dialog re-reads the store while the file was
