@@ -79,6 +79,21 @@ void appendLines(const QStringList& lines) {
     platform::AppendToFile(path, bytes);
 }
 
+// The file a failure is about goes into its description: the output dispatch only logs it,
+// and "Permission denied" alone does not tell which of the run's files to mend.
+void appendLinesNamingTheFile(const QStringList& lines) {
+    const QString path = LastRunFilePath();
+    try {
+        appendLines(lines);
+    } catch (const platform::ComError& e) {
+        if (e.description().contains(path)) throw;
+        throw platform::ComError(e.number(),
+                                 e.description() + QStringLiteral(": the run file ") + path +
+                                     QStringLiteral(" cannot be written"),
+                                 e.source());
+    }
+}
+
 // The operator interface reads the run file from a process of its own, whose working folder
 // is not ours: a path given relative to ours (a start option or an output folder named so in
 // a batch script) is recorded as the absolute path of the file written. An absolute path is
@@ -112,9 +127,10 @@ QString RunFileLineKey(const QString& line) {
 
 void WriteLastRunFile(const QString& partProgramName, int oot, int ok, int critical) {
     if (!platform::FolderExists(OIFilesFolder())) return;
-    appendLines({QStringLiteral("New Part"), QStringLiteral("Name=") + oneLine(partProgramName),
-                 QStringLiteral("OOT=%1").arg(oot), QStringLiteral("OK=%1").arg(ok),
-                 QStringLiteral("Critical=%1").arg(critical)});
+    appendLinesNamingTheFile({QStringLiteral("New Part"),
+                              QStringLiteral("Name=") + oneLine(partProgramName),
+                              QStringLiteral("OOT=%1").arg(oot), QStringLiteral("OK=%1").arg(ok),
+                              QStringLiteral("Critical=%1").arg(critical)});
 }
 
 void WriteLastRunFile() {
@@ -175,7 +191,7 @@ void OIDateiFilesSchreiben(const QString& written, const QString& kind) {
                 platform::err::BadFileNameOrNumber,
                 platform::errorDescription(platform::err::BadFileNameOrNumber) +
                     QStringLiteral(": the run file's code page cannot hold the path ") + file);
-        appendLines(record);
+        appendLinesNamingTheFile(record);
     } catch (const std::exception& error) {
         ++g_failedRecords;
         core::ReportError(error, kModule, QStringLiteral("OIDateiFilesSchreiben"), line);

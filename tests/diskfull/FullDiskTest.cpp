@@ -75,7 +75,8 @@ TEST(FullDisk, RunFileBlockIsAppendedWholeOrNotAtAll) {
     {
         // A block the disk cannot keep is taken back as well.
         const Outcome o = runWriter("runfile", dir.path() + "/", dir.path(), 1 << 20, true);
-        EXPECT_EQ(o.line, "error 75\tPath/File access error");
+        EXPECT_EQ(o.line, "error 75\tPath/File access error: the run file " + runFile +
+                              " cannot be written");
         EXPECT_EQ(readAll(runFile), old);
     }
     const Outcome o = runWriter("runfile", dir.path() + "/", dir.path(), 1 << 20);

@@ -1,5 +1,9 @@
 #include "DispatchTestSupport.h"
 
+#include <unistd.h>
+
+#include <functional>
+
 #include "Model.h"
 
 namespace dispatchtest {
@@ -319,6 +323,42 @@ TEST_F(RunFile, LineBreaksNeverStartALineOfTheirOwn) {
         EXPECT_EQ(mainwindow::FailedRunFileRecords() - failedBefore, 2);
         ASSERT_EQ(boxTexts().size(), 2);
         EXPECT_TRUE(boxTexts()[0].startsWith("Error 52 (")) << boxTexts()[0].toStdString();
+    }
+}
+
+// A block that cannot be appended (a folder in the run file's place, a run file another user
+// made read-only) names the run file: the dispatch only logs the failure, and its cause alone
+// ("Permission denied") does not say which file stopped the run.
+TEST_F(RunFile, ABlockThatCannotBeAppendedNamesTheRunFile) {
+    makeFolder();
+    const QString file = mainwindow::LastRunFilePath();
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        std::function<void()> mend;
+    };
+    std::vector<Case> cases{
+        {"a folder in its place", [&] { QDir().mkpath(file); }, [&] { QDir().rmdir(file); }}};
+    if (::geteuid() != 0)  // the super-user writes any file
+        cases.push_back({"read-only",
+                         [&] {
+                             writeBytes("kept\r\n");
+                             QFile::setPermissions(file, QFile::ReadOwner);
+                         },
+                         [&] {
+                             QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+                             QFile::remove(file);
+                         }});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.spoil();
+        try {
+            mainwindow::WriteLastRunFile("BRACKET", 1, 2, 3);
+            ADD_FAILURE() << "no error";
+        } catch (const platform::ComError& e) {
+            EXPECT_TRUE(e.description().contains(file)) << qPrintable(e.description());
+        }
+        c.mend();
     }
 }
 
