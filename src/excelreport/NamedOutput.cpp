@@ -85,13 +85,23 @@ QString PrepareNamedOutput(const QString& templatePath, const QString& extension
     QFile::remove(partial);
     // Only a plain file is copied: a pipe would hold the copy until something writes into it,
     // and a device such as /dev/zero would fill the disk, so an unattended run never ended.
-    if (!QFileInfo(templatePath).isFile() || !QFile::copy(templatePath, partial))
+    if (!QFileInfo(templatePath).isFile())
         throw platform::ComError(
             53, QStringLiteral("The report form cannot be copied: ") + templatePath);
+    // A form that is there but cannot be copied (a forms folder without write access, a full
+    // disk) is no missing file: the message says where the copy goes and why it failed.
+    try {
+        platform::WriteFileAtomic(partial, platform::ReadAllBytes(templatePath));
+    } catch (const platform::ComError& e) {
+        throw platform::ComError(e.number(),
+                                 QStringLiteral("The report form %1 cannot be copied to %2: %3")
+                                     .arg(templatePath, partial, e.description()),
+                                 e.source());
+    }
     // The copy takes the form's permissions; a form its owner made read-only would pass that
     // on to the working copy, whose save is then refused. The copy is the program's own file.
-    QFile::setPermissions(
-        partial, QFile::permissions(partial) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::setPermissions(partial, QFile::permissions(templatePath) | QFileDevice::ReadOwner |
+                                       QFileDevice::WriteOwner);
     QFile::remove(target);
     if (!QFile::rename(partial, target)) {
         QFile::remove(partial);

@@ -181,7 +181,10 @@ TEST(FullDisk, FormCopyForANamedOutputKeepsTheOlderCopy) {
     writeAll(dir.path() + "/Tempfile.xlsx", "the older copy");
     const Outcome o = runWriter("namedoutput", form, dir.path(), 1000);
     if (!o.shimLoaded) GTEST_SKIP() << "the full-disk shim cannot be preloaded here";
-    EXPECT_EQ(o.line, "error 53\tThe report form cannot be copied: " + form)
+    // A form that is there is no missing file: the message says where the copy went and why.
+    const QString part = dir.path() + "/Tempfile.xlsx.part";
+    EXPECT_EQ(o.line, "error 61\tThe report form " + form + " cannot be copied to " + part +
+                          ": Disk full: " + part)
         << o.line.toStdString();
     EXPECT_EQ(readAll(dir.path() + "/Tempfile.xlsx"), "the older copy");
     EXPECT_EQ(filesIn(dir.path()), QStringList({"Form.xlsx", "Tempfile.xlsx"}));

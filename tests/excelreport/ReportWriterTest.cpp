@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <future>
@@ -1089,6 +1090,26 @@ TEST_F(NamedOutput, AReadOnlyFormIsFilledThroughAWritableCopy) {
     EXPECT_TRUE(QFileInfo::exists(QDir(data_).filePath("Lot_4711_A.xlsx")));
     EXPECT_EQ(readBytes(form_), before);
     EXPECT_FALSE(QFile::permissions(form_) & QFileDevice::WriteOwner);
+}
+
+// A forms folder the operator may not write into (an administrator made it read-only) keeps
+// the form from its working copy: the error says so and names the copy, instead of "File not
+// found" for a form that is there.
+TEST_F(NamedOutput, AFormThatCannotBeCopiedSaysWhereAndWhy) {
+    if (::geteuid() == 0) GTEST_SKIP() << "the super-user writes into read-only folders";
+    const QString folder = QFileInfo(form_).absolutePath();
+    const QFile::Permissions before = QFile::permissions(folder);
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    try {
+        excelreport::PrepareNamedOutput(form_, ".xlsx");
+        ADD_FAILURE() << "copied";
+    } catch (const platform::ComError& e) {
+        EXPECT_EQ(e.number(), 70);
+        EXPECT_TRUE(e.description().contains(form_)) << qPrintable(e.description());
+        EXPECT_TRUE(e.description().contains("Tempfile.xlsx.part")) << qPrintable(e.description());
+        EXPECT_TRUE(e.description().contains("Permission denied")) << qPrintable(e.description());
+    }
+    QFile::setPermissions(folder, before);
 }
 
 // A form path that names a pipe is refused as a form that cannot be copied, at once and
