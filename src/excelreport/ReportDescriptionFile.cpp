@@ -25,6 +25,8 @@ namespace {
 const QString kModule = QStringLiteral("mdl_ExcelFormular");
 std::function<void(const QString&)> g_captionSetter;
 QString g_problem;
+// Why the last header-line count gave up: its caller's message names that step.
+QString g_countFailure;
 
 bool knownStoreMode() { return core::CurrentUser == 0 || core::CurrentUser == 1; }
 
@@ -343,7 +345,7 @@ bool Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(QString& file,
         const ImportUndo undo;
         if (ZahlDerKopfZeilenErmitteln(file, keepHeaderDataFile) != description.names.size()) {
             undo.restore(procedure);
-            g_problem = file + QStringLiteral(": the header-data names could not be written");
+            g_problem = file + QStringLiteral(": ") + g_countFailure;
             return false;
         }
         apply(description);
@@ -369,6 +371,7 @@ bool Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(QString& file,
 
 qint16 ZahlDerKopfZeilenErmitteln(const QString& file, bool keepHeaderDataFile) {
     int line = 0;
+    g_countFailure = QStringLiteral("the header-data names could not be written");
     try {
         line = 10;
         if (!core::FileExistsNonEmpty(file)) return 0;
@@ -390,6 +393,17 @@ qint16 ZahlDerKopfZeilenErmitteln(const QString& file, bool keepHeaderDataFile) 
         if (g_captionSetter) g_captionSetter(ReportCaption());
         return static_cast<qint16>(names.size());
     } catch (const std::exception& e) {
+        // The names were written; the store refused to keep the file as the last used one.
+        if (line == 40) {
+            g_countFailure = QStringLiteral("the settings could not be stored");
+            if (const auto* com = dynamic_cast<const platform::ComError*>(&e))
+                g_countFailure +=
+                    QStringLiteral(" (") + com->description() +
+                    (com->source().isEmpty() || com->description().contains(com->source())
+                         ? QString()
+                         : QStringLiteral(": ") + com->source()) +
+                    QLatin1Char(')');
+        }
         core::ReportError(e, kModule, QStringLiteral("ZahlDerKopfZeilenErmitteln"), line,
                           core::ErrorBox::CriticalSystemModal);
         return 0;

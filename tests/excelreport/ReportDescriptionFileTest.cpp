@@ -214,6 +214,24 @@ TEST_F(ReportDescriptionFile, StoreThatCannotBeWrittenFailsTheImport) {
     EXPECT_EQ(reports[0].procedure, "RegSchreiben");
 }
 
+// The registry store takes the description's name first, while the header-data names are
+// already written: a registry that refuses it fails the import as a store that cannot be
+// written, naming the hive, not as header-data names that could not be written.
+TEST_F(ReportDescriptionFile, RegistryThatRefusesTheDescriptionsNameIsNamed) {
+    useMode(1);
+    writeLines(path("R.cfg"), descriptionLines({"Order"}));
+    const QString hive = qEnvironmentVariable("KORVANE_REGISTRY_DIR") + "/HKEY_CURRENT_USER.reg";
+    QFile::remove(hive);
+    ASSERT_TRUE(QDir().mkpath(hive));  // in the hive file's place: a folder
+    QString file = path("R.cfg");
+    EXPECT_FALSE(excelreport::Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(file));
+    const QString problem = excelreport::DescriptionProblem();
+    EXPECT_TRUE(problem.startsWith(file + ": the settings could not be stored"))
+        << qPrintable(problem);
+    EXPECT_TRUE(problem.contains(hive)) << qPrintable(problem);
+    QDir(hive).removeRecursively();
+}
+
 // A store that takes the description while app.ini cannot be written afterwards holds it: the
 // import succeeds (the store has said what it could not write), nothing is put back.
 TEST_F(ReportDescriptionFile, AppIniThatCannotBeWrittenKeepsTheStoredImport) {
