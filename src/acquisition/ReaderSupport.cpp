@@ -53,6 +53,19 @@ QString UnreadCommandId(const automation::Object& command, const std::exception&
 
 void NoteUnreadCommand(const automation::Object& command, const std::exception& cause) {
     const QString id = UnreadCommandId(command, cause);
+    // Commands without an ID (the host did not answer in time) are told apart by their
+    // object, so that two commands cut off are named as two: one "?" for all of them told
+    // the operator one command was missing. The readers of one command note it one after
+    // another.
+    static QString lastUnknownPath;
+    if (id == QLatin1String("?")) {
+        if (!NichtGeleseneBefehle.isEmpty() && NichtGeleseneBefehle.last() == id &&
+            lastUnknownPath == command.path())
+            return;
+        lastUnknownPath = command.path();
+        NichtGeleseneBefehle.append(id);
+        return;
+    }
     if (!NichtGeleseneBefehle.contains(id)) NichtGeleseneBefehle.append(id);
 }
 

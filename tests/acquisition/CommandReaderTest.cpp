@@ -64,6 +64,8 @@ class HangingHost : public hostsim::Host {
         hang(path, name, true);
         return Host::invokeByName(path, name, kind, args);
     }
+    // Answers again, as a host that was stopped for a while and then resumed.
+    void wake() { hung_ = false; }
 
   private:
     void hang(const QString& path, const QString& member, bool fieldRead) {
@@ -137,6 +139,38 @@ TEST_F(CommandReader, CommandCutOffByAHungHostIsNotedWithoutAskingItsIdAgain) {
                 << platform::MessageBoxes::records().at(0).text.toStdString();
         }
     }
+}
+
+// A host stopped for a while during an event-mode run: each command it did not answer for in
+// time is missing, and each one is named, even though none of them has an ID to name it by.
+TEST_F(CommandReader, EveryCommandCutOffByAHungHostIsNamed) {
+    auto hanging = std::make_shared<HangingHost>();
+    hanging->loadProgramJson(QByteArray(R"({"commands": [
+        {"type": 1106, "id": "GOOD1", "dimension": {"nominal": 1, "measured": 1}},
+        {"type": 1106, "id": "HUNG1", "dimension": {"nominal": 2, "measured": 2}},
+        {"type": 1106, "id": "HUNG2", "dimension": {"nominal": 3, "measured": 3}},
+        {"type": 1106, "id": "GOOD2", "dimension": {"nominal": 4, "measured": 4}},
+        {"type": 184, "id": "HUNG3", "fields": {"2/0": "HUNG3", "708/1": 10, "3": ["PLN1"],
+         "662": [0.1]}}]})"));
+    sim_.host = hanging;
+    sim_.connector = std::make_shared<automation::InProcessConnector>(hanging);
+    acquisition::setHostConnector(sim_.connector);
+    ASSERT_TRUE(CheckTvxConnection(false));
+    std::vector<automation::Object> commands;
+    automation::Enumerator e = TvxObjekte.TvxCommands.enumerate();
+    for (automation::Object c; e.next(&c);) commands.push_back(c);
+    ASSERT_EQ(commands.size(), 5u);
+    for (const automation::Object& c : commands) {
+        hanging->wake();
+        const QString id = c.get(host::command::Id).toText();
+        hanging->hangAt = id.startsWith("HUNG") ? c.path() : QString();
+        TvxObjekte.TvxCmd = c;
+        ReadDimensions();
+    }
+    QStringList ids;
+    for (const Merkmal& m : Merkmale) ids << m.ID;
+    EXPECT_EQ(ids, (QStringList{"GOOD1", "GOOD2"}));
+    EXPECT_EQ(NichtGeleseneBefehle, (QStringList{"?", "?", "?"}));
 }
 
 TEST_F(CommandReader, QzvCommentEndsOnlyAnEventModeRun) {
