@@ -248,6 +248,7 @@ bool DBusConnector::hostWindowExists() {
 bool DBusConnector::hostOfStillRuns(const Object& application) {
     const auto* transport = dynamic_cast<const DBusTransport*>(application.ref().transport.get());
     if (!transport) return hostWindowExists();
+    if (!transport->busOpen()) return false;
     // The unique name the transport is pinned to goes with that host's process.
     try {
         return nameHasOwner(transport->peer());

@@ -33,6 +33,10 @@ class DBusTransport : public Transport {
     void unsubscribe(const QString& sourcePath, EventSubscription* sink) override;
 
     const QString& peer() const { return peer_; }
+    // Whether the bus connection its events come over is still open: a bus daemon that ended
+    // took every subscription with it, and its successor may give the host's unique name to
+    // another.
+    bool busOpen() const { return sd_bus_is_open(bus_->bus()) > 0; }
     // Binds values decoded from an event.
     Variant bindValue(const Variant& v) { return bind(v); }
 

@@ -408,9 +408,11 @@ void frm_Hauptfenster::switchEventModeOn(int& line) {
     Toolbar1->Buttons(1)->setIcon(ImageList1.ListImages(3));
     eventMode_.switchOn(std::move(subscription));
     eventsHostGone_ = false;
+    hostLost_ = false;
     StatusBar1->setPanelText(1, marker);
     startEventRun();
     acquisition::Zustand.AnzahlBefehle = commands;
+    watchHostDuringEventRun();
 }
 
 void frm_Hauptfenster::startEventRun() {
@@ -428,6 +430,7 @@ void frm_Hauptfenster::startEventRun() {
 
 void frm_Hauptfenster::SwitchEventModeOff(bool runDispatch) {
     eventMode_.switchOff();
+    hostLost_ = false;
     Toolbar1->Buttons(1)->setChecked(false);
     Toolbar1->Buttons(1)->setIcon(ImageList1.ListImages(1));
     QString marker;
@@ -442,7 +445,7 @@ void frm_Hauptfenster::SwitchEventModeOff(bool runDispatch) {
 
 void frm_Hauptfenster::PrepareOtherReading() { eventMode_.tableReplaced(); }
 
-void frm_Hauptfenster::watchHostDuringUnattendedRun() {
+void frm_Hauptfenster::watchHostDuringEventRun() {
     if (!hostWatch_) {
         hostWatch_ = new QTimer(this);
         hostWatch_->setInterval(500);
@@ -460,6 +463,10 @@ void frm_Hauptfenster::hostWatchTick() {
     // output need no host. A run given up before its evaluation waits for the next
     // execution, and the watch is needed again.
     if (eventMode_.runEnded()) return;
+    if (hostLost_) {
+        listenToHostAgain();
+        return;
+    }
     bool running = true;
     try {
         // The host event mode listens to: one restarted between two ticks is another host,
@@ -476,8 +483,32 @@ void frm_Hauptfenster::hostWatchTick() {
         running = false;
     }
     if (running) return;
+    if (!mainwindow::IsUnattendedRun()) {
+        // The window's event mode waits for the operator, but no run of a gone host, nor of
+        // one started again, would ever reach it while the window showed the host's program.
+        // It says that Talvex is not connected, and listens to Talvex again once it is back.
+        hostLost_ = true;
+        acquisition::TvxDisconnect();
+        acquisition::blnTvxVerbunden = false;
+        acquisition::GetTvxHeaderData();
+        return;
+    }
     hostWatch_->stop();
     SwitchEventModeOff(false);
     mainwindow::EndWithoutOutput(*this, QStringLiteral("Talvex ended before the run was complete"),
                                  QStringLiteral("EventToggleOnline"));
+}
+
+void frm_Hauptfenster::listenToHostAgain() {
+    // Asked quietly: a host that is coming up must not raise a box every half second.
+    if (!acquisition::IsTvxRunning() || !hostAnswersQuietly() ||
+        !acquisition::CheckTvxConnection(false))
+        return;
+    SwitchEventModeOff(false);
+    int line = 50;
+    try {
+        switchEventModeOn(line);
+    } catch (const std::exception& e) {
+        core::ReportError(e, kModule, QStringLiteral("EventToggleOnline"), line);
+    }
 }

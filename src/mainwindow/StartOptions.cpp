@@ -65,7 +65,6 @@ void frm_Hauptfenster::StartoptionBeimStart() {
             mainwindow::EndWithoutOutput(*this, reason);
             return;
         }
-        watchHostDuringUnattendedRun();
     }
 }
 

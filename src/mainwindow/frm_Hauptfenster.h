@@ -334,11 +334,14 @@ class frm_Hauptfenster : public QMainWindow,
     // The exit status when the operator ends the program (closing the window, Exit).
     int statusOfOperatorEnd(const QString& procedure);
     void switchEventModeOn(int& line);
-    // An unattended event-mode run (start option O) waits for the host's execution; should
-    // the host end first, no event would ever end the run. A timer of its own (not one of
-    // the design's) asks every half second whether the host still runs, and ends the run
-    // without output when it does not.
-    void watchHostDuringUnattendedRun();
+    // An event-mode run waits for the host's execution; should the host (or the bus under
+    // it) end first, no event would ever reach the run, nor any run of a host started again.
+    // A timer of its own (not one of the design's) asks every half second whether the host
+    // still runs; when it does not, an unattended run (start option O) ends without output,
+    // and the window's event mode shows that Talvex is not connected until a host is back,
+    // whose events it then listens to.
+    void watchHostDuringEventRun();
+    void listenToHostAgain();
     void hostWatchTick();
     void startEventRun();
     bool isCurrentPartProgram(const automation::Object& partProg) const;
@@ -408,4 +411,6 @@ class frm_Hauptfenster : public QMainWindow,
     bool attachFailing_ = false;
     bool pollRunning_ = false;
     QTimer* hostWatch_ = nullptr;
+    // The host event mode listened to has gone (interactive event mode only).
+    bool hostLost_ = false;
 };

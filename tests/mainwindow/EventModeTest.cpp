@@ -869,6 +869,42 @@ TEST_F(EventMode, InteractiveEventModeOutlivesTheHost) {
     EXPECT_TRUE(endStatuses.empty());
 }
 
+// The host that event mode listens to goes and another one comes (Talvex started again,
+// with the same or another program): the window says that Talvex is not connected while it
+// is gone, and reads the next run of the new one instead of waiting for good for the old.
+TEST_F(EventMode, InteractiveEventModeListensToAHostStartedAgain) {
+    const struct {
+        const char* name;
+        const char* program;
+        QStringList lines;
+    } cases[] = {
+        {"same program", mwtest::kFourDimensions, {"DIST1.M", "DIST2.M", "DIST3.M", "DIST4.M"}},
+        {"another program", kOther, {"OTHER1.M"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        switchOn();
+        sim.host->shutDown();
+        ASSERT_TRUE(waitFor([&] { return window->lblTvxFileName->text().contains(boxText(41)); }))
+            << window->lblTvxFileName->text().toStdString();
+        EXPECT_TRUE(isOn());
+        EXPECT_TRUE(window->lblProgName->text().isEmpty());
+        startHost(QString::fromUtf8(c.program));
+        ASSERT_TRUE(waitFor([&] { return !window->lblTvxFileName->text().contains(boxText(41)); }));
+        settle(1200);  // the watch's next ticks listen to the new host
+        EXPECT_TRUE(isOn());
+        sim.host->execute();
+        ASSERT_TRUE(waitUntilOff())
+            << listLines().join(',').toStdString() << " boxes "
+            << boxTexts().join('|').toStdString() << " log " << logLines().join('|').toStdString();
+        EXPECT_EQ(listLines(), c.lines);
+        EXPECT_EQ(dispatches().size(), 1);
+        EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+    }
+}
+
 // A machine that starts the next part at once: the next execution's events arrive before
 // the ended run is evaluated (its timer, or the aborted-run question, still waits). They
 // belong to no run: the output holds the ended run alone, and its end decides the question.
