@@ -166,6 +166,8 @@ void fillInBands(QPainter* painter, const QRect& rect, const QColor& colour) {
 
 }  // namespace
 
+void ApplicationStyle::readPicturesAhead() { groupBoxPicture(); }
+
 // Draws what the platform style draws for a group box's frame, its picture stretched over the
 // frame, as fills of single colours. False where that would not give the same pixels.
 bool ApplicationStyle::drawGroupBoxFrame(const QStyleOption* option, QPainter* painter,

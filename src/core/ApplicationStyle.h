@@ -33,6 +33,11 @@ class ApplicationStyle : public QProxyStyle {
     QIcon standardIcon(StandardPixmap which, const QStyleOption* option = nullptr,
                        const QWidget* widget = nullptr) const override;
 
+    // Reads the group-box frame's picture now rather than at the first paint. Reading it asks
+    // every image-format plug-in's file whether it reads the format: a few hundred
+    // microseconds that the start-up spends while it waits for the font configuration.
+    static void readPicturesAhead();
+
   private:
     bool drawGroupBoxFrame(const QStyleOption* option, QPainter* painter,
                            const QWidget* widget) const;

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "acquisition/HostConnection.h"
+#include "core/ApplicationStyle.h"
 #include "core/FontWarmUp.h"
 #include "core/Language.h"
 #include "platform/Twips.h"
@@ -217,10 +218,12 @@ frm_Hauptfenster::frm_Hauptfenster(QWidget* parent) : QMainWindow(parent) {
     const Pictures pictures;
     // The toolbar's lettered pictures are the first texts measured. Meanwhile, on threads of
     // their own, the processes are listed for the start-up's check for a running Excel and
-    // the bus is connected to for its question whether the host runs.
+    // the bus is connected to for its question whether the host runs; this thread reads the
+    // group boxes' frame picture.
     core::FontWarmUp::await([] {
         excelreport::ListProcessesAhead();
         acquisition::ConnectToHostAhead();
+        core::ApplicationStyle::readPicturesAhead();
     });
     buildToolbar(pictures);
     buildCentralArea(pictures);
