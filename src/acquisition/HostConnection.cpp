@@ -60,6 +60,8 @@ bool TvxConnect() {
         TvxAttachError.clear();
         line = 20;
         if (!IsTvxRunning()) {
+            // A bus that did not answer says nothing of the host: the log names that instead.
+            TvxAttachError = hostConnector().lastCheckError();
             TvxObjekte.TvxApp = automation::Object();
             return false;
         }

@@ -238,9 +238,11 @@ bool DBusConnector::nameHasOwner(const QString& name) {
 }
 
 bool DBusConnector::hostWindowExists() {
+    checkError_.clear();
     try {
         return nameHasOwner(serviceName_);
-    } catch (const Error&) {
+    } catch (const Error& e) {
+        checkError_ = e.description();
         return false;
     }
 }

@@ -76,6 +76,7 @@ class DBusConnector : public HostConnector {
     void connectAhead() override;
 
     bool hostWindowExists() override;
+    QString lastCheckError() const override { return checkError_; }
     Object createApplication() override;
     HostWindow hostWindow() override;
     bool hostOfStillRuns(const Object& application) override;
@@ -97,6 +98,7 @@ class DBusConnector : public HostConnector {
     QString busAddress_;
     int timeoutMs_;
     QString serviceName_;
+    QString checkError_;
     bool batched_ = true;
     bool direct_ = true;
     std::shared_ptr<dbus::Connection> connection_;

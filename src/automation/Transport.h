@@ -142,6 +142,9 @@ class HostConnector {
     virtual ~HostConnector() = default;
     // True while the host's main window exists.
     virtual bool hostWindowExists() = 0;
+    // Why the last hostWindowExists() could not tell (the bus did not answer, or there is
+    // none); empty when the answer came from the bus.
+    virtual QString lastCheckError() const { return {}; }
     // The application object of the running host; raises error 429 when there is none.
     virtual Object createApplication() = 0;
     // Title and state of the host's main window; `exists` false when there is none.

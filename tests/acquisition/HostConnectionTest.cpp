@@ -69,6 +69,7 @@ TEST_F(HostConnection, NoHostWindowMeansNotAttachedWithoutAMessage) {
     host(kProgram).host->shutDown();
     EXPECT_FALSE(IsTvxRunning());
     EXPECT_FALSE(TvxConnect());
+    EXPECT_TRUE(TvxAttachError.isEmpty());  // an unattended start logs "not running"
     EXPECT_TRUE(TvxObjekte.TvxApp.isNothing());
     EXPECT_FALSE(TvxMrLoaded());
     EXPECT_FALSE(CheckTvxConnection(false));
@@ -83,6 +84,22 @@ TEST_F(HostConnection, NoHostWindowMeansNotAttachedWithoutAMessage) {
     EXPECT_EQ(box.text, "Talvex is not running.\r\n\r\nStart Talvex and try again.");
     EXPECT_EQ(box.title, "Talvex Connection");
     EXPECT_EQ(box.icon, platform::MsgIcon::Exclamation);
+}
+
+// A bus that did not answer the question whether the host runs (its daemon stopped) tells
+// nothing of the host: what an unattended start logs is that silence, not an absent host.
+TEST_F(HostConnection, ABusWithoutAnAnswerIsNamedAsTheReasonNotToAttach) {
+    struct SilentBus : automation::HostConnector {
+        bool hostWindowExists() override { return false; }
+        QString lastCheckError() const override { return QStringLiteral("no answer in time"); }
+        automation::Object createApplication() override { return {}; }
+        automation::HostWindow hostWindow() override { return {}; }
+    };
+    acquisition::setHostConnector(std::make_shared<SilentBus>());
+    EXPECT_FALSE(TvxConnect());
+    EXPECT_EQ(TvxAttachError, "no answer in time");
+    EXPECT_TRUE(TvxObjekte.TvxApp.isNothing());
+    EXPECT_TRUE(boxTexts().isEmpty());
 }
 
 TEST_F(HostConnection, AttachedWithoutAPartProgram) {

@@ -151,6 +151,7 @@ TEST_F(SimEndToEnd, AConnectionMadeAheadAnswersAtTheTimeOfTheQuestion) {
     DBusConnector c = connector();
     c.connectAhead();
     EXPECT_FALSE(c.hostWindowExists());
+    EXPECT_EQ(c.lastCheckError(), QString());
     auto sim = start({Bracket});
     ASSERT_TRUE(c.hostWindowExists());
     EXPECT_EQ(c.createApplication().getObject(2).get(0), Variant("BRACKET"));
@@ -178,6 +179,8 @@ TEST_F(SimEndToEnd, AStoppedBusFailsTheQuestionsInsteadOfHoldingThem) {
         DBusConnector c(stopped.address(), 300);
         if (ahead) c.connectAhead();
         EXPECT_FALSE(c.hostWindowExists());
+        // Said as the bus's silence, not as a host that is not running.
+        EXPECT_FALSE(c.lastCheckError().isEmpty());
         EXPECT_EQ(errorOf([&] { c.createApplication(); }), errc::CannotCreateObject);
     }
 }
