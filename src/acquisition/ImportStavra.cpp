@@ -12,7 +12,10 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <string_view>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -29,43 +32,146 @@
 #include "platform/FileSystem.h"
 #include "platform/MessageBoxes.h"
 #include "platform/RuntimeErrors.h"
+#include "platform/TextCodec.h"
 
 namespace acquisition {
 
 namespace {
 
 const QString kModule = QStringLiteral("mdl_ImportStavra");
-const QChar kBlank = QLatin1Char(' ');
 // Separators of a value line: between characteristics, and between the fields of one.
-const QChar kPartSeparator = QChar(15);
-const QChar kFieldSeparator = QChar(20);
+constexpr char kPartSeparator = 15;
+constexpr char kFieldSeparator = 20;
+
+// The parse runs over UTF-16 text (char16_t) or over the file's bytes (char), in which every
+// sign it looks for is the ASCII byte; only the texts the records keep are decoded.
+template <typename Char>
+using View = std::basic_string_view<Char>;
+using TextView = std::u16string_view;
+using ByteView = std::string_view;
+
+TextView textView(QStringView text) { return {text.utf16(), static_cast<size_t>(text.size())}; }
+
+// How the bytes of the file parsed now are decoded.
+struct ByteCharset {
+    bool utf8 = false;  // else the ANSI code page
+};
+thread_local ByteCharset byteCharset;
+
+bool isAscii(ByteView bytes) {
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+QString toText(TextView text) {
+    return QString(reinterpret_cast<const QChar*>(text.data()),
+                   static_cast<qsizetype>(text.size()));
+}
+
+// Text of UTF-8 that core::IsPlainUtf8 has passed. A mark at the start of a piece stays a
+// character, as it is within the whole file's text (Qt's decoders drop it).
+QString fromPlainUtf8(ByteView bytes) {
+    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    while (p != end) {
+        const unsigned char c = *p;
+        const int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        char32_t code = length == 1 ? c : c & (0x7F >> length);
+        for (int k = 1; k < length; ++k) code = (code << 6) | (p[k] & 0x3F);
+        p += length;
+        if (code >= 0x10000) {
+            *out++ = static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+            *out++ = static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            *out++ = static_cast<char16_t>(code);
+        }
+    }
+    text.truncate(out - reinterpret_cast<char16_t*>(text.data()));
+    return text;
+}
+
+// The text of a piece of the file's bytes, as the decoding of the whole file gives it: the
+// pieces lie between ASCII signs, where no character of either character set is cut.
+QString toText(ByteView bytes) {
+    const auto size = static_cast<qsizetype>(bytes.size());
+    if (isAscii(bytes)) return QString::fromLatin1(bytes.data(), size);
+    if (byteCharset.utf8) return fromPlainUtf8(bytes);
+    return platform::TextCodec::decodeAnsi(QByteArray(bytes.data(), size));
+}
+
+// UTF-16 units from the start of a line of bytes, at most `most`: the text counts in them.
+qsizetype unitsOf(ByteView line, qsizetype most) {
+    if (!byteCharset.utf8) return std::min(static_cast<qsizetype>(line.size()), most);
+    qsizetype units = 0;
+    for (size_t i = 0; i < line.size() && units < most; ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
+    }
+    return std::min(units, most);
+}
+
+// Whether the line holds more than five characters (UTF-16 units, as the text counts).
+bool longerThanFive(TextView line) { return line.size() > 5; }
+bool longerThanFive(ByteView line) { return line.size() > 5 && unitsOf(line, 6) > 5; }
+
+// Whether the sixth character of a line of at least six is "/".
+bool slashAfterKey(TextView line) { return line[5] == u'/'; }
+bool slashAfterKey(ByteView line) {
+    if (!byteCharset.utf8 || isAscii(line.substr(0, 5))) return line[5] == '/';
+    qsizetype units = 0;
+    for (const char c : line) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b & 0xC0) == 0x80) continue;
+        if (units == 5) return b == '/';
+        units += b >= 0xF0 ? 2 : 1;
+        if (units > 5) return false;  // the sixth unit is the second half of a pair
+    }
+    return false;
+}
+
+// The first five characters of a line, as text.
+QString firstFive(TextView line) { return toText(line.substr(0, 5)); }
+QString firstFive(ByteView line) { return toText(line).left(5); }
 
 // Removes leading and trailing blanks only; a tab or a lone carriage return is text.
-QStringView trimBlanks(QStringView text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin] == kBlank) ++begin;
-    while (end > begin && text[end - 1] == kBlank) --end;
-    return text.mid(begin, end - begin);
+template <typename Char>
+View<Char> trimBlanks(View<Char> text) {
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && text[begin] == Char(' ')) ++begin;
+    while (end > begin && text[end - 1] == Char(' ')) --end;
+    return text.substr(begin, end - begin);
 }
 
 // The value text of a K-line or a value field: what follows the first blank, trimmed.
 // `from`: where the first blank may be at the earliest (after a key known to hold none).
-QStringView valueText(QStringView line, qsizetype from = 0) {
+template <typename Char>
+View<Char> valueText(View<Char> line, size_t from = 0) {
     // The lines and fields are short: a plain scan costs less than a search call.
-    const QChar* const begin = line.data();
-    const QChar* const end = begin + line.size();
-    const QChar* p = begin + std::min(from, line.size());
-    while (p != end && *p != kBlank) ++p;
-    return trimBlanks(p == end ? line : QStringView(p + 1, end));
+    const Char* const begin = line.data();
+    const Char* const end = begin + line.size();
+    const Char* p = begin + std::min(from, line.size());
+    while (p != end && *p != Char(' ')) ++p;
+    return trimBlanks(p == end ? line : View<Char>(p + 1, static_cast<size_t>(end - p - 1)));
 }
 
+std::optional<double> plainNumber(TextView text) {
+    return platform::plainFiveDecimalNumber(QStringView(text.data(), text.size()));
+}
+std::optional<double> plainNumber(ByteView text) { return platform::plainFiveDecimalNumber(text); }
+double valOf(TextView text) { return platform::Val(QStringView(text.data(), text.size())); }
+double valOf(ByteView text) { return platform::Val(toText(text)); }
+
 // The number of a value text: its leading number, rounded to five decimals.
-double numberOf(QStringView text) {
+template <typename Char>
+double numberOf(View<Char> text) {
     // Most numbers of a file are plain decimals with at most five decimals.
-    if (const std::optional<double> plain = platform::plainFiveDecimalNumber(text)) return *plain;
+    if (const std::optional<double> plain = plainNumber(text)) return *plain;
     // Val raises only for a number no double can hold; that error reaches the parse.
-    const double value = platform::Val(text);
+    const double value = valOf(text);
     try {
         return RoundFive(value);
     } catch (const std::exception&) {
@@ -73,17 +179,18 @@ double numberOf(QStringView text) {
     }
 }
 
-double valueNumber(QStringView line) { return numberOf(valueText(line)); }
+double valueNumber(TextView line) { return numberOf(valueText(line)); }
 
 // A date and time, split at the last "/" of the text.
-void splitDateTimeText(QStringView value, QString& datum, QString& zeit) {
-    const qsizetype slash = value.lastIndexOf(QLatin1Char('/'));
-    datum = slash < 0 ? QString() : value.left(slash).toString();
-    zeit = (slash < 0 ? value : value.mid(slash + 1)).toString();
+template <typename Char>
+void splitDateTimeText(View<Char> value, QString& datum, QString& zeit) {
+    const size_t slash = value.rfind(Char('/'));
+    datum = slash == View<Char>::npos ? QString() : toText(value.substr(0, slash));
+    zeit = toText(slash == View<Char>::npos ? value : value.substr(slash + 1));
 }
 
 // The date and time of a K0004 line, from its value text.
-void splitDateTime(QStringView line, QString& datum, QString& zeit) {
+void splitDateTime(TextView line, QString& datum, QString& zeit) {
     splitDateTimeText(valueText(line), datum, zeit);
 }
 
@@ -91,6 +198,7 @@ void splitDateTime(QStringView line, QString& datum, QString& zeit) {
 // time. Of several lines the last one counts, and the parts of a line as a rule share one
 // time stamp: the values and the date/time texts (split once per line) are kept in compact
 // tables and written into the records when the file has been read, not once per line.
+template <typename Char>
 class ValueLineResults {
   public:
     // A table of `count` characteristics (a K0100 line, or the table a .dfx file extends).
@@ -112,16 +220,15 @@ class ValueLineResults {
         startLine();
     }
     void startLine() {
-        last_ = QStringView();
+        last_ = View<Char>();
         lastText_ = -1;
     }
     // The measured value and the date/time field of characteristic j in the current line.
-    void set(int j, double value, QStringView dateTime) {
+    void set(int j, double value, View<Char> dateTime) {
         // The parts of a line as a rule share their time stamp: compared inline, not by call.
         const bool same = lastText_ >= 0 && dateTime.size() == last_.size() &&
-                          (dateTime.isEmpty() ||
-                           std::memcmp(dateTime.data(), last_.data(),
-                                       static_cast<size_t>(dateTime.size()) * sizeof(QChar)) == 0);
+                          (dateTime.empty() || std::memcmp(dateTime.data(), last_.data(),
+                                                           dateTime.size() * sizeof(Char)) == 0);
         if (!same) {
             QString datum, zeit;
             splitDateTimeText(trimBlanks(dateTime), datum, zeit);
@@ -163,7 +270,7 @@ class ValueLineResults {
     size_t size_ = 0;            // entries of the current table; those above are unset
     std::vector<size_t> given_;  // entries given a value or texts since the last reset
     std::vector<std::pair<QString, QString>> texts_;
-    QStringView last_;
+    View<Char> last_;
     int lastText_ = -1;
 };
 
@@ -177,29 +284,30 @@ void skipOnError(const std::function<void()>& statement) {
 
 // A count or an index of the file: a whole number as the run-time library reads it (error 13
 // for no number, error 6 beyond 32 bits).
-int readInteger(QStringView text) {
+template <typename Char>
+int readInteger(View<Char> text) {
     // Plain digits, as files hold them, need no locale.
-    if (!text.isEmpty() && text.size() <= 9) {
+    if (!text.empty() && text.size() <= 9) {
         int value = 0;
         bool digits = true;
-        for (const QChar c : text) {
-            if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+        for (const Char c : text) {
+            if (c < Char('0') || c > Char('9')) {
                 digits = false;
                 break;
             }
-            value = value * 10 + (c.unicode() - '0');
+            value = value * 10 + (c - Char('0'));
         }
         if (digits) return value;
     }
-    return platform::toInt32(text.toString());
+    return platform::toInt32(toText(text));
 }
 
 // The characteristic count of a K0100 line: the first word of its value text, so that more
 // than one blank before the count, or a word after it, still gives the count.
-int readCount(QStringView line) {
-    const QStringView value = valueText(line);
-    const qsizetype blank = value.indexOf(kBlank);
-    const int count = readInteger(blank < 0 ? value : value.left(blank));
+template <typename Char>
+int readCount(View<Char> line) {
+    const View<Char> value = valueText(line);
+    const int count = readInteger(value.substr(0, value.find(Char(' '))));
     if (count < 0) throw platform::runtimeError(platform::err::SubscriptOutOfRange);
     // Each characteristic costs memory before the file has described it: a count no file can
     // back must not take the machine's memory.
@@ -214,37 +322,42 @@ int readCount(QStringView line) {
 }
 
 // The index a line "Kxxxx/<index> ..." names: the first word's piece after the first "/".
-int readIndex(QStringView line) {
+template <typename Char>
+int readIndex(View<Char> line) {
     // The first word ends at the first blank; the index runs from its first "/" to the next.
-    qsizetype begin = -1;
-    qsizetype end = line.size();
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (c == kBlank) {
+    size_t begin = View<Char>::npos;
+    size_t end = line.size();
+    for (size_t i = 0; i < line.size(); ++i) {
+        const Char c = line[i];
+        if (c == Char(' ')) {
             end = i;
             break;
         }
-        if (c == QLatin1Char('/')) {
-            if (begin >= 0) {
+        if (c == Char('/')) {
+            if (begin != View<Char>::npos) {
                 end = i;
                 break;
             }
             begin = i + 1;
         }
     }
-    return readInteger(begin < 0 ? QStringView() : line.mid(begin, end - begin));
+    return readInteger(begin == View<Char>::npos ? View<Char>() : line.substr(begin, end - begin));
 }
 
-bool isK(QChar c) { return c == QLatin1Char('K') || c == QLatin1Char('k'); }
+template <typename Char>
+bool isK(Char c) {
+    return c == Char('K') || c == Char('k');
+}
 
 // The four digits of a key "Kdddd" (either letter case) as a number; -1 for any other key.
-int keyNumber(QStringView line) {
+template <typename Char>
+int keyNumber(View<Char> line) {
     if (line.size() < 5 || !isK(line[0])) return -1;
     int number = 0;
     for (int i = 1; i < 5; ++i) {
-        const QChar c = line[i];
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return -1;
-        number = number * 10 + (c.unicode() - '0');
+        const Char c = line[static_cast<size_t>(i)];
+        if (c < Char('0') || c > Char('9')) return -1;
+        number = number * 10 + (c - Char('0'));
     }
     return number;
 }
@@ -288,7 +401,7 @@ void traceLog(const QString& text) {
 }
 
 // The type name of a K2009 line's value text.
-QString k2009TypeNameOf(QStringView value) {
+QString k2009TypeNameOf(const QString& value) {
     static const QHash<QString, QString> names{
         {QStringLiteral("100"), QStringLiteral("STRAIGHTNESS")},
         {QStringLiteral("101"), QStringLiteral("FLATNESS")},
@@ -318,10 +431,15 @@ QString k2009TypeNameOf(QStringView value) {
         {QStringLiteral("251"), QStringLiteral("TEMPERATURE")},
         {QStringLiteral("663"), QStringLiteral("COAXIALITY")},
     };
-    return names.value(trimBlanks(value).toString().toUpper());
+    return names.value(value.toUpper());
 }
 
-QString k2009TypeName(QStringView line) { return k2009TypeNameOf(valueText(line)); }
+template <typename Char>
+QString k2009TypeNameOf(View<Char> value) {
+    return k2009TypeNameOf(toText(trimBlanks(value)));
+}
+
+QString k2009TypeName(TextView line) { return k2009TypeNameOf(valueText(line)); }
 
 // Header-data values of a parse: the value text of the last line of each key. They are
 // written into the grid once the whole import has been read, so that a failed one leaves
@@ -332,32 +450,33 @@ using HeaderValues = QHash<QString, QString>;
 // line, as a view into the file's lines. A file can hold header keys for every
 // characteristic; noting a line costs no allocation, and each key's value becomes text once,
 // when the file has been parsed (before the next file replaces the lines).
+template <typename Char>
 class HeaderLines {
   public:
     // `value`: the line's value text.
-    void note(int key, QStringView line, QStringView value) {
+    void note(int key, View<Char> line, View<Char> value) {
         if (key < 0) {
             // Not "K" and four digits: rare, kept by its name.
-            others_.insert(line.left(5).toString().toUpper(), value);
+            others_.insert(firstFive(line).toUpper(), toText(value));
             return;
         }
         if (values_.empty()) values_.resize(10000);
-        QStringView& slot = values_[static_cast<size_t>(key)];
+        View<Char>& slot = values_[static_cast<size_t>(key)];
         if (slot.data() == nullptr) keys_.push_back(key);
         slot = value;
     }
     void addTo(HeaderValues& header) const {
         for (const int key : keys_)
             header.insert(QStringLiteral("K%1").arg(key, 4, 10, QLatin1Char('0')),
-                          values_[static_cast<size_t>(key)].toString());
+                          toText(values_[static_cast<size_t>(key)]));
         for (auto it = others_.cbegin(); it != others_.cend(); ++it)
-            header.insert(it.key(), it.value().toString());
+            header.insert(it.key(), it.value());
     }
 
   private:
-    std::vector<QStringView> values_;  // by key number, once a header key was seen
-    std::vector<int> keys_;            // the key numbers seen
-    QHash<QString, QStringView> others_;
+    std::vector<View<Char>> values_;  // by key number, once a header key was seen
+    std::vector<int> keys_;           // the key numbers seen
+    QHash<QString, QString> others_;
 };
 
 // The keys a K-line with a characteristic index acts on; the others go to the header data.
@@ -378,14 +497,35 @@ enum Key {
     K2900 = 2900
 };
 
+// Most characteristics of a file share their unit: the text is shared too. One per parse: the
+// same bytes are another text in another character set.
+template <typename Char>
+class SharedText {
+  public:
+    const QString& of(View<Char> value) {
+        if (!set_ || value != last_) {
+            text_ = toText(value);
+            last_ = value;
+            set_ = true;
+        }
+        return text_;
+    }
+
+  private:
+    View<Char> last_;  // a view into the file's lines, which outlive the parse
+    QString text_;
+    bool set_ = false;
+};
+
 // What a K-line with the characteristic's key does to record `record`; `value` is the line's
 // value text.
-void applyKLine(int key, QStringView line, QStringView value, int n, KFeldMerkmal& record,
-                HeaderLines& header) {
+template <typename Char>
+void applyKLine(int key, View<Char> line, View<Char> value, int n, KFeldMerkmal& record,
+                HeaderLines<Char>& header, SharedText<Char>& units) {
     switch (key) {
         case K0001:
             if (core::blnLogging)
-                traceLog(QStringLiteral("Count = %1\tLine  value = %2").arg(n).arg(line));
+                traceLog(QStringLiteral("Count = %1\tLine  value = %2").arg(n).arg(toText(line)));
             record.Messwert = numberOf(value);
             if (core::blnLogging)
                 traceLog(QStringLiteral("Count = %1\tField value = %2")
@@ -396,7 +536,7 @@ void applyKLine(int key, QStringView line, QStringView value, int n, KFeldMerkma
             splitDateTimeText(value, record.Datum, record.Zeit);
             return;
         case K2001:
-            record.ID = value.toString();
+            record.ID = toText(value);
             record.Ausgabe = QStringLiteral("BEIDE");
             return;
         case K2002:
@@ -413,15 +553,11 @@ void applyKLine(int key, QStringView line, QStringView value, int n, KFeldMerkma
         case K2113:
             record.OTol = numberOf(value);
             return;
-        case K2142: {
-            // Most characteristics of a file share their unit: the text is shared too.
-            thread_local QString lastUnit;
-            if (value != lastUnit) lastUnit = value.toString();
-            record.Einheit = lastUnit;
+        case K2142:
+            record.Einheit = units.of(value);
             return;
-        }
         case K2900:
-            record.Bemerkung = value.toString();
+            record.Bemerkung = toText(value);
             return;
         default:
             header.note(key, line, value);
@@ -429,20 +565,24 @@ void applyKLine(int key, QStringView line, QStringView value, int n, KFeldMerkma
     }
 }
 
-// Calls `hit` with each character of [p, end) that is `a` or `b` (both below 256), in order,
+// Calls `hit` with each character of [p, end) that is `a` or `b` (both below 128), in order,
 // while it returns true; false when it stopped. Most characters of a text are neither: they are
 // passed over in groups.
 template <typename Char, typename Hit>
-bool forEachOfTwo(Char* p, Char* const end, char16_t a, char16_t b, Hit&& hit) {
+bool forEachOfTwo(Char* p, Char* const end, char a, char b, Hit&& hit) {
+    using Unit = std::remove_const_t<Char>;
 #if defined(__SSE2__)
-    // Sixteen characters at a time, packed to one byte each: a character above 255 becomes 255
-    // or 0, so only the two themselves hit.
-    const __m128i first = _mm_set1_epi8(static_cast<char>(a));
-    const __m128i second = _mm_set1_epi8(static_cast<char>(b));
+    // Sixteen characters at a time; UTF-16 packed to one byte each: a character above 255
+    // becomes 255 or 0, so only the two themselves hit.
+    const __m128i first = _mm_set1_epi8(a);
+    const __m128i second = _mm_set1_epi8(b);
     for (; end - p >= 16; p += 16) {
-        const __m128i bytes =
-            _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)));
+        __m128i bytes;
+        if constexpr (sizeof(Unit) == 1)
+            bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        else
+            bytes = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)));
         const __m128i hits =
             _mm_or_si128(_mm_cmpeq_epi8(bytes, first), _mm_cmpeq_epi8(bytes, second));
         for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
@@ -450,65 +590,66 @@ bool forEachOfTwo(Char* p, Char* const end, char16_t a, char16_t b, Hit&& hit) {
             if (!hit(p + __builtin_ctz(mask))) return false;
     }
 #else
-    // Four characters at a time.
+    // Eight bytes at a time.
+    constexpr int perWord = 8 / sizeof(Unit);
+    constexpr std::uint64_t ones =
+        sizeof(Unit) == 1 ? 0x0101010101010101ULL : 0x0001000100010001ULL;
+    constexpr std::uint64_t highs =
+        sizeof(Unit) == 1 ? 0x8080808080808080ULL : 0x8000800080008000ULL;
     const auto holds = [](std::uint64_t word, std::uint64_t pattern) {
         const std::uint64_t x = word ^ pattern;
-        return ((x - 0x0001000100010001ULL) & ~x & 0x8000800080008000ULL) != 0;
+        return ((x - ones) & ~x & highs) != 0;
     };
-    const std::uint64_t firstPattern = 0x0001000100010001ULL * a;
-    const std::uint64_t secondPattern = 0x0001000100010001ULL * b;
-    for (; end - p >= 4; p += 4) {
+    const std::uint64_t firstPattern = ones * static_cast<unsigned char>(a);
+    const std::uint64_t secondPattern = ones * static_cast<unsigned char>(b);
+    for (; end - p >= perWord; p += perWord) {
         std::uint64_t word;
         std::memcpy(&word, p, sizeof word);
         if (!holds(word, firstPattern) && !holds(word, secondPattern)) continue;
-        for (int k = 0; k < 4; ++k)
-            if ((p[k] == a || p[k] == b) && !hit(p + k)) return false;
+        for (int k = 0; k < perWord; ++k)
+            if ((p[k] == Unit(a) || p[k] == Unit(b)) && !hit(p + k)) return false;
     }
 #endif
     for (; p != end; ++p)
-        if ((*p == a || *p == b) && !hit(p)) return false;
+        if ((*p == Unit(a) || *p == Unit(b)) && !hit(p)) return false;
     return true;
-}
-
-// Calls `hit` with every part and field separator of [begin, end), in order, while it returns
-// true; false when it stopped.
-template <typename Hit>
-bool forEachSeparator(const QChar* begin, const QChar* end, Hit&& hit) {
-    return forEachOfTwo(
-        reinterpret_cast<const char16_t*>(begin), reinterpret_cast<const char16_t*>(end),
-        kPartSeparator.unicode(), kFieldSeparator.unicode(),
-        [&hit](const char16_t* c) { return hit(reinterpret_cast<const QChar*>(c)); });
 }
 
 // A value line: one part per characteristic. Other programs end the line after the last
 // characteristic; a separator after it (an unused last part) is accepted too. Lines of
 // another part count are not for this table.
-void applyValueLine(QStringView line, ValueLineResults& results) {
+template <typename Char>
+void applyValueLine(View<Char> line, ValueLineResults<Char>& results) {
     // One pass over the line finds every part and its first three field separators; the
     // part count decides before anything is stored.
     struct Part {
-        const QChar* begin;
-        const QChar* end;
-        const QChar* fields[3];
+        const Char* begin;
+        const Char* end;
+        const Char* fields[3];
         int separators;
+    };
+    const auto view = [](const Char* begin, const Char* end) {
+        return View<Char>(begin, static_cast<size_t>(end - begin));
     };
     thread_local std::vector<Part> parts;
     parts.clear();
     const size_t most = static_cast<size_t>(AnzahlKMerkmale) + 1;
-    const QChar* const lineEnd = line.data() + line.size();
+    const Char* const lineEnd = line.data() + line.size();
     Part current{line.data(), lineEnd, {nullptr, nullptr, nullptr}, 0};
     // The fields that count come first in a part: separators after its third are passed over.
-    const bool fits = forEachSeparator(line.data(), lineEnd, [&](const QChar* q) {
-        if (*q == kFieldSeparator) {
-            if (current.separators < 3) current.fields[current.separators++] = q;
-            return true;
-        }
-        current.end = q;
-        parts.push_back(current);
-        current = Part{q + 1, lineEnd, {nullptr, nullptr, nullptr}, 0};
-        // More parts than a line for this table can have: not for this table.
-        return parts.size() <= most;
-    });
+    const bool fits =
+        forEachOfTwo(line.data(), lineEnd, kPartSeparator, kFieldSeparator, [&](const Char* q) {
+            if (*q == Char(kFieldSeparator)) {
+                if (current.separators < 3) current.fields[current.separators++] = q;
+                return true;
+            }
+            current.end = q;
+            parts.push_back(current);
+            current = Part{q + 1, lineEnd, {nullptr, nullptr, nullptr}, 0};
+            // More parts than a line for this table can have: not
+            // for this table.
+            return parts.size() <= most;
+        });
     if (!fits) return;
     // A line without a single separator is no value line, whatever the count: text after
     // the data, or the zero bytes that pad a file, would otherwise be read as the one part of
@@ -522,19 +663,18 @@ void applyValueLine(QStringView line, ValueLineResults& results) {
     for (int j = 1; j <= count; ++j) {
         const Part& part = parts[static_cast<size_t>(j - 1)];
         // A part of blanks only holds no value, like an empty one.
-        if (trimBlanks(QStringView(part.begin, part.end)).isEmpty()) continue;
+        if (trimBlanks(view(part.begin, part.end)).empty()) continue;
         // Value, attribute, date/time: a part without its date/time field is malformed.
         if (part.separators < 2) throw platform::runtimeError(platform::err::SubscriptOutOfRange);
         // Writers that align their columns pad a field with blanks on either side: the field
         // is its text without them (a K-line's rule, the text after the first blank, would
         // lose a value that a blank follows).
-        const QStringView value = trimBlanks(QStringView(part.begin, part.fields[0]));
+        const View<Char> value = trimBlanks(view(part.begin, part.fields[0]));
         // A characteristic not measured for this part has its fields but no value: it keeps
         // what an earlier line gave it, like an empty part, instead of a measured 0.
-        if (value.isEmpty()) continue;
-        results.set(
-            j, numberOf(value),
-            QStringView(part.fields[1] + 1, part.separators > 2 ? part.fields[2] : part.end));
+        if (value.empty()) continue;
+        results.set(j, numberOf(value),
+                    view(part.fields[1] + 1, part.separators > 2 ? part.fields[2] : part.end));
     }
 }
 
@@ -660,22 +800,24 @@ struct ParsePosition {
 
 // Parses the lines of one file onto KFeldMerkmale and AnzahlKMerkmale. Raises what the file
 // cannot give; `at` then tells where.
-void parseLines(const TextLines& lines, ParsePosition& at, HeaderLines& header,
-                ValueLineResults& results, RecordTable& table) {
-    for (QStringView l : lines) {
+template <typename Char>
+void parseLines(const KFieldLines<Char>& lines, ParsePosition& at, HeaderLines<Char>& header,
+                ValueLineResults<Char>& results, RecordTable& table) {
+    SharedText<Char> units;
+    for (View<Char> l : lines) {
         at.line = 20;
         // An indented K-line is a K-line; a value line keeps its blanks (its first value may
         // be padded), and a value never starts with "K".
-        if (!l.isEmpty() && l[0] == kBlank) {
-            qsizetype i = 1;
-            while (i < l.size() && l[i] == kBlank) ++i;
-            if (i < l.size() && isK(l[i])) l = l.mid(i);
+        if (!l.empty() && l[0] == Char(' ')) {
+            size_t i = 1;
+            while (i < l.size() && l[i] == Char(' ')) ++i;
+            if (i < l.size() && isK(l[i])) l = l.substr(i);
         }
-        if (l.size() <= 5) continue;
+        if (!longerThanFive(l)) continue;
         const int key = keyNumber(l);
         if (key == K0100) {
             at.line = 30;
-            if (core::blnLogging) traceLog(l.toString());
+            if (core::blnLogging) traceLog(toText(l));
             const int count = readCount(l);
             // A later K0100 line starts the table afresh.
             table.restart(count);
@@ -684,19 +826,19 @@ void parseLines(const TextLines& lines, ParsePosition& at, HeaderLines& header,
         }
         at.line = 40;
         if (key == K1001)
-            ProgZgNr = valueText(l).toString();
+            ProgZgNr = toText(valueText(l));
         else if (key == K1002)
-            ProgName = valueText(l).toString();
+            ProgName = toText(valueText(l));
         else if (key == K1004)
-            ProgIndex = valueText(l).toString();
+            ProgIndex = toText(valueText(l));
         if (AnzahlKMerkmale <= 0) continue;
         if (isK(l[0])) {
             at.line = 50;
             // A key of "K" and four digits holds neither a blank nor a "/": the index and the
             // value are looked for after it.
-            const qsizetype afterKey = key >= 0 ? 5 : 0;
-            if (l.at(5) == QLatin1Char('/')) {
-                at.n = readIndex(l.mid(afterKey));
+            const size_t afterKey = key >= 0 ? 5 : 0;
+            if (slashAfterKey(l)) {
+                at.n = readIndex(l.substr(afterKey));
                 at.all = at.n == 0;
             }
             // An index outside the table (above the count, or negative) is not ours: the
@@ -706,12 +848,28 @@ void parseLines(const TextLines& lines, ParsePosition& at, HeaderLines& header,
             if (key == K0001) results.dropValue(at.n);
             if (key == K0004) results.dropDateTime(at.n);
             applyKLine(key, l, valueText(l, afterKey), at.n, table.record(at.n, key, at.all),
-                       header);
+                       header, units);
         } else {
             at.line = 70;
             applyValueLine(l, results);
         }
     }
+}
+
+// Parses the file's lines once they are read: what the lines give goes into the table, and
+// the header keys into `header`.
+template <typename Char>
+void parseFile(const KFieldLines<Char>& lines, ParsePosition& at, ValueLineResults<Char>& results,
+               RecordTable& table, HeaderValues& header) {
+    results.reset(AnzahlKMerkmale);
+    HeaderLines<Char> headerLines;
+    parseLines(lines, at, headerLines, results, table);
+    table.finish();
+    // A characteristic's own value line counts over index 0.
+    table.giveIndexZero();
+    results.writeInto(KFeldMerkmale);
+    // A file that fails gives the header data nothing: it is not shown.
+    headerLines.addTo(header);
 }
 
 void reportReadError(const std::exception& error, int line, int n) {
@@ -732,29 +890,33 @@ void reportReadError(const std::exception& error, int line, int n) {
 // ReadStavraFile) and gives false.
 bool parseStavraFile(const QString& path, HeaderValues& header) {
     ParsePosition at;
-    ValueLineResults results;
+    ValueLineResults<char16_t> textResults;
+    ValueLineResults<char> byteResults;
     RecordTable table;
     try {
         at.line = 10;
         bool unreadable = false;
-        std::optional<QString> text = core::ReadFile(path, {}, &unreadable);
+        std::optional<std::variant<QString, core::AsciiSafeBytes>> read =
+            core::ReadFileAsciiSafe(path, &unreadable);
         if (unreadable) return false;
         // Before anything else every "," becomes "." (decimal commas, and commas in texts
         // too): the lines are found and the commas replaced in one pass.
-        ImportZeilen = TextLines(text ? std::move(*text) : QString());
-        results.reset(AnzahlKMerkmale);
-        HeaderLines headerLines;
-        parseLines(ImportZeilen, at, headerLines, results, table);
-        table.finish();
-        // A characteristic's own value line counts over index 0.
-        table.giveIndexZero();
-        results.writeInto(KFeldMerkmale);
-        // A file that fails gives the header data nothing: it is not shown.
-        headerLines.addTo(header);
+        if (read && std::holds_alternative<core::AsciiSafeBytes>(*read)) {
+            // Most files are ASCII or a code page that keeps it: the signs, keys and numbers
+            // are read from the bytes, and only the texts the records keep are decoded.
+            core::AsciiSafeBytes& bytes = std::get<core::AsciiSafeBytes>(*read);
+            byteCharset.utf8 = bytes.utf8;
+            ImportZeilen = ByteLines(std::move(bytes.bytes), bytes.textBegin);
+            parseFile(*ImportZeilen.get<ByteLines>(), at, byteResults, table, header);
+        } else {
+            ImportZeilen = TextLines(read ? std::move(std::get<QString>(*read)) : QString());
+            parseFile(*ImportZeilen.get<TextLines>(), at, textResults, table, header);
+        }
         return true;
     } catch (const std::exception& e) {
         // What the lines before the error gave stays in the table.
-        results.writeInto(KFeldMerkmale);
+        textResults.writeInto(KFeldMerkmale);
+        byteResults.writeInto(KFeldMerkmale);
         table.finish();
         reportReadError(e, at.line, at.n);
         return false;
@@ -770,7 +932,7 @@ void applyHeaderValues(const HeaderValues& header) {
     for (int row = 1; row <= rows; ++row) {
         skipOnError([&] {
             const auto found =
-                header.constFind(trimBlanks(view.headerGridName(row)).toString().toUpper());
+                header.constFind(toText(trimBlanks(textView(view.headerGridName(row)))).toUpper());
             if (found != header.constEnd()) view.setHeaderGridValue(row, found.value());
         });
     }
@@ -813,7 +975,7 @@ void showImportProgress(const QString& path, int lines) {
 struct KFieldState {
     std::vector<KFeldMerkmal> table;
     int count = 0;
-    TextLines lines;
+    ImportLines lines;
     QString name, revision, drawing;
 
     static KFieldState takeCurrent() {
@@ -854,45 +1016,49 @@ QString GetFileExtension(const QString& path) {
     return dot < 0 ? QString() : path.mid(dot + 1);
 }
 
-QString GetKValueText(const QString& line) { return valueText(line).toString(); }
+QString GetKValueText(const QString& line) { return toText(valueText(textView(line))); }
 
-double GetKValueNumber(const QString& line) { return valueNumber(line); }
+double GetKValueNumber(const QString& line) { return valueNumber(textView(line)); }
 
 QString SplitKValue(const QString& line, int part) {
     QString datum, zeit;
-    splitDateTime(line, datum, zeit);
+    splitDateTime(textView(line), datum, zeit);
     if (part == 0) return datum;
     if (part == 1) return zeit;
     return QString();
 }
 
-TextLines::TextLines(QString text) : text_(std::move(text)) {
+template <typename Char>
+KFieldLines<Char>::KFieldLines(Storage text, qsizetype from) : text_(std::move(text)) {
     // One pass finds the lines and turns every "," into "."; the text is detached first, so
     // the views below point into this object's own characters.
-    char16_t* const begin = reinterpret_cast<char16_t*>(text_.data());
-    char16_t* const end = begin + text_.size();
-    char16_t* start = begin;
-    const auto handle = [&](char16_t* p) {
-        if (*p == u',') {
-            *p = u'.';
-        } else if (*p == u'\n') {
+    Char* const begin = reinterpret_cast<Char*>(text_.data()) + from;
+    Char* const end = reinterpret_cast<Char*>(text_.data()) + text_.size();
+    Char* start = begin;
+    const auto handle = [&](Char* p) {
+        if (*p == Char(',')) {
+            *p = Char('.');
+        } else if (*p == Char('\n')) {
             // Every CR before the LF belongs to the line end: line ends converted twice on
             // their way come as CR CR LF.
-            const char16_t* last = p;
-            while (last != start && last[-1] == u'\r') --last;
-            lines_.emplace_back(reinterpret_cast<const QChar*>(start), last - start);
+            const Char* last = p;
+            while (last != start && last[-1] == Char('\r')) --last;
+            lines_.emplace_back(start, static_cast<size_t>(last - start));
             start = p + 1;
         }
     };
-    forEachOfTwo(begin, end, u',', u'\n', [&handle](char16_t* p) {
+    forEachOfTwo(begin, end, ',', '\n', [&handle](Char* p) {
         handle(p);
         return true;
     });
     // CRs that end the text are what is left of a line end whose LF was lost.
-    const char16_t* last = end;
-    while (last != start && last[-1] == u'\r') --last;
-    if (start != last) lines_.emplace_back(reinterpret_cast<const QChar*>(start), last - start);
+    const Char* last = end;
+    while (last != start && last[-1] == Char('\r')) --last;
+    if (start != last) lines_.emplace_back(start, static_cast<size_t>(last - start));
 }
+
+template class KFieldLines<char16_t>;
+template class KFieldLines<char>;
 
 QString ValuesFileOf(const QString& descriptionPath) {
     const QString named = descriptionPath.left(descriptionPath.size() - 3) + QStringLiteral("dfx");
@@ -916,7 +1082,7 @@ void SetHeaderFieldFromKLine(const QString& line) {
     applyHeaderValues({{line.left(5).toUpper(), GetKValueText(line)}});
 }
 
-QString GetK2009TypeName(const QString& line) { return k2009TypeName(line); }
+QString GetK2009TypeName(const QString& line) { return k2009TypeName(textView(line)); }
 
 void ShowImportProgress(const QString& path) {
     showImportProgress(path, static_cast<int>(ImportZeilen.size()));

@@ -16,8 +16,13 @@
 // value, attribute and date/time, each field without the blanks around it. A .dfd file takes its
 // values from the .dfx file of the same name, whatever the letter case of its extension.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace acquisition {
@@ -44,33 +49,63 @@ struct KFeldMerkmal {
 inline std::vector<KFeldMerkmal> KFeldMerkmale;
 // The count of the last K0100 line.
 inline int AnzahlKMerkmale = 0;
-// The lines of a K-field file's text, as views into the text they keep (a file of many
+// The lines of a K-field file, as views into the text or the bytes they keep (a file of many
 // thousand lines needs no string per line), with every "," turned into ".". LF ends a line
 // and the CRs before it are not part of it; a lone CR within a line stays in it; a last line
-// without a line end is a line too, without the CRs that end the text.
-class TextLines {
+// without a line end is a line too, without the CRs that end the text. Over UTF-16 text, or
+// over bytes in which ASCII bytes are ASCII characters (core::AsciiSafeBytes).
+template <typename Char>
+class KFieldLines {
   public:
-    TextLines() = default;
-    explicit TextLines(QString text);
-    TextLines(TextLines&&) = default;
-    TextLines& operator=(TextLines&&) = default;
-    TextLines(const TextLines&) = delete;
-    TextLines& operator=(const TextLines&) = delete;
+    using Storage = std::conditional_t<std::is_same_v<Char, char16_t>, QString, QByteArray>;
+    using View = std::basic_string_view<Char>;
+
+    KFieldLines() = default;
+    // The lines from `begin` on (after a byte-order mark).
+    explicit KFieldLines(Storage text, qsizetype begin = 0);
+    KFieldLines(KFieldLines&&) = default;
+    KFieldLines& operator=(KFieldLines&&) = default;
+    KFieldLines(const KFieldLines&) = delete;
+    KFieldLines& operator=(const KFieldLines&) = delete;
 
     qsizetype size() const { return static_cast<qsizetype>(lines_.size()); }
     bool isEmpty() const { return lines_.empty(); }
-    void clear() { *this = TextLines(); }
-    QStringView operator[](qsizetype i) const { return lines_[static_cast<size_t>(i)]; }
+    void clear() { *this = KFieldLines(); }
+    View operator[](qsizetype i) const { return lines_[static_cast<size_t>(i)]; }
     auto begin() const { return lines_.begin(); }
     auto end() const { return lines_.end(); }
 
   private:
-    QString text_;
-    std::vector<QStringView> lines_;
+    Storage text_;
+    std::vector<View> lines_;
+};
+
+using TextLines = KFieldLines<char16_t>;
+using ByteLines = KFieldLines<char>;
+
+// The lines of the file read last, as text or as bytes.
+class ImportLines {
+  public:
+    ImportLines() = default;
+    ImportLines(TextLines lines) : lines_(std::move(lines)) {}
+    ImportLines(ByteLines lines) : lines_(std::move(lines)) {}
+
+    qsizetype size() const {
+        return std::visit([](const auto& l) { return l.size(); }, lines_);
+    }
+    bool isEmpty() const { return size() == 0; }
+    void clear() { lines_ = TextLines(); }
+    template <typename Lines>
+    const Lines* get() const {
+        return std::get_if<Lines>(&lines_);
+    }
+
+  private:
+    std::variant<TextLines, ByteLines> lines_;
 };
 
 // The lines of the file read last.
-inline TextLines ImportZeilen;
+inline ImportLines ImportZeilen;
 
 // Part name (K1002), revision (K1004) and drawing number (K1001) of the file; the report and
 // the file naming read them. An import of a file without these keys keeps the earlier ones.

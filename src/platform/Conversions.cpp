@@ -446,23 +446,25 @@ QString formatFiveDecimals(double value) {
     return negative ? QLatin1Char('-') + text : text;
 }
 
-std::optional<double> plainDecimalNumber(QStringView text, int maxDecimals) {
-    const char16_t* p = text.utf16();
-    const char16_t* const end = p + text.size();
-    const bool negative = p != end && *p == u'-';
+namespace {
+
+// Over UTF-16 text and over bytes whose digits, sign and point are ASCII.
+template <typename Char>
+std::optional<double> plainDecimal(const Char* p, const Char* const end, int maxDecimals) {
+    const bool negative = p != end && *p == Char('-');
     if (negative) ++p;
     // The whole part, then the decimals: no character is looked at twice. A mantissa of more
     // than fifteen digits is refused below, so its wrapping does not matter.
     std::uint64_t mantissa = 0;
-    const char16_t* const whole = p;
-    for (; p != end && static_cast<unsigned>(*p - u'0') < 10u; ++p)
-        mantissa = mantissa * 10 + static_cast<unsigned>(*p - u'0');
+    const Char* const whole = p;
+    for (; p != end && static_cast<unsigned>(*p - Char('0')) < 10u; ++p)
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - Char('0'));
     const auto wholeDigits = p - whole;
     std::ptrdiff_t decimals = -1;  // -1: no decimal point
-    if (p != end && *p == u'.') {
-        const char16_t* const fraction = ++p;
-        for (; p != end && static_cast<unsigned>(*p - u'0') < 10u; ++p)
-            mantissa = mantissa * 10 + static_cast<unsigned>(*p - u'0');
+    if (p != end && *p == Char('.')) {
+        const Char* const fraction = ++p;
+        for (; p != end && static_cast<unsigned>(*p - Char('0')) < 10u; ++p)
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - Char('0'));
         decimals = p - fraction;
     }
     const auto digits = wholeDigits + (decimals < 0 ? 0 : decimals);
@@ -473,12 +475,26 @@ std::optional<double> plainDecimalNumber(QStringView text, int maxDecimals) {
     return negative ? -value : value;
 }
 
-std::optional<double> plainFiveDecimalNumber(QStringView text) {
-    const std::optional<double> value = plainDecimalNumber(text, 5);
-    // With at most five decimals and fifteen digits the rounding to five decimals keeps the
-    // value, except that it gives +0 for -0.
+// With at most five decimals and fifteen digits the rounding to five decimals keeps the
+// value, except that it gives +0 for -0.
+std::optional<double> withoutNegativeZero(std::optional<double> value) {
     if (value && *value == 0.0) return 0.0;
     return value;
+}
+
+}  // namespace
+
+std::optional<double> plainDecimalNumber(QStringView text, int maxDecimals) {
+    const char16_t* const p = text.utf16();
+    return plainDecimal(p, p + text.size(), maxDecimals);
+}
+
+std::optional<double> plainFiveDecimalNumber(QStringView text) {
+    return withoutNegativeZero(plainDecimalNumber(text, 5));
+}
+
+std::optional<double> plainFiveDecimalNumber(std::string_view bytes) {
+    return withoutNegativeZero(plainDecimal(bytes.data(), bytes.data() + bytes.size(), 5));
 }
 
 double roundFiveDecimals(double value) {

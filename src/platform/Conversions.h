@@ -96,6 +96,8 @@ std::optional<double> plainDecimalNumber(QStringView text, int maxDecimals);
 // The same with at most five decimals: what roundFiveDecimals(Val(text)) gives, at a fraction
 // of the cost.
 std::optional<double> plainFiveDecimalNumber(QStringView text);
+// The same over bytes in a character set whose ASCII bytes are ASCII characters.
+std::optional<double> plainFiveDecimalNumber(std::string_view bytes);
 
 // The locale's short date (four-digit year) and long time (without time zone), in the
 // digits 0-9 whatever digits the locale writes.

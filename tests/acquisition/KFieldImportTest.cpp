@@ -7,11 +7,14 @@
 #include <QFileInfo>
 #include <cmath>
 #include <initializer_list>
+#include <optional>
+#include <string>
 
 #include "AcquisitionTestSupport.h"
 #include "acquisition/CharacteristicTable.h"
 #include "acquisition/ImportStavra.h"
 #include "core/AdvFunctions.h"
+#include "core/FileEncoding.h"
 #include "core/Globals.h"
 #include "platform/MessageBoxes.h"
 #include "platform/RuntimeErrors.h"
@@ -1059,3 +1062,166 @@ TEST_F(KFieldImport, ExampleFileImportsAndIsEvaluated) {
 }
 
 }  // namespace
+
+// A file in a character set that keeps ASCII is parsed from its bytes, decoding only the texts
+// the records keep; every other file from its text. Both must read any file alike: each file
+// of the table is read as it is, and again as the UTF-16 text the reader decodes it to, and
+// every field of the table, the header data, the part identity, the line count and the
+// messages are compared, under three machine code pages.
+TEST_F(KFieldImport, BytesAndTextReadEveryFileAlike) {
+    enum class Read { Bytes, Text };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        Read read;  // how the file as it is should be read
+    };
+    const QByteArray value1 =
+        "1,5\x14"
+        "0\x14"
+        "15.03.2026/10:00:00";
+    const QByteArray value2 =
+        "2.25\x14"
+        "0\x14"
+        "15.03.2026/10:00:00";
+    const QByteArray utf8Mark = "\xEF\xBB\xBF";
+    const QByteArray described =
+        "K0100 2\r\nK1001 Z-1\r\nK1002 Bracket, raw\r\nK1004 C\r\n"
+        "K2001/1 D1\r\nK2101/1 10\r\nK2112/1 -0,05\r\nK2113/1 0.05\r\n"
+        "K2142/1 mm\r\nK2001/2 D2\r\nK2142/2 mm\r\nK2009/2 109\r\n";
+    const Case cases[] = {
+        {"values, CR LF", described + value1 + "\x0F" + value2 + "\r\n", Read::Bytes},
+        {"LF only, no last line end", "K0100 2\nK2001/1 A\nK2001/2 B\n" + value1 + "\x0F" + value2,
+         Read::Bytes},
+        {"CR CR LF, lone CR, CRs at the end",
+         "K0100 2\r\r\nK2001/1 A\rB\r\r\nK2900/2 x\r\n" + value1 + "\x0F" + value2 + "\r\r",
+         Read::Bytes},
+        {"indented and lower-case K-lines",
+         "  K0100 2\r\n   k2001/1 A\r\n\tK2001/2 B\r\n k2142 mm\r\n  " + value1 + "\x0F" + value2 +
+             "\r\n",
+         Read::Bytes},
+        {"empty values and parts",
+         "K0100 3\r\nK2001/1 \r\nK2142/1\r\nK2900/2  \r\nK1003 \r\n\x0F   \x0F\x14\x14\r\n" +
+             value1 + "\x0F\x0F" + value2 + "\x0F\r\n",
+         Read::Bytes},
+        {"Windows-1250 names",
+         "K0100 2\r\nK2001/1 Pr\xF9m\xECr \x9A\xE8\xF8\r\nK2142/1 \xB5m\r\nK2900/2 \xA5\xB9\xEA\r\n"
+         "K1002 \xC1tm\xE9r\xF5\r\nKT\xE9xt \xF3\r\n",
+         Read::Bytes},
+        {"Windows-1252 names and an undefined byte",
+         "K0100 2\r\nK2001/1 Durchmesser \xE4\xF6\xFC\xDF\r\nK2001/2 \x81\x8D\x90\r\n"
+         "K2900/1 \xAB"
+         "ok\xBB\r\nK2142/2 \xB0"
+         "C\r\n" +
+             value1 + "\xA0\x0F" + value2 + "\r\n",
+         Read::Bytes},
+        {"UTF-8 without a mark, read in the code page",
+         "K0100 1\r\nK2001/1 Pr\xC5\xAFm\xC4\x9Br\r\nK2142/1 \xC2\xB5m\r\n", Read::Bytes},
+        {"UTF-8 with its mark",
+         utf8Mark +
+             "K0100 2\r\nK2001/1 Pr\xC5\xAFm\xC4\x9Br \xF0\x9F\x98\x80\r\nK2142/1 \xC2\xB5m\r\n"
+             "K2001/2 \xEF\xBB\xBFShaft\r\nK2900/2 a\xEF\xBB\xBF"
+             "b\r\n" +
+             value1 + "\x0F" + value2 + "\r\n",
+         Read::Bytes},
+        {"UTF-8: few characters in many bytes at the start of a line",
+         utf8Mark +
+             "K0100 2\r\n\xC3\xA4\xC3\xA4\x0F\xC3\xA4\r\n"
+             "K12\xF0\x9F\x98\x80/1 x\r\nKx\xF0\x9F\x98\x80/2 y\r\nKabc\xF0\x9F\x98\x80/1 z\r\n"
+             "K\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F/1 w\r\nK\xC3\xA4/2 v\r\n"
+             "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\r\nK2001/1 \xEF\xBC\x91\r\n",
+         Read::Bytes},
+        {"UTF-8 numbers and dates",
+         utf8Mark + "K0100 1\r\nK2101/1 \xEF\xBC\x91\r\nK2112/1 -0,5\xC2\xB5\r\n"
+                    "1.5\x14"
+                    "0\x14"
+                    "15.03.2026/10:00\xC3\xA4\r\n",
+         Read::Bytes},
+        {"UTF-8 mark, a truncated sequence",
+         utf8Mark + "K0100 1\r\nK2001/1 Pr\xC5\r\nK2900/1 \xE2\x82\r\n", Read::Text},
+        {"UTF-8 mark, a sequence truncated by the file's end",
+         utf8Mark + "K0100 1\r\nK2001/1 A\xF0\x9F", Read::Text},
+        {"UTF-8 mark, an overlong comma",
+         utf8Mark + "K0100 1\r\nK2001/1 A\xC0\xAC"
+                    "B\r\n",
+         Read::Text},
+        {"UTF-8 mark twice", utf8Mark + utf8Mark + "K0100 1\r\nK2001/1 A\r\n", Read::Text},
+        {"half a UTF-8 mark", "\xEF\xBBK0100 1\r\nK2001/1 A\r\n", Read::Text},
+        {"zero bytes",
+         QByteArray("K0100 2\r\nK2001/1 A") + '\0' + "B\r\nK2900/2 " + '\0' + "\r\n" + value1 +
+             "\x0F" + value2 + "\r\n" + QByteArray(8, '\0'),
+         Read::Bytes},
+        {"numbers beyond a double", "K0100 1\r\nK2101/1 1e400\r\n", Read::Bytes},
+        {"count that is no number", "K0100 zwei\r\nK2001/1 A\r\n", Read::Bytes},
+        {"count with a non-ASCII word",
+         "K0100 1 St\xFC"
+         "ck\r\nK2001/1 A\r\n",
+         Read::Bytes},
+        {"index that is no number", "K0100 2\r\nK2001/\xB9 A\r\nK2001/x B\r\n", Read::Bytes},
+        {"malformed value line",
+         "K0100 2\r\n1.5\x0F"
+         "2\r\n",
+         Read::Bytes},
+        {"UTF-16 little-endian",
+         "\xFF\xFE" +
+             platform::TextCodec::encode("K0100 1\r\nK2001/1 Pr\u016Fm\u011Br\r\n", "utf-16le"),
+         Read::Text},
+        {"UTF-16 big-endian",
+         "\xFE\xFF" + platform::TextCodec::encode("K0100 1\r\nK2001/1 \u00C4\r\n", "utf-16be"),
+         Read::Text},
+    };
+    const auto number = [](double v) {
+        return QString::number(v, 'g', 17) + (std::signbit(v) ? "-" : "+");
+    };
+    // Everything a read leaves, one line per item.
+    const auto readAndDescribe = [&](const QString& path) {
+        KFeldMerkmale.assign(1, KFeldMerkmal{});
+        AnzahlKMerkmale = 0;
+        ImportZeilen.clear();
+        ProgName = ProgIndex = ProgZgNr = QString();
+        view.setHeaderNames({"K1003", "KTEXT", "K1001", "K12", "KÄÖÜ"});
+        platform::MessageBoxes::clearRecords();
+        QStringList out;
+        out << QString("read %1, %2 lines, count %3")
+                   .arg(ReadStavraFile(path))
+                   .arg(ImportZeilen.size())
+                   .arg(AnzahlKMerkmale);
+        out << "part " + ProgName + "|" + ProgIndex + "|" + ProgZgNr;
+        out << "header " + view.headerValues.join('|');
+        out << boxTexts();
+        for (const KFeldMerkmal& k : KFeldMerkmale)
+            out << QStringList{number(k.Messwert),
+                               number(k.Nennwert),
+                               number(k.OTol),
+                               number(k.UTol),
+                               k.Ausgabe,
+                               k.Datum,
+                               k.Zeit,
+                               k.ID,
+                               k.Bemerkung,
+                               k.Einheit,
+                               k.Typ}
+                       .join('|');
+        return out;
+    };
+    const QByteArray before = qgetenv("MENSARIX_ANSI_CODEPAGE");
+    for (const char* codePage : {"WINDOWS-1252", "WINDOWS-1250", "UTF-8"}) {
+        qputenv("MENSARIX_ANSI_CODEPAGE", codePage);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " in " + codePage);
+            const QString path = file("as-is.dfq", c.bytes);
+            const QStringList asIs = readAndDescribe(path);
+            EXPECT_EQ(ImportZeilen.get<ByteLines>() != nullptr, c.read == Read::Bytes);
+            const std::optional<QString> text = core::ReadFile(path);
+            ASSERT_TRUE(text.has_value());
+            const QString widened =
+                file("widened.dfq", "\xFF\xFE" + platform::TextCodec::encode(*text, "utf-16le"));
+            const QStringList asText = readAndDescribe(widened);
+            EXPECT_NE(ImportZeilen.get<TextLines>(), nullptr);
+            EXPECT_EQ(asIs, asText);
+        }
+    }
+    if (before.isNull())
+        qunsetenv("MENSARIX_ANSI_CODEPAGE");
+    else
+        qputenv("MENSARIX_ANSI_CODEPAGE", before);
+}
