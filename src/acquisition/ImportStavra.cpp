@@ -615,6 +615,67 @@ bool forEachOfTwo(Char* p, Char* const end, char a, char b, Hit&& hit) {
     return true;
 }
 
+}  // namespace
+
+template <typename Char>
+KFieldLines<Char> KFieldLines<Char>::unsplit(Storage text, qsizetype from) {
+    KFieldLines lines;
+    lines.text_ = std::move(text);
+    lines.from_ = std::min(from, lines.text_.size());
+    return lines;
+}
+
+template <typename Char>
+template <typename F>
+void KFieldLines<Char>::forEach(F&& f) {
+    // One pass finds the lines and turns every "," into "."; the text is detached first, so
+    // the views point into this object's own characters.
+    Char* const begin = reinterpret_cast<Char*>(text_.data()) + from_;
+    Char* const end = reinterpret_cast<Char*>(text_.data()) + text_.size();
+    Char* start = begin;
+    qsizetype count = 0;
+    std::exception_ptr error;
+    const auto line = [&](const Char* last) {
+        ++count;
+        if (error) return;
+        try {
+            f(View(start, static_cast<size_t>(last - start)));
+        } catch (...) {
+            error = std::current_exception();
+        }
+    };
+    const auto handle = [&](Char* p) {
+        if (*p == Char(',')) {
+            *p = Char('.');
+        } else if (*p == Char('\n')) {
+            // Every CR before the LF belongs to the line end: line ends converted twice on
+            // their way come as CR CR LF.
+            const Char* last = p;
+            while (last != start && last[-1] == Char('\r')) --last;
+            line(last);
+            start = p + 1;
+        }
+    };
+    forEachOfTwo(begin, end, ',', '\n', [&handle](Char* p) {
+        handle(p);
+        return true;
+    });
+    // CRs that end the text are what is left of a line end whose LF was lost.
+    const Char* last = end;
+    while (last != start && last[-1] == Char('\r')) --last;
+    if (start != last) line(last);
+    count_ = count;
+    if (error) std::rethrow_exception(error);
+}
+
+template <typename Char>
+KFieldLines<Char>::KFieldLines(Storage text, qsizetype from)
+    : KFieldLines(unsplit(std::move(text), from)) {
+    forEach([this](View l) { lines_.push_back(l); });
+}
+
+namespace {
+
 // A value line: one part per characteristic. Other programs end the line after the last
 // characteristic; a separator after it (an unused last part) is accepted too. Lines of
 // another part count are not for this table.
@@ -801,10 +862,10 @@ struct ParsePosition {
 // Parses the lines of one file onto KFeldMerkmale and AnzahlKMerkmale. Raises what the file
 // cannot give; `at` then tells where.
 template <typename Char>
-void parseLines(const KFieldLines<Char>& lines, ParsePosition& at, HeaderLines<Char>& header,
+void parseLines(KFieldLines<Char>& lines, ParsePosition& at, HeaderLines<Char>& header,
                 ValueLineResults<Char>& results, RecordTable& table) {
     SharedText<Char> units;
-    for (View<Char> l : lines) {
+    lines.forEach([&](View<Char> l) {
         at.line = 20;
         // An indented K-line is a K-line; a value line keeps its blanks (its first value may
         // be padded), and a value never starts with "K".
@@ -813,7 +874,7 @@ void parseLines(const KFieldLines<Char>& lines, ParsePosition& at, HeaderLines<C
             while (i < l.size() && l[i] == Char(' ')) ++i;
             if (i < l.size() && isK(l[i])) l = l.substr(i);
         }
-        if (!longerThanFive(l)) continue;
+        if (!longerThanFive(l)) return;
         const int key = keyNumber(l);
         if (key == K0100) {
             at.line = 30;
@@ -831,7 +892,7 @@ void parseLines(const KFieldLines<Char>& lines, ParsePosition& at, HeaderLines<C
             ProgName = toText(valueText(l));
         else if (key == K1004)
             ProgIndex = toText(valueText(l));
-        if (AnzahlKMerkmale <= 0) continue;
+        if (AnzahlKMerkmale <= 0) return;
         if (isK(l[0])) {
             at.line = 50;
             // A key of "K" and four digits holds neither a blank nor a "/": the index and the
@@ -843,7 +904,7 @@ void parseLines(const KFieldLines<Char>& lines, ParsePosition& at, HeaderLines<C
             }
             // An index outside the table (above the count, or negative) is not ours: the
             // line, and the K-lines without an index after it, are skipped.
-            if (at.n > AnzahlKMerkmale || at.n < 0) continue;
+            if (at.n > AnzahlKMerkmale || at.n < 0) return;
             at.line = 60;
             if (key == K0001) results.dropValue(at.n);
             if (key == K0004) results.dropDateTime(at.n);
@@ -853,13 +914,13 @@ void parseLines(const KFieldLines<Char>& lines, ParsePosition& at, HeaderLines<C
             at.line = 70;
             applyValueLine(l, results);
         }
-    }
+    });
 }
 
 // Parses the file's lines once they are read: what the lines give goes into the table, and
 // the header keys into `header`.
 template <typename Char>
-void parseFile(const KFieldLines<Char>& lines, ParsePosition& at, ValueLineResults<Char>& results,
+void parseFile(KFieldLines<Char>& lines, ParsePosition& at, ValueLineResults<Char>& results,
                RecordTable& table, HeaderValues& header) {
     results.reset(AnzahlKMerkmale);
     HeaderLines<Char> headerLines;
@@ -906,10 +967,11 @@ bool parseStavraFile(const QString& path, HeaderValues& header) {
             // are read from the bytes, and only the texts the records keep are decoded.
             core::AsciiSafeBytes& bytes = std::get<core::AsciiSafeBytes>(*read);
             byteCharset.utf8 = bytes.utf8;
-            ImportZeilen = ByteLines(std::move(bytes.bytes), bytes.textBegin);
+            ImportZeilen = ByteLines::unsplit(std::move(bytes.bytes), bytes.textBegin);
             parseFile(*ImportZeilen.get<ByteLines>(), at, byteResults, table, header);
         } else {
-            ImportZeilen = TextLines(read ? std::move(std::get<QString>(*read)) : QString());
+            ImportZeilen =
+                TextLines::unsplit(read ? std::move(std::get<QString>(*read)) : QString());
             parseFile(*ImportZeilen.get<TextLines>(), at, textResults, table, header);
         }
         return true;
@@ -1026,35 +1088,6 @@ QString SplitKValue(const QString& line, int part) {
     if (part == 0) return datum;
     if (part == 1) return zeit;
     return QString();
-}
-
-template <typename Char>
-KFieldLines<Char>::KFieldLines(Storage text, qsizetype from) : text_(std::move(text)) {
-    // One pass finds the lines and turns every "," into "."; the text is detached first, so
-    // the views below point into this object's own characters.
-    Char* const begin = reinterpret_cast<Char*>(text_.data()) + from;
-    Char* const end = reinterpret_cast<Char*>(text_.data()) + text_.size();
-    Char* start = begin;
-    const auto handle = [&](Char* p) {
-        if (*p == Char(',')) {
-            *p = Char('.');
-        } else if (*p == Char('\n')) {
-            // Every CR before the LF belongs to the line end: line ends converted twice on
-            // their way come as CR CR LF.
-            const Char* last = p;
-            while (last != start && last[-1] == Char('\r')) --last;
-            lines_.emplace_back(start, static_cast<size_t>(last - start));
-            start = p + 1;
-        }
-    };
-    forEachOfTwo(begin, end, ',', '\n', [&handle](Char* p) {
-        handle(p);
-        return true;
-    });
-    // CRs that end the text are what is left of a line end whose LF was lost.
-    const Char* last = end;
-    while (last != start && last[-1] == Char('\r')) --last;
-    if (start != last) lines_.emplace_back(start, static_cast<size_t>(last - start));
 }
 
 template class KFieldLines<char16_t>;

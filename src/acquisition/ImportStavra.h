@@ -63,13 +63,21 @@ class KFieldLines {
     KFieldLines() = default;
     // The lines from `begin` on (after a byte-order mark).
     explicit KFieldLines(Storage text, qsizetype begin = 0);
+    // The text alone, its lines not found yet: a reader that goes through them once takes
+    // each as it is found (forEach) instead of a view of every line.
+    static KFieldLines unsplit(Storage text, qsizetype begin = 0);
+    // Finds the lines of an unsplit text, turning its commas into points, and calls `f` with
+    // each in order; size() counts them then. Should `f` raise, the lines after it are still
+    // found and counted, and the error is raised again at the end. Only where it is defined.
+    template <typename F>
+    void forEach(F&& f);
     KFieldLines(KFieldLines&&) = default;
     KFieldLines& operator=(KFieldLines&&) = default;
     KFieldLines(const KFieldLines&) = delete;
     KFieldLines& operator=(const KFieldLines&) = delete;
 
-    qsizetype size() const { return static_cast<qsizetype>(lines_.size()); }
-    bool isEmpty() const { return lines_.empty(); }
+    qsizetype size() const { return count_; }
+    bool isEmpty() const { return count_ == 0; }
     void clear() { *this = KFieldLines(); }
     View operator[](qsizetype i) const { return lines_[static_cast<size_t>(i)]; }
     auto begin() const { return lines_.begin(); }
@@ -77,7 +85,9 @@ class KFieldLines {
 
   private:
     Storage text_;
-    std::vector<View> lines_;
+    qsizetype from_ = 0;
+    qsizetype count_ = 0;
+    std::vector<View> lines_;  // with the constructor that finds them
 };
 
 using TextLines = KFieldLines<char16_t>;
@@ -97,6 +107,10 @@ class ImportLines {
     void clear() { lines_ = TextLines(); }
     template <typename Lines>
     const Lines* get() const {
+        return std::get_if<Lines>(&lines_);
+    }
+    template <typename Lines>
+    Lines* get() {
         return std::get_if<Lines>(&lines_);
     }
 

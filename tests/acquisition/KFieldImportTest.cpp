@@ -654,6 +654,21 @@ TEST_F(KFieldImport, ParseErrorsAreShownAndLogged) {
     }
 }
 
+// The lines are found as they are parsed: a parse that fails early still counts the lines
+// after the failing one (the progress of a later step shows them), and keeps what the lines
+// before it gave.
+TEST_F(KFieldImport, LinesAfterAFailedLineAreCounted) {
+    const QString path = file("fails.dfq", crlf({"K0100 2", "K2001/1 Kept", "K2101/2 1e400",
+                                                 "K2001/2 Never", "K2900/1 never, either"}));
+    KFeldMerkmale.assign(1, KFeldMerkmal{});
+    EXPECT_FALSE(ReadStavraFile(path));
+    EXPECT_EQ(ImportZeilen.size(), 5);
+    ASSERT_EQ(KFeldMerkmale.size(), 3u);
+    EXPECT_EQ(KFeldMerkmale[1].ID, "Kept");
+    EXPECT_EQ(KFeldMerkmale[1].Bemerkung, "");
+    EXPECT_EQ(KFeldMerkmale[2].ID, "");
+}
+
 TEST_F(KFieldImport, FailedParseKeepsTheTableItHad) {
     import("good.dfq", crlf({"K0100 1", "K2001/1 Kept"}));
     ASSERT_EQ(AnzahlDerMerkmale(), 1);
