@@ -391,9 +391,9 @@ void buildRecord(const KFeldMerkmal& k, Merkmal& m) {
     m.Typ = k.Typ;
     m.Einheit = k.Einheit;
     m.Bemerkung = k.Bemerkung;
-    m.Element1 = k.Element1;
-    m.Element2 = k.Element2;
-    m.Element3 = k.Element3;
+    m.Element1 = QString();
+    m.Element2 = QString();
+    m.Element3 = QString();
 }
 
 void traceLog(const QString& text) {

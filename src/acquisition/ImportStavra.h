@@ -36,11 +36,11 @@ struct KFeldMerkmal {
     QString Ausgabe;        // "BEIDE" once a K2001 line was read
     QString Datum;          // date and time: K0004 or the value line's date/time field
     QString Zeit;
-    QString ID;                            // K2001
-    QString Bemerkung;                     // K2900
-    QString Einheit;                       // K2142
-    QString Typ;                           // K2009 as a type name, or empty
-    QString Element1, Element2, Element3;  // the format has none; they stay empty
+    QString ID;         // K2001
+    QString Bemerkung;  // K2900
+    QString Einheit;    // K2142
+    QString Typ;        // K2009 as a type name, or empty
+    // The format names no features: a record's Element1-3 stay empty.
 };
 
 // Records 0..AnzahlKMerkmale; record 0 takes the K-lines of index 0 (given on to every
