@@ -286,45 +286,88 @@ TEST_F(TemplateRoundTrip, PageCopyReferencesToItsOwnSheetPointAtThePage) {
 namespace {
 
 // A chart on the form plots the form's own cells and a list on another sheet; after the
-// pages are made and the master is gone, each page's chart shows that page.
+// pages are made and the master is gone, each page's chart shows that page. The newer chart
+// kinds (a histogram of the measured values) are parts of another type and namespace.
+struct ChartKind {
+    const char* part;
+    const char* prefix;
+    const char* ns;
+    const char* relType;
+    const char* contentType;
+    const char* series;  // the series and its data, in the kind's own elements
+};
+const ChartKind kChartKinds[] = {
+    {"xl/charts/chart1.xml", "c", "http://schemas.openxmlformats.org/drawingml/2006/chart",
+     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chart",
+     "application/vnd.openxmlformats-officedocument.drawingml.chart+xml",
+     "<c:chart><c:plotArea><c:lineChart><c:ser><c:idx val=\"0\"/>"
+     "<c:tx><c:strRef><c:f>Master!$C$5</c:f></c:strRef></c:tx>"
+     "<c:cat><c:numRef><c:f>'Data'!$A$1:$A$2</c:f></c:numRef></c:cat>"
+     "<c:val><c:numRef><c:f>Master!$C$6:$C$8</c:f><c:numCache><c:ptCount val=\"0\"/>"
+     "</c:numCache></c:numRef></c:val></c:ser></c:lineChart></c:plotArea></c:chart>"},
+    {"xl/charts/chartEx1.xml", "cx", "http://schemas.microsoft.com/office/drawing/2014/chartex",
+     "http://schemas.microsoft.com/office/2014/relationships/chartEx",
+     "application/vnd.ms-office.chartex+xml",
+     "<cx:chartData><cx:data id=\"0\"><cx:strDim type=\"cat\"><cx:f>'Data'!$A$1:$A$2</cx:f>"
+     "</cx:strDim><cx:numDim type=\"val\"><cx:f>Master!$C$6:$C$8</cx:f></cx:numDim></cx:data>"
+     "</cx:chartData><cx:chart><cx:plotArea><cx:plotAreaRegion><cx:series "
+     "layoutId=\"clusteredColumn\"><cx:tx><cx:txData><cx:f>Master!$C$5</cx:f></cx:txData>"
+     "</cx:tx><cx:dataId val=\"0\"/></cx:series></cx:plotAreaRegion></cx:plotArea></cx:chart>"},
+};
+
 TEST_F(TemplateRoundTrip, PageChartsFollowTheirPageAndRenamedSheets) {
-    const std::string chartNs = "http://schemas.openxmlformats.org/drawingml/2006/chart";
-    auto parts = templateParts();
-    parts["xl/charts/chart1.xml"] =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<c:chartSpace "
-        "xmlns:c=\"" +
-        chartNs +
-        "\"><c:chart><c:plotArea><c:lineChart><c:ser><c:idx val=\"0\"/>"
-        "<c:tx><c:strRef><c:f>Master!$C$5</c:f></c:strRef></c:tx>"
-        "<c:cat><c:numRef><c:f>'Data'!$A$1:$A$2</c:f></c:numRef></c:cat>"
-        "<c:val><c:numRef><c:f>Master!$C$6:$C$8</c:f><c:numCache><c:ptCount val=\"0\"/>"
-        "</c:numCache></c:numRef></c:val></c:ser></c:lineChart></c:plotArea></c:chart>"
-        "</c:chartSpace>";
-    std::string& rels = parts["xl/drawings/_rels/drawing1.xml.rels"];
-    rels.insert(rels.find("</Relationships>"),
-                "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/"
-                "officeDocument/2006/relationships/chart\" Target=\"../charts/chart1.xml\"/>");
-    std::string& types = parts["[Content_Types].xml"];
-    types.insert(types.find("</Types>"),
-                 "<Override PartName=\"/xl/charts/chart1.xml\" ContentType=\"application/"
-                 "vnd.openxmlformats-officedocument.drawingml.chart+xml\"/>");
-    writeZip(templ, parts);
+    for (const ChartKind& kind : kChartKinds) {
+        SCOPED_TRACE(kind.part);
+        const std::string prefix = kind.prefix;
+        auto parts = templateParts();
+        parts[kind.part] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<" +
+                           prefix + ":chartSpace xmlns:" + prefix + "=\"" + kind.ns + "\">" +
+                           kind.series + "</" + prefix + ":chartSpace>";
+        std::string& rels = parts["xl/drawings/_rels/drawing1.xml.rels"];
+        rels.insert(rels.find("</Relationships>"),
+                    std::string("<Relationship Id=\"rId2\" Type=\"") + kind.relType +
+                        "\" Target=\"../charts/" + (kind.part + 10) + "\"/>");
+        std::string& types = parts["[Content_Types].xml"];
+        types.insert(types.find("</Types>"), std::string("<Override PartName=\"/") + kind.part +
+                                                 "\" ContentType=\"" + kind.contentType + "\"/>");
+        writeZip(templ, parts);
 
-    QString out = pagesFromMaster(2, [](Sheets& sheets) { sheets.Item("Data").setName("Werte"); });
-    EXPECT_EQ(packageProblems(out), std::vector<std::string>{});
+        QString out =
+            pagesFromMaster(2, [](Sheets& sheets) { sheets.Item("Data").setName("Werte"); });
+        EXPECT_EQ(packageProblems(out), std::vector<std::string>{});
 
-    std::multiset<std::string> found;
-    for (const auto& [name, data] : readZip(out)) {
-        if (!name.starts_with("xl/charts/")) continue;
-        std::string refs;
-        for (size_t p = data.find("<c:f>"); p != std::string::npos; p = data.find("<c:f>", p + 1))
-            refs += data.substr(p + 5, data.find('<', p + 5) - p - 5) + ' ';
-        found.insert(refs);
+        // each page's drawing names a chart of its own
+        auto after = readZip(out);
+        std::set<std::string> targets;
+        for (const auto& [name, data] : after) {
+            if (!name.starts_with("xl/drawings/_rels/drawing")) continue;
+            size_t t = data.find("Target=\"", data.find(kind.relType));
+            ASSERT_NE(t, std::string::npos) << data;
+            EXPECT_TRUE(targets.insert(data.substr(t, data.find('"', t + 8) - t)).second)
+                << name << " shares its chart";
+        }
+        EXPECT_EQ(targets.size(), 2u);
+
+        const std::string open = "<" + prefix + ":f>";
+        std::multiset<std::string> found;
+        for (const auto& [name, data] : after) {
+            if (!name.starts_with("xl/charts/")) continue;
+            std::string refs;
+            for (size_t p = data.find(open); p != std::string::npos; p = data.find(open, p + 1))
+                refs += data.substr(p + open.size(),
+                                    data.find('<', p + open.size()) - p - open.size()) +
+                        ' ';
+            if (!refs.empty()) found.insert(refs);
+        }
+        const bool classic = prefix == "c";
+        EXPECT_EQ(found, (std::multiset<std::string>{
+                             classic ? "Page1!$C$5 Werte!$A$1:$A$2 Page1!$C$6:$C$8 "
+                                     : "Werte!$A$1:$A$2 Page1!$C$6:$C$8 Page1!$C$5 ",
+                             classic ? "Page2!$C$5 Werte!$A$1:$A$2 Page2!$C$6:$C$8 "
+                                     : "Werte!$A$1:$A$2 Page2!$C$6:$C$8 Page2!$C$5 ",
+                         }));
+        while (app.Workbooks().Count() > 0) app.Workbooks().Item(1).Close(false);
     }
-    EXPECT_EQ(found, (std::multiset<std::string>{
-                         "Page1!$C$5 Werte!$A$1:$A$2 Page1!$C$6:$C$8 ",
-                         "Page2!$C$5 Werte!$A$1:$A$2 Page2!$C$6:$C$8 ",
-                     }));
 }
 
 }  // namespace

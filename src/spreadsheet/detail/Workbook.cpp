@@ -38,6 +38,10 @@ const char* const kCtSst =
 const char* const kCtTable =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml";
 const char* const kCtChart = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
+// the newer chart kinds (histogram, Pareto, box plot, waterfall) live in parts of their own
+const char* const kCtChartEx = "application/vnd.ms-office.chartex+xml";
+
+bool isChart(const std::string& type) { return type == kCtChart || type == kCtChartEx; }
 
 const std::vector<std::string_view> kWorkbookOrder = {"fileVersion",    "fileSharing",
                                                       "workbookPr",     "workbookProtection",
@@ -52,9 +56,9 @@ const std::vector<std::string_view> kWorkbookOrder = {"fileVersion",    "fileSha
 
 // Parts that belong to one sheet and are duplicated with it.
 const char* const kCopiedRelTypes[] = {
-    "drawing",         "vmlDrawing", "comments",        "table",           "chart",
-    "chartUserShapes", "chartStyle", "chartColorStyle", "threadedComment", "ctrlProp",
-    "printerSettings", "package",    "oleObject"};
+    "drawing",  "vmlDrawing",      "comments",   "table",           "chart",
+    "chartEx",  "chartUserShapes", "chartStyle", "chartColorStyle", "threadedComment",
+    "ctrlProp", "printerSettings", "package",    "oleObject"};
 bool copiedWithSheet(const std::string& type) {
     for (const char* t : kCopiedRelTypes)
         if (relTypeIs(type, t)) return true;
@@ -785,7 +789,7 @@ void WorkbookImpl::rewriteCharts(const std::function<bool(std::string&)>& fn, co
     if (!chartParts_) {
         chartParts_.emplace();
         for (const std::string& p : pkg_->partNames())
-            if (types_.typeOf(p) == kCtChart) chartParts_->push_back(p);
+            if (isChart(types_.typeOf(p))) chartParts_->push_back(p);
     }
     for (const std::string& p : *chartParts_) {
         if (!pkg_->exists(p)) continue;
@@ -805,9 +809,9 @@ std::string WorkbookImpl::copyPart(const std::string& src, int depth, const QStr
     while (!stem.empty() && std::isdigit(static_cast<unsigned char>(stem.back()))) stem.pop_back();
     std::string dst = newPartName(dir, stem, ext);
     std::string type = types_.typeOf(src);
-    if (ext == ".vml" || type == kCtTable || type == kCtChart) {
+    if (ext == ".vml" || type == kCtTable || isChart(type)) {
         std::string data;
-        if (type == kCtChart) {
+        if (isChart(type)) {
             // read afresh: a rename since the last copy may have rewritten it
             data = pkg_->read(src);
         } else {
@@ -824,7 +828,7 @@ std::string WorkbookImpl::copyPart(const std::string& src, int depth, const QStr
             // the copy's chart shows the copy's cells, as its formulas do
             rewriteChartReferences(data, sheetReferenceRewriter(fromSheet, &toSheet));
         pkg_->write(dst, std::move(data));
-        if (type == kCtChart && chartParts_) chartParts_->push_back(dst);
+        if (isChart(type) && chartParts_) chartParts_->push_back(dst);
     } else {
         pkg_->copy(src, dst);
     }
