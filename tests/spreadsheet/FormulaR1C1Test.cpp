@@ -265,6 +265,13 @@ const Rename kRenames[] = {
     {"SUM(Master!A1:A3)", "Master", nullptr, "SUM(#REF!A1:A3)"},
     {"Master!$B$3", "MASTER", nullptr, "#REF!$B$3"},
     {"A1", "A1", "X", "A1"},  // a sheet named like a cell only matches with its prefix
+    // a reference through several sheets follows a rename at either end
+    {"SUM(Master:Data!B2:C3)", "master", "Page1", "SUM(Page1:Data!B2:C3)"},
+    {"SUM('Data:Master'!B2)", "Master", "Page 1", "SUM('Data:Page 1'!B2)"},
+    {"SUM('It''s:Data'!B2)", "It's", "Its", "SUM(Its:Data!B2)"},
+    {"SUM(Data:Other!B2)+Master!A1", "Master", "P", "SUM(Data:Other!B2)+P!A1"},
+    {"SUM(Master:Data!B2)", "Master", nullptr, "SUM(#REF!B2)"},
+    {"SUM(A1:Master!B2)", "Master", "P", "SUM(A1:P!B2)"},  // no span: A1 is a cell
 };
 
 TEST(FormulaNotation, SheetReferencesFollowRenamesAndDeletes) {

@@ -105,6 +105,57 @@ TEST(SheetNames, ReferencesFollowARename) {
     app.Quit();
 }
 
+// A summary adding a cell over a span of pages ("Page1:Page3!A1"): its ends follow their
+// pages through renames; a deleted end moves to the next page inside the span, as long as
+// one is left. A page copied from a master that uses such a span keeps it as it was.
+TEST(SheetNames, ReferencesThroughSeveralSheetsFollowTheirEnds) {
+    QTemporaryDir dir;
+    QString path = dir.filePath("t.xlsx");
+    writeTemplate(path);
+    Application app = Application::create();
+    Workbook wb = app.Workbooks().Open(path);
+    Sheets sheets = wb.Worksheets();
+    Worksheet master = sheets.Item("Master");
+    master.Range("H20").setFormulaR1C1("=SUM(Master:Data!R1C1)");
+    Worksheet last = master;
+    for (int page = 1; page <= 3; ++page) {
+        master.CopyAfter(last);
+        last = app.ActiveSheet();
+        last.setName(QStringLiteral("Page%1").arg(page));
+        EXPECT_EQ(last.Range("H20").FormulaR1C1(), "=SUM(Master:Data!R1C1)");
+    }
+    Worksheet data = sheets.Item("Data");
+    const char* spans[] = {"=SUM(Page1:Page3!R1C1)", "=SUM('Page1:Page3'!R1C1:R2C2)",
+                           "=SUM(Page2:Page3!R1C1)"};
+    for (int i = 0; i < 3; ++i) data.Cells(20 + i, 1).setFormulaR1C1(spans[i]);
+    auto formulas = [&] {
+        QStringList f;
+        for (int i = 0; i < 3; ++i) f << data.Cells(20 + i, 1).FormulaR1C1();
+        return f;
+    };
+
+    sheets.Item("Page1").setName("First page");
+    sheets.Item("Page3").setName("Last");
+    EXPECT_EQ(formulas(),
+              QStringList({"=SUM('First page:Last'!R1C1)", "=SUM('First page:Last'!R1C1:R2C2)",
+                           "=SUM(Page2:Last!R1C1)"}));
+    sheets.Item("First page").Delete();
+    EXPECT_EQ(formulas(), QStringList({"=SUM(Page2:Last!R1C1)", "=SUM(Page2:Last!R1C1:R2C2)",
+                                       "=SUM(Page2:Last!R1C1)"}));
+    sheets.Item("Last").Delete();
+    EXPECT_EQ(formulas(),
+              QStringList({"=SUM(Page2!R1C1)", "=SUM(Page2!R1C1:R2C2)", "=SUM(Page2!R1C1)"}));
+    // the master and the data sheet still span what lies between them
+    EXPECT_EQ(master.Range("H20").FormulaR1C1(), "=SUM(Master:Data!R1C1)");
+    master.Delete();
+    EXPECT_EQ(sheets.Item("Page2").Range("H20").FormulaR1C1(), "=SUM(Page2:Data!R1C1)");
+
+    QString out = dir.filePath("spans.xlsx");
+    wb.SaveAs(out);
+    EXPECT_EQ(packageProblems(out), std::vector<std::string>{});
+    app.Quit();
+}
+
 // A report of many pages: each copy of the master is renamed at once, other sheets name
 // some pages in formulas, pages go again. Lookups, renames and references must stay exact.
 TEST(SheetNames, ManyRenamedPageCopiesAreFoundAndKeepTheReferencesToThem) {

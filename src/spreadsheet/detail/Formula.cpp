@@ -50,6 +50,9 @@ size_t skipBrackets(std::string_view f, size_t i) {
 
 bool startsToken(char c) { return isTokenChar(c); }
 
+// A cell address ("B2", "$B$2"): never a sheet name unless quoted.
+bool looksLikeCell(std::string_view t);
+
 }  // namespace
 
 bool rewriteFormula(std::string_view f, RefStyle style, const RefRewriter& fn, std::string& out) {
@@ -156,6 +159,12 @@ bool rewriteFormula(std::string_view f, RefStyle style, const RefRewriter& fn, s
             i = j;
         } else if (startsToken(c)) {
             size_t end = readToken(f, i, style);
+            // "Sheet1:Sheet3!A1": a reference through several sheets has one prefix
+            if (end + 1 < f.size() && f[end] == ':' && startsToken(f[end + 1])) {
+                size_t last = readToken(f, end + 1, style);
+                if (last < f.size() && f[last] == '!' && !looksLikeCell(f.substr(i, end - i)))
+                    end = last;
+            }
             if (end < f.size() && f[end] == '(') {
                 out.append(f.substr(i, end - i));
                 externalPending = false;
@@ -236,6 +245,11 @@ bool parseA1Token(std::string_view t, Axis& row, Axis& col) {
         row = {true, rowAbs, r};
     }
     return true;
+}
+
+bool looksLikeCell(std::string_view t) {
+    Axis r, c;
+    return parseA1Token(t, r, c) && r.present && c.present;
 }
 
 bool parseR1C1Axis(std::string_view t, size_t& i, char letter, Axis& axis) {
@@ -403,6 +417,15 @@ std::string sheetPrefix(const QString& sheetName) {
 }
 
 namespace {
+// "First:Last!", quoted as one when either name needs it
+std::string spanPrefix(const QString& first, const QString& last) {
+    if (!needsQuotes(first) && !needsQuotes(last))
+        return first.toStdString() + ":" + last.toStdString() + "!";
+    QString q = first + u':' + last;
+    q.replace(QLatin1String("'"), QLatin1String("''"));
+    return "'" + q.toStdString() + "'!";
+}
+
 // A rewrite of stored (A1) formula text; text that is not a formula is kept as it is.
 bool rewriteA1(std::string_view formula, const RefRewriter& fn, std::string& out) {
     if (rewriteFormula(formula, RefStyle::A1, fn, out)) return true;
@@ -550,12 +573,38 @@ bool replaceTableColumnReferences(std::string_view formula, const QString& table
 }
 
 bool replaceSheetReferences(std::string_view formula, const QString& oldName,
-                            const QString* newName, std::string& out) {
+                            const QString* newName, std::string& out, bool keepSpans,
+                            const SheetNeighbours* neighbours) {
     bool changed = false;
     auto fn = [&](const FormulaRef& ref, std::string& rep) -> bool {
         if (ref.prefix.empty() || ref.external) return false;
-        if (unquoteSheet(ref.prefix).compare(oldName, Qt::CaseInsensitive) != 0) return false;
-        rep = newName ? sheetPrefix(*newName) : std::string("#REF!");
+        const QString sheets = unquoteSheet(ref.prefix);
+        // a sheet name cannot hold ":", so one marks a reference through several sheets
+        const qsizetype colon = sheets.indexOf(u':');
+        if (colon < 0) {
+            if (sheets.compare(oldName, Qt::CaseInsensitive) != 0) return false;
+            rep = newName ? sheetPrefix(*newName) : std::string("#REF!");
+        } else {
+            if (keepSpans) return false;
+            QString first = sheets.left(colon), last = sheets.mid(colon + 1);
+            const bool firstGone = first.compare(oldName, Qt::CaseInsensitive) == 0;
+            const bool lastGone = last.compare(oldName, Qt::CaseInsensitive) == 0;
+            if (!firstGone && !lastGone) return false;
+            if (newName) {
+                if (firstGone) first = *newName;
+                if (lastGone) last = *newName;
+            } else {
+                // a deleted end moves to its neighbour inside the span
+                if (firstGone) first = neighbours && !lastGone ? neighbours->after : QString();
+                if (lastGone) last = neighbours && !firstGone ? neighbours->before : QString();
+            }
+            if (first.isEmpty() || last.isEmpty())
+                rep = "#REF!";
+            else if (first.compare(last, Qt::CaseInsensitive) == 0)
+                rep = sheetPrefix(first);
+            else
+                rep = spanPrefix(first, last);
+        }
         rep.append(ref.first);
         if (ref.range) {
             rep += ':';

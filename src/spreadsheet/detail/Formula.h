@@ -42,10 +42,17 @@ std::string a1ToR1C1(std::string_view formula, int row, int col);
 std::string shiftFormula(std::string_view formula, int fromRow, int fromCol, int toRow, int toCol);
 
 // Rewrites references to the sheet oldName (compared without case). With a new name the
-// prefix is renamed; without one (the sheet was deleted) it becomes "#REF!". Returns true
-// when something changed.
+// prefix is renamed; without one (the sheet was deleted) it becomes "#REF!". A reference
+// through several sheets ("Sheet1:Sheet3!A1") is renamed at either end; a deleted end moves
+// to the sheet next to it inside the span (neighbours), and the reference is "#REF!" when
+// none is left. With keepSpans those references stay as they are. Returns true when
+// something changed.
+struct SheetNeighbours {
+    QString before, after;  // the sheets next to the deleted one; empty at either end
+};
 bool replaceSheetReferences(std::string_view formula, const QString& oldName,
-                            const QString* newName, std::string& out);
+                            const QString* newName, std::string& out, bool keepSpans = false,
+                            const SheetNeighbours* neighbours = nullptr);
 
 // Rewrites references to the table oldName (compared without case), bare or followed by
 // its brackets: to newName, or to "#REF!" without one (the table is gone). Returns true when

@@ -522,19 +522,24 @@ static QString copyName(const WorkbookImpl& wb, const QString& src) {
 }
 
 namespace {
-// Rewrites a formula's references to the sheet oldName: to newName, or to "#REF!" without one.
-std::function<bool(std::string&)> sheetReferenceRewriter(const QString& oldName,
-                                                         const QString* newName) {
-    return [oldName, newName, mention = NameMention(oldName)](std::string& f) {
-        // A reference to a sheet always has a "!" and the sheet's name; most formulas have
-        // neither, and a page copy or a renamed page must not cost a parse of every formula
-        // of every page.
-        if (f.find('!') == std::string::npos || !mention.in(f)) return false;
-        std::string out;
-        if (!replaceSheetReferences(f, oldName, newName, out)) return false;
-        f = std::move(out);
-        return true;
-    };
+// Rewrites a formula's references to the sheet oldName: to newName, or to "#REF!" without one
+// (references through several sheets as replaceSheetReferences says).
+std::function<bool(std::string&)> sheetReferenceRewriter(
+    const QString& oldName, const QString* newName, bool keepSpans = false,
+    std::optional<SheetNeighbours> neighbours = std::nullopt) {
+    return
+        [oldName, newName, keepSpans, neighbours, mention = NameMention(oldName)](std::string& f) {
+            // A reference to a sheet always has a "!" and the sheet's name; most formulas have
+            // neither, and a page copy or a renamed page must not cost a parse of every formula
+            // of every page.
+            if (f.find('!') == std::string::npos || !mention.in(f)) return false;
+            std::string out;
+            if (!replaceSheetReferences(f, oldName, newName, out, keepSpans,
+                                        neighbours ? &*neighbours : nullptr))
+                return false;
+            f = std::move(out);
+            return true;
+        };
 }
 
 // Rewrites a formula's references to the table oldName: to newName, or to "#REF!" without one.
@@ -872,7 +877,8 @@ SheetImpl* WorkbookImpl::copySheet(SheetImpl* src, SheetImpl* after) {
     // A reference that names the sheet itself is a reference into the copy, as it is for the
     // copy's own names below: a page copied from the master keeps working once the master
     // is deleted.
-    const auto toCopy = sheetReferenceRewriter(src->name, &sheet->name);
+    // A span of sheets through the copied one stays as it is: the copy lies inside it.
+    const auto toCopy = sheetReferenceRewriter(src->name, &sheet->name, true);
     sheet->rewriteFormulas(toCopy, src->name);
     // the copy gets no code name of its own (the application assigns one), fresh revision
     // ids, and no selection mark (the active sheet is marked when saving)
@@ -1109,6 +1115,14 @@ void WorkbookImpl::deleteSheet(SheetImpl* s) {
                                 [&](const DefinedName& n) { return n.scope == s; }),
                  names_.end());
     QString gone = s->name;
+    // the ends of a span of sheets through the deleted one move to its neighbours
+    SheetNeighbours neighbours;
+    for (int i = idx - 1; i >= 0 && neighbours.before.isEmpty(); --i)
+        if (!sheets[static_cast<size_t>(i)]->chart)
+            neighbours.before = sheets[static_cast<size_t>(i)]->name;
+    for (size_t i = static_cast<size_t>(idx) + 1; i < sheets.size() && neighbours.after.isEmpty();
+         ++i)
+        if (!sheets[i]->chart) neighbours.after = sheets[i]->name;
     const std::vector<QString> goneTables = tablesOf(*pkg_, relsOf(s->part), s->part);
     relsOf(wbPart_).removeId(s->relId);
     pkg_->remove(s->part);
@@ -1120,7 +1134,7 @@ void WorkbookImpl::deleteSheet(SheetImpl* s) {
     sheets.erase(sheets.begin() + idx);
     forgetNameIndex();
     // formulas that pointed at it now point nowhere
-    rewriteEverywhere(sheetReferenceRewriter(gone, nullptr), gone);
+    rewriteEverywhere(sheetReferenceRewriter(gone, nullptr, false, neighbours), gone);
     for (const QString& table : goneTables) {
         rewriteEverywhere(tableReferenceRewriter(table, nullptr), table);
         rewriteTableFormulas(tableReferenceRewriter(table, nullptr), table, {});
