@@ -374,6 +374,45 @@ TEST_F(TemplateRoundTrip, PageChartsFollowTheirPageAndRenamedSheets) {
 
 namespace {
 
+// A list on another sheet that takes its choices from the form, as newer files store it (in
+// the sheet's extension list, the formula in an element of its own): once the form is
+// deleted, the list names no sheet that is gone, and a rename reaches it.
+TEST_F(TemplateRoundTrip, ExtendedValidationListsFollowRenamedAndDeletedSheets) {
+    auto parts = templateParts();
+    std::string& data = parts["xl/worksheets/sheet2.xml"];
+    data.insert(data.find("</worksheet>"),
+                "<extLst><ext uri=\"{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}\" "
+                "xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\">"
+                "<x14:dataValidations count=\"2\" "
+                "xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\">"
+                "<x14:dataValidation type=\"list\" allowBlank=\"1\"><x14:formula1>"
+                "<xm:f>Master!$C$6:$C$8</xm:f></x14:formula1><xm:sqref>B2</xm:sqref>"
+                "</x14:dataValidation><x14:dataValidation type=\"whole\"><x14:formula1>"
+                "<xm:f>Master!$C$6</xm:f></x14:formula1><x14:formula2><xm:f>Info!$A$1</xm:f>"
+                "</x14:formula2><xm:sqref>B3</xm:sqref></x14:dataValidation>"
+                "</x14:dataValidations></ext></extLst>");
+    writeZip(templ, parts);
+
+    // the sheet Info is added (and renamed) after the pages, so that it exists in the file
+    QString out = pagesFromMaster(1, [&](Sheets& sheets) {
+        Worksheet info = sheets.Add();
+        info.setName("Info");
+        info.setName("Notes");
+    });
+    EXPECT_EQ(packageProblems(out), std::vector<std::string>{});
+    std::string saved;
+    for (const auto& [name, xml] : readZip(out))
+        if (name.starts_with("xl/worksheets/sheet") && xml.find("x14:dataValidations") != xml.npos)
+            saved = xml;
+    EXPECT_NE(saved.find("<xm:f>#REF!$C$6:$C$8</xm:f>"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<xm:f>#REF!$C$6</xm:f>"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<xm:f>Notes!$A$1</xm:f>"), std::string::npos) << saved;
+}
+
+}  // namespace
+
+namespace {
+
 // A check box on the form is a shape of the sheet's legacy drawing, named by its number in
 // the sheet. Each page's drawing numbers its shapes anew; the page's check box must name
 // its own shape.

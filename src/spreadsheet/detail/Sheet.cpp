@@ -1403,11 +1403,19 @@ bool SheetImpl::rewriteFormulas(const std::function<bool(std::string&)>& fn, con
         f.cached.clear();
     }
     // conditional formats, validations and their extension lists carry formulas too
+    auto holdsElement = [](pugi::xml_node n) {
+        for (pugi::xml_node k = n.first_child(); k; k = k.next_sibling())
+            if (k.type() == pugi::node_element) return true;
+        return false;
+    };
     std::function<void(pugi::xml_node)> walk = [&](pugi::xml_node n) {
         for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
             if (c.type() != pugi::node_element) continue;
             std::string_view ln = localName(c);
-            if (ln == "formula" || ln == "formula1" || ln == "formula2" || ln == "f") {
+            // the extension lists of newer files hold the formula in an element of its own
+            // inside formula1 and formula2
+            const bool holder = ln == "formula1" || ln == "formula2";
+            if (ln == "f" || ln == "formula" || (holder && !holdsElement(c))) {
                 std::string text = c.text().get();
                 if (!text.empty() && fn(text)) {
                     c.text().set(text.c_str());
