@@ -1,5 +1,6 @@
 #include "platform/SingleInstance.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -31,6 +32,21 @@ bool ownerRuns(qint64 pid, const QString& app) {
     return running.isEmpty() || QFileInfo(running).fileName() == QFileInfo(app).fileName();
 }
 
+// Whether a live process holds a lock on the file: a start holds its lock file, and a takeover
+// its marker, from the moment it creates them, before it writes them. Asked without taking a
+// lock, so the holder's own locking never fails over the question.
+bool heldByLiveProcess(const QString& path) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct flock query {};
+    query.l_type = F_WRLCK;
+    query.l_whence = SEEK_SET;
+    const bool held = ::fcntl(fd, F_OFD_GETLK, &query) == 0 && query.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
 // The marker that the takeover of a dead owner's lock holds while it removes that lock. A
 // start ended between creating it and writing it (a kill, a batch's time-out) leaves it empty,
 // and an empty marker is kept for half a minute: every start would meanwhile take the dead
@@ -40,11 +56,15 @@ bool removeEmptyTakeoverMarker(const QString& lockPath) {
     const QString marker = lockPath + QLatin1String(".rmlock");
     const QFileInfo info(marker);
     if (!info.isFile() || info.isSymLink() || info.size() != 0) return false;
+    // A marker being written by a start that takes the lock over now: that start is the
+    // instance, and waiting for the marker to age only held this start back for seconds.
+    if (heldByLiveProcess(marker)) return false;
     const qint64 age = info.lastModified().msecsTo(QDateTime::currentDateTime());
     if (age < kUnfinishedLockMs)
         QThread::msleep(static_cast<unsigned long>(kUnfinishedLockMs - age));
     const QFileInfo again(marker);
-    return again.isFile() && !again.isSymLink() && again.size() == 0 && QFile::remove(marker);
+    return again.isFile() && !again.isSymLink() && again.size() == 0 &&
+           !heldByLiveProcess(marker) && QFile::remove(marker);
 }
 
 }  // namespace
@@ -97,6 +117,10 @@ SingleInstance::Outcome SingleInstance::acquire() {
                                       lockPath_);
                     return Outcome::Failed;
                 }
+                // A file without lock information that a live process holds: another start
+                // writing it just now (a slow disk may keep it empty for seconds), which is
+                // the running instance.
+                if (info.isFile() && heldByLiveProcess(lockPath_)) return Outcome::HeldByAnother;
                 // A file without lock information: another start writing it just now, or a
                 // leftover (an empty file, say, of a start killed before it wrote into it),
                 // which is removed once it is old enough. One dated ahead is a leftover too,

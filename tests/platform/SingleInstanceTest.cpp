@@ -1,5 +1,6 @@
 #include "platform/SingleInstance.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -136,6 +137,48 @@ TEST(SingleInstance, EmptyTakeoverMarkerOfAKilledStartIsRemoved) {
         SingleInstance instance("mensarix", dir.path());
         EXPECT_EQ(instance.acquire(), c.outcome) << instance.errorText().toStdString();
         EXPECT_EQ(QFileInfo::exists(marker), c.markerKept);
+    }
+}
+
+// A start holds its lock file, and a takeover of a dead process's lock its marker, from the
+// moment it creates them; on a slow disk they may stay empty for seconds. Such a file is
+// another start at work, which becomes the instance: this start is the second one, and
+// neither removes that start's marker nor ends as one that cannot start.
+TEST(SingleInstance, EmptyFileThatAnotherStartHoldsIsAnotherInstance) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const QByteArray deadOwner = QByteArray::number(child) + "\n" +
+                                 QFileInfo("/proc/self/exe").symLinkTarget().toUtf8() + "\n" +
+                                 QSysInfo::machineHostName().toUtf8() + "\n";
+    const struct {
+        const char* name;
+        QByteArray lockContent;
+        const char* heldFile;
+    } cases[] = {
+        {"lock file being written", "", "mensarix.lock"},
+        {"marker of a takeover being written", deadOwner, "mensarix.lock.rmlock"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        testsupport::writeBytes(dir.filePath("mensarix.lock"), c.lockContent);
+        const QString held = dir.filePath(c.heldFile);
+        if (!QFileInfo::exists(held)) testsupport::writeBytes(held, QByteArray());
+        const int fd = ::open(QFile::encodeName(held).constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        // Held as another process holds it: a lock of this open file, which this process's
+        // own opening and closing of the file (reading it) does not drop.
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+        SingleInstance instance("mensarix", dir.path());
+        EXPECT_EQ(instance.acquire(), SingleInstance::Outcome::HeldByAnother)
+            << instance.errorText().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(held));
+        ::close(fd);
     }
 }
 
