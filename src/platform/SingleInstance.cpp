@@ -50,21 +50,21 @@ bool heldByLiveProcess(const QString& path) {
 // The marker that the takeover of a dead owner's lock holds while it removes that lock. A
 // start ended between creating it and writing it (a kill, a batch's time-out) leaves it empty,
 // and an empty marker is kept for half a minute: every start would meanwhile take the dead
-// owner's lock for a running instance. Once it is as old as an unfinished lock file may be,
-// it is removed; a marker that holds lock information is left to the takeover's own rules.
+// owner's lock for a running instance. Once it is as old as an unfinished lock file may be, or
+// dated ahead by as much (the clock set back since), it is removed. It is looked at again
+// while it ages: one that another start's takeover writes, holds or removes meanwhile (many
+// starts at once) is that start at work, which becomes the instance, and this start ends at
+// once instead of after the seconds of a leftover's wait.
 bool removeEmptyTakeoverMarker(const QString& lockPath) {
     const QString marker = lockPath + QLatin1String(".rmlock");
-    const QFileInfo info(marker);
-    if (!info.isFile() || info.isSymLink() || info.size() != 0) return false;
-    // A marker being written by a start that takes the lock over now: that start is the
-    // instance, and waiting for the marker to age only held this start back for seconds.
-    if (heldByLiveProcess(marker)) return false;
-    const qint64 age = info.lastModified().msecsTo(QDateTime::currentDateTime());
-    if (age < kUnfinishedLockMs)
-        QThread::msleep(static_cast<unsigned long>(kUnfinishedLockMs - age));
-    const QFileInfo again(marker);
-    return again.isFile() && !again.isSymLink() && again.size() == 0 &&
-           !heldByLiveProcess(marker) && QFile::remove(marker);
+    for (;;) {
+        const QFileInfo info(marker);
+        if (!info.isFile() || info.isSymLink() || info.size() != 0 || heldByLiveProcess(marker))
+            return false;
+        const qint64 age = info.lastModified().msecsTo(QDateTime::currentDateTime());
+        if (age > kUnfinishedLockMs || age < -kUnfinishedLockMs) return QFile::remove(marker);
+        QThread::msleep(25);
+    }
 }
 
 }  // namespace

@@ -116,6 +116,7 @@ TEST(SingleInstance, EmptyTakeoverMarkerOfAKilledStartIsRemoved) {
         {"dead owner, old marker", child, 60, SingleInstance::Outcome::Acquired, false},
         {"dead owner, marker left a moment ago", child, 4, SingleInstance::Outcome::Acquired,
          false},
+        {"dead owner, marker dated ahead", child, -20, SingleInstance::Outcome::Acquired, false},
         {"live owner", ::getppid(), 60, SingleInstance::Outcome::HeldByAnother, true},
     };
     for (const auto& c : cases) {
