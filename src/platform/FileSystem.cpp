@@ -376,8 +376,25 @@ QString temporaryStem(const QString& fileName, const QString& prefix) {
 
 namespace {
 
-// Removes the files of `folder` whose names `matches` accepts, when they are no links and
-// have been untouched for a minute or more (a save running now keeps its temporary).
+// Whether a save at work holds the temporary: a save locks it from its creation until it has
+// taken its target's place, and its date alone does not tell (a disk slow to take a large
+// file, or another station's clock, dates a save at work a minute back). One that cannot be
+// opened is left too: another user's save keeps it private while it writes, and that user's
+// own saves clear it.
+bool temporaryInUse(const QString& path) {
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return true;
+    struct flock query {};
+    query.l_type = F_WRLCK;
+    query.l_whence = SEEK_SET;
+    const bool held = ::fcntl(fd, F_OFD_GETLK, &query) == 0 && query.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+// Removes the files of `folder` whose names `matches` accepts, when they are no links, have
+// been untouched for a minute or more and no save holds them (a save running now keeps its
+// temporary).
 template <typename Match>
 void removeStaleEntries(const QString& folder, Match matches) {
     const QDateTime staleBefore = QDateTime::currentDateTimeUtc().addSecs(-60);
@@ -388,7 +405,9 @@ void removeStaleEntries(const QString& folder, Match matches) {
         entries.next();
         if (!matches(entries.fileName())) continue;
         const QFileInfo candidate = entries.fileInfo();
-        if (candidate.isSymLink() || candidate.lastModified().toUTC() > staleBefore) continue;
+        if (candidate.isSymLink() || candidate.lastModified().toUTC() > staleBefore ||
+            temporaryInUse(candidate.filePath()))
+            continue;
         ::unlink(native(candidate.filePath()).constData());
     }
 }
@@ -475,6 +494,12 @@ int openReplacement(const QString& path, QByteArray& tmpl, mode_t& mode, bool& e
                   QLatin1String("XXXXXX"));
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0) raiseErrno(errno, path, false);
+    // Held until it has taken the target's place, so that the cleanup of another save in this
+    // folder (another station's, another user's) leaves it however old it looks.
+    struct flock hold {};
+    hold.l_type = F_WRLCK;
+    hold.l_whence = SEEK_SET;
+    ::fcntl(fd, F_OFD_SETLK, &hold);
     return fd;
 }
 
@@ -548,12 +573,14 @@ void WriteFileAtomic(const QString& link, const QByteArray& bytes) {
         ::umask(mask);
         ::fchmod(fd, mode & ~mask);
     }
-    ::close(fd);
+    // Closed (its hold given up) only once it has taken the target's place.
     if (::rename(tmpl.constData(), native(path).constData()) != 0) {
         const int e = errno;
         ::unlink(tmpl.constData());
+        ::close(fd);
         raiseErrno(e, path);
     }
+    ::close(fd);
     syncFolder(parentFolder(path));
 }
 

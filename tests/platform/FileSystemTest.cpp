@@ -521,6 +521,72 @@ TEST_F(FileSystemTest, AtomicWriteRemovesStaleTemporariesOfItsTarget) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
 }
 
+// A save at work in the same folder (another station's, another user's) keeps its temporary
+// while a save of another result file clears what killed saves left, however old its date
+// looks: a disk slow to take a large file, or the other station's clock, dates it a minute
+// back. Another user's temporary that this user cannot open is such a save too.
+TEST_F(FileSystemTest, CleanupLeavesTheTemporaryOfASaveAtWork) {
+    constexpr uid_t kOther = 60021;
+    constexpr uid_t kCleaner = 60022;
+    const struct {
+        const char* name;
+        bool held;
+        uid_t owner;
+        bool removed;
+    } cases[] = {
+        {"left by a killed save", false, 0, true},
+        {"held by a save at work", true, 0, false},
+        {"another user's, private to that user", false, kOther, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.owner != 0 && ::geteuid() != 0) continue;
+        QTemporaryDir shared;
+        ::chmod(QFile::encodeName(shared.path()).constData(), 0777);
+        const QString temporary = shared.filePath(".BLOCK_1.csv.~a1B2c3");
+        writeBytes(temporary, "half");
+        const QByteArray native = QFile::encodeName(temporary);
+        ASSERT_EQ(::chmod(native.constData(), 0600), 0);
+        if (c.owner != 0) {
+            ASSERT_EQ(::chown(native.constData(), c.owner, c.owner), 0);
+        }
+        {
+            QFile f(temporary);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                      QFileDevice::FileModificationTime));
+        }
+        // The save at work holds its temporary as a save holds it, as another process would.
+        const int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        struct flock hold {};
+        hold.l_type = F_WRLCK;
+        hold.l_whence = SEEK_SET;
+        if (c.held) {
+            ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &hold), 0);
+        }
+        const QString target = shared.filePath("BLOCK_2.csv");
+        if (c.owner == 0) {
+            RemoveStaleTemporariesOfKind(target);
+        } else {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                if (::setresgid(kCleaner, kCleaner, kCleaner) != 0 ||
+                    ::setresuid(kCleaner, kCleaner, kCleaner) != 0)
+                    ::_exit(2);
+                RemoveStaleTemporariesOfKind(target);
+                ::_exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        ::close(fd);
+        EXPECT_EQ(QFileInfo::exists(temporary), !c.removed);
+    }
+}
+
 // A name that the file system takes is written, however close to its limit of 255 bytes:
 // the temporary beside it is named shorter where it must be, and a stale one of such a name
 // is still found.
