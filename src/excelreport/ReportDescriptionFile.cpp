@@ -369,6 +369,24 @@ bool Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(QString& file,
     }
 }
 
+namespace {
+
+// The full path of a description named relative to the working folder, naming the file that
+// was read. A ".." goes up from where a linked folder before it leads, not back to the link's
+// own folder, so such a path takes its folder as the system resolves it; without "..", the
+// links stay in the path (a link that is later pointed at a new version is followed).
+QString rememberedPath(const QString& file) {
+    if (file.isEmpty() || QFileInfo(file).isAbsolute()) return file;
+    const QFileInfo info(file);
+    if (QDir::fromNativeSeparators(file).split(QLatin1Char('/')).contains(QLatin1String(".."))) {
+        const QString folder = QDir(info.path()).canonicalPath();
+        if (!folder.isEmpty()) return folder + QLatin1Char('/') + info.fileName();
+    }
+    return QDir::cleanPath(QDir::current().absoluteFilePath(file));
+}
+
+}  // namespace
+
 qint16 ZahlDerKopfZeilenErmitteln(const QString& file, bool keepHeaderDataFile) {
     int line = 0;
     g_countFailure = QStringLiteral("the header-data names could not be written");
@@ -384,9 +402,7 @@ qint16 ZahlDerKopfZeilenErmitteln(const QString& file, bool keepHeaderDataFile) 
         // Kept as a full path: the report design reads its header-data names from it later,
         // when the program may run in another working folder (a batch run named it relative
         // to its own).
-        core::LastUsedConfig = file.isEmpty() || QFileInfo(file).isAbsolute()
-                                   ? file
-                                   : QDir::cleanPath(QDir::current().absoluteFilePath(file));
+        core::LastUsedConfig = rememberedPath(file);
         // Without a settings file the import's write-all stores it with the rest.
         StoreLastUsedConfig();
         line = 50;

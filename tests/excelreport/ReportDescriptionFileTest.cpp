@@ -359,18 +359,33 @@ TEST_F(ReportDescriptionFile, DescriptionNamedRelativeIsRememberedByItsFullPath)
         ~WorkingFolder() { QDir::setCurrent(before); }
     } kept;
     ASSERT_TRUE(QDir::setCurrent(data_));
-    const QStringList named{"R.cfg", "./R", "../" + QDir(data_).dirName() + "/R"};
-    for (const QString& given : named) {
-        SCOPED_TRACE(given.toStdString());
+    // A linked folder with ".." after it: the system goes up from the link's target, so
+    // "current/../R" is the description beside that target's folder, not the one here.
+    ASSERT_TRUE(QDir(data_).mkpath("versions/v2"));
+    writeLines(path("versions/R.cfg"), descriptionLines({"Machine"}));
+    ASSERT_TRUE(QFile::link("versions/v2", path("current")));
+    const QString versions = QDir(path("versions")).canonicalPath() + "/R.cfg";
+    const struct {
+        QString given;
+        QString remembered;
+    } named[] = {
+        {"R.cfg", path("R.cfg")},
+        {"./R", path("R.cfg")},
+        {"../" + QDir(data_).dirName() + "/R", path("R.cfg")},
+        {"current/../R", versions},
+        {"./current/../R.cfg", versions},
+    };
+    for (const auto& c : named) {
+        SCOPED_TRACE(c.given.toStdString());
         core::LastUsedConfig = "/old.cfg";
-        QString file = given;
+        QString file = c.given;
         const bool imported =
             excelreport::Formular_Einstellungen_aus_Datei_in_Registrierung_speichern(file);
         EXPECT_TRUE(imported);
-        EXPECT_EQ(core::LastUsedConfig, path("R.cfg"));
-        EXPECT_EQ(core::ReadIni("ExcelReportSettings", "LastUsedConfig"), path("R.cfg"));
+        EXPECT_EQ(core::LastUsedConfig, c.remembered);
+        EXPECT_EQ(core::ReadIni("ExcelReportSettings", "LastUsedConfig"), c.remembered);
         ASSERT_FALSE(captions_.isEmpty());
-        EXPECT_TRUE(captions_.last().endsWith("   ---   " + path("R.cfg")));
+        EXPECT_TRUE(captions_.last().endsWith("   ---   " + c.remembered));
     }
 }
 
