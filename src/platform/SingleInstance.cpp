@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include <QDateTime>
 #include <QDir>
@@ -67,6 +68,28 @@ bool removeEmptyTakeoverMarker(const QString& lockPath) {
     }
 }
 
+// Whether a takeover marker can be made beside the lock (`cause`: why not). The takeover of
+// a dead owner's lock needs one; where none can be (a full disk, a folder made read-only),
+// the dead owner's lock stays, and every start would take it for a running instance. One
+// that exists is another start's takeover at work.
+bool takeoverMarkerCanBeMade(const QString& lockPath, QString& cause) {
+    const QByteArray marker = QFile::encodeName(lockPath + QLatin1String(".rmlock"));
+    const int fd = ::open(marker.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int e = errno;
+        if (e == EEXIST) return true;
+        cause = QString::fromLocal8Bit(std::strerror(e));
+        return false;
+    }
+    // A full disk may take the file but not what the takeover writes into it.
+    const bool written = ::write(fd, "0\n", 2) == 2;
+    const int e = errno;
+    ::close(fd);
+    ::unlink(marker.constData());
+    if (!written) cause = QString::fromLocal8Bit(std::strerror(e));
+    return written;
+}
+
 }  // namespace
 
 SingleInstance::SingleInstance(const QString& name, const QString& folder) {
@@ -104,9 +127,17 @@ SingleInstance::Outcome SingleInstance::acquire() {
                     const bool thisHost = host.isEmpty() || host == QSysInfo::machineHostName();
                     const bool ownNumber = pid == ::getpid() && thisHost;
                     if (ownNumber && lock_->removeStaleLockFile()) continue;
-                    if (thisHost && !ownNumber && !ownerRuns(pid, app) &&
-                        removeEmptyTakeoverMarker(lockPath_))
-                        continue;
+                    if (thisHost && !ownNumber && !ownerRuns(pid, app)) {
+                        if (removeEmptyTakeoverMarker(lockPath_)) continue;
+                        QString cause;
+                        if (!takeoverMarkerCanBeMade(lockPath_, cause)) {
+                            error_ = QStringLiteral(
+                                         "the lock file %1 of an ended instance "
+                                         "cannot be taken over: %2")
+                                         .arg(lockPath_, cause);
+                            return Outcome::Failed;
+                        }
+                    }
                     return Outcome::HeldByAnother;
                 }
                 const QFileInfo info(lockPath_);

@@ -1,6 +1,7 @@
 #include "platform/SingleInstance.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -181,6 +182,42 @@ TEST(SingleInstance, EmptyFileThatAnotherStartHoldsIsAnotherInstance) {
         EXPECT_TRUE(QFileInfo::exists(held));
         ::close(fd);
     }
+}
+
+// The takeover of a dead instance's lock needs a marker beside it. Where none can be made (a
+// full disk, a folder made read-only), the start cannot become the instance; it must say so
+// (status 3) rather than take the dead instance for a running one and be skipped, as every
+// later start would be. Run as another user when run as the administrator, whom a read-only
+// folder does not stop.
+TEST(SingleInstance, DeadLockThatCannotBeTakenOverIsNoRunningInstance) {
+    QTemporaryDir dir;
+    const pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(dead, &status, 0);
+    const QString lock = dir.filePath("mensarix.lock");
+    testsupport::writeBytes(lock, QByteArray::number(dead) + "\n" +
+                                      QFileInfo("/proc/self/exe").symLinkTarget().toUtf8() + "\n" +
+                                      QSysInfo::machineHostName().toUtf8() + "\n");
+    ::chmod(QFile::encodeName(lock).constData(), 0644);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uid_t kOperator = 60031;
+        if (::geteuid() == 0 && (::setresgid(kOperator, kOperator, kOperator) != 0 ||
+                                 ::setresuid(kOperator, kOperator, kOperator) != 0))
+            ::_exit(10);
+        SingleInstance instance("mensarix", dir.path());
+        const SingleInstance::Outcome outcome = instance.acquire();
+        const bool named = instance.errorText().contains(lock);
+        ::_exit(static_cast<int>(outcome) + (named ? 0 : 5));
+    }
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(SingleInstance::Outcome::Failed));
+    EXPECT_TRUE(QFileInfo::exists(lock));
 }
 
 TEST(SingleInstance, RuntimeFolderFromEnvironment) {
