@@ -545,7 +545,29 @@ void CheckWriteFileAtomic(const QString& link) {
     ::unlink(tmpl.constData());
 }
 
-void WriteFileAtomic(const QString& link, const QByteArray& bytes) {
+namespace {
+
+// Puts the finished temporary in the new file's place unless something has that name:
+// false when it has. A file system without the no-replace rename takes a link, which fails
+// on a taken name as well; one without links is left to the plain rename.
+bool renameNoReplace(const char* from, const char* to, int& error) {
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+    error = errno;
+    if (error == EEXIST) return false;
+    if (error != EINVAL && error != ENOSYS && error != ENOTSUP) return false;
+    if (::link(from, to) == 0) {
+        ::unlink(from);
+        return true;
+    }
+    error = errno;
+    if (error == EEXIST) return false;
+    if (error != EPERM && error != ENOTSUP && error != EOPNOTSUPP) return false;
+    if (::rename(from, to) == 0) return true;
+    error = errno;
+    return false;
+}
+
+bool writeFileAtomic(const QString& link, const QByteArray& bytes, bool onlyNew) {
     const QString path = replacedFile(link);
     RemoveStaleTemporaries(path, QStringLiteral("."));
     QByteArray tmpl;
@@ -574,14 +596,29 @@ void WriteFileAtomic(const QString& link, const QByteArray& bytes) {
         ::fchmod(fd, mode & ~mask);
     }
     // Closed (its hold given up) only once it has taken the target's place.
-    if (::rename(tmpl.constData(), native(path).constData()) != 0) {
-        const int e = errno;
+    int e = 0;
+    const bool placed = onlyNew ? renameNoReplace(tmpl.constData(), native(path).constData(), e)
+                                : ::rename(tmpl.constData(), native(path).constData()) == 0;
+    if (!placed) {
+        if (!onlyNew) e = errno;
         ::unlink(tmpl.constData());
         ::close(fd);
+        if (onlyNew && e == EEXIST) return false;
         raiseErrno(e, path);
     }
     ::close(fd);
     syncFolder(parentFolder(path));
+    return true;
+}
+
+}  // namespace
+
+void WriteFileAtomic(const QString& link, const QByteArray& bytes) {
+    writeFileAtomic(link, bytes, false);
+}
+
+bool WriteNewFileAtomic(const QString& link, const QByteArray& bytes) {
+    return writeFileAtomic(link, bytes, true);
 }
 
 void AppendToFile(const QString& link, const QByteArray& bytes, AppendSync sync) {

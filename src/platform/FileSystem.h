@@ -69,6 +69,12 @@ QByteArray ReadFileTail(const QString& path, qsizetype maxBytes, qint64* length 
 // Raises 76 when the folder is missing, 70 for a file the user may not write
 // or a folder that refuses the new file, 61 on a full disk.
 void WriteFileAtomic(const QString& path, const QByteArray& bytes);
+// The same for a file that is to be new (a result file named free a moment ago): the file
+// takes the name only while nothing else has it. Returns false, with nothing written, when
+// another program or station has taken the name meanwhile; the caller picks another name.
+// Where the file system cannot tell (no such rename, no links), the name is replaced as by
+// WriteFileAtomic.
+bool WriteNewFileAtomic(const QString& path, const QByteArray& bytes);
 // Removes the temporary files of the replaces under way (WriteFileAtomic), for a signal that
 // ends the process at once: a script that stops the program in the middle of an output must
 // not leave a half-written file beside the user's. Safe inside a signal handler.

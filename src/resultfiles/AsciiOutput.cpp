@@ -513,7 +513,7 @@ bool WriteASCIIFile() {
         folder = core::AddBackslash(folder);
 
         line = 70;
-        const QString path =
+        QString path =
             fctGenerateFileName(settings.choices[0], settings.choices[1], settings.choices[2],
                                 settings.choices[3], settings.choices[4], settings.separatorIndex,
                                 settings.counter, folder, settings.extension);
@@ -559,7 +559,24 @@ bool WriteASCIIFile() {
             // A result file is named after its run's time: what a killed earlier save left
             // beside its name is never cleared by a later save of that same name.
             platform::RemoveStaleTemporariesOfKind(path);
-            platform::WriteFileAtomic(path, resultFileBytes(header, title, text, layout.separator));
+            const QByteArray bytes = resultFileBytes(header, title, text, layout.separator);
+            if (!NamesANewFile(settings.choices[3], settings.choices[4], settings.counter)) {
+                platform::WriteFileAtomic(path, bytes);
+            } else {
+                // A name found free may be taken before the file is in place: another
+                // station's run in the same second writing into this folder. Its file is
+                // kept, and this one takes the next free name, as it would have had it come
+                // a moment later.
+                for (int attempt = 0; !platform::WriteNewFileAtomic(path, bytes); ++attempt) {
+                    if (attempt == 100)
+                        throw platform::runtimeError(platform::err::FileAlreadyExists);
+                    path = fctGenerateFileName(settings.choices[0], settings.choices[1],
+                                               settings.choices[2], settings.choices[3],
+                                               settings.choices[4], settings.separatorIndex,
+                                               settings.counter, folder, settings.extension);
+                    if (path.isEmpty()) return stop();
+                }
+            }
         } catch (const platform::ComError& e) {
             if (isOpenFailure(e.number())) {
                 showBox(messageText(kMsgCannotOpen) + kCrLf + QLatin1Char('<') + path +

@@ -150,6 +150,10 @@ QString JoinNameParts(const QString& folder, const std::array<QString, 5>& parts
     return base;
 }
 
+bool NamesANewFile(qint16 choice4, qint16 choice5, bool counter) {
+    return counter || choice4 == 2 || choice5 == 1;
+}
+
 QString fctGenerateFileName(qint16 choice1, qint16 choice2, qint16 choice3, qint16 choice4,
                             qint16 choice5, qint16 separatorIndex, bool counter,
                             const QString& folder, const QString& extension) {
@@ -174,7 +178,7 @@ QString fctGenerateFileName(qint16 choice1, qint16 choice2, qint16 choice3, qint
         // The time names the run's second only: a second run within it would replace the
         // first run's file, and both run-file blocks would name the one file left. A name
         // without the time is one file that every run replaces, as the user chose.
-        const bool timed = choice4 == 2 || choice5 == 1;
+        const bool timed = NamesANewFile(choice4, choice5, false);
         // Room for the counter, or for the number of a further file of the same second.
         const QString room = counter ? separator + QStringLiteral("0000")
                              : timed ? QStringLiteral(" (999)")

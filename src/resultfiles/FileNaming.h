@@ -59,4 +59,8 @@ QString fctGenerateFileName(qint16 choice1, qint16 choice2, qint16 choice3, qint
                             qint16 choice5, qint16 separatorIndex, bool counter,
                             const QString& folder, const QString& extension);
 
+// Whether the names fctGenerateFileName gives for these choices are each a new file (they
+// hold the time or a counter), rather than the one name that every run replaces.
+bool NamesANewFile(qint16 choice4, qint16 choice5, bool counter);
+
 }  // namespace resultfiles

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <functional>
+#include <utility>
 
 #include "ResultFilesTestSupport.h"
 #include "resultfiles/AsciiOutput.h"
@@ -329,6 +330,36 @@ TEST_F(WriteAsciiFile, ExtensionFolderAndCounter) {
         EXPECT_EQ(runFileCalls.back().first, expectedPath(c.file));
         EXPECT_TRUE(QFile::exists(expectedPath(c.file)));
     }
+}
+
+// Another station's run that writes into the same output folder may take the name this run
+// found free before this run's file is in place. Its file stays as it wrote it, and this
+// run's file takes the next free name, which the run file names.
+TEST_F(WriteAsciiFile, ANameTakenWhileTheFileIsWrittenIsKeptAndTheNextIsUsed) {
+    struct RacingView : rftest::FakeOutputView {
+        std::function<void()> beforeSave;
+        void showCurrentItem() override {
+            FakeOutputView::showCurrentItem();
+            if (beforeSave) std::exchange(beforeSave, {})();
+        }
+    } racing;
+    core::FileCounter = "1";
+    addRecord("D1");
+    racing.items = view.items;
+    racing.selected = view.selected;
+    racing.beforeSave = [this] {
+        QFile other(expectedPath("BLOCK_0001.csv"));
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("other station");
+    };
+    resultfiles::setOutputView(&racing);
+    ASSERT_TRUE(WriteASCIIFile());
+    resultfiles::setOutputView(&view);
+    EXPECT_EQ(readBytes(expectedPath("BLOCK_0001.csv")), QByteArray("other station"));
+    EXPECT_EQ(readBytes(expectedPath("BLOCK_0002.csv")), QByteArray("ID;Achse\r\nD1;M\r\n"));
+    ASSERT_FALSE(runFileCalls.empty());
+    EXPECT_EQ(runFileCalls.back().first, expectedPath("BLOCK_0002.csv"));
+    EXPECT_EQ(outputFiles(), QStringList({"BLOCK_0001.csv", "BLOCK_0002.csv"}));
 }
 
 TEST_F(WriteAsciiFile, ReplacesAFileOfTheSameName) {
