@@ -10,6 +10,7 @@
 
 #include "acquisition/CharacteristicTable.h"
 #include "acquisition/HostConnection.h"
+#include "automation/Errors.h"
 #include "core/AdvFunctions.h"
 #include "core/Globals.h"
 #include "core/Scrolling.h"
@@ -152,10 +153,17 @@ void frm_Hauptfenster::FlexGridMerkmalswerte_DblClick() {
         if (cmd.isNothing() || !cmd.get(CmdIsDimension).toBool()) return;
         TvxObjekte.TvxDimension = cmd.getObject(CmdDimension);
         line = 40;
-        // Member 23 moves the command object on until it stands on a line of its own.
+        // Member 23 moves the command object on until it stands on a line of its own. A
+        // block that ends the program has nothing after it: the host refuses the move, and
+        // the block's last line is the one brought into view.
         while (TvxObjekte.TvxDimension.get(DimAxisLine).toBool() ||
                TvxObjekte.TvxDimension.get(DimHeaderLine).toBool()) {
-            cmd.call(CmdNext);
+            try {
+                cmd.call(CmdNext);
+            } catch (const automation::Error& e) {
+                if (e.number() != automation::errc::BadIndex) throw;
+                break;
+            }
             TvxObjekte.TvxDimension = cmd.getObject(CmdDimension);
         }
         line = 50;

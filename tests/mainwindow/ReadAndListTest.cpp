@@ -517,6 +517,39 @@ TEST_F(ReadOnDemand, OutputsAndTheDoubleClickKeepToTheProgramTheListWasReadFrom)
     }
 }
 
+TEST_F(ReadOnDemand, DoubleClickOnAPositionBlockShowsTheCommandAfterItOrTheProgramsLast) {
+    // The host is moved on past a block's header and axis lines; a block that ends the
+    // program leaves nothing to move on to, and its last line is brought into view.
+    const char* block = R"(
+        {"type": 1200, "id": "TP%1", "identity": [%2, 1], "dimension": {"features": ["CIR1"]}},
+        {"type": 1202, "id": "TP%1", "identity": [%2, 2],
+         "dimension": {"axis": "X", "axisLine": true, "nominal": 5, "measured": 5.01,
+                       "plusTol": 0.05, "minusTol": 0.05}},
+        {"type": 1203, "id": "TP%1", "identity": [%2, 3],
+         "dimension": {"axis": "Y", "axisLine": true, "nominal": 7, "measured": 7.02,
+                       "plusTol": 0.05, "minusTol": 0.05}})";
+    const QString program = QStringLiteral(R"({"name": "POS", "commands": [%1,
+            {"type": 1106, "id": "DIST1", "identity": [2, 1],
+             "dimension": {"nominal": 10, "measured": 10.0, "plusTol": 0.1, "minusTol": 0.1}},
+            %2]})")
+                                .arg(QString::fromLatin1(block).arg(1).arg(1),
+                                     QString::fromLatin1(block).arg(2).arg(3));
+    readProgram(program);
+    ASSERT_EQ(listLines(), (QStringList{"TP1.X", "TP1.Y", "DIST1.M", "TP2.X", "TP2.Y"}));
+    const struct {
+        int row;
+        int shown;  // position of the command brought into view
+    } cases[] = {{0, 3}, {1, 3}, {2, 3}, {3, 6}, {4, 6}};
+    for (const auto& c : cases) {
+        window->lst_MM_ID->setCurrentRow(c.row);
+        window->FlexGridMerkmalswerte_DblClick();
+        ASSERT_NE(sim.host->shownCommand(), nullptr) << c.row;
+        EXPECT_EQ(sim.host->shownCommand(), sim.host->program(1).commands.at(c.shown).get())
+            << c.row;
+    }
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+}
+
 TEST_F(ReadOnDemand, DoubleClickOnARecordTheHostNoLongerHasSaysWhatFailed) {
     readProgram();
     acquisition::Merkmale[1].UniqueID1 = 999;
