@@ -36,13 +36,13 @@ QString GetFileEncoding(const QString& path) {
 
 namespace {
 
-// An ANSI code page whose ASCII bytes are ASCII and whose other bytes the converter knows: a
-// file read in it can be decoded piece by piece.
+// An ANSI code page whose ASCII bytes are ASCII, whose other bytes the converter knows and
+// in which every byte is one character: a file read in it can be decoded piece by piece, and
+// its lines measured in bytes. A machine set to UTF-8 reads two bytes as one character.
 bool ansiDecodesInPieces() {
     if (!platform::TextCodec::keepsAscii(platform::TextCodec::ansiCharset())) return false;
     try {
-        platform::TextCodec::decodeAnsi(QByteArrayLiteral("\x80"));
-        return true;
+        return platform::TextCodec::decodeAnsi(QByteArrayLiteral("\xC3\xA4")).size() == 2;
     } catch (const std::exception&) {
         return false;  // the whole read raises, as it did
     }

@@ -1145,6 +1145,12 @@ TEST_F(KFieldImport, BytesAndTextReadEveryFileAlike) {
              "K\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F/1 w\r\nK\xC3\xA4/2 v\r\n"
              "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\r\nK2001/1 \xEF\xBC\x91\r\n",
          Read::Bytes},
+        // A machine whose code page is UTF-8 counts the characters of a line, not its bytes.
+        {"UTF-8 without a mark: few characters in many bytes",
+         "K0100 2\r\n\xC3\xA4\xC3\xA4\x0F\xC3\xA4\r\n"
+         "K1\xC3\xA4\x32/1 x\r\nK2001 y\r\n\xC3\xA4\x14\x14\xC3\xB6\x0F\r\n"
+         "K\xC3\xA4\xC3\xB6\xC3\xBC\r\nK\xC3\xA4\xC3\xA4\xC3\xA4/2 v\r\n",
+         Read::Bytes},
         {"UTF-8 numbers and dates",
          utf8Mark + "K0100 1\r\nK2101/1 \xEF\xBC\x91\r\nK2112/1 -0,5\xC2\xB5\r\n"
                     "1.5\x14"
@@ -1225,7 +1231,11 @@ TEST_F(KFieldImport, BytesAndTextReadEveryFileAlike) {
             SCOPED_TRACE(std::string(c.name) + " in " + codePage);
             const QString path = file("as-is.dfq", c.bytes);
             const QStringList asIs = readAndDescribe(path);
-            EXPECT_EQ(ImportZeilen.get<ByteLines>() != nullptr, c.read == Read::Bytes);
+            // A code page of more than a byte a character leaves a file without a mark to the
+            // text.
+            const bool bytes = c.read == Read::Bytes &&
+                               (std::string(codePage) != "UTF-8" || c.bytes.startsWith(utf8Mark));
+            EXPECT_EQ(ImportZeilen.get<ByteLines>() != nullptr, bytes);
             const std::optional<QString> text = core::ReadFile(path);
             ASSERT_TRUE(text.has_value());
             const QString widened =
