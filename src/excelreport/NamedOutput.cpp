@@ -11,6 +11,7 @@
 #include "platform/ComError.h"
 #include "platform/Conversions.h"
 #include "platform/FileSystem.h"
+#include "platform/RuntimeErrors.h"
 #include "platform/TextCodec.h"
 #include "resultfiles/FileNaming.h"
 #include "spreadsheet/Spreadsheet.h"
@@ -188,21 +189,24 @@ QString RenameFile(const QString& path, const QString& newName) {
         if (newName.isEmpty() || newName.contains(QLatin1Char('/')))
             throw platform::ComError(52, QStringLiteral("Bad file name or number: ") + newName);
         const QDir folder = file.absoluteDir();
-        QString name = fittingName(QString(), newName);
-        if (QFileInfo::exists(folder.filePath(name))) {
-            const QDateTime now = resultfiles::currentDateTime();
-            const QString prefix = now.toString(QStringLiteral("ddMMyyyy")) +
-                                   now.toString(QStringLiteral("hhmmss")) +
-                                   QStringLiteral("__________");
-            name = prefix + fittingName(prefix, newName);
-        }
+        // Another station's run writing into this folder may take a name found free before
+        // the rename: its report stays, and this one takes the name it would have had a
+        // moment later.
+        const QString plain = folder.filePath(fittingName(QString(), newName));
+        if (!platform::EntryExists(plain) && platform::RenameToNewName(path, plain)) return plain;
+        const QDateTime now = resultfiles::currentDateTime();
+        const QString prefix = now.toString(QStringLiteral("ddMMyyyy")) +
+                               now.toString(QStringLiteral("hhmmss")) +
+                               QStringLiteral("__________");
+        const QString dated = folder.filePath(prefix + fittingName(prefix, newName));
         // A further run within the same second (the second report of ALO, a quick batch)
         // finds the dated name taken too; failing here would leave its report as the working
         // copy, which the next run replaces.
-        const QString target = platform::FirstFreeNumberedPath(folder.filePath(name));
-        if (!QFile::rename(path, target))
-            throw platform::ComError(75, QStringLiteral("Path/File access error: ") + target);
-        return target;
+        for (int attempt = 0;; ++attempt) {
+            const QString target = platform::FirstFreeNumberedPath(dated);
+            if (platform::RenameToNewName(path, target)) return target;
+            if (attempt == 100) throw platform::runtimeError(platform::err::FileAlreadyExists);
+        }
     } catch (const std::exception& error) {
         core::ReportError(error, kModule, QStringLiteral("RenameFile"), 0, core::ErrorBox::NoIcon);
         return QString();

@@ -28,7 +28,9 @@ QString FinishNamedOutput(const QString& extension, QString& refusedSheetName);
 // the extension; path separators of the result become "_". "" after an error (reported).
 QString MyOutputFileName(const QString& extension);
 // Renames the file at path to newName in its folder; when that name is taken, the current
-// date and time ("ddMMyyyyhhmmss") and ten underscores go in front. Errors are reported.
+// date and time ("ddMMyyyyhhmmss") and ten underscores go in front, and " (2)" on behind
+// when that is taken too. A name is taken as long as anything has it at the rename itself,
+// so a report another station puts there meanwhile is never replaced. Errors are reported.
 // Returns the new path ("" when not renamed).
 QString RenameFile(const QString& path, const QString& newName);
 

@@ -24,6 +24,7 @@
 #include "platform/Conversions.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBoxes.h"
+#include "platform/RuntimeErrors.h"
 #include "platform/TextCodec.h"
 #include "resultfiles/FileNaming.h"
 #include "resultfiles/OutputView.h"
@@ -198,10 +199,24 @@ bool saveReport(QString& templatePath, bool separateFile, const ReportRun& run,
     } else if (separateFile) {
         // The dated name names the run's second only: a further run within it (a quick batch
         // of OOT runs) would replace the earlier run's report, which both run-file blocks
-        // would then name.
-        templatePath = platform::FirstFreeNumberedPath(
-            SeparateFilePath(templatePath, platform::shortDate(run.runDate), fileTime));
-        book.SaveAs(templatePath);
+        // would then name. Another station's run writing into this folder may take the name
+        // found free before the report is in place: its report stays, and this one takes
+        // the next free name. The path names the report only once it is written, so the
+        // cleanup of a failed run never removes the other station's.
+        const QString dated =
+            SeparateFilePath(templatePath, platform::shortDate(run.runDate), fileTime);
+        spreadsheet::SaveAsOptions newFile;
+        newFile.newFileOnly = true;
+        for (int attempt = 0;; ++attempt) {
+            const QString path = platform::FirstFreeNumberedPath(dated);
+            try {
+                book.SaveAs(path, newFile);
+                templatePath = path;
+                break;
+            } catch (const platform::ComError& error) {
+                if (error.number() != platform::err::FileAlreadyExists || attempt == 100) throw;
+            }
+        }
     } else {
         book.Save();
     }

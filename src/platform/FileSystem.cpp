@@ -621,6 +621,16 @@ bool WriteNewFileAtomic(const QString& link, const QByteArray& bytes) {
     return writeFileAtomic(link, bytes, true);
 }
 
+bool RenameToNewName(const QString& from, const QString& to) {
+    int e = 0;
+    if (renameNoReplace(native(from).constData(), native(to).constData(), e)) {
+        syncFolder(parentFolder(to));
+        return true;
+    }
+    if (e == EEXIST) return false;
+    raiseErrno(e, to);
+}
+
 void AppendToFile(const QString& link, const QByteArray& bytes, AppendSync sync) {
     // Links are followed as a save follows them: the logs and the run file lie in the shared
     // public documents, where another user's link would have the lines added to a file of that

@@ -75,6 +75,10 @@ void WriteFileAtomic(const QString& path, const QByteArray& bytes);
 // Where the file system cannot tell (no such rename, no links), the name is replaced as by
 // WriteFileAtomic.
 bool WriteNewFileAtomic(const QString& path, const QByteArray& bytes);
+// Gives the file `from` the name `to` (in the same file system) only while nothing has that
+// name, by the same rule: false, the file left as it was, when something has it. Raises as
+// WriteFileAtomic does when the file cannot be renamed at all.
+bool RenameToNewName(const QString& from, const QString& to);
 // Removes the temporary files of the replaces under way (WriteFileAtomic), for a signal that
 // ends the process at once: a script that stops the program in the middle of an output must
 // not leave a half-written file beside the user's. Safe inside a signal handler.

@@ -388,7 +388,7 @@ void Workbook::SaveAs(const QString& fileName, const SaveAsOptions& options) {
             raise(xl::ErrAppDefined, QStringLiteral("Cannot save '%1': another open workbook has "
                                                     "this name; close it first.")
                                          .arg(abs));
-    wb->save(abs, fmt);
+    wb->save(abs, fmt, options.newFileOnly);
 }
 
 Window Workbook::Windows(int index) const {

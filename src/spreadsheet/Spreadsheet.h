@@ -130,6 +130,10 @@ struct SaveAsOptions {
     QString writeResPassword;       // must be empty
     bool readOnlyRecommended = false;
     bool createBackup = false;  // must be false
+    // The file takes the name only while nothing has it (a name found free a moment ago,
+    // which another program may take meanwhile): raises 58 when something has it, nothing
+    // written and the workbook keeping its name.
+    bool newFileOnly = false;
 };
 
 class Workbook {

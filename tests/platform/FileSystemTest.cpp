@@ -636,6 +636,51 @@ TEST_F(FileSystemTest, AtomicWriteOfANameAtTheLengthLimit) {
     }
 }
 
+// A report renamed to a name found free a moment ago: whatever has the name by the time of
+// the rename (another station's report, a link, a folder) keeps it, and the report stays
+// under its old name for the caller to try the next one.
+TEST_F(FileSystemTest, RenameToNewNameLeavesATakenNameAlone) {
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> take;
+    } cases[] = {
+        {"free", [](const QString&) {}},
+        {"another file", [](const QString& to) { writeBytes(to, "other station"); }},
+        {"an empty file", [](const QString& to) { writeBytes(to, ""); }},
+        {"a link to nothing",
+         [](const QString& to) { ASSERT_TRUE(QFile::link("/nonexistent/target", to)); }},
+        {"a folder", [](const QString& to) { ASSERT_TRUE(QDir().mkdir(to)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString from = folder.filePath("Tempfile.xlsx");
+        const QString to = folder.filePath("Lot.xlsx");
+        writeBytes(from, "report");
+        c.take(to);
+        const bool free = !EntryExists(to);
+        const QFileInfo before(to);
+        const QByteArray held = before.isFile() ? readBytes(to) : QByteArray();
+        EXPECT_EQ(RenameToNewName(from, to), free);
+        if (free) {
+            EXPECT_FALSE(EntryExists(from));
+            EXPECT_EQ(readBytes(to), QByteArray("report"));
+            continue;
+        }
+        EXPECT_EQ(readBytes(from), QByteArray("report"));
+        const QFileInfo after(to);
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.isDir(), before.isDir());
+        if (before.isFile()) {
+            EXPECT_EQ(readBytes(to), held);
+        }
+    }
+    // A file that is gone is no name taken: the caller must not try name after name.
+    EXPECT_THROW(RenameToNewName(p("missing.xlsx"), p("Lot.xlsx")), ComError);
+    EXPECT_FALSE(EntryExists(p("Lot.xlsx")));
+}
+
 // A full disk is error 61 with the file's name (the full-disk tests show the files left
 // as they were).
 TEST(FileSystem, DiskFullNamesTheFile) {

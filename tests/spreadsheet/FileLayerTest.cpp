@@ -298,6 +298,42 @@ TEST_F(FileLayer, AFailedSaveLeavesTheTargetAsItWas) {
     EXPECT_EQ(wb.Name(), "ok.xlsx");
 }
 
+// A save under a name found free a moment ago (a dated report) that another station has
+// taken meanwhile: that station's file is left whole, the save raises "file already exists"
+// for the caller to take the next name, and the workbook keeps the name it had.
+TEST_F(FileLayer, ASaveAsANewFileLeavesATakenNameToItsOwner) {
+    Workbook wb = app.Workbooks().Open(templ);
+    wb.Worksheets().Item(1).Range("B3").setFormulaR1C1("4713");
+    SaveAsOptions newFile;
+    newFile.newFileOnly = true;
+    const QString other = write("other.xlsx", "another station's report");
+    const QString readOnly = write("readonly.xlsx", "a report marked read-only");
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner);
+    const QString dangling = dir.filePath("dangling.xlsx");
+    ASSERT_TRUE(QFile::link(dir.filePath("gone.xlsx"), dangling));
+    const auto bytesOf = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    for (const QString& taken : {other, readOnly, dangling}) {
+        SCOPED_TRACE(taken.toStdString());
+        const QByteArray before = bytesOf(taken);
+        EXPECT_EQ(errorOf([&] { wb.SaveAs(taken, newFile); }), 58);
+        EXPECT_EQ(bytesOf(taken), before);
+        EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+        EXPECT_EQ(wb.Name(), "Report.xlsx");
+        EXPECT_FALSE(wb.Saved());
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("gone.xlsx")));
+    EXPECT_EQ(leftovers(), QStringList());
+    // The next free name takes the report, with the change made before the refused saves.
+    const QString next = dir.filePath("other (2).xlsx");
+    wb.SaveAs(next, newFile);
+    EXPECT_EQ(wb.Name(), "other (2).xlsx");
+    wb.Close();
+    EXPECT_EQ(app.Workbooks().Open(next).Worksheets().Item(1).Range("B3").Value().toInt(), 4713);
+}
+
 TEST_F(FileLayer, SavingReplacesTheFileInsteadOfOverwritingIt) {
     QString target = dir.filePath("r.xlsx");
     QFile::copy(templ, target);

@@ -407,13 +407,18 @@ uint64_t Package::unpackedSize() const {
     return total;
 }
 
-QByteArray Package::save(const QString& path) const {
+QByteArray Package::save(const QString& path, bool newFileOnly) const {
     QFileInfo target(path);
     QString dir = target.absolutePath();
     if (!QFileInfo(dir).isDir())
         raiseFile(
             QStringLiteral("Cannot save '%1': the folder '%2' does not exist.").arg(path, dir));
     if (target.isDir()) raiseFile(QStringLiteral("Cannot save '%1': it is a folder.").arg(path));
+    const auto nameTaken = [&] {
+        raise(platform::err::FileAlreadyExists,
+              QStringLiteral("Cannot save '%1': the name is taken.").arg(path));
+    };
+    if (newFileOnly && platform::EntryExists(path)) nameTaken();
     // A file without any write permission is one its owner marked read-only; the super-user
     // may write it all the same, but it is not this program's to replace.
     const QFileDevice::Permissions anyWrite =
@@ -499,14 +504,20 @@ QByteArray Package::save(const QString& path) const {
         fail(QStringLiteral("the archive could not be built"));
 
     // A complete new file replaces the target in one step: written beside it under a
-    // temporary name, then renamed over it (the rename is atomic on one file system). A
-    // full disk keeps its own error, with the file's name.
+    // temporary name, then renamed over it (the rename is atomic on one file system), or
+    // for a new file only put in place while nothing has its name. A full disk keeps its
+    // own error, with the file's name.
+    bool placed = true;
     try {
-        platform::WriteFileAtomic(target.absoluteFilePath(), bytes);
+        if (newFileOnly)
+            placed = platform::WriteNewFileAtomic(target.absoluteFilePath(), bytes);
+        else
+            platform::WriteFileAtomic(target.absoluteFilePath(), bytes);
     } catch (const platform::ComError& e) {
         if (e.number() == platform::err::DiskFull) raise(e.number(), e.description());
         fail(e.description());
     }
+    if (!placed) nameTaken();
     return bytes;
 }
 

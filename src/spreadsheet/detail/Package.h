@@ -43,8 +43,9 @@ class Package {
 
     // Writes the package to a temporary file beside the target and moves it over the
     // target only when it is complete; returns the bytes written. Raises 1004 on failure;
-    // the target is unchanged then.
-    QByteArray save(const QString& path) const;
+    // the target is unchanged then. `newFileOnly`: the target must not exist; raises 58 when
+    // it does, also when something takes its name while the package is written.
+    QByteArray save(const QString& path, bool newFileOnly = false) const;
     // Makes a just-saved archive the new source, so later saves copy its parts unchanged.
     void rebase(QByteArray saved);
 

@@ -1241,7 +1241,7 @@ void WorkbookImpl::collectGarbage() {
     }
 }
 
-void WorkbookImpl::save(const QString& path, FileFormat target) {
+void WorkbookImpl::save(const QString& path, FileFormat target, bool newFileOnly) {
     // Excel repairs a table whose column names differ from its header cells
     for (size_t i = 0; i < sheets.size(); ++i) syncTableHeaders(sheets[i].get());
     // exactly the active sheet is selected, or the sheets open grouped
@@ -1309,7 +1309,7 @@ void WorkbookImpl::save(const QString& path, FileFormat target) {
     }
     if (types_.dirty) pkg_->write("[Content_Types].xml", types_.serialize());
 
-    pkg_->rebase(pkg_->save(path));
+    pkg_->rebase(pkg_->save(path, newFileOnly));
     for (const auto& s : sheets)
         if (s->loaded) s->compactDom();
     copySources_.clear();

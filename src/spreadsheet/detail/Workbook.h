@@ -76,7 +76,8 @@ class WorkbookImpl {
     // Raises 1004 when no sheet but s is visible: hiding or deleting it would leave none.
     void checkAnotherStaysVisible(const SheetImpl* s) const;
 
-    void save(const QString& path, FileFormat format);
+    // `newFileOnly`: as SaveAsOptions::newFileOnly.
+    void save(const QString& path, FileFormat format, bool newFileOnly = false);
     // Removes the notes (and threaded comments) of the cells in rect.
     void clearComments(SheetImpl* s, const CellRect& rect);
 
