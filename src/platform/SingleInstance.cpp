@@ -72,6 +72,18 @@ bool removeEmptyTakeoverMarker(const QString& lockPath) {
 // a dead owner's lock needs one; where none can be (a full disk, a folder made read-only),
 // the dead owner's lock stays, and every start would take it for a running instance. One
 // that exists is another start's takeover at work.
+// Writes a line into a file just made at `path` (open as `fd`), closes and removes it: false,
+// `cause` the system's text, when the line cannot be written. A full disk may take the file
+// but not what is written into it.
+bool madeFileTakesALine(int fd, const QByteArray& path, QString& cause) {
+    const bool written = ::write(fd, "0\n", 2) == 2;
+    const int e = errno;
+    ::close(fd);
+    ::unlink(path.constData());
+    if (!written) cause = QString::fromLocal8Bit(std::strerror(e));
+    return written;
+}
+
 bool takeoverMarkerCanBeMade(const QString& lockPath, QString& cause) {
     const QByteArray marker = QFile::encodeName(lockPath + QLatin1String(".rmlock"));
     const int fd = ::open(marker.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -81,13 +93,20 @@ bool takeoverMarkerCanBeMade(const QString& lockPath, QString& cause) {
         cause = QString::fromLocal8Bit(std::strerror(e));
         return false;
     }
-    // A full disk may take the file but not what the takeover writes into it.
-    const bool written = ::write(fd, "0\n", 2) == 2;
-    const int e = errno;
-    ::close(fd);
-    ::unlink(marker.constData());
-    if (!written) cause = QString::fromLocal8Bit(std::strerror(e));
-    return written;
+    return madeFileTakesALine(fd, marker, cause);
+}
+
+// Why no lock file can be made beside `lockPath` (the system's text), empty when a file can be
+// made after all. The lock's own failure tells a full disk, a read-only file system and a
+// folder without write access apart no better than "permission denied" or nothing; a file of
+// this start's own beside it does. Never the lock's name: that is another start's to make.
+QString whyNoLockFileCanBeMade(const QString& lockPath) {
+    QByteArray probe = QFile::encodeName(lockPath + QLatin1String(".probe.XXXXXX"));
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0) return QString::fromLocal8Bit(std::strerror(errno));
+    QString cause;
+    madeFileTakesALine(fd, probe, cause);
+    return cause;
 }
 
 }  // namespace
@@ -168,12 +187,14 @@ SingleInstance::Outcome SingleInstance::acquire() {
                 break;
             }
             case QLockFile::PermissionError:
-                error_ = QStringLiteral("the lock file %1 cannot be created: permission denied")
-                             .arg(lockPath_);
-                return Outcome::Failed;
-            default:
+            default: {
+                QString cause = whyNoLockFileCanBeMade(lockPath_);
+                if (cause.isEmpty() && lock_->error() == QLockFile::PermissionError)
+                    cause = QStringLiteral("permission denied");
                 error_ = QStringLiteral("the lock file %1 cannot be created").arg(lockPath_);
+                if (!cause.isEmpty()) error_ += QStringLiteral(": ") + cause;
                 return Outcome::Failed;
+            }
         }
     }
     error_ = QStringLiteral("the lock file %1 holds no lock information").arg(lockPath_);

@@ -190,4 +190,16 @@ TEST(FullDisk, FormCopyForANamedOutputKeepsTheOlderCopy) {
     EXPECT_EQ(filesIn(dir.path()), QStringList({"Form.xlsx", "Tempfile.xlsx"}));
 }
 
+// A runtime folder on a full disk without a lock file in it: the start cannot start, and
+// says that the disk is full, not just that the lock file cannot be created.
+TEST(FullDisk, ALockFileThatCannotBeWrittenNamesTheFullDisk) {
+    QTemporaryDir dir;
+    const Outcome o = runWriter("lock", dir.path(), dir.path(), 0);
+    if (!o.shimLoaded) GTEST_SKIP() << "the full-disk shim cannot be preloaded here";
+    EXPECT_EQ(o.line.toStdString(), ("failed\tthe lock file " + dir.path() +
+                                     "/mensarix.lock cannot be created: No space left on device")
+                                        .toStdString());
+    EXPECT_EQ(filesIn(dir.path()), QStringList());
+}
+
 }  // namespace

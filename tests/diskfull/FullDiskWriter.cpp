@@ -9,6 +9,7 @@
 //   full_disk_writer registry <hive file>   (HKEY_CURRENT_USER.reg, all values in one batch)
 //   full_disk_writer batchfile <script>     (the start-option script for two reports)
 //   full_disk_writer headerdata <file>      (HeaderData.cfg with 100 names)
+//   full_disk_writer lock <folder>          (the single-instance lock; "failed<TAB><why>")
 
 #include <dlfcn.h>
 #include <signal.h>
@@ -25,6 +26,7 @@
 #include "platform/ComError.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
+#include "platform/SingleInstance.h"
 #include "resultfiles/HeaderDataFile.h"
 #include "scraplimits/ScrapLimitList.h"
 #include "spreadsheet/Spreadsheet.h"
@@ -90,6 +92,12 @@ int main(int argc, char** argv) {
             QStringList names;
             for (int i = 0; i < 100; ++i) names << QStringLiteral("Header name %1").arg(i);
             resultfiles::WriteHeaderDataNames(target, names);
+        } else if (mode == QLatin1String("lock")) {
+            platform::SingleInstance instance(QStringLiteral("mensarix"), target);
+            if (instance.acquire() != platform::SingleInstance::Outcome::Acquired) {
+                std::printf("failed\t%s\n", qPrintable(instance.errorText()));
+                return 0;
+            }
         } else if (mode == QLatin1String("report")) {
             spreadsheet::Application excel = spreadsheet::Application::create();
             spreadsheet::Workbook book = excel.Workbooks().Add();

@@ -1,6 +1,8 @@
 #include "platform/SingleInstance.h"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
+#include <functional>
+#include <iostream>
 
 #include "TestSupport.h"
 
@@ -218,6 +222,74 @@ TEST(SingleInstance, DeadLockThatCannotBeTakenOverIsNoRunningInstance) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(SingleInstance::Outcome::Failed));
     EXPECT_TRUE(QFileInfo::exists(lock));
+}
+
+// A runtime folder without a lock file that takes none: the start cannot start and says why
+// in the system's own words (a full disk is in the full-disk tests), and leaves nothing of its
+// own in the folder. A folder made read-only is tried as another user when run as the
+// administrator, whom it does not stop; a read-only file system only where a mount of its own
+// can be made.
+TEST(SingleInstance, ALockFileThatCannotBeCreatedIsFailedWithItsCause) {
+    constexpr int kCannotPrepare = 12;
+    const struct {
+        const char* name;
+        std::function<bool(const QString&)> prepareInChild;
+        const char* cause;
+        bool mayBeUnavailable;  // a mount namespace of its own is not given everywhere
+    } cases[] = {
+        {"folder without write access",
+         [](const QString&) {
+             constexpr uid_t kOperator = 60031;
+             return ::geteuid() != 0 || (::setresgid(kOperator, kOperator, kOperator) == 0 &&
+                                         ::setresuid(kOperator, kOperator, kOperator) == 0);
+         },
+         "Permission denied", false},
+        {"read-only file system",
+         [](const QString& folder) {
+             return ::unshare(CLONE_NEWNS) == 0 &&
+                    ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                    ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_RDONLY,
+                            nullptr) == 0;
+         },
+         "Read-only file system", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString lock = dir.filePath("mensarix.lock");
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(fds[0]);
+            if (!c.prepareInChild(dir.path())) ::_exit(kCannotPrepare);
+            SingleInstance instance("mensarix", dir.path());
+            const SingleInstance::Outcome outcome = instance.acquire();
+            const QByteArray text = instance.errorText().toUtf8();
+            const bool sent = ::write(fds[1], text.constData(), text.size()) == text.size();
+            ::_exit(sent ? static_cast<int>(outcome) : 11);
+        }
+        ::close(fds[1]);
+        QByteArray text;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+        ::close(fds[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == kCannotPrepare && c.mayBeUnavailable) {
+            std::cout << "[  SKIPPED ] " << c.name << ": no mount of its own can be made here\n";
+            continue;
+        }
+        EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(SingleInstance::Outcome::Failed));
+        EXPECT_EQ(text.toStdString(),
+                  ("the lock file " + lock + " cannot be created: " + c.cause).toStdString());
+        EXPECT_TRUE(
+            QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
 }
 
 TEST(SingleInstance, RuntimeFolderFromEnvironment) {
