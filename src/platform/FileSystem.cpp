@@ -374,16 +374,9 @@ QString temporaryStem(const QString& fileName, const QString& prefix) {
 
 }  // namespace
 
-namespace {
-
-// Whether a save at work holds the temporary: a save locks it from its creation until it has
-// taken its target's place, and its date alone does not tell (a disk slow to take a large
-// file, or another station's clock, dates a save at work a minute back). One that cannot be
-// opened is left too: another user's save keeps it private while it writes, and that user's
-// own saves clear it.
-bool temporaryInUse(const QString& path) {
+bool FileLockHeld(const QString& path, bool unopenable) {
     const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return true;
+    if (fd < 0) return unopenable;
     struct flock query {};
     query.l_type = F_WRLCK;
     query.l_whence = SEEK_SET;
@@ -391,6 +384,15 @@ bool temporaryInUse(const QString& path) {
     ::close(fd);
     return held;
 }
+
+namespace {
+
+// Whether a save at work holds the temporary: a save locks it from its creation until it has
+// taken its target's place, and its date alone does not tell (a disk slow to take a large
+// file, or another station's clock, dates a save at work a minute back). One that cannot be
+// opened is left too: another user's save keeps it private while it writes, and that user's
+// own saves clear it.
+bool temporaryInUse(const QString& path) { return FileLockHeld(path, true); }
 
 // Removes the files of `folder` whose names `matches` accepts, when they are no links, have
 // been untouched for a minute or more and no save holds them (a save running now keeps its

@@ -79,6 +79,10 @@ bool WriteNewFileAtomic(const QString& path, const QByteArray& bytes);
 // name, by the same rule: false, the file left as it was, when something has it. Raises as
 // WriteFileAtomic does when the file cannot be renamed at all.
 bool RenameToNewName(const QString& from, const QString& to);
+// Whether a process holds a lock (fcntl, any kind) on the file, asked without taking one, so
+// the holder's own locking never fails over the question; `unopenable` when the file cannot
+// be opened for the question.
+bool FileLockHeld(const QString& path, bool unopenable);
 // Removes the temporary files of the replaces under way (WriteFileAtomic), for a signal that
 // ends the process at once: a script that stops the program in the middle of an output must
 // not leave a half-written file beside the user's. Safe inside a signal handler.

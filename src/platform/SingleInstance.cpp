@@ -1,5 +1,7 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/FileSystem.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -34,19 +36,8 @@ bool ownerRuns(qint64 pid, const QString& app) {
 }
 
 // Whether a live process holds a lock on the file: a start holds its lock file, and a takeover
-// its marker, from the moment it creates them, before it writes them. Asked without taking a
-// lock, so the holder's own locking never fails over the question.
-bool heldByLiveProcess(const QString& path) {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct flock query {};
-    query.l_type = F_WRLCK;
-    query.l_whence = SEEK_SET;
-    const bool held = ::fcntl(fd, F_OFD_GETLK, &query) == 0 && query.l_type != F_UNLCK;
-    ::close(fd);
-    return held;
-}
+// its marker, from the moment it creates them, before it writes them.
+bool heldByLiveProcess(const QString& path) { return platform::FileLockHeld(path, false); }
 
 // The marker that the takeover of a dead owner's lock holds while it removes that lock. A
 // start ended between creating it and writing it (a kill, a batch's time-out) leaves it empty,
