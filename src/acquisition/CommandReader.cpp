@@ -14,6 +14,7 @@
 #include "automation/Object.h"
 #include "core/AdvFunctions.h"
 #include "platform/ComError.h"
+#include "platform/Conversions.h"
 #include "platform/RuntimeErrors.h"
 
 namespace acquisition {
@@ -90,10 +91,19 @@ QString lowerLetters(const QString& text) {
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(codes.constData()), codes.size());
 }
 
+// An assigned number is header text as the user's locale writes numbers, like every other
+// number of the result documents: a C-form "12.5" stood in a German result file beside data
+// written "12,5", where a spreadsheet reads it as a date or a text.
+QString assignmentValueText(const automation::Variant& value) {
+    if (value.kind() == automation::VariantKind::Double)
+        return platform::numberToText(value.toDouble());
+    return value.toText();
+}
+
 void copyAssignmentIntoHeaderData(const Object& cmd) {
     TvxObjekte.TvxAssignment = cmd.getObject(command::Assignment);
     Zustand.ZuweisungName = TvxObjekte.TvxAssignment.get(assignment::Name).toText();
-    Zustand.ZuweisungWert = TvxObjekte.TvxAssignment.get(assignment::Value).toText();
+    Zustand.ZuweisungWert = assignmentValueText(TvxObjekte.TvxAssignment.get(assignment::Value));
     MainView& view = mainView();
     const QString wanted = lowerLetters(Zustand.ZuweisungName);
     const int rows = view.headerGridRowCount();

@@ -145,7 +145,21 @@ QString listTextOf(int item) {
 QString headerValueOf(int line) {
     const resultfiles::OutputView& view = resultfiles::outputView();
     if (line < 1 || line >= view.headerGridRows()) return QString();
-    return view.headerGridText(line, 1);
+    return HeaderCellEntry(view.headerGridText(line, 1));
+}
+
+QString HeaderCellEntry(const QString& value) {
+    // Only the exact text the locale writes for a number: "0815" or "1.5" under a comma
+    // locale is no such text and keeps its form. Under a "." locale that text is already
+    // the entry.
+    if (platform::decimalSeparator() == QLatin1String(".") || !platform::isNumeric(value))
+        return value;
+    const double number = platform::toDouble(value);
+    if (platform::numberToText(number) != value) return value;
+    const platform::NumberText text = platform::numberTextInCForm(number);
+    const QString entry = QString::fromLatin1(text.chars, text.length);
+    // What the "." form leaves a text ("1.2E-05", as under a "." locale) keeps the locale's.
+    return spreadsheet::LiteralEntry(entry) == entry ? entry : value;
 }
 
 QString reportCommentText(int recordIndex, bool blankBeforeEquals) {

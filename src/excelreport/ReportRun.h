@@ -52,8 +52,14 @@ int rowOf(const QString& setting);
 void showProgress(int maximum, int value);
 // The list text of item i.
 QString listTextOf(int item);
-// Header-data value of line j (column 1 of the header grid; "" beyond its rows).
+// Header-data value of line j (column 1 of the header grid; "" beyond its rows) as the entry
+// of its cell, through HeaderCellEntry.
 QString headerValueOf(int line);
+// A header-data value as a cell entry. A number the grid holds in the locale's general form
+// (a German "1234,5", as an assigned number is shown) is entered in the "." form the sheet
+// reads entries in, so that it is the number there as it is under a "." locale; with the
+// decimal comma it would stay a text. Every other value is entered as it is.
+QString HeaderCellEntry(const QString& value);
 // The comment cell's text of a record (rows layout: a leading "=" gets a blank in front).
 QString reportCommentText(int record, bool blankBeforeEquals);
 // Writes program name, drawing number and revision, read again from the host when a part

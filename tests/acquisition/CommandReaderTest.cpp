@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <functional>
 
 #include "AcquisitionTestSupport.h"
@@ -268,6 +269,37 @@ TEST_F(CommandReader, AssignmentFillsTheFirstMatchingHeaderRow) {
     view.setHeaderNames({"PARTNO"});
     ReadAllDimensions();
     EXPECT_EQ(view.headerValues, QStringList({""}));
+}
+
+// An assigned number is header text in the locale's own number form, as the data numbers of
+// the result file beside it are; texts, whole numbers and flags read alike everywhere.
+TEST_F(CommandReader, AssignedNumbersAreHeaderTextInTheLocale) {
+    ASSERT_TRUE(attach(R"({"commands": [
+        {"assignment": {"name": "A", "value": 1234.5}},
+        {"assignment": {"name": "B", "value": 0.000012}},
+        {"assignment": {"name": "C", "value": {"int": 815}}},
+        {"assignment": {"name": "D", "value": "12.5"}},
+        {"assignment": {"name": "E", "value": true}},
+        {"assignment": {"name": "F", "value": -0.25}}]})"));
+    core::HEADER = "1";
+    const struct {
+        const char* locale;
+        QStringList values;
+    } cases[] = {
+        {"C", {"1234.5", "1.2E-05", "815", "12.5", "True", "-0.25"}},
+        {"en_US", {"1234.5", "1.2E-05", "815", "12.5", "True", "-0.25"}},
+        {"de_DE", {"1234,5", "1,2E-05", "815", "12.5", "True", "-0,25"}},
+        {"fr_FR", {"1234,5", "1,2E-05", "815", "12.5", "True", "-0,25"}},
+    };
+    const QLocale before;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        view.setHeaderNames({"A", "B", "C", "D", "E", "F"});
+        ReadAllDimensions();
+        EXPECT_EQ(view.headerValues, c.values);
+    }
+    QLocale::setDefault(before);
 }
 
 // Names in another letter case meet letter for letter: a capital dotted I is a small i, not

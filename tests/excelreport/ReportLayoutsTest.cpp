@@ -293,6 +293,47 @@ TEST_F(ReportRows, UpperToleranceIsItsNumberUnderEveryLocale) {
     }
 }
 
+// A number the header grid holds in the locale's own form (an assigned number) is that number
+// in the report under every locale, not a text "1234,5"; a value that only looks like a
+// number ("0815") stays the text it is.
+TEST_F(ReportRows, HeaderNumbersInTheLocalesFormAreNumbers) {
+    const struct {
+        const char* locale;
+        QStringList values;  // header lines 1 (F5) and 2 (C6)
+        QVariant f5, c6;
+    } cases[] = {
+        {"en_US", {"1234.5", "0815"}, 1234.5, "0815"},
+        {"de_DE", {"1234,5", "0815"}, 1234.5, "0815"},
+        {"de_DE", {"-0,25", "Lot 9"}, -0.25, "Lot 9"},
+        {"fr_FR", {"-12,5", "12,50"}, -12.5, "12,50"},
+        // An exponent form stays a text, as "1.2E-05" does under a "." locale.
+        {"pl_PL", {"1,2E-05", "1,2E-05"}, "1,2E-05", "1,2E-05"},
+        {"cs_CZ", {"0,125", "1 234,5"}, 0.125, "1 234,5"},
+    };
+    const QLocale before;
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        acquisition::Merkmale.clear();
+        view_ = FakeOutputView();
+        useLayout(rowsLayout());
+        addItem("A", 1.0, 1.0);
+        view_.headerValues = c.values;
+        const QString form = makeForm(QStringLiteral("Header_%1.xlsx").arg(++run));
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        const bool written = write(form);
+        QLocale::setDefault(before);
+        ASSERT_TRUE(written);
+        SavedBook book(form);
+        const QVariant f5 = book.range("Bericht1_Seite1", "F5").Value();
+        const QVariant c6 = book.range("Bericht1_Seite1", "C6").Value();
+        EXPECT_EQ(f5.typeId(), c.f5.typeId()) << f5.toString().toStdString();
+        EXPECT_EQ(f5.toString(), c.f5.toString());
+        EXPECT_EQ(c6.typeId(), c.c6.typeId()) << c6.toString().toStdString();
+        EXPECT_EQ(c6.toString(), c.c6.toString());
+    }
+}
+
 TEST_F(ReportRows, CommentsFromBlocksAndImport) {
     useLayout(rowsLayout());
     const QString form = makeForm("Comments.xlsx");
