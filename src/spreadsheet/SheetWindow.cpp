@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QHeaderView>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
@@ -106,8 +107,13 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const {
     if (!s || !index.isValid()) return {};
     const int r = index.row() + 1, c = index.column() + 1;
     switch (role) {
-        case Qt::DisplayRole:
-            return s->displayText(r, c);
+        case Qt::DisplayRole: {
+            // As the machine writes numbers, as every other window of the program shows them:
+            // the codes' "." and "," read the other way round under a German locale.
+            const QLocale locale;
+            const detail::NumberSeparators shown{locale.decimalPoint(), locale.groupSeparator()};
+            return s->displayText(r, c, &shown);
+        }
         case Qt::EditRole:
             return s->formulaA1(r, c);
         default:

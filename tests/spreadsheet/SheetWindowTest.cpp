@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLocale>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -144,6 +145,56 @@ TEST(SheetWindow, ShowsTheActiveSheetAndFollowsChanges) {
     EXPECT_EQ(sheet["merged"].toArray(), QJsonArray({"A2:H2"}));
     EXPECT_EQ(sheet["fonts"].toObject()["C3"].toObject()["name"].toString(), "Arial");
     EXPECT_TRUE(sheet["fonts"].toObject()["A1"].toObject()["bold"].toBool());
+}
+
+// The window shows numbers with the machine's separators, as the rest of the program does;
+// the format codes keep their "." and ",", and texts and literal parts stay as written.
+TEST(SheetWindow, ShowsNumbersWithTheLocalesSeparators) {
+    const struct {
+        const char* locale;
+        QStringList shown;  // B2 to F2
+    } cases[] = {
+        {"C", {"1,234.5000", "12.5", "1.5", "0.50 mm.", "-0.0100"}},
+        {"en_US", {"1,234.5000", "12.5", "1.5", "0.50 mm.", "-0.0100"}},
+        {"de_DE", {"1.234,5000", "12,5", "1.5", "0,50 mm.", "-0,0100"}},
+        {"fr_FR", {"1\u202F234,5000", "12,5", "1.5", "0,50 mm.", "-0,0100"}},
+        {"cs_CZ", {"1\u00A0234,5000", "12,5", "1.5", "0,50 mm.", "-0,0100"}},
+    };
+    const QLocale before;
+    Application app = Application::create();
+    app.setVisible(true);
+    Worksheet ws = app.Workbooks().Add().Worksheets().Item(1);
+    ws.Range("B2").setValue(1234.5);
+    ws.Range("B2").setNumberFormat("#,##0.0000");
+    ws.Range("C2").setValue(12.5);
+    ws.Range("D2").setFormulaR1C1("'1.5");
+    ws.Range("E2").setValue(0.5);
+    ws.Range("E2").setNumberFormat("0.00 \"mm.\"");
+    ws.Range("F2").setValue(-0.01);
+    ws.Range("F2").setNumberFormat("#,##0.0000");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] {
+            const SheetWindow* shown = visibleWindow();
+            const QAbstractItemModel* model = shown ? shown->view()->model() : nullptr;
+            return model && !model->data(model->index(1, 5)).toString().isEmpty();
+        },
+        10000));
+    SheetWindow* w = visibleWindow();
+    ASSERT_NE(w, nullptr);
+    const QAbstractItemModel* m = w->view()->model();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        QStringList shown;
+        for (int column = 1; column <= 5; ++column)
+            shown << m->data(m->index(1, column)).toString();
+        EXPECT_EQ(shown, c.shown);
+    }
+    QLocale::setDefault(before);
+    // The sheet itself keeps the numbers.
+    EXPECT_EQ(ws.Range("B2").Value().toDouble(), 1234.5);
+    app.Quit();
+    EXPECT_TRUE(QTest::qWaitFor([] { return visibleWindow() == nullptr; }, 10000));
 }
 
 TEST(SheetWindow, ClosingAWindowWithoutChangesEndsTheInstance) {

@@ -273,7 +273,24 @@ QString formatDateTime(double serial, const QString& code, bool date1904) {
     return out;
 }
 
-QString formatDigits(double value, const QString& section) {
+// The digits of a number ("-1,234.5", "1.5E+03") with other separators; both are swapped in
+// one pass, so a "," that stands for "." is never taken for a group.
+QString withSeparators(const QString& digits, const NumberSeparators* separators) {
+    if (!separators) return digits;
+    QString out;
+    out.reserve(digits.size());
+    for (const QChar c : digits) {
+        if (c == u'.')
+            out += separators->decimal;
+        else if (c == u',')
+            out += separators->group;
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString formatDigits(double value, const QString& section, const NumberSeparators* separators) {
     // Literal text and placeholders; enough for the codes report forms use.
     QString pre, post;
     int decimals = 0;
@@ -340,12 +357,13 @@ QString formatDigits(double value, const QString& section) {
         }
         if (minInt == 0 && num.startsWith(QLatin1String("0."))) num.remove(0, 1);
     }
-    return pre + num + post;
+    return pre + withSeparators(num, separators) + post;
 }
 
 }  // namespace
 
-QString formatNumber(double value, const QString& code, bool date1904) {
+QString formatNumber(double value, const QString& code, bool date1904,
+                     const NumberSeparators* separators) {
     if (code.isEmpty() || code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0) {
         if (value == 0) return QStringLiteral("0");
         double a = std::fabs(value);
@@ -354,17 +372,17 @@ QString formatNumber(double value, const QString& code, bool date1904) {
             s.replace(QRegularExpression(QStringLiteral("\\.?0+E")), QStringLiteral("E"));
             s.replace(QRegularExpression(QStringLiteral("E([+-])0*(\\d\\d)")),
                       QStringLiteral("E\\1\\2"));
-            return s;
+            return withSeparators(s, separators);
         }
         QString s = QString::number(value, 'g', 10);
-        return s;
+        return withSeparators(s, separators);
     }
-    if (code == QLatin1String("@")) return generalNumberText(value);
+    if (code == QLatin1String("@")) return withSeparators(generalNumberText(value), separators);
     double v = value;
     bool neg = false;
     QString section = sectionFor(code, v, neg);
     if (isDateTimeFormat(section)) return formatDateTime(value, section, date1904);
-    QString s = formatDigits(v, section);
+    QString s = formatDigits(v, section, separators);
     if (!neg && v < 0 && !s.startsWith(u'-')) s.prepend(u'-');
     return s;
 }

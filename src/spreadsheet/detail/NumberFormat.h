@@ -19,8 +19,18 @@ bool isDateTimeFormat(const QString& code);
 double toSerial(const QDateTime& dt, bool date1904);
 QDateTime fromSerial(double serial, bool date1904);
 
-// The text a cell shows for a number under a format code.
-QString formatNumber(double value, const QString& code, bool date1904);
+// The characters a number is shown with: the format codes are written with "." and ",", a
+// window shows the machine's own (a German "1.234,5000" for "#,##0.0000").
+struct NumberSeparators {
+    QString decimal = QStringLiteral(".");
+    QString group = QStringLiteral(",");
+};
+
+// The text a cell shows for a number under a format code, its digits written with
+// `separators` (the codes' own "." and "," when none are given); literal text of the code and
+// dates and times are never changed.
+QString formatNumber(double value, const QString& code, bool date1904,
+                     const NumberSeparators* separators = nullptr);
 // The general representation used for formula text: up to 15 significant digits.
 QString generalNumberText(double value);
 

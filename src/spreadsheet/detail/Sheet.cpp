@@ -928,13 +928,13 @@ bool SheetImpl::hasFormula(int r, int c) const {
     return cell && (cell->flags & HasFormula);
 }
 
-QString SheetImpl::displayText(int r, int c) const {
+QString SheetImpl::displayText(int r, int c, const NumberSeparators* separators) const {
     const Cell* cell = find(r, c);
     if (!cell) return {};
     switch (cell->type) {
         case Number:
             return formatNumber(cell->v.num, wb->styles().numFmtOfXf(static_cast<int>(cell->style)),
-                                wb->date1904);
+                                wb->date1904, separators);
         case Boolean:
             return cell->v.index ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
         case Error:

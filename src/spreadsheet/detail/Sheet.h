@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "spreadsheet/detail/CellRef.h"
+#include "spreadsheet/detail/NumberFormat.h"
 #include "spreadsheet/detail/Styles.h"
 #include "spreadsheet/detail/ValueParser.h"
 
@@ -89,7 +90,8 @@ class SheetImpl {
     QString formulaA1(int r, int c) const;
     QVariant value(int r, int c) const;
     bool hasFormula(int r, int c) const;
-    QString displayText(int r, int c) const;
+    // The text the cell shows; a number's digits with `separators` when given (a window).
+    QString displayText(int r, int c, const NumberSeparators* separators = nullptr) const;
     CellRect usedRange() const;
     bool empty() const { return rows.empty(); }
 
