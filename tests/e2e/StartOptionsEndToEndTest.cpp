@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <ostream>
 
 #include "EndToEnd.h"
@@ -351,5 +352,84 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DateLocaleCase>& info) {
         return std::string(info.param.name);
     });
+
+// Numbers in the result file follow the number locale LC_NUMERIC, not the language: every
+// value of a line, and a number the part program assigns to a header-data name, with the one
+// decimal separator, quoted where it is the field separator.
+struct NumberLocaleCase {
+    const char* name;
+    const char* lang;
+    const char* lcNumeric;
+    const char* header;  // the header-data line of the assigned 1234.5
+    QStringList values;  // Nennwert, o.Tol., u.Tol., Messwert of LOC1 X
+};
+
+void PrintTo(const NumberLocaleCase& c, std::ostream* out) { *out << c.name; }
+
+class NumberLocaleEndToEnd : public e2e::EndToEnd,
+                             public ::testing::WithParamInterface<NumberLocaleCase> {};
+
+TEST_P(NumberLocaleEndToEnd, ResultFileNumbersFollowTheNumberLocale) {
+    const NumberLocaleCase& c = GetParam();
+    setProgramVariable("LC_ALL", "");
+    setProgramVariable("LANG", c.lang);
+    setProgramVariable("LC_NUMERIC", c.lcNumeric);
+    QFile source(example("bracket.json"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QByteArray program = source.readAll();
+    const QByteArray order = R"("name": "ORDER", "value": "0815")";
+    ASSERT_TRUE(program.contains(order));
+    program.replace(order, R"("name": "ORDER", "value": 1234.5)");
+    startSim({file("bracket.json", program)});
+    ASSERT_TRUE(QDir().mkpath(dataFolder()));
+    file("documents/Korvane/Mensarix/HeaderData.cfg", "Order\r\n");
+    startProgram({"A"});
+    ASSERT_TRUE(waitForProgram(60000)) << output().toStdString();
+    EXPECT_EQ(program_.exitCode(), 0) << output().toStdString();
+
+    const QString written = recordedFile();
+    ASSERT_TRUE(written.endsWith(".csv")) << written.toStdString();
+    const e2e::ResultFile result = e2e::readResultFile(written);
+    EXPECT_EQ(result.headerLines, QStringList{QString::fromUtf8(c.header)});
+    ASSERT_GE(result.title.size(), 7);
+    ASSERT_EQ(result.title.mid(2, 5),
+              QStringList({"Nennwert", "o.Tol.", "u.Tol.", "Bonus", "Messwert"}));
+    const auto row = std::find_if(result.rows.begin(), result.rows.end(), [](const QStringList& r) {
+        return r.mid(0, 2) == QStringList({"LOC1", "X"});
+    });
+    ASSERT_NE(row, result.rows.end());
+    EXPECT_EQ(row->size(), result.title.size()) << row->join('|').toStdString();
+    EXPECT_EQ(QStringList({row->at(2), row->at(3), row->at(4), row->at(6)}), c.values);
+}
+
+INSTANTIATE_TEST_SUITE_P(StartOptions, NumberLocaleEndToEnd,
+                         ::testing::Values(NumberLocaleCase{"CLanguageGermanNumbers",
+                                                            "C.UTF-8",
+                                                            "de_DE.UTF-8",
+                                                            "Order,\"1234,5\"",
+                                                            {"35", "0,05", "-0,05", "35,018"}},
+                                           NumberLocaleCase{"GermanLanguageEnglishNumbers",
+                                                            "de_DE.UTF-8",
+                                                            "en_US.UTF-8",
+                                                            "Order,1234.5",
+                                                            {"35", "0.05", "-0.05", "35.018"}},
+                                           NumberLocaleCase{"GermanThroughout",
+                                                            "de_DE.UTF-8",
+                                                            "",
+                                                            "Order,\"1234,5\"",
+                                                            {"35", "0,05", "-0,05", "35,018"}},
+                                           NumberLocaleCase{"FrenchNumbers",
+                                                            "en_US.UTF-8",
+                                                            "fr_FR.UTF-8",
+                                                            "Order,\"1234,5\"",
+                                                            {"35", "0,05", "-0,05", "35,018"}},
+                                           NumberLocaleCase{"CThroughout",
+                                                            "C.UTF-8",
+                                                            "",
+                                                            "Order,1234.5",
+                                                            {"35", "0.05", "-0.05", "35.018"}}),
+                         [](const ::testing::TestParamInfo<NumberLocaleCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
