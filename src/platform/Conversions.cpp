@@ -189,6 +189,47 @@ double roundFifteenDigits(double value, int decimals) {
     return negative ? -result : result;
 }
 
+// A number with its digits grouped in threes by "." or ",": "1.234,5", "1,234.5",
+// "-1.234.567". Where both stand, the last is the decimal separator and found once; where one
+// kind stands more than once, it groups. Nothing else (an exponent, a group of two digits) is
+// read here.
+std::optional<double> groupedNumber(QStringView t) {
+    const qsizetype commas = t.count(QLatin1Char(','));
+    const qsizetype points = t.count(QLatin1Char('.'));
+    if (commas + points < 2) return std::nullopt;
+    QChar group = commas > points ? QLatin1Char(',') : QLatin1Char('.');
+    QChar decimal;
+    if (commas > 0 && points > 0) {
+        decimal = t[std::max(t.lastIndexOf(QLatin1Char(',')), t.lastIndexOf(QLatin1Char('.')))];
+        group = decimal == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
+        if (t.count(decimal) != 1) return std::nullopt;
+    }
+    std::string c;
+    qsizetype i = 0;
+    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
+        c += static_cast<char>(t[i++].unicode());
+    const auto digits = [&] {
+        qsizetype n = 0;
+        for (; i < t.size() && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9'); ++i, ++n)
+            c += static_cast<char>(t[i].unicode());
+        return n;
+    };
+    const qsizetype lead = digits();
+    if (lead < 1 || lead > 3) return std::nullopt;
+    while (i < t.size() && t[i] == group) {
+        ++i;
+        if (digits() != 3) return std::nullopt;
+    }
+    if (!decimal.isNull()) {
+        if (i >= t.size() || t[i] != decimal) return std::nullopt;
+        ++i;
+        c += '.';
+        digits();
+    }
+    if (i != t.size()) return std::nullopt;
+    return parseCNumber(withoutPlus(c));
+}
+
 QString localizeDecimal(QString text) {
     const QString dec = decimalSeparator();
     if (dec != QLatin1String(".")) text.replace(QLatin1Char('.'), dec);
@@ -242,6 +283,9 @@ double toDoubleAnyDecimalSeparator(const QString& text) {
             }
         }
     }
+    // Digits grouped by either separator read alike under every locale: a limit typed
+    // "1.234,5" under a German locale is no type mismatch under an English one.
+    if (const std::optional<double> grouped = groupedNumber(t)) return *grouped;
     return toDouble(text);
 }
 

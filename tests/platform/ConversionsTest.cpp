@@ -149,8 +149,22 @@ TEST(Conversions, TextToNumberWithEitherDecimalSeparator) {
         {"2e-500e", 0, 13},
         {"7e400,1", 0, 13},
         {"1e999+", 0, 13},
+        // Grouped digits, as a German or an English user types them, whatever the reader's
+        // locale: a limit typed under one must not be a type mismatch under the other.
+        {"1.234,5", 1234.5, 0},
+        {"1,234.5", 1234.5, 0},
+        {"-1.234.567,25", -1234567.25, 0},
+        {"+12,345,678.5", 12345678.5, 0},
+        {"1.234.567", 1234567, 0},
+        {"1,234,567", 1234567, 0},
+        {" 999.999,000 ", 999999, 0},
+        // A decimal separator twice, or none but separators: no number in any locale.
+        {"1.234,5,6", 0, 13},
+        {"1,234.5.6", 0, 13},
+        {",234.5", 0, 13},
+        {".,", 0, 13},
     };
-    for (const QLocale& loc : {kEnglish, kGerman}) {
+    for (const QLocale& loc : {kEnglish, kGerman, QLocale(QLocale::French, QLocale::France)}) {
         ScopedLocale locale(loc);
         for (const Case& c : cases) {
             SCOPED_TRACE(loc.name().toStdString() + " " + c.text);

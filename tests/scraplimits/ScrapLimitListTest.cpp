@@ -134,8 +134,11 @@ TEST_F(ScrapLimitList, NumbersReadWhateverLocaleWroteThem) {
         const char* text;
         double value;
     };
-    const Case cases[] = {{"10.1", 10.1},      {"10,1", 10.1}, {" -0,5 ", -0.5}, {"1E-05", 1e-5},
-                          {"1,5E+20", 1.5e20}, {"+2,5", 2.5},  {"7", 7}};
+    // Grouped digits come from the editor's cells as the operator typed them.
+    const Case cases[] = {
+        {"10.1", 10.1},      {"10,1", 10.1},          {" -0,5 ", -0.5}, {"1E-05", 1e-5},
+        {"1,5E+20", 1.5e20}, {"+2,5", 2.5},           {"7", 7},         {"1.234,5", 1234.5},
+        {"1,234.5", 1234.5}, {"-1.234.567", -1234567}};
     for (const QLocale& reader : {english, german}) {
         QLocale::setDefault(reader);
         for (const Case& c : cases) {
