@@ -189,17 +189,39 @@ double roundFifteenDigits(double value, int decimals) {
     return negative ? -result : result;
 }
 
+// The group separators of the locales that never stand for a decimal: the no-break, narrow
+// no-break and thin spaces and the apostrophes, whichever of them a locale or a spreadsheet
+// writes.
+bool isSpaceGroup(QChar c) {
+    switch (c.unicode()) {
+        case 0x00A0:
+        case 0x202F:
+        case 0x2009:
+        case 0x2019:
+        case u'\'':
+            return true;
+        default:
+            return false;
+    }
+}
+
 // A number with its digits grouped in threes by "." or ",": "1.234,5", "1,234.5",
 // "-1.234.567". Where both stand, the last is the decimal separator and found once; where one
-// kind stands more than once, it groups. Nothing else (an exponent, a group of two digits) is
-// read here.
+// kind stands more than once, it groups. A space group ("1 234,5") groups with either as the
+// decimal separator. Nothing else (an exponent, a group of two digits) is read here.
 std::optional<double> groupedNumber(QStringView t) {
     const qsizetype commas = t.count(QLatin1Char(','));
     const qsizetype points = t.count(QLatin1Char('.'));
-    if (commas + points < 2) return std::nullopt;
+    const auto spaceGroup = std::find_if(t.begin(), t.end(), isSpaceGroup);
     QChar group = commas > points ? QLatin1Char(',') : QLatin1Char('.');
     QChar decimal;
-    if (commas > 0 && points > 0) {
+    if (spaceGroup != t.end()) {
+        group = *spaceGroup;
+        if (commas + points > 1) return std::nullopt;
+        if (commas + points == 1) decimal = commas ? QLatin1Char(',') : QLatin1Char('.');
+    } else if (commas + points < 2) {
+        return std::nullopt;
+    } else if (commas > 0 && points > 0) {
         decimal = t[std::max(t.lastIndexOf(QLatin1Char(',')), t.lastIndexOf(QLatin1Char('.')))];
         group = decimal == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
         if (t.count(decimal) != 1) return std::nullopt;

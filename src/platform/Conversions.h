@@ -30,8 +30,10 @@ double toDouble(const QString& text);
 // with "." or "," as its decimal separator ("10,1" and "10.1" are both 10.1), no grouping,
 // an optional E exponent. Digits grouped in threes by one of them, with the other one, once
 // and last, as the decimal separator, read alike too ("1.234,5" and "1,234.5" are both
-// 1234.5, "1.234.567" is 1234567). Any other text is read as toDouble reads it (13 when it is
-// no number); a number beyond the range of a double raises 6.
+// 1234.5, "1.234.567" is 1234567), and so do digits grouped by a no-break, narrow or thin
+// space or an apostrophe, with "." or "," as the decimal separator ("1 234,5"). Any other text
+// is read as toDouble reads it (13 when it is no number); a number beyond the range of a
+// double raises 6.
 double toDoubleAnyDecimalSeparator(const QString& text);
 
 // Text to boolean: "True" or "False" in any letter case, or a number (0 false, any

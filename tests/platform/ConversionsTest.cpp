@@ -158,6 +158,16 @@ TEST(Conversions, TextToNumberWithEitherDecimalSeparator) {
         {"1.234.567", 1234567, 0},
         {"1,234,567", 1234567, 0},
         {" 999.999,000 ", 999999, 0},
+        // Grouped by the spaces and apostrophes of other locales, or of a spreadsheet's export
+        // under them (a no-break space where the locale now writes a narrow one).
+        {"1\u00A0234,5", 1234.5, 0},
+        {"-1\u202F234\u202F567.25", -1234567.25, 0},
+        {"12\u2009345", 12345, 0},
+        {"1\u2019234.5", 1234.5, 0},
+        {"1'234'567", 1234567, 0},
+        {"1\u00A023,5", 0, 13},
+        {"1\u00A0234,5,6", 0, 13},
+        {"\u00A0", 0, 13},
         // A decimal separator twice, or none but separators: no number in any locale.
         {"1.234,5,6", 0, 13},
         {"1,234.5.6", 0, 13},
