@@ -59,10 +59,6 @@ bool removeEmptyTakeoverMarker(const QString& lockPath) {
     }
 }
 
-// Whether a takeover marker can be made beside the lock (`cause`: why not). The takeover of
-// a dead owner's lock needs one; where none can be (a full disk, a folder made read-only),
-// the dead owner's lock stays, and every start would take it for a running instance. One
-// that exists is another start's takeover at work.
 // Writes a line into a file just made at `path` (open as `fd`), closes and removes it: false,
 // `cause` the system's text, when the line cannot be written. A full disk may take the file
 // but not what is written into it.
@@ -75,6 +71,10 @@ bool madeFileTakesALine(int fd, const QByteArray& path, QString& cause) {
     return written;
 }
 
+// Whether a takeover marker can be made beside the lock (`cause`: why not). The takeover of
+// a dead owner's lock needs one; where none can be (a full disk, a folder made read-only),
+// the dead owner's lock stays, and every start would take it for a running instance. One
+// that exists is another start's takeover at work.
 bool takeoverMarkerCanBeMade(const QString& lockPath, QString& cause) {
     const QByteArray marker = QFile::encodeName(lockPath + QLatin1String(".rmlock"));
     const int fd = ::open(marker.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
