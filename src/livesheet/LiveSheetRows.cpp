@@ -61,45 +61,11 @@ std::optional<double> hostTextNumber(const QString& value) {
         if (!automation::parseDouble(c, &number)) return std::nullopt;
         return number;
     }
-    // Grouped: the decimal separator, when there is one, is the last separator and the only
-    // one of its kind.
-    const qsizetype lastSeparator =
-        std::max(text.lastIndexOf(QLatin1Char(',')), text.lastIndexOf(QLatin1Char('.')));
-    QChar group = text[lastSeparator];
-    QChar decimal;
-    if (commas > 0 && points > 0) {
-        decimal = group;
-        group = decimal == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
-        if (text.count(decimal) != 1) return std::nullopt;
+    try {
+        return platform::groupedDecimalNumber(text);
+    } catch (const std::exception&) {
+        return std::nullopt;  // beyond a double's range
     }
-    std::string c;
-    qsizetype i = 0;
-    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
-        c += static_cast<char>(text[i++].unicode());
-    auto digits = [&] {
-        qsizetype n = 0;
-        for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9');
-             ++i, ++n)
-            c += static_cast<char>(text[i].unicode());
-        return n;
-    };
-    const qsizetype lead = digits();
-    if (lead < 1 || lead > 3) return std::nullopt;
-    while (i < text.size() && text[i] == group) {
-        ++i;
-        if (digits() != 3) return std::nullopt;
-    }
-    if (!decimal.isNull()) {
-        if (i >= text.size() || text[i] != decimal) return std::nullopt;
-        ++i;
-        c += '.';
-        digits();
-    }
-    if (i != text.size()) return std::nullopt;
-    if (!automation::parseDouble(QString::fromLatin1(c.data(), static_cast<qsizetype>(c.size())),
-                                 &number))
-        return std::nullopt;
-    return number;
 }
 
 }  // namespace

@@ -205,11 +205,19 @@ bool isSpaceGroup(QChar c) {
     }
 }
 
+QString localizeDecimal(QString text) {
+    const QString dec = decimalSeparator();
+    if (dec != QLatin1String(".")) text.replace(QLatin1Char('.'), dec);
+    return text;
+}
+
+}  // namespace
+
 // A number with its digits grouped in threes by "." or ",": "1.234,5", "1,234.5",
 // "-1.234.567". Where both stand, the last is the decimal separator and found once; where one
 // kind stands more than once, it groups. A space group ("1 234,5") groups with either as the
 // decimal separator. Nothing else (an exponent, a group of two digits) is read here.
-std::optional<double> groupedNumber(QStringView t) {
+std::optional<double> groupedDecimalNumber(QStringView t) {
     const qsizetype commas = t.count(QLatin1Char(','));
     const qsizetype points = t.count(QLatin1Char('.'));
     const auto spaceGroup = std::find_if(t.begin(), t.end(), isSpaceGroup);
@@ -251,14 +259,6 @@ std::optional<double> groupedNumber(QStringView t) {
     if (i != t.size()) return std::nullopt;
     return parseCNumber(withoutPlus(c));
 }
-
-QString localizeDecimal(QString text) {
-    const QString dec = decimalSeparator();
-    if (dec != QLatin1String(".")) text.replace(QLatin1Char('.'), dec);
-    return text;
-}
-
-}  // namespace
 
 QString decimalSeparator() { return QLocale().decimalPoint(); }
 
@@ -307,7 +307,7 @@ double toDoubleAnyDecimalSeparator(const QString& text) {
     }
     // Digits grouped by either separator read alike under every locale: a limit typed
     // "1.234,5" under a German locale is no type mismatch under an English one.
-    if (const std::optional<double> grouped = groupedNumber(t)) return *grouped;
+    if (const std::optional<double> grouped = groupedDecimalNumber(t)) return *grouped;
     return toDouble(text);
 }
 

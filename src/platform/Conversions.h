@@ -35,6 +35,11 @@ double toDouble(const QString& text);
 // is read as toDouble reads it (13 when it is no number); a number beyond the range of a
 // double raises 6.
 double toDoubleAnyDecimalSeparator(const QString& text);
+// A number whose digits are grouped in threes by "." or "," (or a space-like group or an
+// apostrophe), with the other one, once and last, as its decimal separator: "1.234,5",
+// "1,234.5", "-1.234.567", "1 234,5". No value for any other text; beyond the range of a
+// double raises 6.
+std::optional<double> groupedDecimalNumber(QStringView text);
 
 // Text to boolean: "True" or "False" in any letter case, or a number (0 false, any
 // other true); empty or other text raises 13.
